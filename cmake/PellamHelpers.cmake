@@ -1,0 +1,48 @@
+# Build helpers shared by every folder of the tree.
+
+# pellam_add_subdirectories(<glob>...): adds each matching folder that has a
+# CMakeLists.txt, in the order given and alphabetically within one glob.
+function(pellam_add_subdirectories)
+  foreach(pattern IN LISTS ARGN)
+    file(GLOB candidates LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+    list(SORT candidates)
+    foreach(dir IN LISTS candidates)
+      if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt)
+        add_subdirectory(${dir})
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# pellam_add_test(<name> SOURCES <files>... LIBS <targets>... [TIMEOUT <s>])
+# A GoogleTest program run by CTest inside its own sandbox: a temporary
+# PELLAM_HOME, HOME and XDG folders and a private D-Bus session bus, so that no
+# test touches the real home or another test's files.
+function(pellam_add_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    PELLAM_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    PELLAM_BIN_DIR="${PELLAM_BIN_DIR}"
+    PELLAM_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testdata"
+    PELLAM_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared")
+  add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/sandbox $<TARGET_FILE:${name}>)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# pellam_add_benchmark(<name> SOURCES <files>... LIBS <targets>...)
+function(pellam_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  target_compile_definitions(${name} PRIVATE
+    PELLAM_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    PELLAM_BIN_DIR="${PELLAM_BIN_DIR}"
+    PELLAM_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared")
+endfunction()
