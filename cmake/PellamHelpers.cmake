@@ -4,7 +4,7 @@
 # CMakeLists.txt, in the order given and alphabetically within one glob.
 function(pellam_add_subdirectories)
   foreach(pattern IN LISTS ARGN)
-    file(GLOB candidates LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+    file(GLOB candidates LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
     list(SORT candidates)
     foreach(dir IN LISTS candidates)
       if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt)

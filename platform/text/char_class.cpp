@@ -1,0 +1,56 @@
+#include "platform/text/char_class.h"
+
+#include <unicode/uchar.h>
+
+namespace pellam {
+namespace {
+bool IsSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDFFF; }
+}  // namespace
+
+bool IsSpace(char16_t u) { return !IsSurrogate(u) && u_isUWhiteSpace(u); }
+bool IsPunct(char16_t u) { return !IsSurrogate(u) && u_ispunct(u); }
+bool IsUpper(char16_t u) { return !IsSurrogate(u) && u_isUUppercase(u); }
+bool IsLower(char16_t u) { return !IsSurrogate(u) && u_isULowercase(u); }
+bool IsAlpha(char16_t u) { return !IsSurrogate(u) && u_isUAlphabetic(u); }
+bool IsDigit(char16_t u) { return !IsSurrogate(u) && u_isdigit(u); }
+bool IsAlnum(char16_t u) { return IsAlpha(u) || IsDigit(u); }
+
+char16_t ToUpper(char16_t u) {
+  if (IsSurrogate(u)) return u;
+  UChar32 mapped = u_toupper(u);
+  return mapped <= 0xFFFF ? static_cast<char16_t>(mapped) : u;
+}
+
+char16_t ToLower(char16_t u) {
+  if (IsSurrogate(u)) return u;
+  UChar32 mapped = u_tolower(u);
+  return mapped <= 0xFFFF ? static_cast<char16_t>(mapped) : u;
+}
+
+std::u16string ToUpper(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& u : out) u = ToUpper(u);
+  return out;
+}
+
+std::u16string ToLower(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& u : out) u = ToLower(u);
+  return out;
+}
+
+int CompareIgnoreCase(std::u16string_view a, std::u16string_view b) {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    char16_t x = ToUpper(a[i]), y = ToUpper(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && CompareIgnoreCase(a, b) == 0;
+}
+
+}  // namespace pellam
