@@ -8,7 +8,14 @@ bool IsSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDFFF; }
 }  // namespace
 
 bool IsSpace(char16_t u) { return !IsSurrogate(u) && u_isUWhiteSpace(u); }
-bool IsPunct(char16_t u) { return !IsSurrogate(u) && u_ispunct(u); }
+// Punctuation as the C library's iswpunct sees it: every printable character
+// that is neither a letter, a digit nor a space, so symbols ("$", "+", "~",
+// "©") count as well as punctuation proper.
+bool IsPunct(char16_t u) {
+  if (IsSurrogate(u)) return false;
+  constexpr uint32_t kMask = U_GC_P_MASK | U_GC_S_MASK;
+  return (U_GET_GC_MASK(u) & kMask) != 0;
+}
 bool IsUpper(char16_t u) { return !IsSurrogate(u) && u_isUUppercase(u); }
 bool IsLower(char16_t u) { return !IsSurrogate(u) && u_isULowercase(u); }
 bool IsAlpha(char16_t u) { return !IsSurrogate(u) && u_isUAlphabetic(u); }
