@@ -1,0 +1,419 @@
+#include "platform/text/code_page.h"
+
+#include <cstring>
+
+#include "platform/text/code_page_table.h"
+
+namespace pellam {
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool IsHighSurrogate(char16_t u) {
+  return u >= 0xD800 && u <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t u) {
+  return u >= 0xDC00 && u <= 0xDFFF;
+}
+
+// A surrogate pair at text[i] is one character: one default character.
+bool IsPairAt(std::u16string_view text, std::size_t i) {
+  return IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]);
+}
+
+// The bytes for `unit`, best fit included when allowed; kNoBytes when none.
+std::uint16_t EncodeUnit(const CodePageTable& table, char16_t unit, bool best_fit) {
+  std::uint16_t v = table.encode[unit];
+  if (v == CodePageTable::kNoBytes && best_fit && !table.best_fit.empty()) v = table.best_fit[unit];
+  return v;
+}
+
+class TableCodePage final : public CodePage {
+ public:
+  explicit TableCodePage(UINT number) : CodePage(number), table_(CodePageTable::Build(number)) {}
+
+  const CodePageTable& table() const { return table_; }
+
+  bool IsLeadByte(unsigned char byte) const override { return table_.lead_row[byte] != 0; }
+
+  std::optional<std::u16string> Decode(std::string_view bytes, BadUnits policy) const override {
+    std::u16string out(bytes.size(), u'\0');  // never more units than bytes
+    char16_t* o = out.data();
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n;) {
+      const unsigned char b = in[i];
+      char16_t unit = table_.single[b];
+      if (unit != CodePageTable::kNoUnit) {
+        *o++ = unit;
+        ++i;
+        continue;
+      }
+      const std::uint8_t row = table_.lead_row[b];
+      if (row != 0 && i + 1 < n) {
+        unit = table_.pairs[row - 1][in[i + 1]];
+        if (unit != CodePageTable::kNoUnit) {
+          *o++ = unit;
+          i += 2;
+          continue;
+        }
+      }
+      if (policy == BadUnits::kRefuse) return std::nullopt;
+      *o++ = table_.unicode_default;
+      i += (row != 0 && i + 1 < n && table_.trail[in[i + 1]]) ? 2 : 1;
+    }
+    out.resize(o - out.data());
+    return out;
+  }
+
+  std::optional<Encoded> Encode(std::u16string_view text,
+                                const EncodeOptions& options) const override {
+    const std::string_view fallback = options.default_char.empty()
+                                          ? std::string_view("?")
+                                          : std::string_view(options.default_char);
+    Encoded result;
+    result.bytes.resize(text.size() * std::max<std::size_t>(2, fallback.size()));
+    char* o = result.bytes.data();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const std::uint16_t v = EncodeUnit(table_, text[i], options.best_fit);
+      if (v == CodePageTable::kNoBytes) {
+        if (options.policy == BadUnits::kRefuse) return std::nullopt;
+        if (IsPairAt(text, i)) ++i;
+        std::memcpy(o, fallback.data(), fallback.size());
+        o += fallback.size();
+        result.used_default = true;
+        continue;
+      }
+      if (v > 0xFF) *o++ = static_cast<char>(v >> 8);
+      *o++ = static_cast<char>(v);
+    }
+    result.bytes.resize(o - result.bytes.data());
+    return result;
+  }
+
+ private:
+  CodePageTable table_;
+};
+
+class Utf8CodePage final : public CodePage {
+ public:
+  Utf8CodePage() : CodePage(65001) {}
+
+  std::optional<std::u16string> Decode(std::string_view bytes, BadUnits policy) const override {
+    return Utf8ToUtf16(bytes, policy);
+  }
+
+  std::optional<Encoded> Encode(std::u16string_view text,
+                                const EncodeOptions& options) const override {
+    auto bytes = Utf16ToUtf8(text, options.policy);
+    if (!bytes) return std::nullopt;
+    return Encoded{std::move(*bytes), false};
+  }
+};
+
+// UTF-16 as bytes; a lone surrogate or an odd last byte is ill-formed.
+class Utf16CodePage final : public CodePage {
+ public:
+  explicit Utf16CodePage(UINT number) : CodePage(number), big_endian_(number == 1201) {}
+
+  std::optional<std::u16string> Decode(std::string_view bytes, BadUnits policy) const override {
+    std::u16string out;
+    out.reserve(bytes.size() / 2 + 1);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      const auto first = static_cast<unsigned char>(bytes[i]);
+      const auto second = static_cast<unsigned char>(bytes[i + 1]);
+      out.push_back(static_cast<char16_t>(big_endian_ ? first << 8 | second : second << 8 | first));
+    }
+    if (!ReplaceLoneSurrogates(out, policy)) return std::nullopt;
+    if (bytes.size() % 2 != 0) {
+      if (policy == BadUnits::kRefuse) return std::nullopt;
+      out.push_back(kReplacement);
+    }
+    return out;
+  }
+
+  std::optional<Encoded> Encode(std::u16string_view text,
+                                const EncodeOptions& options) const override {
+    std::u16string units(text);
+    if (!ReplaceLoneSurrogates(units, options.policy)) return std::nullopt;
+    Encoded result;
+    result.bytes.reserve(units.size() * 2);
+    for (char16_t u : units) {
+      const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+      result.bytes.push_back(big_endian_ ? high : low);
+      result.bytes.push_back(big_endian_ ? low : high);
+    }
+    return result;
+  }
+
+ private:
+  // False under kRefuse when `units` holds a lone surrogate.
+  static bool ReplaceLoneSurrogates(std::u16string& units, BadUnits policy) {
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      if (IsPairAt(units, i)) {
+        ++i;
+      } else if (IsHighSurrogate(units[i]) || IsLowSurrogate(units[i])) {
+        if (policy == BadUnits::kRefuse) return false;
+        units[i] = kReplacement;
+      }
+    }
+    return true;
+  }
+
+  bool big_endian_;
+};
+
+// ISO-2022-JP on code page 932's tables: 50220 writes half-width katakana as
+// full-width, 50221 in the ESC ( I set, 50222 with shift-out / shift-in.
+class Iso2022JpCodePage final : public CodePage {
+ public:
+  Iso2022JpCodePage(UINT number, const TableCodePage& sjis)
+      : CodePage(number), sjis_(sjis.table()) {}
+
+  std::optional<std::u16string> Decode(std::string_view bytes, BadUnits policy) const override;
+  std::optional<Encoded> Encode(std::u16string_view text,
+                                const EncodeOptions& options) const override;
+
+ private:
+  enum class Set { kAscii, kKana, kJis0208 };
+
+  const CodePageTable& sjis_;
+};
+
+// The Shift-JIS pair for a JIS X 0208 row and cell (both 0x21-0x7E).
+std::uint16_t JisToSjis(unsigned char j1, unsigned char j2) {
+  const unsigned s1 = ((j1 + 1u) >> 1) + (j1 <= 0x5E ? 0x70u : 0xB0u);
+  unsigned s2;
+  if (j1 & 1) {
+    s2 = j2 + (j2 >= 0x60 ? 0x20u : 0x1Fu);
+  } else {
+    s2 = j2 + 0x7Eu;
+  }
+  return static_cast<std::uint16_t>(s1 << 8 | s2);
+}
+
+// The JIS X 0208 row << 8 | cell for a Shift-JIS pair, or 0 when the pair
+// lies outside JIS X 0208's 94 rows (user-defined and extension leads).
+std::uint16_t SjisToJis(std::uint16_t sjis) {
+  const unsigned s1 = sjis >> 8, s2 = sjis & 0xFF;
+  if (!((s1 >= 0x81 && s1 <= 0x9F) || (s1 >= 0xE0 && s1 <= 0xEF))) return 0;
+  if (s2 < 0x40 || s2 == 0x7F || s2 > 0xFC) return 0;
+  unsigned j1 = (s1 <= 0x9F ? s1 - 0x70 : s1 - 0xB0) * 2 - 1;
+  unsigned j2;
+  if (s2 >= 0x9F) {
+    ++j1;
+    j2 = s2 - 0x7E;
+  } else {
+    j2 = s2 - (s2 >= 0x80 ? 0x20 : 0x1F);
+  }
+  return static_cast<std::uint16_t>(j1 << 8 | j2);
+}
+
+// Full-width forms of U+FF61..U+FF9F.
+constexpr char16_t kFullWidthKana[] =
+    u"\u3002\u300C\u300D\u3001\u30FB\u30F2\u30A1\u30A3\u30A5\u30A7\u30A9\u30E3\u30E5\u30E7\u30C3"
+    u"\u30FC\u30A2\u30A4\u30A6\u30A8\u30AA\u30AB\u30AD\u30AF\u30B1\u30B3\u30B5\u30B7\u30B9\u30BB"
+    u"\u30BD\u30BF\u30C1\u30C4\u30C6\u30C8\u30CA\u30CB\u30CC\u30CD\u30CE\u30CF\u30D2\u30D5\u30D8"
+    u"\u30DB\u30DE\u30DF\u30E0\u30E1\u30E2\u30E4\u30E6\u30E8\u30E9\u30EA\u30EB\u30EC\u30ED\u30EF"
+    u"\u30F3\u309B\u309C";
+
+// The full-width form of the half-width katakana at text[i], joined with a
+// following (semi-)voiced sound mark where a precomposed letter exists.
+char16_t ToFullWidthKana(std::u16string_view text, std::size_t& i) {
+  const char16_t base = kFullWidthKana[text[i] - 0xFF61];
+  const char16_t next = i + 1 < text.size() ? text[i + 1] : 0;
+  const bool ha_row = base >= 0x30CF && base <= 0x30DB && (base - 0x30CF) % 3 == 0;
+  const bool voiceable = (base >= 0x30AB && base <= 0x30C8 && base != 0x30C3) || ha_row;
+  if (next == 0xFF9E && base == 0x30A6) return ++i, u'\u30F4';
+  if (next == 0xFF9E && voiceable) return ++i, static_cast<char16_t>(base + 1);
+  if (next == 0xFF9F && ha_row) return ++i, static_cast<char16_t>(base + 2);
+  return base;
+}
+
+std::optional<std::u16string> Iso2022JpCodePage::Decode(std::string_view bytes,
+                                                        BadUnits policy) const {
+  struct Escape {
+    std::string_view bytes;
+    Set set;
+  };
+  static constexpr Escape kEscapes[] = {{"\x1B(B", Set::kAscii},
+                                        {"\x1B(J", Set::kAscii},
+                                        {"\x1B(I", Set::kKana},
+                                        {"\x1B$@", Set::kJis0208},
+                                        {"\x1B$B", Set::kJis0208}};
+  std::u16string out;
+  out.reserve(bytes.size());
+  Set set = Set::kAscii;
+  bool shifted = false;  // between shift-out and shift-in: katakana
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const unsigned char b = in[i];
+    std::size_t used = 1;
+    char16_t unit = sjis_.unicode_default;
+    bool valid = true;
+    if (b == 0x1B) {
+      valid = false;
+      for (const Escape& e : kEscapes) {
+        if (bytes.substr(i).starts_with(e.bytes)) {
+          set = e.set;
+          i += e.bytes.size();
+          valid = true;
+          break;
+        }
+      }
+      if (valid) continue;
+    } else if (b == 0x0E || b == 0x0F) {
+      shifted = b == 0x0E;
+      ++i;
+      continue;
+    } else if (b >= 0x80) {
+      valid = false;
+    } else if (b <= 0x20 || b == 0x7F) {
+      unit = b;
+    } else if (shifted || set == Set::kKana) {
+      valid = b <= 0x5F;
+      unit = static_cast<char16_t>(0xFF61 + (b - 0x21));
+    } else if (set == Set::kJis0208) {
+      valid = false;
+      if (i + 1 < bytes.size() && in[i + 1] >= 0x21 && in[i + 1] <= 0x7E) {
+        used = 2;
+        const std::uint16_t s = JisToSjis(b, in[i + 1]);
+        const std::uint8_t row = sjis_.lead_row[s >> 8];
+        if (row != 0) unit = sjis_.pairs[row - 1][s & 0xFF];
+        valid = row != 0 && unit != CodePageTable::kNoUnit;
+      }
+    } else {
+      unit = b;
+    }
+    if (!valid) {
+      if (policy == BadUnits::kRefuse) return std::nullopt;
+      unit = sjis_.unicode_default;
+    }
+    out.push_back(unit);
+    i += used;
+  }
+  return out;
+}
+
+std::optional<CodePage::Encoded> Iso2022JpCodePage::Encode(std::u16string_view text,
+                                                           const EncodeOptions& options) const {
+  const std::string_view fallback =
+      options.default_char.empty() ? std::string_view("?") : std::string_view(options.default_char);
+  Encoded result;
+  std::string& out = result.bytes;
+  Set set = Set::kAscii;
+  auto switch_to = [&](Set wanted) {
+    if (wanted == set) return;
+    if (set == Set::kKana && number() == 50222) out.push_back('\x0F');
+    if (wanted == Set::kAscii) out += "\x1B(B";
+    if (wanted == Set::kJis0208) out += "\x1B$B";
+    if (wanted == Set::kKana) out += number() == 50222 ? "\x0E" : "\x1B(I";
+    set = wanted;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t unit = text[i];
+    std::uint16_t v = EncodeUnit(sjis_, unit, options.best_fit);
+    if (v >= 0xA1 && v <= 0xDF && number() == 50220) {
+      unit = ToFullWidthKana(text, i);
+      v = EncodeUnit(sjis_, unit, options.best_fit);
+    }
+    const std::uint16_t jis = v > 0xFF && v != CodePageTable::kNoBytes ? SjisToJis(v) : 0;
+    if (v < 0x80) {
+      switch_to(Set::kAscii);
+      out.push_back(static_cast<char>(v));
+    } else if (v >= 0xA1 && v <= 0xDF) {
+      switch_to(Set::kKana);
+      out.push_back(static_cast<char>(v - 0x80));
+    } else if (jis != 0) {
+      switch_to(Set::kJis0208);
+      out.push_back(static_cast<char>(jis >> 8));
+      out.push_back(static_cast<char>(jis & 0xFF));
+    } else {
+      if (options.policy == BadUnits::kRefuse) return std::nullopt;
+      if (IsPairAt(text, i)) ++i;
+      switch_to(Set::kAscii);
+      out += fallback;
+      result.used_default = true;
+    }
+  }
+  switch_to(Set::kAscii);
+  return result;
+}
+
+template <typename Page, UINT kNumber>
+const CodePage* Single() {
+  static const Page page(kNumber);
+  return &page;
+}
+
+const TableCodePage& Sjis() {
+  return static_cast<const TableCodePage&>(*Single<TableCodePage, 932>());
+}
+
+template <UINT kNumber>
+const CodePage* Iso2022Jp() {
+  static const Iso2022JpCodePage page(kNumber, Sjis());
+  return &page;
+}
+
+}  // namespace
+
+bool CodePage::IsLeadByte(unsigned char) const {
+  return false;
+}
+
+const CodePage* CodePage::Find(UINT number) {
+  switch (number) {
+    case 0:
+    case 65001: {
+      static const Utf8CodePage utf8;
+      return &utf8;
+    }
+    case 1200:
+      return Single<Utf16CodePage, 1200>();
+    case 1201:
+      return Single<Utf16CodePage, 1201>();
+    case 874:
+      return Single<TableCodePage, 874>();
+    case 932:
+      return Single<TableCodePage, 932>();
+    case 936:
+      return Single<TableCodePage, 936>();
+    case 949:
+      return Single<TableCodePage, 949>();
+    case 950:
+      return Single<TableCodePage, 950>();
+    case 1250:
+      return Single<TableCodePage, 1250>();
+    case 1251:
+      return Single<TableCodePage, 1251>();
+    case 1252:
+      return Single<TableCodePage, 1252>();
+    case 1253:
+      return Single<TableCodePage, 1253>();
+    case 1254:
+      return Single<TableCodePage, 1254>();
+    case 1255:
+      return Single<TableCodePage, 1255>();
+    case 1256:
+      return Single<TableCodePage, 1256>();
+    case 1257:
+      return Single<TableCodePage, 1257>();
+    case 1258:
+      return Single<TableCodePage, 1258>();
+    case 20932:
+      return Single<TableCodePage, 20932>();
+    case 51932:
+      return Single<TableCodePage, 51932>();
+    case 50220:
+      return Iso2022Jp<50220>();
+    case 50221:
+      return Iso2022Jp<50221>();
+    case 50222:
+      return Iso2022Jp<50222>();
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace pellam

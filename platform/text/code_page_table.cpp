@@ -1,0 +1,384 @@
+#include "platform/text/code_page_table.h"
+
+#include <iconv.h>
+#include <unicode/ucnv.h>
+
+#include <cerrno>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+namespace pellam {
+namespace {
+
+struct BestFit {
+  char16_t unit;
+  std::uint16_t bytes;
+};
+
+#include "platform/text/best_fit_data.inc"
+
+struct Override {
+  std::uint16_t bytes;  // one byte, or lead << 8 | trail
+  char16_t unit;
+};
+
+enum class Decoded { kUnit, kIncomplete, kInvalid };
+
+// A converter queried one character at a time while a table is built.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Decodes a whole byte sequence as exactly one UTF-16 unit.
+  virtual Decoded Decode(std::span<const unsigned char> bytes, char16_t& unit) = 0;
+  // The bytes for one unit (empty when unmapped); with_fallback adds the
+  // converter's one-way mappings.
+  virtual std::string Encode(char16_t unit, bool with_fallback) = 0;
+};
+
+class IcuBackend final : public Backend {
+ public:
+  explicit IcuBackend(const char* name) {
+    UErrorCode status = U_ZERO_ERROR;
+    converter_.reset(ucnv_open(name, &status));
+    if (U_FAILURE(status)) throw std::runtime_error(std::string("no ICU converter ") + name);
+    ucnv_setToUCallBack(converter_.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                        &status);
+    ucnv_setFromUCallBack(converter_.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                          &status);
+  }
+
+  Decoded Decode(std::span<const unsigned char> bytes, char16_t& unit) override {
+    ucnv_reset(converter_.get());
+    ucnv_setFallback(converter_.get(), true);  // Windows' decode-only mappings
+    UChar out[4];
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n = ucnv_toUChars(converter_.get(), out, 4, reinterpret_cast<const char*>(bytes.data()),
+                              static_cast<int32_t>(bytes.size()), &status);
+    if (status == U_TRUNCATED_CHAR_FOUND) return Decoded::kIncomplete;
+    if (U_FAILURE(status) || n != 1) return Decoded::kInvalid;
+    unit = out[0];
+    return Decoded::kUnit;
+  }
+
+  std::string Encode(char16_t unit, bool with_fallback) override {
+    ucnv_reset(converter_.get());
+    ucnv_setFallback(converter_.get(), with_fallback);
+    char out[8];
+    UErrorCode status = U_ZERO_ERROR;
+    UChar in = unit;
+    int32_t n = ucnv_fromUChars(converter_.get(), out, sizeof out, &in, 1, &status);
+    return U_FAILURE(status) ? std::string() : std::string(out, n);
+  }
+
+ private:
+  struct Close {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+  };
+  std::unique_ptr<UConverter, Close> converter_;
+};
+
+class IconvBackend final : public Backend {
+ public:
+  explicit IconvBackend(const char* name)
+      : to_unicode_(Open("UTF-16LE", name)), from_unicode_(Open(name, "UTF-16LE")) {}
+
+  Decoded Decode(std::span<const unsigned char> bytes, char16_t& unit) override {
+    char out[8];
+    std::size_t produced = Run(to_unicode_.get(), bytes.data(), bytes.size(), out, sizeof out);
+    if (produced == kIncomplete) return Decoded::kIncomplete;
+    if (produced != 2) return Decoded::kInvalid;
+    unit = static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
+                                 static_cast<unsigned char>(out[1]) << 8);
+    return Decoded::kUnit;
+  }
+
+  std::string Encode(char16_t unit, bool) override {
+    const unsigned char in[2] = {static_cast<unsigned char>(unit),
+                                 static_cast<unsigned char>(unit >> 8)};
+    char out[8];
+    std::size_t produced = Run(from_unicode_.get(), in, 2, out, sizeof out);
+    return produced == kIncomplete || produced == kInvalid ? std::string()
+                                                           : std::string(out, produced);
+  }
+
+ private:
+  static constexpr std::size_t kIncomplete = ~std::size_t{0};
+  static constexpr std::size_t kInvalid = ~std::size_t{1};
+  struct Close {
+    void operator()(iconv_t cd) const { iconv_close(cd); }
+  };
+  using Handle = std::unique_ptr<std::remove_pointer_t<iconv_t>, Close>;
+
+  static Handle Open(const char* to, const char* from) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+      throw std::runtime_error(std::string("no iconv converter ") + from + " to " + to);
+    return Handle(cd);
+  }
+
+  // Converts the whole input; the number of bytes produced, or kIncomplete /
+  // kInvalid.
+  static std::size_t Run(iconv_t cd, const unsigned char* in, std::size_t in_size, char* out,
+                         std::size_t out_size) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* in_ptr = const_cast<char*>(reinterpret_cast<const char*>(in));
+    char* out_ptr = out;
+    std::size_t in_left = in_size, out_left = out_size;
+    if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1))
+      return errno == EINVAL ? kIncomplete : kInvalid;
+    return out_size - out_left;
+  }
+
+  Handle to_unicode_;
+  Handle from_unicode_;
+};
+
+struct Source {
+  std::unique_ptr<Backend> backend;
+  // The converter's own fallbacks are Windows' best fit.
+  bool backend_best_fit = false;
+  std::span<const BestFit> best_fit;
+  // Windows writes the JIS X 0212 characters of EUC-JP (0x8F, lead, trail)
+  // as two bytes: lead, trail with its high bit cleared.
+  bool jis0212_in_low_trails = false;
+  char16_t unicode_default = u'?';
+  // Windows' round-trip mappings where the converter differs; kNoUnit
+  // removes a mapping Windows does not have.
+  std::span<const Override> overrides;
+  // The C1 control bytes 0x80-0x9F are no characters on their own.
+  bool no_c1_singles = false;
+  // Windows encodes 51932 through 932: its best fit is 932's, in EUC-JP.
+  bool best_fit_from_932 = false;
+};
+
+// Windows gives 932's unused single bytes their own characters.
+constexpr Override kOverrides932[] = {
+    {0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3}};
+// 0xAA is undefined in Windows' Greek page (ICU has the feminine ordinal).
+constexpr Override kOverrides1253[] = {{0xAA, CodePageTable::kNoUnit}};
+// Hebrew point holam haser for vav, added to 1255 after the converter's table.
+constexpr Override kOverrides1255[] = {{0xCA, 0x05BA}};
+// 51932 has 932's extra single bytes, but not ICU's three JIS X 0201-style
+// extras in the katakana row.
+constexpr Override kOverrides51932[] = {{0x80, 0x0080},
+                                        {0xA0, 0xF8F0},
+                                        {0xFF, 0xF8F3},
+                                        {0x8EE0, CodePageTable::kNoUnit},
+                                        {0x8EE1, CodePageTable::kNoUnit},
+                                        {0x8EE2, CodePageTable::kNoUnit}};
+// 20932 keeps JIS X 0208's own mappings for the characters that Microsoft's
+// EUC-JP variant maps to full-width forms, lacks two JIS X 0212 ones and the
+// NEC row-13 duplicates of JIS X 0208 symbols.
+constexpr Override kOverrides20932[] = {{0xA1C1, 0x301C},
+                                        {0xA1C2, 0x2016},
+                                        {0xA1DD, 0x2212},
+                                        {0xA1F1, 0x00A2},
+                                        {0xA1F2, 0x00A3},
+                                        {0xA2CC, 0x00AC},
+                                        {0xA243, 0x00A6},
+                                        {0xA237, CodePageTable::kNoUnit},
+                                        {0xA271, CodePageTable::kNoUnit},
+                                        {0xADE0, 0x301E},
+                                        {0xADF0, CodePageTable::kNoUnit},
+                                        {0xADF1, CodePageTable::kNoUnit},
+                                        {0xADF2, CodePageTable::kNoUnit},
+                                        {0xADF5, CodePageTable::kNoUnit},
+                                        {0xADF6, CodePageTable::kNoUnit},
+                                        {0xADF7, CodePageTable::kNoUnit},
+                                        {0xADFA, CodePageTable::kNoUnit},
+                                        {0xADFB, CodePageTable::kNoUnit},
+                                        {0xADFC, CodePageTable::kNoUnit}};
+
+Source SourceFor(UINT number) {
+  Source s;
+  auto icu = [](const char* name) { return std::make_unique<IcuBackend>(name); };
+  switch (number) {
+    case 874:
+      s.backend = icu("windows-874"), s.backend_best_fit = true;
+      break;
+    case 936:
+      s.backend = icu("windows-936"), s.backend_best_fit = true;
+      break;
+    case 949:
+      s.backend = icu("windows-949"), s.backend_best_fit = true;
+      break;
+    case 950:
+      s.backend = icu("windows-950"), s.backend_best_fit = true;
+      break;
+    case 932:
+      // ICU's windows-932 moves the control bytes 0x1A, 0x1C and 0x7F.
+      s.backend = std::make_unique<IconvBackend>("CP932");
+      s.best_fit = kBestFit932;
+      s.overrides = kOverrides932;
+      s.overrides = kOverrides932;
+      s.unicode_default = u'\u30FB';
+      break;
+    case 1250:
+      s.backend = icu("windows-1250"), s.best_fit = kBestFit1250;
+      break;
+    case 1251:
+      s.backend = icu("windows-1251"), s.best_fit = kBestFit1251;
+      break;
+    case 1252:
+      s.backend = icu("windows-1252"), s.best_fit = kBestFit1252;
+      break;
+    case 1253:
+      s.backend = icu("windows-1253"), s.best_fit = kBestFit1253;
+      s.overrides = kOverrides1253;
+      break;
+    case 1254:
+      s.backend = icu("windows-1254"), s.best_fit = kBestFit1254;
+      break;
+    case 1255:
+      s.backend = icu("windows-1255"), s.best_fit = kBestFit1255;
+      s.overrides = kOverrides1255;
+      break;
+    case 1256:
+      s.backend = icu("windows-1256"), s.best_fit = kBestFit1256;
+      break;
+    case 1257:
+      s.backend = icu("windows-1257"), s.best_fit = kBestFit1257;
+      break;
+    case 1258:
+      s.backend = icu("windows-1258"), s.best_fit = kBestFit1258;
+      break;
+    case 20932:
+      // Microsoft's EUC-JP variant: the NEC and user-defined rows as Windows.
+      s.backend = std::make_unique<IconvBackend>("EUC-JP-MS");
+      s.jis0212_in_low_trails = true;
+      s.overrides = kOverrides20932;
+      s.no_c1_singles = true;
+      s.unicode_default = u'\u30FB';
+      break;
+    case 51932:
+      s.backend = icu("EUC-JP");
+      s.overrides = kOverrides51932;
+      s.no_c1_singles = true;
+      s.best_fit = kBestFit932;
+      s.best_fit_from_932 = true;
+      s.unicode_default = u'\u30FB';
+      break;
+    default:
+      throw std::invalid_argument("no table for code page " + std::to_string(number));
+  }
+  return s;
+}
+
+// JIS X 0212 rows 0x73-0x74: Windows puts the IBM extension kanji there in
+// an order of its own that no converter shares; they stay unmapped.
+bool IsIbmExtensionRow(unsigned char lead) {
+  return lead == 0xF3 || lead == 0xF4;
+}
+
+// The backend's bytes for a table pair: JIS X 0212 pairs go through their
+// three-byte EUC-JP form.
+Decoded DecodePair(const Source& s, unsigned char lead, unsigned char trail, char16_t& unit) {
+  if (s.jis0212_in_low_trails && lead >= 0xA1 && trail >= 0x21 && trail <= 0x7E) {
+    if (IsIbmExtensionRow(lead)) return Decoded::kInvalid;
+    const unsigned char euc[3] = {0x8F, lead, static_cast<unsigned char>(trail | 0x80)};
+    return s.backend->Decode(euc, unit);
+  }
+  const unsigned char pair[2] = {lead, trail};
+  return s.backend->Decode(pair, unit);
+}
+
+// The table value for the backend's bytes, or kNoBytes when they do not fit
+// the table (a three-byte EUC-JP sequence outside 20932).
+std::uint16_t TableBytes(const Source& s, const std::string& bytes) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (bytes.size() == 1) return byte(0);
+  if (bytes.size() == 2) return static_cast<std::uint16_t>(byte(0) << 8 | byte(1));
+  if (bytes.size() == 3 && s.jis0212_in_low_trails && byte(0) == 0x8F &&
+      !IsIbmExtensionRow(byte(1)))
+    return static_cast<std::uint16_t>(byte(1) << 8 | (byte(2) & 0x7F));
+  return CodePageTable::kNoBytes;
+}
+
+// The EUC-JP bytes for Shift-JIS bytes (ASCII, half-width katakana or a JIS X
+// 0208 pair); kNoBytes for the rows EUC-JP lacks.
+std::uint16_t SjisToEuc(std::uint16_t sjis) {
+  if (sjis < 0x80) return sjis;
+  if (sjis >= 0xA1 && sjis <= 0xDF) return static_cast<std::uint16_t>(0x8E00 | sjis);
+  const unsigned s1 = sjis >> 8, s2 = sjis & 0xFF;
+  if (!((s1 >= 0x81 && s1 <= 0x9F) || (s1 >= 0xE0 && s1 <= 0xEF))) return CodePageTable::kNoBytes;
+  unsigned j1 = (s1 <= 0x9F ? s1 - 0x70 : s1 - 0xB0) * 2 - 1;
+  unsigned j2;
+  if (s2 >= 0x9F) {
+    ++j1;
+    j2 = s2 - 0x7E;
+  } else {
+    j2 = s2 - (s2 >= 0x80 ? 0x20 : 0x1F);
+  }
+  return static_cast<std::uint16_t>((j1 | 0x80) << 8 | (j2 | 0x80));
+}
+
+}  // namespace
+
+char16_t CodePageTable::Decode(std::uint16_t bytes) const {
+  if (bytes <= 0xFF) return single[bytes];
+  const std::uint8_t row = lead_row[bytes >> 8];
+  return row == 0 ? kNoUnit : pairs[row - 1][bytes & 0xFF];
+}
+
+CodePageTable CodePageTable::Build(UINT number) {
+  Source s = SourceFor(number);
+  CodePageTable t;
+  t.unicode_default = s.unicode_default;
+  t.single.fill(kNoUnit);
+  for (int b = 0; b < 256; ++b) {
+    const unsigned char byte = static_cast<unsigned char>(b);
+    char16_t unit;
+    Decoded d = s.backend->Decode(std::span(&byte, 1), unit);
+    if (d == Decoded::kUnit) {
+      t.single[b] = unit;
+      continue;
+    }
+    if (d != Decoded::kIncomplete) continue;
+    std::array<char16_t, 256> row;
+    row.fill(kNoUnit);
+    bool any = false;
+    for (int trail = 1; trail < 256; ++trail) {
+      if (DecodePair(s, byte, static_cast<unsigned char>(trail), unit) != Decoded::kUnit) continue;
+      row[trail] = unit;
+      t.trail[trail] = true;
+      any = true;
+    }
+    if (!any) continue;
+    t.pairs.push_back(row);
+    t.lead_row[b] = static_cast<std::uint8_t>(t.pairs.size());
+  }
+
+  if (s.no_c1_singles) std::fill(t.single.begin() + 0x80, t.single.begin() + 0xA0, kNoUnit);
+  for (const Override& o : s.overrides) {
+    if (o.bytes <= 0xFF) {
+      t.single[o.bytes] = o.unit;
+    } else if (t.lead_row[o.bytes >> 8] != 0) {
+      t.pairs[t.lead_row[o.bytes >> 8] - 1][o.bytes & 0xFF] = o.unit;
+    }
+  }
+
+  // Only mappings that decode back to the unit: some converters also accept
+  // look-alikes one way (glibc's CP932 writes U+2014 as the bytes of U+2015).
+  t.encode.assign(0x10000, kNoBytes);
+  for (char32_t u = 0; u < 0x10000; ++u) {
+    if (u >= 0xD800 && u <= 0xDFFF) continue;
+    const std::uint16_t v = TableBytes(s, s.backend->Encode(static_cast<char16_t>(u), false));
+    if (v != kNoBytes && t.Decode(v) == u) t.encode[u] = v;
+  }
+  for (const Override& o : s.overrides)
+    if (o.unit != kNoUnit) t.encode[o.unit] = o.bytes;
+  if (s.backend_best_fit || !s.best_fit.empty()) t.best_fit.assign(0x10000, kNoBytes);
+  if (s.backend_best_fit) {
+    for (char32_t u = 0; u < 0x10000; ++u) {
+      if (t.encode[u] != kNoBytes || (u >= 0xD800 && u <= 0xDFFF)) continue;
+      t.best_fit[u] = TableBytes(s, s.backend->Encode(static_cast<char16_t>(u), true));
+    }
+  }
+  for (const BestFit& entry : s.best_fit)
+    t.best_fit[entry.unit] = s.best_fit_from_932 ? SjisToEuc(entry.bytes) : entry.bytes;
+  return t;
+}
+
+}  // namespace pellam
