@@ -301,14 +301,21 @@ std::optional<CodePage::Encoded> Iso2022JpCodePage::Encode(std::u16string_view t
       options.default_char.empty() ? std::string_view("?") : std::string_view(options.default_char);
   Encoded result;
   std::string& out = result.bytes;
-  Set set = Set::kAscii;
+  Set designated = Set::kAscii;  // the set escaped to
+  bool shifted = false;          // 50222: katakana between shift-out and shift-in
   auto switch_to = [&](Set wanted) {
-    if (wanted == set) return;
-    if (set == Set::kKana && number() == 50222) out.push_back('\x0F');
+    if (wanted == Set::kKana && number() == 50222) {
+      if (!shifted) out.push_back('\x0E');
+      shifted = true;
+      return;
+    }
+    if (shifted) out.push_back('\x0F');
+    shifted = false;
+    if (wanted == designated) return;
     if (wanted == Set::kAscii) out += "\x1B(B";
     if (wanted == Set::kJis0208) out += "\x1B$B";
-    if (wanted == Set::kKana) out += number() == 50222 ? "\x0E" : "\x1B(I";
-    set = wanted;
+    if (wanted == Set::kKana) out += "\x1B(I";
+    designated = wanted;
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     char16_t unit = text[i];

@@ -345,7 +345,8 @@ CodePageTable CodePageTable::Build(UINT number) {
       t.trail[trail] = true;
       any = true;
     }
-    if (!any) continue;
+    // EUC-JP's three-byte introducer: no pair starts with it.
+    if (!any && b == 0x8F) continue;
     t.pairs.push_back(row);
     t.lead_row[b] = static_cast<std::uint8_t>(t.pairs.size());
   }
