@@ -41,14 +41,29 @@ class TableCodePage final : public CodePage {
     char16_t* o = out.data();
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
+    const char16_t* single = table_.single.data();
     for (std::size_t i = 0; i < n;) {
-      const unsigned char b = in[i];
-      char16_t unit = table_.single[b];
-      if (unit != CodePageTable::kNoUnit) {
-        *o++ = unit;
-        ++i;
-        continue;
+      // Single-byte pages take sixteen bytes at a time while all are mapped.
+      if (table_.pairs.empty()) {
+        // A block with an unmapped byte is written, then redone below.
+        for (; i + 16 <= n; i += 16, o += 16) {
+          bool unmapped = false;
+          for (int k = 0; k < 16; ++k) {
+            o[k] = single[in[i + k]];
+            unmapped |= o[k] == CodePageTable::kNoUnit;
+          }
+          if (unmapped) break;
+        }
+        if (i == n) break;
       }
+      // Runs of single-byte characters take the short loop.
+      char16_t unit;
+      while ((unit = single[in[i]]) != CodePageTable::kNoUnit) {
+        *o++ = unit;
+        if (++i == n) break;
+      }
+      if (i == n) break;
+      const unsigned char b = in[i];
       const std::uint8_t row = table_.lead_row[b];
       if (row != 0 && i + 1 < n) {
         unit = table_.pairs[row - 1][in[i + 1]];
@@ -179,35 +194,6 @@ class Iso2022JpCodePage final : public CodePage {
 
   const CodePageTable& sjis_;
 };
-
-// The Shift-JIS pair for a JIS X 0208 row and cell (both 0x21-0x7E).
-std::uint16_t JisToSjis(unsigned char j1, unsigned char j2) {
-  const unsigned s1 = ((j1 + 1u) >> 1) + (j1 <= 0x5E ? 0x70u : 0xB0u);
-  unsigned s2;
-  if (j1 & 1) {
-    s2 = j2 + (j2 >= 0x60 ? 0x20u : 0x1Fu);
-  } else {
-    s2 = j2 + 0x7Eu;
-  }
-  return static_cast<std::uint16_t>(s1 << 8 | s2);
-}
-
-// The JIS X 0208 row << 8 | cell for a Shift-JIS pair, or 0 when the pair
-// lies outside JIS X 0208's 94 rows (user-defined and extension leads).
-std::uint16_t SjisToJis(std::uint16_t sjis) {
-  const unsigned s1 = sjis >> 8, s2 = sjis & 0xFF;
-  if (!((s1 >= 0x81 && s1 <= 0x9F) || (s1 >= 0xE0 && s1 <= 0xEF))) return 0;
-  if (s2 < 0x40 || s2 == 0x7F || s2 > 0xFC) return 0;
-  unsigned j1 = (s1 <= 0x9F ? s1 - 0x70 : s1 - 0xB0) * 2 - 1;
-  unsigned j2;
-  if (s2 >= 0x9F) {
-    ++j1;
-    j2 = s2 - 0x7E;
-  } else {
-    j2 = s2 - (s2 >= 0x80 ? 0x20 : 0x1F);
-  }
-  return static_cast<std::uint16_t>(j1 << 8 | j2);
-}
 
 // Full-width forms of U+FF61..U+FF9F.
 constexpr char16_t kFullWidthKana[] =

@@ -31,7 +31,7 @@ class CodePage {
     bool best_fit = true;
     // Bytes written for a character with no mapping; empty: the code page's
     // own ("?"). One byte, or a lead byte and its trail byte.
-    std::string default_char;
+    std::string default_char = {};
     // kRefuse: a character with no mapping (or, in the Unicode encodings, a
     // lone surrogate) makes the conversion fail instead.
     BadUnits policy = BadUnits::kReplace;

@@ -193,56 +193,39 @@ constexpr Override kOverrides20932[] = {{0xA1C1, 0x301C},
 
 Source SourceFor(UINT number) {
   Source s;
-  auto icu = [](const char* name) { return std::make_unique<IcuBackend>(name); };
+  auto icu = [](const std::string& name) { return std::make_unique<IcuBackend>(name.c_str()); };
+  const std::string windows_name = "windows-" + std::to_string(number);
+  static constexpr std::span<const BestFit> kBestFit125x[] = {
+      kBestFit1250, kBestFit1251, kBestFit1252, kBestFit1253, kBestFit1254,
+      kBestFit1255, kBestFit1256, kBestFit1257, kBestFit1258};
   switch (number) {
     case 874:
-      s.backend = icu("windows-874"), s.backend_best_fit = true;
-      break;
     case 936:
-      s.backend = icu("windows-936"), s.backend_best_fit = true;
-      break;
     case 949:
-      s.backend = icu("windows-949"), s.backend_best_fit = true;
-      break;
     case 950:
-      s.backend = icu("windows-950"), s.backend_best_fit = true;
+      s.backend = icu(windows_name);
+      s.backend_best_fit = true;
+      break;
+    case 1250:
+    case 1251:
+    case 1252:
+    case 1253:
+    case 1254:
+    case 1255:
+    case 1256:
+    case 1257:
+    case 1258:
+      s.backend = icu(windows_name);
+      s.best_fit = kBestFit125x[number - 1250];
+      if (number == 1253) s.overrides = kOverrides1253;
+      if (number == 1255) s.overrides = kOverrides1255;
       break;
     case 932:
       // ICU's windows-932 moves the control bytes 0x1A, 0x1C and 0x7F.
       s.backend = std::make_unique<IconvBackend>("CP932");
       s.best_fit = kBestFit932;
       s.overrides = kOverrides932;
-      s.overrides = kOverrides932;
       s.unicode_default = u'\u30FB';
-      break;
-    case 1250:
-      s.backend = icu("windows-1250"), s.best_fit = kBestFit1250;
-      break;
-    case 1251:
-      s.backend = icu("windows-1251"), s.best_fit = kBestFit1251;
-      break;
-    case 1252:
-      s.backend = icu("windows-1252"), s.best_fit = kBestFit1252;
-      break;
-    case 1253:
-      s.backend = icu("windows-1253"), s.best_fit = kBestFit1253;
-      s.overrides = kOverrides1253;
-      break;
-    case 1254:
-      s.backend = icu("windows-1254"), s.best_fit = kBestFit1254;
-      break;
-    case 1255:
-      s.backend = icu("windows-1255"), s.best_fit = kBestFit1255;
-      s.overrides = kOverrides1255;
-      break;
-    case 1256:
-      s.backend = icu("windows-1256"), s.best_fit = kBestFit1256;
-      break;
-    case 1257:
-      s.backend = icu("windows-1257"), s.best_fit = kBestFit1257;
-      break;
-    case 1258:
-      s.backend = icu("windows-1258"), s.best_fit = kBestFit1258;
       break;
     case 20932:
       // Microsoft's EUC-JP variant: the NEC and user-defined rows as Windows.
@@ -301,20 +284,32 @@ std::uint16_t TableBytes(const Source& s, const std::string& bytes) {
 std::uint16_t SjisToEuc(std::uint16_t sjis) {
   if (sjis < 0x80) return sjis;
   if (sjis >= 0xA1 && sjis <= 0xDF) return static_cast<std::uint16_t>(0x8E00 | sjis);
-  const unsigned s1 = sjis >> 8, s2 = sjis & 0xFF;
-  if (!((s1 >= 0x81 && s1 <= 0x9F) || (s1 >= 0xE0 && s1 <= 0xEF))) return CodePageTable::kNoBytes;
-  unsigned j1 = (s1 <= 0x9F ? s1 - 0x70 : s1 - 0xB0) * 2 - 1;
-  unsigned j2;
-  if (s2 >= 0x9F) {
-    ++j1;
-    j2 = s2 - 0x7E;
-  } else {
-    j2 = s2 - (s2 >= 0x80 ? 0x20 : 0x1F);
-  }
-  return static_cast<std::uint16_t>((j1 | 0x80) << 8 | (j2 | 0x80));
+  const std::uint16_t jis = SjisToJis(sjis);
+  return jis == 0 ? CodePageTable::kNoBytes : static_cast<std::uint16_t>(jis | 0x8080);
 }
 
 }  // namespace
+
+std::uint16_t JisToSjis(unsigned char row, unsigned char cell) {
+  const unsigned s1 = ((row + 1u) >> 1) + (row <= 0x5E ? 0x70u : 0xB0u);
+  const unsigned s2 = (row & 1) ? cell + (cell >= 0x60 ? 0x20u : 0x1Fu) : cell + 0x7Eu;
+  return static_cast<std::uint16_t>(s1 << 8 | s2);
+}
+
+std::uint16_t SjisToJis(std::uint16_t sjis) {
+  const unsigned s1 = sjis >> 8, s2 = sjis & 0xFF;
+  if (!((s1 >= 0x81 && s1 <= 0x9F) || (s1 >= 0xE0 && s1 <= 0xEF))) return 0;
+  if (s2 < 0x40 || s2 == 0x7F || s2 > 0xFC) return 0;
+  unsigned row = (s1 <= 0x9F ? s1 - 0x70 : s1 - 0xB0) * 2 - 1;
+  unsigned cell;
+  if (s2 >= 0x9F) {
+    ++row;
+    cell = s2 - 0x7E;
+  } else {
+    cell = s2 - (s2 >= 0x80 ? 0x20 : 0x1F);
+  }
+  return static_cast<std::uint16_t>(row << 8 | cell);
+}
 
 char16_t CodePageTable::Decode(std::uint16_t bytes) const {
   if (bytes <= 0xFF) return single[bytes];

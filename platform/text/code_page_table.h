@@ -43,4 +43,10 @@ struct CodePageTable {
   char16_t unicode_default = u'?';
 };
 
+// Shift-JIS arithmetic: the pair for a JIS X 0208 row and cell (both
+// 0x21-0x7E), and back: row << 8 | cell, or 0 for a pair outside JIS X
+// 0208's 94 rows (user-defined and extension lead bytes).
+std::uint16_t JisToSjis(unsigned char row, unsigned char cell);
+std::uint16_t SjisToJis(std::uint16_t sjis);
+
 }  // namespace pellam

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "platform/base/last_error.h"
@@ -54,6 +56,21 @@ std::size_t WideLength(const WCHAR* text) {
   return std::char_traits<char16_t>::length(text);
 }
 
+// Runs a call's body; what it throws becomes a failure with the error set: a
+// failed allocation, or a converter missing from the system (the code page is
+// then as good as unknown).
+template <typename Body>
+auto Guarded(Body body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  } catch (const std::exception&) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int MultiByteToWideChar(UINT code_page, DWORD flags, const char* multi_byte, int multi_byte_count,
@@ -63,24 +80,28 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, const char* multi_byte, int
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const CodePage* page = ByteCodePage(code_page);
-  if (page == nullptr) return 0;
-  const DWORD allowed = IsFlagRestricted(page->number()) && page->number() != CP_UTF8
-                            ? 0
-                            : MB_PRECOMPOSED | MB_ERR_INVALID_CHARS;
-  if ((flags & ~allowed) != 0) {
-    SetLastError(ERROR_INVALID_FLAGS);
-    return 0;
-  }
-  const std::size_t length = multi_byte_count == -1 ? std::strlen(multi_byte) + 1
-                                                    : static_cast<std::size_t>(multi_byte_count);
-  auto text = page->Decode(std::string_view(multi_byte, length),
-                           flags & MB_ERR_INVALID_CHARS ? BadUnits::kRefuse : BadUnits::kReplace);
-  if (!text) {
-    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-    return 0;
-  }
-  return Deliver(*text, wide, wide_count);
+  return Guarded([&] {
+    const CodePage* page = ByteCodePage(code_page);
+    if (page == nullptr) return 0;
+    // MB_PRECOMPOSED stays allowed with UTF-8: CP_ACP is UTF-8 here, and code
+    // written for a double-byte ANSI code page passes it.
+    const DWORD allowed = IsFlagRestricted(page->number()) && page->number() != CP_UTF8
+                              ? 0
+                              : MB_PRECOMPOSED | MB_ERR_INVALID_CHARS;
+    if ((flags & ~allowed) != 0) {
+      SetLastError(ERROR_INVALID_FLAGS);
+      return 0;
+    }
+    const std::size_t length = multi_byte_count == -1 ? std::strlen(multi_byte) + 1
+                                                      : static_cast<std::size_t>(multi_byte_count);
+    auto text = page->Decode(std::string_view(multi_byte, length),
+                             flags & MB_ERR_INVALID_CHARS ? BadUnits::kRefuse : BadUnits::kReplace);
+    if (!text) {
+      SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+      return 0;
+    }
+    return Deliver(*text, wide, wide_count);
+  });
 }
 
 int WideCharToMultiByte(UINT code_page, DWORD flags, const WCHAR* wide, int wide_count,
@@ -91,47 +112,53 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, const WCHAR* wide, int wide
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const CodePage* page = ByteCodePage(code_page);
-  if (page == nullptr) return 0;
-  const bool restricted = IsFlagRestricted(page->number());
-  if (restricted && (default_char != nullptr || used_default_char != nullptr)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  const DWORD allowed = page->number() == CP_UTF8 ? WC_ERR_INVALID_CHARS
-                        : restricted              ? 0
-                                                  : WC_NO_BEST_FIT_CHARS;
-  if ((flags & ~allowed) != 0) {
-    SetLastError(ERROR_INVALID_FLAGS);
-    return 0;
-  }
-  CodePage::EncodeOptions options;
-  options.best_fit = (flags & WC_NO_BEST_FIT_CHARS) == 0;
-  options.policy = flags & WC_ERR_INVALID_CHARS ? BadUnits::kRefuse : BadUnits::kReplace;
-  if (default_char != nullptr) {
-    const auto first = static_cast<unsigned char>(default_char[0]);
-    options.default_char.assign(default_char,
-                                page->IsLeadByte(first) && default_char[1] != '\0' ? 2 : 1);
-  }
-  const std::size_t length =
-      wide_count == -1 ? WideLength(wide) + 1 : static_cast<std::size_t>(wide_count);
-  auto encoded = page->Encode(std::u16string_view(wide, length), options);
-  if (!encoded) {
-    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-    return 0;
-  }
-  if (used_default_char != nullptr) *used_default_char = encoded->used_default ? TRUE : FALSE;
-  return Deliver(encoded->bytes, multi_byte, multi_byte_count);
+  return Guarded([&] {
+    const CodePage* page = ByteCodePage(code_page);
+    if (page == nullptr) return 0;
+    const bool restricted = IsFlagRestricted(page->number());
+    if (restricted && (default_char != nullptr || used_default_char != nullptr)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    const DWORD allowed = page->number() == CP_UTF8 ? WC_ERR_INVALID_CHARS
+                          : restricted              ? 0
+                                                    : WC_NO_BEST_FIT_CHARS;
+    if ((flags & ~allowed) != 0) {
+      SetLastError(ERROR_INVALID_FLAGS);
+      return 0;
+    }
+    CodePage::EncodeOptions options;
+    options.best_fit = (flags & WC_NO_BEST_FIT_CHARS) == 0;
+    options.policy = flags & WC_ERR_INVALID_CHARS ? BadUnits::kRefuse : BadUnits::kReplace;
+    if (default_char != nullptr) {
+      const auto first = static_cast<unsigned char>(default_char[0]);
+      options.default_char.assign(default_char,
+                                  page->IsLeadByte(first) && default_char[1] != '\0' ? 2 : 1);
+    }
+    const std::size_t length =
+        wide_count == -1 ? WideLength(wide) + 1 : static_cast<std::size_t>(wide_count);
+    auto encoded = page->Encode(std::u16string_view(wide, length), options);
+    if (!encoded) {
+      SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+      return 0;
+    }
+    if (used_default_char != nullptr) *used_default_char = encoded->used_default ? TRUE : FALSE;
+    return Deliver(encoded->bytes, multi_byte, multi_byte_count);
+  });
 }
 
 BOOL IsValidCodePage(UINT code_page) {
-  const CodePage* page = code_page == CP_ACP ? nullptr : CodePage::Find(code_page);
-  return page != nullptr && !page->is_utf16() ? TRUE : FALSE;
+  return Guarded([&] {
+    const CodePage* page = code_page == CP_ACP ? nullptr : CodePage::Find(code_page);
+    return page != nullptr && !page->is_utf16() ? TRUE : FALSE;
+  });
 }
 
 BOOL IsDBCSLeadByteEx(UINT code_page, BYTE byte) {
-  const CodePage* page = ByteCodePage(code_page);
-  return page != nullptr && page->IsLeadByte(byte) ? TRUE : FALSE;
+  return Guarded([&] {
+    const CodePage* page = ByteCodePage(code_page);
+    return page != nullptr && page->IsLeadByte(byte) ? TRUE : FALSE;
+  });
 }
 
 UINT GetACP() {
