@@ -1,5 +1,6 @@
 #include "platform/text/code_page.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/text/code_page_table.h"
@@ -30,7 +31,11 @@ std::uint16_t EncodeUnit(const CodePageTable& table, char16_t unit, bool best_fi
 
 class TableCodePage final : public CodePage {
  public:
-  explicit TableCodePage(UINT number) : CodePage(number), table_(CodePageTable::Build(number)) {}
+  explicit TableCodePage(UINT number)
+      : CodePage(number),
+        table_(CodePageTable::Build(number)),
+        has_undefined_byte_(std::find(table_.single.begin(), table_.single.end(),
+                                      CodePageTable::kNoUnit) != table_.single.end()) {}
 
   const CodePageTable& table() const { return table_; }
 
@@ -42,20 +47,17 @@ class TableCodePage final : public CodePage {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     const char16_t* single = table_.single.data();
-    for (std::size_t i = 0; i < n;) {
-      // Single-byte pages take sixteen bytes at a time while all are mapped.
-      if (table_.pairs.empty()) {
-        // A block with an unmapped byte is written, then redone below.
-        for (; i + 16 <= n; i += 16, o += 16) {
-          bool unmapped = false;
-          for (int k = 0; k < 16; ++k) {
-            o[k] = single[in[i + k]];
-            unmapped |= o[k] == CodePageTable::kNoUnit;
-          }
-          if (unmapped) break;
-        }
-        if (i == n) break;
+    if (table_.pairs.empty()) {
+      // One unit per byte: map everything, then deal with undefined bytes.
+      for (std::size_t i = 0; i < n; ++i) o[i] = single[in[i]];
+      if (has_undefined_byte_ &&
+          std::find(out.begin(), out.end(), CodePageTable::kNoUnit) != out.end()) {
+        if (policy == BadUnits::kRefuse) return std::nullopt;
+        std::replace(out.begin(), out.end(), CodePageTable::kNoUnit, table_.unicode_default);
       }
+      return out;
+    }
+    for (std::size_t i = 0; i < n;) {
       // Runs of single-byte characters take the short loop.
       char16_t unit;
       while ((unit = single[in[i]]) != CodePageTable::kNoUnit) {
@@ -108,6 +110,7 @@ class TableCodePage final : public CodePage {
 
  private:
   CodePageTable table_;
+  bool has_undefined_byte_;  // some byte is neither a character nor a lead byte
 };
 
 class Utf8CodePage final : public CodePage {
