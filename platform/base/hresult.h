@@ -7,12 +7,8 @@
 
 using HRESULT = LONG;
 
-constexpr bool SUCCEEDED(HRESULT hr) {
-  return hr >= 0;
-}
-constexpr bool FAILED(HRESULT hr) {
-  return hr < 0;
-}
+constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 
 inline constexpr ULONG FACILITY_NULL = 0;
 inline constexpr ULONG FACILITY_RPC = 1;
@@ -26,15 +22,9 @@ inline constexpr ULONG SEVERITY_ERROR = 1;
 constexpr HRESULT MAKE_HRESULT(ULONG severity, ULONG facility, ULONG code) {
   return static_cast<HRESULT>((severity << 31) | ((facility & 0x1fff) << 16) | (code & 0xffff));
 }
-constexpr ULONG HRESULT_CODE(HRESULT hr) {
-  return static_cast<ULONG>(hr) & 0xffff;
-}
-constexpr ULONG HRESULT_FACILITY(HRESULT hr) {
-  return (static_cast<ULONG>(hr) >> 16) & 0x1fff;
-}
-constexpr ULONG HRESULT_SEVERITY(HRESULT hr) {
-  return static_cast<ULONG>(hr) >> 31;
-}
+constexpr ULONG HRESULT_CODE(HRESULT hr) { return static_cast<ULONG>(hr) & 0xffff; }
+constexpr ULONG HRESULT_FACILITY(HRESULT hr) { return (static_cast<ULONG>(hr) >> 16) & 0x1fff; }
+constexpr ULONG HRESULT_SEVERITY(HRESULT hr) { return static_cast<ULONG>(hr) >> 31; }
 // A Win32 error code as an HRESULT (0 stays S_OK; values already negative pass).
 constexpr HRESULT HRESULT_FROM_WIN32(LONG error) {
   return error <= 0 ? static_cast<HRESULT>(error)
@@ -43,9 +33,7 @@ constexpr HRESULT HRESULT_FROM_WIN32(LONG error) {
 }
 
 namespace pellam::detail {
-constexpr HRESULT Hr(ULONG v) {
-  return static_cast<HRESULT>(v);
-}
+constexpr HRESULT Hr(ULONG v) { return static_cast<HRESULT>(v); }
 }  // namespace pellam::detail
 
 inline constexpr HRESULT S_OK = 0;

@@ -10,13 +10,6 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-bool IsHighSurrogate(char16_t u) {
-  return u >= 0xD800 && u <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t u) {
-  return u >= 0xDC00 && u <= 0xDFFF;
-}
-
 // A surrogate pair at text[i] is one character: one default character.
 bool IsPairAt(std::u16string_view text, std::size_t i) {
   return IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]);
@@ -206,10 +199,11 @@ constexpr char16_t kFullWidthKana[] =
     u"\u30DB\u30DE\u30DF\u30E0\u30E1\u30E2\u30E4\u30E6\u30E8\u30E9\u30EA\u30EB\u30EC\u30ED\u30EF"
     u"\u30F3\u309B\u309C";
 
-// The full-width form of the half-width katakana at text[i], joined with a
-// following (semi-)voiced sound mark where a precomposed letter exists.
-char16_t ToFullWidthKana(std::u16string_view text, std::size_t& i) {
-  const char16_t base = kFullWidthKana[text[i] - 0xFF61];
+// The full-width form of half-width katakana byte `kana` (0xA1-0xDF), written
+// for text[i], joined with a following (semi-)voiced sound mark where a
+// precomposed letter exists.
+char16_t ToFullWidthKana(std::uint16_t kana, std::u16string_view text, std::size_t& i) {
+  const char16_t base = kFullWidthKana[kana - 0xA1];
   const char16_t next = i + 1 < text.size() ? text[i + 1] : 0;
   const bool ha_row = base >= 0x30CF && base <= 0x30DB && (base - 0x30CF) % 3 == 0;
   const bool voiceable = (base >= 0x30AB && base <= 0x30C8 && base != 0x30C3) || ha_row;
@@ -310,7 +304,7 @@ std::optional<CodePage::Encoded> Iso2022JpCodePage::Encode(std::u16string_view t
     char16_t unit = text[i];
     std::uint16_t v = EncodeUnit(sjis_, unit, options.best_fit);
     if (v >= 0xA1 && v <= 0xDF && number() == 50220) {
-      unit = ToFullWidthKana(text, i);
+      unit = ToFullWidthKana(v, text, i);
       v = EncodeUnit(sjis_, unit, options.best_fit);
     }
     const std::uint16_t jis = v > 0xFF && v != CodePageTable::kNoBytes ? SjisToJis(v) : 0;

@@ -5,13 +5,6 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool IsHighSurrogate(char16_t u) {
-  return u >= 0xD800 && u <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t u) {
-  return u >= 0xDC00 && u <= 0xDFFF;
-}
-
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -117,12 +110,8 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view text, BadUnits policy
   return out;
 }
 
-std::string ToUtf8(std::u16string_view text) {
-  return *Utf16ToUtf8(text, BadUnits::kReplace);
-}
+std::string ToUtf8(std::u16string_view text) { return *Utf16ToUtf8(text, BadUnits::kReplace); }
 
-std::u16string ToUtf16(std::string_view text) {
-  return *Utf8ToUtf16(text, BadUnits::kReplace);
-}
+std::u16string ToUtf16(std::string_view text) { return *Utf8ToUtf16(text, BadUnits::kReplace); }
 
 }  // namespace pellam

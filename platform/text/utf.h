@@ -18,6 +18,13 @@ enum class BadUnits {
   kRefuse,   // ill-formed input makes the conversion fail
 };
 
+constexpr bool IsHighSurrogate(char16_t u) {
+  return u >= 0xD800 && u <= 0xDBFF;
+}
+constexpr bool IsLowSurrogate(char16_t u) {
+  return u >= 0xDC00 && u <= 0xDFFF;
+}
+
 // UTF-16 → UTF-8. With kRefuse, a lone surrogate gives std::nullopt.
 std::optional<std::string> Utf16ToUtf8(std::u16string_view text, BadUnits policy);
 // UTF-8 → UTF-16. With kRefuse, an ill-formed sequence gives std::nullopt.

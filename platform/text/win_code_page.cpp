@@ -28,10 +28,9 @@ const CodePage* ByteCodePage(UINT number) {
   return page;
 }
 
-// Whether the code page takes only the flags of the Unicode and stateful
-// encodings (no default character, no best-fit choice).
-bool IsFlagRestricted(UINT number) {
-  return number == CP_UTF8 || (number >= 50220 && number <= 50222);
+// ISO-2022-JP takes no flags, no default character and no best-fit choice.
+bool IsIso2022Jp(UINT number) {
+  return number >= 50220 && number <= 50222;
 }
 
 // Copies a converted text to the caller's buffer, or reports the size needed
@@ -85,9 +84,7 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, const char* multi_byte, int
     if (page == nullptr) return 0;
     // MB_PRECOMPOSED stays allowed with UTF-8: CP_ACP is UTF-8 here, and code
     // written for a double-byte ANSI code page passes it.
-    const DWORD allowed = IsFlagRestricted(page->number()) && page->number() != CP_UTF8
-                              ? 0
-                              : MB_PRECOMPOSED | MB_ERR_INVALID_CHARS;
+    const DWORD allowed = IsIso2022Jp(page->number()) ? 0 : MB_PRECOMPOSED | MB_ERR_INVALID_CHARS;
     if ((flags & ~allowed) != 0) {
       SetLastError(ERROR_INVALID_FLAGS);
       return 0;
@@ -115,7 +112,8 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, const WCHAR* wide, int wide
   return Guarded([&] {
     const CodePage* page = ByteCodePage(code_page);
     if (page == nullptr) return 0;
-    const bool restricted = IsFlagRestricted(page->number());
+    // UTF-8 has no default character either: nothing lacks a mapping.
+    const bool restricted = page->number() == CP_UTF8 || IsIso2022Jp(page->number());
     if (restricted && (default_char != nullptr || used_default_char != nullptr)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;

@@ -10,13 +10,13 @@ TEST(CharClassTest, ClassifiesWithUnicodeSemantics) {
     char16_t u;
     bool space, punct, upper, lower;
   } cases[] = {
-      {u' ', true, false, false, false},       {u'\u3000', true, false, false, false},
-      {u'\t', true, false, false, false},      {u'\u201D', false, true, false, false},
-      {u'\u3002', false, true, false, false},  {u'!', false, true, false, false},
-      {u'$', false, true, false, false},       {u'+', false, true, false, false},
-      {u'~', false, true, false, false},       {u'0', false, false, false, false},
-      {u'A', false, false, true, false},       {u'\uFF21', false, false, true, false},
-      {u'\uFF41', false, false, false, true},  {u'\u65E5', false, false, false, false},
+      {u' ', true, false, false, false},      {u'\u3000', true, false, false, false},
+      {u'\t', true, false, false, false},     {u'\u201D', false, true, false, false},
+      {u'\u3002', false, true, false, false}, {u'!', false, true, false, false},
+      {u'$', false, true, false, false},      {u'+', false, true, false, false},
+      {u'~', false, true, false, false},      {u'0', false, false, false, false},
+      {u'A', false, false, true, false},      {u'\uFF21', false, false, true, false},
+      {u'\uFF41', false, false, false, true}, {u'\u65E5', false, false, false, false},
       {u'\xD800', false, false, false, false},
   };
   for (const auto& c : cases) {

@@ -118,8 +118,9 @@ const std::vector<KnownDifference>& KnownDifferences() {
                 (Byte(d, 1) < 0xA1 || Byte(d, 1) > 0xFE);
        }},
       {51932,
-       "Windows best-fits the private-use characters U+E000-U+E757 (932's user-defined "
-       "rows) to bytes that are no valid EUC-JP; ours writes the default character",
+       "Windows writes the private-use characters U+E000-U+E757 as their Shift-JIS bytes "
+       "(932's user-defined rows F040-F9FC), which are no EUC-JP; ours writes the default "
+       "character",
        [](const Difference& d) {
          return d.direction == Difference::kEncode && InRange(d.unit, 0xE000, 0xF8FF);
        }},

@@ -6,13 +6,8 @@ namespace pellam {
 namespace {
 
 TEST(UtfTest, RoundTripsWellFormedText) {
-  const std::u16string cases[] = {u"",
-                                  u"abc",
-                                  u"日本語のテキスト",
-                                  u"繁體中文",
-                                  u"a\0b",
-                                  u"\U0001F600 emoji",
-                                  u"\uFFFF\u0080\u07FF\u0800"};
+  const std::u16string cases[] = {u"", u"abc", u"日本語のテキスト", u"繁體中文", u"a\0b",
+                                  u"\U0001F600 emoji", u"\uFFFF\u0080\u07FF\u0800"};
   for (const auto& text : cases) {
     auto utf8 = Utf16ToUtf8(text, BadUnits::kRefuse);
     ASSERT_TRUE(utf8);
@@ -36,10 +31,10 @@ TEST(UtfTest, IllFormedUtf8FollowsThePolicy) {
     const char* bytes;
     const char16_t* replaced;
   } cases[] = {
-      {"\x80", u"\uFFFD"},                                // lone continuation
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong
-      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
-      {"a\xE6\x97", u"a\uFFFD"},                          // truncated
+      {"\x80", u"\uFFFD"},                    // lone continuation
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},          // overlong
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
+      {"a\xE6\x97", u"a\uFFFD"},              // truncated
       {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
   };
   for (const auto& c : cases) {
