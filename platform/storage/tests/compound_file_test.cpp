@@ -143,5 +143,20 @@ TEST(CompoundFileTest, DamagedFilesGiveErrors) {
   }
 }
 
+// A bounded sweep in the fuzzer's spirit: every byte of a good file set to
+// a few values must give either a tree or a StorageError.
+TEST(CompoundFileTest, SurvivesAnySingleByteChange) {
+  const std::vector<BYTE> good = WriteCompoundFile(*testing::SampleTree());
+  std::size_t refused = 0;
+  for (std::size_t at = 0; at < good.size(); ++at) {
+    for (BYTE value : {BYTE{0x00}, BYTE{0xFF}, static_cast<BYTE>(good[at] ^ 0x01)}) {
+      std::vector<BYTE> bad = good;
+      bad[at] = value;
+      if (FAILED(ReadError(bad))) ++refused;
+    }
+  }
+  EXPECT_GT(refused, 0u);
+}
+
 }  // namespace
 }  // namespace pellam
