@@ -153,14 +153,18 @@ std::uint64_t StreamBytes(const Element& e) {
 
 }  // namespace
 
+bool HasCompoundFileSignature(std::span<const BYTE> bytes) {
+  static constexpr BYTE kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  return bytes.size() >= sizeof kSignature && std::memcmp(bytes.data(), kSignature, 8) == 0;
+}
+
 std::uint64_t MaxCompoundFileSize(CfbVersion version) {
   return version == CfbVersion::k3 ? 0x80000000ull : 0xFFFFFFFFull;
 }
 
 std::shared_ptr<Element> ReadCompoundFile(std::span<const BYTE> bytes) {
   InitGsfOnce();
-  static constexpr BYTE kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, 8) != 0) {
+  if (!HasCompoundFileSignature(bytes)) {
     throw StorageError(STG_E_FILEALREADYEXISTS, "not a compound file");
   }
   const std::size_t elements = CheckCompoundFileStructure(bytes);

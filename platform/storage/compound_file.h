@@ -25,6 +25,9 @@ enum class CfbVersion {
 // past 32 bits.
 std::uint64_t MaxCompoundFileSize(CfbVersion version);
 
+// Whether `bytes` start with the compound-file signature.
+bool HasCompoundFileSignature(std::span<const BYTE> bytes);
+
 // Parses a whole compound file. The returned root is a storage named
 // "Root Entry". Throws StorageError: STG_E_FILEALREADYEXISTS when the bytes
 // are not a compound file at all, STG_E_INVALIDHEADER for a bad header,
