@@ -3,13 +3,38 @@
 #include <algorithm>
 
 #include "platform/storage/co_task_mem.h"
-#include "platform/storage/element.h"
+#include "platform/storage/snapshot_enumerator.h"
 #include "platform/text/char_class.h"
 
 namespace pellam {
+namespace {
 
-std::shared_ptr<const std::vector<ElementEnumerator::Entry>> ElementEnumerator::Snapshot(
-    const Element& storage) {
+struct Entry {
+  std::u16string name;
+  DWORD type;
+  std::uint64_t size;
+  CLSID clsid;
+};
+
+HRESULT CopyOut(const Entry& e, STATSTG* out) {
+  *out = STATSTG{};
+  out->pwcsName = CoTaskMemString(e.name);
+  if (!out->pwcsName) return STG_E_INSUFFICIENTMEMORY;
+  out->type = e.type;
+  out->cbSize.QuadPart = e.size;
+  out->clsid = e.clsid;
+  return S_OK;
+}
+
+void FreeItem(STATSTG& item) {
+  CoTaskMemFree(item.pwcsName);
+}
+
+using Enumerator = SnapshotEnumerator<IEnumSTATSTG, STATSTG, Entry, CopyOut, FreeItem>;
+
+}  // namespace
+
+HRESULT CreateElementEnumerator(const Element& storage, IEnumSTATSTG** enumerator) {
   auto entries = std::make_shared<std::vector<Entry>>();
   for (const auto& child : storage.children) {
     entries->push_back({child->name, child->is_storage ? STGTY_STORAGE : STGTY_STREAM,
@@ -19,55 +44,7 @@ std::shared_ptr<const std::vector<ElementEnumerator::Entry>> ElementEnumerator::
     if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
     return ToUpper(a.name) < ToUpper(b.name);
   });
-  return entries;
-}
-
-ElementEnumerator::ElementEnumerator(std::shared_ptr<const std::vector<Entry>> entries, ULONG next)
-    : entries_(std::move(entries)), next_(next) {}
-
-HRESULT ElementEnumerator::Next(ULONG count, STATSTG* elements, ULONG* fetched) {
-  if (fetched) *fetched = 0;
-  if (!elements || (count > 1 && !fetched)) return STG_E_INVALIDPOINTER;
-  ULONG done = 0;
-  while (done < count) {
-    ULONG index = next_.load();
-    if (index >= entries_->size()) break;
-    if (!next_.compare_exchange_weak(index, index + 1)) continue;
-    const Entry& e = (*entries_)[index];
-    STATSTG& out = elements[done];
-    out = STATSTG{};
-    out.pwcsName = CoTaskMemString(e.name);
-    if (!out.pwcsName) {
-      for (ULONG i = 0; i < done; ++i) CoTaskMemFree(elements[i].pwcsName);
-      return STG_E_INSUFFICIENTMEMORY;
-    }
-    out.type = e.type;
-    out.cbSize.QuadPart = e.size;
-    out.clsid = e.clsid;
-    ++done;
-  }
-  if (fetched) *fetched = done;
-  return done == count ? S_OK : S_FALSE;
-}
-
-HRESULT ElementEnumerator::Skip(ULONG count) {
-  ULONG index = next_.load();
-  ULONG to;
-  do {
-    to =
-        static_cast<ULONG>(std::min<std::uint64_t>(std::uint64_t{index} + count, entries_->size()));
-  } while (!next_.compare_exchange_weak(index, to));
-  return to - index == count ? S_OK : S_FALSE;
-}
-
-HRESULT ElementEnumerator::Reset() {
-  next_ = 0;
-  return S_OK;
-}
-
-HRESULT ElementEnumerator::Clone(IEnumSTATSTG** clone) {
-  if (!clone) return STG_E_INVALIDPOINTER;
-  *clone = MakeComObject<ElementEnumerator>(entries_, next_.load()).Detach();
+  *enumerator = MakeComObject<Enumerator>(std::move(entries)).Detach();
   return S_OK;
 }
 

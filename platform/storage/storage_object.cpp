@@ -7,6 +7,7 @@
 #include "platform/storage/co_task_mem.h"
 #include "platform/storage/element_enumerator.h"
 #include "platform/storage/element_stream.h"
+#include "platform/storage/property_storage.h"
 #include "platform/storage/storage_error.h"
 #include "platform/text/utf.h"
 
@@ -252,8 +253,7 @@ HRESULT StorageObject::EnumElements(DWORD reserved1, void* reserved2, DWORD rese
   return GuardStorageCall([&] {
     std::lock_guard lock(document_->mutex());
     if (HRESULT hr = CheckAlive(); FAILED(hr)) return hr;
-    *elements = MakeComObject<ElementEnumerator>(ElementEnumerator::Snapshot(*element_)).Detach();
-    return S_OK;
+    return CreateElementEnumerator(*element_, elements);
   });
 }
 
@@ -322,6 +322,23 @@ HRESULT StorageObject::Stat(STATSTG* stat, DWORD flags) {
   stat->grfMode = mode_;
   stat->clsid = element_->clsid;
   return S_OK;
+}
+
+HRESULT StorageObject::Create(REFFMTID fmtid, const CLSID* clsid, DWORD flags, DWORD mode,
+                              IPropertyStorage** storage) {
+  return CreatePropertyStorage(this, fmtid, clsid, flags, mode, storage);
+}
+
+HRESULT StorageObject::Open(REFFMTID fmtid, DWORD mode, IPropertyStorage** storage) {
+  return OpenPropertyStorage(this, fmtid, mode, storage);
+}
+
+HRESULT StorageObject::Delete(REFFMTID fmtid) {
+  return DeletePropertyStorage(this, fmtid);
+}
+
+HRESULT StorageObject::Enum(IEnumSTATPROPSETSTG** sets) {
+  return EnumPropertyStorages(this, sets);
 }
 
 }  // namespace pellam

@@ -1,8 +1,7 @@
-// IStorage over one storage element of a compound file held in memory (see
-// StorageDocument). Names are found ignoring case; new names must be valid
-// compound-file names and unique ignoring case. Changes reach the file on
-// Commit of the root storage, or when the last object of a direct-mode file
-// is released.
+// IStorage (and IPropertySetStorage) over one storage element of a compound file held in memory
+// (see StorageDocument). Names are found ignoring case; new names must be valid compound-file names
+// and unique ignoring case. Changes reach the file on Commit of the root storage, or when the last
+// object of a direct-mode file is released.
 //
 // Threading: free-threaded; every member locks the document's mutex and
 // releases it before calling another storage (CopyTo, MoveElementTo).
@@ -12,12 +11,13 @@
 #include <memory>
 
 #include "platform/com/com_object.h"
+#include "platform/storage/property_interfaces.h"
 #include "platform/storage/storage_document.h"
 #include "platform/storage/storage_interfaces.h"
 
 namespace pellam {
 
-class StorageObject final : public ComObject<StorageObject, IStorage> {
+class StorageObject final : public ComObject<StorageObject, IStorage, IPropertySetStorage> {
  public:
   StorageObject(std::shared_ptr<StorageDocument> document, std::shared_ptr<Element> element,
                 DWORD mode);
@@ -45,6 +45,13 @@ class StorageObject final : public ComObject<StorageObject, IStorage> {
   HRESULT SetClass(REFCLSID clsid) override;
   HRESULT SetStateBits(DWORD bits, DWORD mask) override;
   HRESULT Stat(STATSTG* stat, DWORD flags) override;
+
+  // IPropertySetStorage, over this storage's streams (see property_storage.h).
+  HRESULT Create(REFFMTID fmtid, const CLSID* clsid, DWORD flags, DWORD mode,
+                 IPropertyStorage** storage) override;
+  HRESULT Open(REFFMTID fmtid, DWORD mode, IPropertyStorage** storage) override;
+  HRESULT Delete(REFFMTID fmtid) override;
+  HRESULT Enum(IEnumSTATPROPSETSTG** sets) override;
 
  private:
   bool IsRoot() const { return element_ == document_->root(); }
