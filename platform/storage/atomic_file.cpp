@@ -71,7 +71,13 @@ Fd CreateTemporary(const std::filesystem::path& folder, const std::filesystem::p
 
 }  // namespace
 
-void WriteFileAtomically(const std::filesystem::path& path, std::span<const BYTE> bytes) {
+void WriteFileAtomically(const std::filesystem::path& link_or_path, std::span<const BYTE> bytes) {
+  // Through a symbolic link, the file it points to is replaced, not the link.
+  std::error_code no_link;
+  std::filesystem::path path = std::filesystem::is_symlink(link_or_path, no_link)
+                                   ? std::filesystem::canonical(link_or_path, no_link)
+                                   : link_or_path;
+  if (no_link) path = link_or_path;
   std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
   std::string temp;
   Fd fd = CreateTemporary(folder, path, temp);

@@ -15,7 +15,8 @@ namespace pellam {
 // Throws StorageError: STG_E_PATHNOTFOUND when the folder is missing,
 // STG_E_ACCESSDENIED, STG_E_MEDIUMFULL, or STG_E_WRITEFAULT. On failure the
 // target is untouched and the temporary file is removed. A new file gets
-// the permissions the umask allows; a replaced one keeps its own.
+// the permissions the umask allows; a replaced one keeps its own. A symbolic
+// link stays a link: the file it points to is replaced.
 void WriteFileAtomically(const std::filesystem::path& path, std::span<const BYTE> bytes);
 
 // Reads a whole file. Throws StorageError: STG_E_FILENOTFOUND,

@@ -1,7 +1,7 @@
 // IStream over a file on disk, as SHCreateStreamOnFileEx gives. Reads and
 // writes go straight to the file; Commit flushes it to disk. Clones share the
-// open file and keep their own seek pointer. Free-threaded: members use
-// positioned reads and writes and an atomic-free lock around the pointer.
+// open file and keep their own seek pointer. Free-threaded: reads and writes
+// are positioned, and a mutex guards each stream's seek pointer.
 #pragma once
 
 #include "platform/storage/storage_interfaces.h"

@@ -1,5 +1,8 @@
 #include "platform/storage/storage_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <random>
 
@@ -23,11 +26,20 @@ std::filesystem::path TemporaryDocfilePath() {
          ("pellam-" + std::to_string(random()) + std::to_string(random()) + ".tmp");
 }
 
+// Saving replaces the file by rename, which a folder's permissions allow even
+// for a file that is itself read-only; the file's own permission decides.
+bool MayWrite(const std::filesystem::path& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 HRESULT CreateAt(const std::filesystem::path& path, DWORD mode, CfbVersion version,
                  bool delete_on_release, IStorage** storage) {
   if (HRESULT hr = CheckStorageMode(mode); FAILED(hr)) return hr;
   if (!ModeWrites(mode) || (mode & STGM_CONVERT)) return STG_E_INVALIDFLAG;
-  if (!(mode & STGM_CREATE) && std::filesystem::exists(path)) return STG_E_FILEALREADYEXISTS;
+  if (std::filesystem::exists(path)) {
+    if (!(mode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
+    if (!MayWrite(path)) return STG_E_ACCESSDENIED;
+  }
   auto root = Element::NewStorage(u"Root Entry");
   // The empty file is written at once, so that the name exists and a folder
   // that cannot be written is reported now rather than at the first save.
@@ -85,6 +97,7 @@ HRESULT StgOpenStorage(const OLECHAR* name, IStorage* priority, DWORD mode, SNB 
   return GuardStorageCall([&] {
     auto path = pellam::NativePath(name);
     auto bytes = pellam::ReadWholeFile(path);
+    if (pellam::ModeWrites(mode) && !pellam::MayWrite(path)) return STG_E_ACCESSDENIED;
     auto root = pellam::ReadCompoundFile(bytes);
     auto document = std::make_shared<pellam::StorageDocument>(
         root,

@@ -46,6 +46,16 @@ TEST(AtomicFileTest, CreatesAndReplacesKeepingPermissions) {
   EXPECT_EQ(EntryCount(dir), 1u) << "no temporary file is left behind";
 }
 
+TEST(AtomicFileTest, ReplacesTheTargetOfASymbolicLink) {
+  auto dir = testing::TempDir();
+  fs::create_directory(dir / "real");
+  WriteFileAtomically(dir / "real" / "doc.cfb", std::vector<BYTE>{1});
+  fs::create_symlink("real/doc.cfb", dir / "link.cfb");
+  WriteFileAtomically(dir / "link.cfb", std::vector<BYTE>{2});
+  EXPECT_TRUE(fs::is_symlink(dir / "link.cfb"));
+  EXPECT_EQ(ReadWholeFile(dir / "real" / "doc.cfb"), std::vector<BYTE>{2});
+}
+
 TEST(AtomicFileTest, ReportsMissingFilesAndFolders) {
   auto dir = testing::TempDir();
   EXPECT_EQ(WriteError(dir / "no-such-folder" / "x", std::vector<BYTE>{1}), STG_E_PATHNOTFOUND);

@@ -38,7 +38,9 @@ std::vector<BYTE> GetStream(IStorage* storage, const char16_t* name) {
   ComPtr<IStream> s;
   EXPECT_EQ(storage->OpenStream(name, nullptr, kRead, 0, s.GetAddressOf()), S_OK);
   std::vector<BYTE> bytes;
-  if (s) EXPECT_EQ(ReadStreamBytes(s.Get(), &bytes), S_OK);
+  if (s) {
+    EXPECT_EQ(ReadStreamBytes(s.Get(), &bytes), S_OK);
+  }
   return bytes;
 }
 
@@ -158,7 +160,9 @@ TEST(StorageFileTest, RefusesInvalidAndDuplicateNames) {
     EXPECT_EQ(root->CreateStream(c.name, kWrite, 0, 0, s.GetAddressOf()), c.want);
     EXPECT_EQ(!!s, c.want == S_OK);
     ComPtr<IStorage> sub;
-    if (c.want == S_OK) ASSERT_EQ(root->DestroyElement(c.name), S_OK);
+    if (c.want == S_OK) {
+      ASSERT_EQ(root->DestroyElement(c.name), S_OK);
+    }
     EXPECT_EQ(root->CreateStorage(c.name, kWrite, 0, 0, sub.GetAddressOf()), c.want);
   }
   EXPECT_EQ(root->CreateStream(nullptr, kWrite, 0, 0, nullptr), STG_E_INVALIDPOINTER);
