@@ -1,0 +1,202 @@
+#include "platform/storage/compound_file.h"
+
+#include <gsf/gsf.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/storage/cfb_check.h"
+#include "platform/storage/storage_error.h"
+#include "platform/text/utf.h"
+
+namespace pellam {
+namespace {
+
+// Owns one reference to a GObject.
+template <typename T>
+class GRef {
+ public:
+  explicit GRef(T* p = nullptr) : p_(p) {}
+  GRef(const GRef&) = delete;
+  GRef& operator=(const GRef&) = delete;
+  ~GRef() {
+    if (p_) g_object_unref(p_);
+  }
+  T* get() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T* p_;
+};
+
+class GErrorHolder {
+ public:
+  GErrorHolder() = default;
+  GErrorHolder(const GErrorHolder&) = delete;
+  GErrorHolder& operator=(const GErrorHolder&) = delete;
+  ~GErrorHolder() {
+    if (err_) g_error_free(err_);
+  }
+  GError** out() { return &err_; }
+  std::string message() const { return err_ ? err_->message : "unknown error"; }
+
+ private:
+  GError* err_ = nullptr;
+};
+
+void InitGsfOnce() {
+  static const bool done = [] {
+    gsf_init();
+    // libgsf reports damage through GLib warnings as well as through its
+    // results; the results are what count here.
+    g_log_set_handler(
+        "libgsf:msole",
+        static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO |
+                                    G_LOG_LEVEL_DEBUG),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+    return true;
+  }();
+  (void)done;
+}
+
+GUID GuidFromLittleEndian(const guint8* b) {
+  GUID g;
+  g.Data1 = static_cast<DWORD>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<DWORD>(b[3]) << 24);
+  g.Data2 = static_cast<WORD>(b[4] | b[5] << 8);
+  g.Data3 = static_cast<WORD>(b[6] | b[7] << 8);
+  std::memcpy(g.Data4.data(), b + 8, 8);
+  return g;
+}
+
+std::array<guint8, 16> GuidToLittleEndian(const GUID& g) {
+  std::array<guint8, 16> b{};
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<guint8>(g.Data1 >> (8 * i));
+  for (int i = 0; i < 2; ++i) b[4 + i] = static_cast<guint8>(g.Data2 >> (8 * i));
+  for (int i = 0; i < 2; ++i) b[6 + i] = static_cast<guint8>(g.Data3 >> (8 * i));
+  std::memcpy(b.data() + 8, g.Data4.data(), 8);
+  return b;
+}
+
+[[noreturn]] void Corrupt(const std::string& what) {
+  throw StorageError(STG_E_DOCFILECORRUPT, "damaged compound file: " + what);
+}
+
+void ReadStorage(GsfInfile* in, Element& into) {
+  guint8 clsid[16];
+  if (gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(in), clsid)) {
+    into.clsid = GuidFromLittleEndian(clsid);
+  }
+  int count = gsf_infile_num_children(in);
+  for (int i = 0; i < count; ++i) {
+    GRef<GsfInput> child(gsf_infile_child_by_index(in, i));
+    if (!child) Corrupt("an element cannot be opened");
+    const char* utf8_name = gsf_input_name(child.get());
+    if (!utf8_name) Corrupt("an element has no name");
+    std::u16string name = ToUtf16(utf8_name);
+    bool is_storage =
+        GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0;
+    if (is_storage) {
+      auto storage = Element::NewStorage(std::move(name));
+      ReadStorage(GSF_INFILE(child.get()), *storage);
+      into.children.push_back(std::move(storage));
+    } else {
+      auto stream = Element::NewStream(std::move(name));
+      gsf_off_t size = gsf_input_size(child.get());
+      if (size < 0) Corrupt("a stream has a negative size");
+      stream->data.resize(static_cast<std::size_t>(size));
+      if (size > 0 && !gsf_input_read(child.get(), stream->data.size(), stream->data.data())) {
+        Corrupt("stream \"" + std::string(utf8_name) + "\" runs past the end of the file");
+      }
+      into.children.push_back(std::move(stream));
+    }
+  }
+}
+
+void WriteStorage(const Element& from, GsfOutfile* out) {
+  auto clsid = GuidToLittleEndian(from.clsid);
+  gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(out), clsid.data());
+  for (const auto& child : from.children) {
+    if (CheckElementName(child->name) != S_OK) {
+      throw StorageError(STG_E_INVALIDNAME, "an element name cannot be stored");
+    }
+    GRef<GsfOutput> sink(
+        gsf_outfile_new_child(out, ToUtf8(child->name).c_str(), child->is_storage));
+    if (!sink) throw StorageError(STG_E_WRITEFAULT, "cannot add an element");
+    if (child->is_storage) {
+      WriteStorage(*child, GSF_OUTFILE(sink.get()));
+    } else if (!child->data.empty() &&
+               !gsf_output_write(sink.get(), child->data.size(), child->data.data())) {
+      throw StorageError(STG_E_WRITEFAULT, "cannot write a stream");
+    }
+    if (!gsf_output_close(sink.get()))
+      throw StorageError(STG_E_WRITEFAULT, "cannot close an element");
+  }
+}
+
+std::size_t CountElements(const Element& e) {
+  std::size_t n = e.children.size();
+  for (const auto& child : e.children) n += CountElements(*child);
+  return n;
+}
+
+std::uint64_t StreamBytes(const Element& e) {
+  std::uint64_t total = e.data.size();
+  for (const auto& child : e.children) total += StreamBytes(*child);
+  return total;
+}
+
+[[noreturn]] void TooLarge(std::uint64_t limit) {
+  throw StorageError(
+      STG_E_DOCFILETOOLARGE,
+      "the compound file would exceed its format's limit of " + std::to_string(limit) + " bytes");
+}
+
+}  // namespace
+
+bool HasCompoundFileSignature(std::span<const BYTE> bytes) {
+  static constexpr BYTE kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  return bytes.size() >= sizeof kSignature && std::memcmp(bytes.data(), kSignature, 8) == 0;
+}
+
+std::uint64_t MaxCompoundFileSize(CfbVersion version) {
+  return version == CfbVersion::k3 ? 0x80000000ull : 0xFFFFFFFFull;
+}
+
+std::shared_ptr<Element> ReadCompoundFile(std::span<const BYTE> bytes) {
+  InitGsfOnce();
+  if (!HasCompoundFileSignature(bytes)) {
+    throw StorageError(STG_E_FILEALREADYEXISTS, "not a compound file");
+  }
+  const std::size_t elements = CheckCompoundFileStructure(bytes);
+  GRef<GsfInput> input(
+      gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
+  GErrorHolder err;
+  GRef<GsfInfile> ole(gsf_infile_msole_new(input.get(), err.out()));
+  if (!ole) throw StorageError(STG_E_INVALIDHEADER, "unreadable compound file: " + err.message());
+  auto root = Element::NewStorage(u"Root Entry");
+  ReadStorage(ole.get(), *root);
+  if (CountElements(*root) != elements) Corrupt("some elements cannot be read");
+  return root;
+}
+
+std::vector<BYTE> WriteCompoundFile(const Element& root, CfbVersion version) {
+  InitGsfOnce();
+  const std::uint64_t limit = MaxCompoundFileSize(version);
+  if (StreamBytes(root) > limit) TooLarge(limit);
+  GRef<GsfOutput> memory(gsf_output_memory_new());
+  {
+    GRef<GsfOutfile> ole(
+        gsf_outfile_msole_new_full(memory.get(), version == CfbVersion::k3 ? 512 : 4096, 64));
+    if (!ole) throw StorageError(STG_E_WRITEFAULT, "cannot start a compound file");
+    WriteStorage(root, ole.get());
+    if (!gsf_output_close(GSF_OUTPUT(ole.get()))) {
+      throw StorageError(STG_E_WRITEFAULT, "cannot finish a compound file");
+    }
+  }
+  auto size = static_cast<std::uint64_t>(gsf_output_size(memory.get()));
+  if (size > limit) TooLarge(limit);
+  const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory.get()));
+  return std::vector<BYTE>(data, data + size);
+}
+
+}  // namespace pellam

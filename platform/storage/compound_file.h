@@ -1,0 +1,42 @@
+// Reading and writing MS-CFB compound files as a whole, through libgsf: a
+// file's bytes become an Element tree in memory and back.
+//
+// Reading checks the structure first (see cfb_check.h), so damage is an
+// error, never a crash nor a silently shortened tree.
+// Any thread; calls share no state.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/storage/element.h"
+
+namespace pellam {
+
+enum class CfbVersion {
+  k3 = 3,  // 512-byte sectors; what is written unless asked otherwise
+  k4 = 4,  // 4096-byte sectors
+};
+
+// The largest file each version may hold: version 3 files stay below 2 GiB so
+// that every reader handles them; the writer cannot size version 4 streams
+// past 32 bits.
+std::uint64_t MaxCompoundFileSize(CfbVersion version);
+
+// Whether `bytes` start with the compound-file signature.
+bool HasCompoundFileSignature(std::span<const BYTE> bytes);
+
+// Parses a whole compound file. The returned root is a storage named
+// "Root Entry". Throws StorageError: STG_E_FILEALREADYEXISTS when the bytes
+// are not a compound file at all, STG_E_INVALIDHEADER for a bad header,
+// STG_E_DOCFILECORRUPT for damaged structures.
+std::shared_ptr<Element> ReadCompoundFile(std::span<const BYTE> bytes);
+
+// Serialises a tree. Throws StorageError (STG_E_DOCFILETOOLARGE when the
+// result would exceed MaxCompoundFileSize, STG_E_INVALIDNAME for a name the
+// format cannot hold).
+std::vector<BYTE> WriteCompoundFile(const Element& root, CfbVersion version = CfbVersion::k3);
+
+}  // namespace pellam
