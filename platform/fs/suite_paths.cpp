@@ -1,0 +1,85 @@
+#include "platform/fs/suite_paths.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pellam {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An environment variable's value when set to an absolute path.
+std::optional<fs::path> EnvPath(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || value[0] != '/') return std::nullopt;
+  return fs::path(value);
+}
+
+fs::path Home() {
+  if (auto home = EnvPath("HOME")) return *home;
+  return fs::path("/");
+}
+
+fs::path XdgFolder(const char* name, const char* fallback_under_home) {
+  if (auto path = EnvPath(name)) return *path;
+  return Home() / fallback_under_home;
+}
+
+std::optional<fs::path> PellamHome() {
+  return EnvPath("PELLAM_HOME");
+}
+
+// XDG_DOCUMENTS_DIR from user-dirs.dirs: a line `XDG_DOCUMENTS_DIR="$HOME/Docs"`.
+std::optional<fs::path> XdgDocumentsDir() {
+  std::ifstream in(XdgFolder("XDG_CONFIG_HOME", ".config") / "user-dirs.dirs");
+  std::string line;
+  constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=\"";
+  while (std::getline(in, line)) {
+    if (!line.starts_with(kKey) || line.size() < kKey.size() + 1 || line.back() != '"') continue;
+    std::string value = line.substr(kKey.size(), line.size() - kKey.size() - 1);
+    if (value.starts_with("$HOME")) return Home() / fs::path(value.substr(5)).relative_path();
+    if (value.starts_with("/")) return fs::path(value);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+fs::path SuiteRegistryFolder() {
+  if (auto home = PellamHome()) return *home / "registry";
+  return XdgFolder("XDG_CONFIG_HOME", ".config") / "pellam" / "registry";
+}
+
+fs::path SuiteRuntimeFolder() {
+  if (auto home = PellamHome()) return *home / "run";
+  if (auto runtime = EnvPath("XDG_RUNTIME_DIR")) return *runtime / "pellam";
+  return fs::path("/tmp") / ("pellam-" + std::to_string(getuid()));
+}
+
+fs::path DBusServicesFolder() {
+  return XdgFolder("XDG_DATA_HOME", ".local/share") / "dbus-1" / "services";
+}
+
+fs::path ShellFolderPath(ShellFolder folder) {
+  auto home = PellamHome();
+  switch (folder) {
+    case ShellFolder::kPersonal:
+      if (home) return *home / "Documents";
+      if (auto docs = XdgDocumentsDir()) return *docs;
+      return Home() / "Documents";
+    case ShellFolder::kAppData:
+      if (home) return *home / "config";
+      return XdgFolder("XDG_CONFIG_HOME", ".config");
+    case ShellFolder::kLocalAppData:
+      if (home) return *home / "data";
+      return XdgFolder("XDG_DATA_HOME", ".local/share");
+  }
+  return {};
+}
+
+}  // namespace pellam

@@ -1,0 +1,33 @@
+// Where the suite keeps its files: the one place that decides it.
+//
+// When the environment variable PELLAM_HOME is set, every file the suite keeps
+// (registry hives, named-mutex and runtime files, user data, the documents
+// folder) lives under that folder; otherwise the XDG base directories are
+// used. D-Bus service files always follow XDG_DATA_HOME, because that is where
+// the session bus looks for them. The functions read the environment on each
+// call and create nothing; any thread.
+#pragma once
+
+#include <filesystem>
+
+namespace pellam {
+
+// Registry hives: $PELLAM_HOME/registry, else $XDG_CONFIG_HOME/pellam/registry.
+std::filesystem::path SuiteRegistryFolder();
+// Named-mutex lock files and other per-session files: $PELLAM_HOME/run, else
+// $XDG_RUNTIME_DIR/pellam (or a per-user folder under /tmp without it).
+std::filesystem::path SuiteRuntimeFolder();
+// D-Bus activation files: $XDG_DATA_HOME/dbus-1/services.
+std::filesystem::path DBusServicesFolder();
+
+// The shell folders the suite's code asks for.
+enum class ShellFolder {
+  kPersonal,      // the user's documents
+  kAppData,       // per-user settings
+  kLocalAppData,  // per-user data
+};
+// $PELLAM_HOME/Documents, config and data; else the XDG documents folder
+// (from user-dirs.dirs, default ~/Documents), XDG_CONFIG_HOME, XDG_DATA_HOME.
+std::filesystem::path ShellFolderPath(ShellFolder folder);
+
+}  // namespace pellam

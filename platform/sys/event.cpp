@@ -1,0 +1,118 @@
+#include "platform/sys/event.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <mutex>
+#include <system_error>
+
+#include "platform/base/last_error.h"
+#include "platform/base/win_error.h"
+
+namespace pellam {
+
+// The eventfd counter is 1 exactly while the event is signalled.
+class EventObject : public KernelObject {
+ public:
+  EventObject(bool manual, bool signalled) : manual_(manual) {
+    fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+    if (signalled) Set();
+  }
+  ~EventObject() override { ::close(fd_); }
+
+  int WaitFd() const override { return fd_; }
+  bool TryAcquire() override {
+    std::lock_guard lock(mutex_);
+    if (!signalled_) return false;
+    if (!manual_) Clear();
+    return true;
+  }
+  void Unacquire() override {
+    if (!manual_) Set();
+  }
+
+  void Set() {
+    std::lock_guard lock(mutex_);
+    if (signalled_) return;
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(fd_, &one, sizeof one);
+    signalled_ = true;
+  }
+  void Reset() {
+    std::lock_guard lock(mutex_);
+    if (signalled_) Clear();
+  }
+
+ private:
+  void Clear() {
+    std::uint64_t value = 0;
+    [[maybe_unused]] auto n = ::read(fd_, &value, sizeof value);
+    signalled_ = false;
+  }
+
+  const bool manual_;
+  int fd_ = -1;
+  std::mutex mutex_;
+  bool signalled_ = false;
+};
+
+namespace {
+template <typename F>
+BOOL WithEvent(HANDLE handle, F&& f) {
+  ObjectRef ref = ObjectFromHandle(handle);
+  auto* event = dynamic_cast<EventObject*>(ref.get());
+  if (event == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  f(*event);
+  return TRUE;
+}
+}  // namespace
+
+void SignalEventObject(KernelObject& object) {
+  if (auto* e = dynamic_cast<EventObject*>(&object)) e->Set();
+}
+
+Event::Event(Kind kind, bool signalled)
+    : handle_(CreateEvent(nullptr, kind == Kind::kManual, signalled, nullptr)) {
+  if (!handle_) throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
+}
+
+void Event::Set() const {
+  SetEvent(handle_.get());
+}
+void Event::Reset() const {
+  ResetEvent(handle_.get());
+}
+bool Event::Wait(DWORD timeout_ms) const {
+  return WaitForSingleObject(handle_.get(), timeout_ms) == WAIT_OBJECT_0;
+}
+
+}  // namespace pellam
+
+HANDLE CreateEvent(const SECURITY_ATTRIBUTES*, BOOL manual_reset, BOOL initial_state,
+                   LPCWSTR name) {
+  if (name != nullptr && name[0] != 0) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  try {
+    auto event =
+        std::make_unique<pellam::EventObject>(manual_reset != FALSE, initial_state != FALSE);
+    return pellam::MakeHandle(event.release());
+  } catch (const std::system_error&) {
+    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+    return nullptr;
+  }
+}
+
+BOOL SetEvent(HANDLE event) {
+  return pellam::WithEvent(event, [](pellam::EventObject& e) { e.Set(); });
+}
+
+BOOL ResetEvent(HANDLE event) {
+  return pellam::WithEvent(event, [](pellam::EventObject& e) { e.Reset(); });
+}
