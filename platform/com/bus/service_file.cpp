@@ -9,6 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/fs/suite_paths.h"
+
 namespace pellam::bus {
 namespace {
 
@@ -16,7 +18,7 @@ std::filesystem::path FileOf(const std::string& bus_name) {
   if (bus_name.empty() || bus_name.find('/') != std::string::npos || bus_name[0] == '.') {
     throw std::runtime_error("invalid bus name for a service file: " + bus_name);
   }
-  return ServiceFolder() / (bus_name + ".service");
+  return DBusServicesFolder() / (bus_name + ".service");
 }
 
 // The Exec line is split on spaces by the bus daemon; quote the path.
@@ -30,14 +32,6 @@ std::string Quoted(const std::string& text) {
 }
 
 }  // namespace
-
-std::filesystem::path ServiceFolder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data && data[0] == '/') return std::filesystem::path(data) / "dbus-1" / "services";
-  const char* home = std::getenv("HOME");
-  if (!home || home[0] != '/') throw std::runtime_error("neither XDG_DATA_HOME nor HOME is set");
-  return std::filesystem::path(home) / ".local" / "share" / "dbus-1" / "services";
-}
 
 void WriteServiceFile(const std::string& bus_name, const std::filesystem::path& program) {
   if (!program.is_absolute()) throw std::runtime_error("service program must be absolute");

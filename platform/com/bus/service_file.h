@@ -11,9 +11,6 @@
 
 namespace pellam::bus {
 
-// $XDG_DATA_HOME/dbus-1/services (or ~/.local/share/dbus-1/services).
-std::filesystem::path ServiceFolder();
-
 // Writes <name>.service with `Exec=<program> -Embedding`, atomically (temporary
 // file, flush, rename). `program` must be absolute. Throws std::runtime_error.
 void WriteServiceFile(const std::string& bus_name, const std::filesystem::path& program);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fs/suite_paths.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -16,14 +18,14 @@ std::string Read(const std::filesystem::path& path) {
 }
 
 TEST(ServiceFileTest, WritesReplacesAndRemoves) {
-  const auto file = ServiceFolder() / "org.pellam.Test.Svc.service";
+  const auto file = DBusServicesFolder() / "org.pellam.Test.Svc.service";
   WriteServiceFile("org.pellam.Test.Svc", "/opt/pellam/bin/old server");
   WriteServiceFile("org.pellam.Test.Svc", "/opt/pellam/bin/server");
   EXPECT_EQ(Read(file),
             "[D-BUS Service]\nName=org.pellam.Test.Svc\nExec=\"/opt/pellam/bin/server\" "
             "-Embedding\n");
   // Only the finished file is left: no temporary beside it.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ServiceFolder()), {}), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(DBusServicesFolder()), {}), 1);
   EXPECT_TRUE(RemoveServiceFile("org.pellam.Test.Svc"));
   EXPECT_FALSE(RemoveServiceFile("org.pellam.Test.Svc"));
 }
@@ -31,7 +33,7 @@ TEST(ServiceFileTest, WritesReplacesAndRemoves) {
 TEST(ServiceFileTest, RefusesRelativeProgramsAndBadNames) {
   EXPECT_THROW(WriteServiceFile("org.pellam.Test.Svc", "bin/server"), std::runtime_error);
   EXPECT_THROW(WriteServiceFile("../evil", "/bin/server"), std::runtime_error);
-  EXPECT_FALSE(std::filesystem::exists(ServiceFolder() / "org.pellam.Test.Svc.service"));
+  EXPECT_FALSE(std::filesystem::exists(DBusServicesFolder() / "org.pellam.Test.Svc.service"));
 }
 
 }  // namespace
