@@ -99,7 +99,7 @@ std::string BusNameForProgram(const std::filesystem::path& program) {
     const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     if (!ok) c = '_';
   }
-  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) name.insert(0, "_");
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) name = "_" + name;
   return "org.pellam.Server." + name;
 }
 

@@ -92,7 +92,7 @@ class Pinger : public ComObject<Pinger, IDispatch> {
       std::lock_guard lock(mu);
       threads.insert(std::this_thread::get_id());
     }
-    *result = *Variant(static_cast<LONG>(params->rgvarg[0].lVal + 1)).get();
+    Variant(static_cast<LONG>(params->rgvarg[0].lVal + 1)).Detach(result);
     return S_OK;
   }
 };

@@ -73,7 +73,7 @@ class TestObject : public ComObject<TestObject, IDispatch, SupportErrorInfoFor<I
         if (params->cArgs != 1) return DISP_E_BADPARAMCOUNT;
         return result ? VariantCopy(result, &arg(0)) : S_OK;
       case kPid:
-        if (result) *result = *Variant(static_cast<LONG>(::getpid())).get();
+        if (result) Variant(static_cast<LONG>(::getpid())).Detach(result);
         return S_OK;
       case kFail: {
         if (params->cArgs != 2 || arg(0).vt != VT_I4 || arg(1).vt != VT_BSTR) {
@@ -88,7 +88,7 @@ class TestObject : public ComObject<TestObject, IDispatch, SupportErrorInfoFor<I
         const bool opened =
             gate.opened.wait_for(lock, std::chrono::seconds(60), [&] { return gate.open; });
         gate.open = false;
-        if (result) *result = *Variant(opened).get();
+        if (result) Variant(opened).Detach(result);
         return S_OK;
       }
       case kUnblock: {
@@ -119,7 +119,7 @@ class TestObject : public ComObject<TestObject, IDispatch, SupportErrorInfoFor<I
           CoUninitialize();
         });
         worker.join();
-        if (result && SUCCEEDED(hr)) *result = *Variant(sum).get();
+        if (result && SUCCEEDED(hr)) Variant(sum).Detach(result);
         return hr;
       }
       case kSwap: {
@@ -147,7 +147,7 @@ class TestObject : public ComObject<TestObject, IDispatch, SupportErrorInfoFor<I
           return S_OK;
         }
         auto found = preferences_.find(name);
-        if (result) *result = *Variant(found == preferences_.end() ? u"" : found->second).get();
+        if (result) Variant(found == preferences_.end() ? u"" : found->second).Detach(result);
         return S_OK;
       }
       default:
