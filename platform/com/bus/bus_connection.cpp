@@ -1,0 +1,551 @@
+#include "platform/com/bus/bus_connection.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace pellam::bus {
+namespace {
+
+constexpr char kPayloadSignature[] = "ayah";
+constexpr std::uint64_t kNoTimeout = UINT64_MAX;
+// Payload files larger than this are refused as hostile.
+constexpr off_t kMaxPayloadFile = off_t{1} << 31;
+
+// sdbus-c++ 1.2 appends and reads byte arrays one element at a time; the raw
+// message gives the single-copy sd-bus calls.
+struct RawMessage : sdbus::Message {
+  static sd_bus_message* Of(const sdbus::Message& message) {
+    return static_cast<sd_bus_message*>(message.*(&RawMessage::msg_));
+  }
+};
+
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+void Check(int r, const char* what) {
+  if (r < 0) throw BusError(std::string(what) + ": " + std::strerror(-r));
+}
+
+// A sealed memory file holding `payload`.
+Fd WritePayloadFile(const Bytes& payload) {
+  Fd fd(::memfd_create("pellam-payload", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  if (!fd) Check(-errno, "memfd_create");
+  std::size_t done = 0;
+  while (done < payload.size()) {
+    ssize_t n = ::write(fd.get(), payload.data() + done, payload.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Check(-errno, "write payload");
+    done += static_cast<std::size_t>(n);
+  }
+  ::fcntl(fd.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+  return fd;
+}
+
+Bytes ReadPayloadFile(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) < 0) Check(-errno, "fstat payload");
+  if (!S_ISREG(st.st_mode) || st.st_size > kMaxPayloadFile) {
+    throw BusError("payload file refused");
+  }
+  Bytes bytes(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Check(-errno, "read payload");
+    if (n == 0) throw BusError("payload file shorter than announced");
+    done += static_cast<std::size_t>(n);
+  }
+  return bytes;
+}
+
+// Appends `payload` inline, or as the file `file` when one was prepared.
+void AppendPayload(sd_bus_message* m, const Bytes& payload, const Fd& file) {
+  if (file) {
+    Check(sd_bus_message_append_array(m, 'y', nullptr, 0), "append payload");
+  } else {
+    Check(sd_bus_message_append_array(m, 'y', payload.data(), payload.size()), "append payload");
+  }
+  Check(sd_bus_message_open_container(m, 'a', "h"), "append payload");
+  if (file) {
+    const int fd = file.get();
+    Check(sd_bus_message_append_basic(m, 'h', &fd), "append payload");
+  }
+  Check(sd_bus_message_close_container(m), "append payload");
+}
+
+Fd PrepareFile(const Bytes& payload) {
+  return payload.size() > kInlineLimit ? WritePayloadFile(payload) : Fd();
+}
+
+// Reads a payload: inline bytes into `bytes`, or a duplicate of its file.
+void ReadPayload(sd_bus_message* m, Bytes& bytes, Fd& file) {
+  const void* data = nullptr;
+  std::size_t size = 0;
+  Check(sd_bus_message_read_array(m, 'y', &data, &size), "read payload");
+  const auto* begin = static_cast<const std::uint8_t*>(data);
+  bytes.assign(begin, begin + size);
+  Check(sd_bus_message_enter_container(m, 'a', "h"), "read payload");
+  int fd = -1;
+  if (sd_bus_message_read_basic(m, 'h', &fd) > 0) {
+    file = Fd(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
+    if (!file) Check(-errno, "dup payload file");
+  }
+  sd_bus_message_exit_container(m);
+}
+
+}  // namespace
+
+struct BusConnection::Impl {
+  std::unique_ptr<sdbus::IConnection> conn;
+  std::string unique_name;
+  // Guards conn and everything below; recursive because sdbus objects held by
+  // states may be released while the bus thread holds it.
+  std::recursive_mutex mu;
+  bool closed = false;
+  std::map<std::uint64_t, std::shared_ptr<PendingCall::State>> pending;
+  std::vector<std::function<void()>> events;  // run by the bus thread, unlocked
+  std::vector<PeerHandler> peer_handlers;
+  Fd wake_fd;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+
+  void Wake() {
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wake_fd.get(), &one, sizeof one);
+  }
+  void Loop();
+  void FailPending(const std::string& name, const std::string& message);
+  static int OnReply(sd_bus_message* m, void* userdata, sd_bus_error* error);
+};
+
+struct PendingCall::State {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+  Reply reply;
+  Fd reply_file;
+  std::function<void()> on_done;
+};
+
+struct IncomingCall::State {
+  std::shared_ptr<BusConnection::Impl> impl;
+  std::optional<sdbus::MethodCall> message;  // released under impl->mu
+  std::string sender, path, member;
+  Bytes payload;
+  Fd payload_file;
+
+  void Send(const std::function<sdbus::MethodReply(const sdbus::MethodCall&)>& make);
+  ~State();
+};
+
+struct BusExport::State {
+  std::shared_ptr<BusConnection::Impl> impl;
+  std::unique_ptr<sdbus::IObject> object;
+  ~State() {
+    std::lock_guard lock(impl->mu);
+    object.reset();
+  }
+};
+
+// ---- PendingCall ----
+
+bool PendingCall::Done() const {
+  std::lock_guard lock(state_->mu);
+  return state_->done;
+}
+
+void PendingCall::Wait() {
+  std::unique_lock lock(state_->mu);
+  state_->cv.wait(lock, [&] { return state_->done; });
+}
+
+Reply PendingCall::Take() {
+  Wait();
+  Reply reply = std::move(state_->reply);
+  if (state_->reply_file) {
+    try {
+      reply.payload = ReadPayloadFile(state_->reply_file.get());
+    } catch (const BusError& e) {
+      reply = Reply{kErrorFailed, e.what(), {}};
+    }
+  }
+  return reply;
+}
+
+// ---- IncomingCall ----
+
+IncomingCall::IncomingCall(std::shared_ptr<State> state) : state_(std::move(state)) {}
+IncomingCall::IncomingCall(IncomingCall&&) noexcept = default;
+IncomingCall& IncomingCall::operator=(IncomingCall&&) noexcept = default;
+IncomingCall::~IncomingCall() = default;
+
+const std::string& IncomingCall::sender() const {
+  return state_->sender;
+}
+const std::string& IncomingCall::path() const {
+  return state_->path;
+}
+const std::string& IncomingCall::member() const {
+  return state_->member;
+}
+
+const Bytes& IncomingCall::payload() {
+  if (state_->payload_file) {
+    state_->payload = ReadPayloadFile(state_->payload_file.get());
+    state_->payload_file = Fd();
+  }
+  return state_->payload;
+}
+
+void IncomingCall::State::Send(
+    const std::function<sdbus::MethodReply(const sdbus::MethodCall&)>& make) {
+  {
+    std::lock_guard lock(impl->mu);
+    if (!message) return;
+    if (!impl->closed) {
+      try {
+        make(*message).send();
+      } catch (const std::exception&) {
+        // The caller has left the bus; nobody is waiting for this reply.
+      }
+    }
+    message.reset();
+  }
+  impl->Wake();
+}
+
+IncomingCall::State::~State() {
+  if (message) {
+    Send([](const sdbus::MethodCall& m) {
+      return m.createErrorReply(sdbus::Error(kErrorFailed, "call dropped without a reply"));
+    });
+  }
+}
+
+void IncomingCall::Reply(const Bytes& payload) {
+  Fd file;
+  try {
+    file = PrepareFile(payload);
+  } catch (const BusError& e) {
+    ReplyError(kErrorFailed, e.what());
+    return;
+  }
+  state_->Send([&](const sdbus::MethodCall& m) {
+    auto reply = m.createReply();
+    AppendPayload(RawMessage::Of(reply), payload, file);
+    return reply;
+  });
+}
+
+void IncomingCall::ReplyError(const std::string& name, const std::string& message) {
+  state_->Send(
+      [&](const sdbus::MethodCall& m) { return m.createErrorReply(sdbus::Error(name, message)); });
+}
+
+// ---- BusExport ----
+
+BusExport::BusExport(std::unique_ptr<State> state) : state_(std::move(state)) {}
+BusExport::~BusExport() = default;
+
+// ---- BusConnection ----
+
+BusConnection::BusConnection(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+std::shared_ptr<BusConnection> BusConnection::OpenSession() {
+  auto impl = std::make_shared<Impl>();
+  try {
+    impl->conn = sdbus::createSessionBusConnection();
+    impl->unique_name = impl->conn->getUniqueName();
+    Impl* raw = impl.get();
+    impl->conn->addMatch(
+        "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+        "member='NameOwnerChanged'",
+        [raw](sdbus::Message& m) {
+          std::string name, old_owner, new_owner;
+          m >> name >> old_owner >> new_owner;
+          if (name.empty() || name[0] != ':' || !new_owner.empty()) return;
+          for (const auto& handler : raw->peer_handlers) {
+            raw->events.push_back([handler, name] { handler(name); });
+          }
+        },
+        sdbus::floating_slot);
+  } catch (const sdbus::Error& e) {
+    throw BusError(std::string("cannot connect to the session bus: ") + e.what());
+  }
+  impl->wake_fd = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!impl->wake_fd) Check(-errno, "eventfd");
+  impl->thread = std::thread([raw = impl.get()] { raw->Loop(); });
+  return std::shared_ptr<BusConnection>(new BusConnection(std::move(impl)));
+}
+
+BusConnection::~BusConnection() {
+  impl_->stop = true;
+  impl_->Wake();
+  impl_->thread.join();
+  std::vector<std::function<void()>> leftover;
+  {
+    std::lock_guard lock(impl_->mu);
+    impl_->closed = true;
+    impl_->FailPending("org.freedesktop.DBus.Error.Disconnected", "connection closed");
+    leftover.swap(impl_->events);
+  }
+  for (auto& event : leftover) event();
+}
+
+void BusConnection::Impl::Loop() {
+  std::unique_lock lock(mu);
+  while (!stop) {
+    sdbus::IConnection::PollData poll_data{};
+    bool broken = false;
+    try {
+      while (conn->processPendingRequest()) {
+      }
+      poll_data = conn->getEventLoopPollData();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "pellam bus: %s\n", e.what());
+      broken = true;
+    }
+    if (broken) {
+      closed = true;
+      FailPending("org.freedesktop.DBus.Error.Disconnected", "lost the bus connection");
+    }
+    std::vector<std::function<void()>> ready;
+    ready.swap(events);
+    lock.unlock();
+    for (auto& event : ready) {
+      try {
+        event();
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "pellam bus: handler failed: %s\n", e.what());
+      }
+    }
+    ready.clear();
+    if (broken) return;
+    pollfd fds[2] = {{poll_data.fd, poll_data.events, 0}, {wake_fd.get(), POLLIN, 0}};
+    ::poll(fds, 2, poll_data.getPollTimeout());
+    std::uint64_t count;
+    [[maybe_unused]] ssize_t n = ::read(wake_fd.get(), &count, sizeof count);
+    lock.lock();
+  }
+}
+
+void BusConnection::Impl::FailPending(const std::string& name, const std::string& message) {
+  for (auto& [cookie, state] : pending) {
+    {
+      std::lock_guard lock(state->mu);
+      state->reply = Reply{name, message, {}};
+      state->done = true;
+    }
+    state->cv.notify_all();
+    if (state->on_done) events.push_back(std::move(state->on_done));
+  }
+  pending.clear();
+}
+
+int BusConnection::Impl::OnReply(sd_bus_message* m, void* userdata, sd_bus_error*) {
+  auto* impl = static_cast<Impl*>(userdata);
+  std::uint64_t cookie = 0;
+  sd_bus_message_get_reply_cookie(m, &cookie);
+  auto it = impl->pending.find(cookie);
+  if (it == impl->pending.end()) return 0;
+  auto state = std::move(it->second);
+  impl->pending.erase(it);
+  {
+    std::lock_guard lock(state->mu);
+    if (sd_bus_message_is_method_error(m, nullptr)) {
+      const sd_bus_error* error = sd_bus_message_get_error(m);
+      state->reply.error_name = error->name ? error->name : kErrorFailed;
+      state->reply.error_message = error->message ? error->message : "";
+    } else if (!sd_bus_message_has_signature(m, kPayloadSignature)) {
+      state->reply.error_name = kErrorFailed;
+      state->reply.error_message = "reply of an unexpected shape";
+    } else {
+      try {
+        ReadPayload(m, state->reply.payload, state->reply_file);
+      } catch (const BusError& e) {
+        state->reply = Reply{kErrorFailed, e.what(), {}};
+      }
+    }
+    state->done = true;
+  }
+  state->cv.notify_all();
+  if (state->on_done) impl->events.push_back(std::move(state->on_done));
+  return 1;
+}
+
+const std::string& BusConnection::UniqueName() const {
+  return impl_->unique_name;
+}
+
+bool BusConnection::RequestName(const std::string& name) {
+  std::lock_guard lock(impl_->mu);
+  try {
+    impl_->conn->requestName(name);
+  } catch (const sdbus::Error& e) {
+    if (e.getName() == "org.freedesktop.DBus.Error.FileExists" ||
+        e.getName() == "System.Error.EEXIST") {
+      return false;
+    }
+    throw BusError(e.what());
+  }
+  impl_->Wake();
+  return true;
+}
+
+void BusConnection::ReleaseName(const std::string& name) {
+  std::lock_guard lock(impl_->mu);
+  try {
+    impl_->conn->releaseName(name);
+  } catch (const sdbus::Error&) {
+    // Not ours (any more): nothing to release.
+  }
+  impl_->Wake();
+}
+
+std::string BusConnection::NameOwner(const std::string& name) {
+  std::lock_guard lock(impl_->mu);
+  std::string owner;
+  try {
+    auto proxy = sdbus::createProxy(*impl_->conn, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    auto call = proxy->createMethodCall("org.freedesktop.DBus", "GetNameOwner");
+    call << name;
+    auto reply = proxy->callMethod(call);
+    reply >> owner;
+  } catch (const sdbus::Error& e) {
+    if (e.getName() != "org.freedesktop.DBus.Error.NameHasNoOwner") {
+      impl_->Wake();
+      throw BusError(e.what());
+    }
+  }
+  impl_->Wake();
+  return owner;
+}
+
+std::unique_ptr<BusExport> BusConnection::Export(const std::string& path,
+                                                 const std::vector<std::string>& members,
+                                                 CallHandler handler) {
+  auto state = std::make_unique<BusExport::State>();
+  state->impl = impl_;
+  auto shared_handler = std::make_shared<CallHandler>(std::move(handler));
+  {
+    std::lock_guard lock(impl_->mu);
+    try {
+      state->object = sdbus::createObject(*impl_->conn, path);
+      for (const auto& member : members) {
+        state->object->registerMethod(
+            kInterface, member, kPayloadSignature, kPayloadSignature,
+            [weak = std::weak_ptr<Impl>(impl_), shared_handler](sdbus::MethodCall message) {
+              auto impl = weak.lock();
+              if (!impl) return;
+              auto call = std::make_shared<IncomingCall::State>();
+              call->impl = impl;
+              call->sender = message.getSender();
+              call->path = message.getPath();
+              call->member = message.getMemberName();
+              try {
+                ReadPayload(RawMessage::Of(message), call->payload, call->payload_file);
+              } catch (const BusError& e) {
+                message.createErrorReply(sdbus::Error(kErrorFailed, e.what())).send();
+                return;
+              }
+              call->message.emplace(std::move(message));
+              impl->events.push_back(
+                  [shared_handler, call] { (*shared_handler)(IncomingCall(call)); });
+            });
+      }
+      state->object->finishRegistration();
+    } catch (const sdbus::Error& e) {
+      throw BusError(e.what());
+    }
+  }
+  impl_->Wake();
+  return std::unique_ptr<BusExport>(new BusExport(std::move(state)));
+}
+
+PendingCall BusConnection::CallAsync(const std::string& destination, const std::string& path,
+                                     const std::string& member, const Bytes& payload,
+                                     std::function<void()> on_done, bool auto_start) {
+  auto state = std::make_shared<PendingCall::State>();
+  state->on_done = std::move(on_done);
+  PendingCall call(state);
+  std::optional<Reply> failure;
+  Fd file;
+  try {
+    file = PrepareFile(payload);
+  } catch (const BusError& e) {
+    failure = Reply{kErrorFailed, e.what(), {}};
+  }
+  if (!failure) {
+    std::lock_guard lock(impl_->mu);
+    if (impl_->closed) {
+      failure = Reply{"org.freedesktop.DBus.Error.Disconnected", "connection closed", {}};
+    } else {
+      try {
+        auto proxy = sdbus::createProxy(*impl_->conn, destination, path);
+        auto message = proxy->createMethodCall(kInterface, member);
+        sd_bus_message* raw = RawMessage::Of(message);
+        if (!auto_start) Check(sd_bus_message_set_auto_start(raw, 0), "set auto start");
+        AppendPayload(raw, payload, file);
+        message.send(reinterpret_cast<void*>(&Impl::OnReply), impl_.get(), kNoTimeout,
+                     sdbus::floating_slot);
+        std::uint64_t cookie = 0;
+        Check(sd_bus_message_get_cookie(raw, &cookie), "message cookie");
+        impl_->pending.emplace(cookie, state);
+      } catch (const std::exception& e) {
+        failure = Reply{kErrorFailed, e.what(), {}};
+      }
+    }
+  }
+  if (failure) {
+    {
+      std::lock_guard lock(state->mu);
+      state->reply = std::move(*failure);
+      state->done = true;
+    }
+    if (state->on_done) std::exchange(state->on_done, nullptr)();
+    return call;
+  }
+  impl_->Wake();
+  return call;
+}
+
+void BusConnection::OnPeerGone(PeerHandler handler) {
+  std::lock_guard lock(impl_->mu);
+  impl_->peer_handlers.push_back(std::move(handler));
+}
+
+}  // namespace pellam::bus

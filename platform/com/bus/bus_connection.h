@@ -1,0 +1,147 @@
+// A connection to the D-Bus session bus for the object transport.
+//
+// Every exported object path serves the one interface kInterface, whose
+// methods all take and return opaque payload bytes (the transport's own call
+// encoding). Calls go out asynchronously; their completion is reported through
+// a callback so that the caller decides how to wait (a single-threaded
+// apartment runs its queue meanwhile). Payloads above kInlineLimit travel in a
+// sealed memory file descriptor instead of the message, which the bus daemon
+// copies slowly and caps at 64 MiB per array.
+//
+// Threading: every member may be called from any thread. One bus thread owns
+// the sd-bus connection and runs its loop; other threads touch the connection
+// only under its lock. Handlers passed to Export and OnPeerGone run on the bus
+// thread, outside that lock: they must hand the work on and return at once.
+//
+// Not guaranteed: order between calls sent from different threads; delivery
+// once the connection is closed (pending calls then fail).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pellam::bus {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The D-Bus interface every exported object serves.
+inline constexpr char kInterface[] = "org.pellam.Com";
+// Error name of a reply that carries a transport failure description.
+inline constexpr char kErrorFailed[] = "org.pellam.Com.Error.Failed";
+inline constexpr std::size_t kInlineLimit = 64 * 1024;
+
+// A bus failure (no bus, lost connection, name refused by the daemon).
+class BusError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The outcome of an outgoing call: an error (name and message) or a payload.
+struct Reply {
+  std::string error_name;
+  std::string error_message;
+  Bytes payload;
+  bool ok() const { return error_name.empty(); }
+};
+
+// One outgoing call; filled in by the bus thread.
+class PendingCall {
+ public:
+  bool Done() const;
+  // Blocks the calling thread until the reply is in.
+  void Wait();
+  // The reply; only once Done().
+  Reply Take();
+
+ private:
+  friend class BusConnection;
+  struct State;
+  explicit PendingCall(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  std::shared_ptr<State> state_;
+};
+
+// One incoming call. Replies exactly once: a call dropped without a reply is
+// answered with kErrorFailed so that the caller never waits forever.
+class IncomingCall {
+ public:
+  IncomingCall(IncomingCall&&) noexcept;
+  IncomingCall& operator=(IncomingCall&&) noexcept;
+  ~IncomingCall();
+
+  const std::string& sender() const;
+  const std::string& path() const;
+  const std::string& member() const;
+  // The call's payload; read from its memory file on first use.
+  const Bytes& payload();
+
+  void Reply(const Bytes& payload);
+  void ReplyError(const std::string& name, const std::string& message);
+
+  struct State;
+
+ private:
+  friend class BusConnection;
+  explicit IncomingCall(std::shared_ptr<State> state);
+  std::shared_ptr<State> state_;
+};
+
+// An exported object path; unexported when destroyed.
+class BusExport {
+ public:
+  ~BusExport();
+  BusExport(const BusExport&) = delete;
+  BusExport& operator=(const BusExport&) = delete;
+
+  struct State;
+
+ private:
+  friend class BusConnection;
+  explicit BusExport(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+class BusConnection : public std::enable_shared_from_this<BusConnection> {
+ public:
+  using CallHandler = std::function<void(IncomingCall)>;
+  using PeerHandler = std::function<void(const std::string& unique_name)>;
+
+  // Connects to the session bus and starts the bus thread. Throws BusError.
+  static std::shared_ptr<BusConnection> OpenSession();
+  ~BusConnection();
+  BusConnection(const BusConnection&) = delete;
+  BusConnection& operator=(const BusConnection&) = delete;
+
+  const std::string& UniqueName() const;
+
+  // Takes a well-known name; false when another connection owns it.
+  bool RequestName(const std::string& name);
+  void ReleaseName(const std::string& name);
+  // The unique name owning a well-known name, or "" when nobody does. Never
+  // starts a service.
+  std::string NameOwner(const std::string& name);
+
+  // Serves `members` of kInterface at `path`, handing each call to `handler`.
+  std::unique_ptr<BusExport> Export(const std::string& path,
+                                    const std::vector<std::string>& members, CallHandler handler);
+
+  // Sends a call; `on_done` runs on the bus thread once the reply is in.
+  // With auto_start false, a destination that is not running is not started.
+  PendingCall CallAsync(const std::string& destination, const std::string& path,
+                        const std::string& member, const Bytes& payload,
+                        std::function<void()> on_done, bool auto_start = true);
+
+  // Registers a handler told about every connection that leaves the bus.
+  void OnPeerGone(PeerHandler handler);
+
+  struct Impl;
+
+ private:
+  explicit BusConnection(std::shared_ptr<Impl> impl);
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace pellam::bus

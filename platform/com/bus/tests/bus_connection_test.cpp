@@ -1,0 +1,143 @@
+#include "platform/com/bus/bus_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace pellam::bus {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A server connection exporting /obj whose "Echo" returns the payload and whose
+// "Fail" answers an error; "Keep" holds calls without replying.
+class BusConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = BusConnection::OpenSession();
+    client_ = BusConnection::OpenSession();
+    export_ = server_->Export("/obj", {"Echo", "Fail", "Keep"}, [this](IncomingCall call) {
+      if (call.member() == "Echo") {
+        Bytes payload = call.payload();
+        call.Reply(payload);
+      } else if (call.member() == "Fail") {
+        call.ReplyError("org.pellam.Test.Error", "refused");
+      } else {
+        std::lock_guard lock(mu_);
+        kept_.push_back(std::move(call));
+      }
+    });
+  }
+
+  Reply Call(const std::string& member, const Bytes& payload) {
+    PendingCall call = client_->CallAsync(server_->UniqueName(), "/obj", member, payload, {});
+    return call.Take();
+  }
+
+  std::shared_ptr<BusConnection> server_, client_;
+  std::unique_ptr<BusExport> export_;
+  std::mutex mu_;
+  std::vector<IncomingCall> kept_;
+};
+
+TEST_F(BusConnectionTest, EchoesPayloadsInlineAndThroughMemoryFiles) {
+  for (std::size_t size :
+       {std::size_t{0}, std::size_t{1}, kInlineLimit, kInlineLimit + 1, std::size_t{3} << 20}) {
+    Bytes payload(size);
+    for (std::size_t i = 0; i < size; ++i) payload[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    Reply reply = Call("Echo", payload);
+    ASSERT_TRUE(reply.ok()) << size << ": " << reply.error_message;
+    EXPECT_EQ(reply.payload, payload) << size;
+  }
+}
+
+TEST_F(BusConnectionTest, ReportsErrorsByName) {
+  Reply failed = Call("Fail", {});
+  EXPECT_EQ(failed.error_name, "org.pellam.Test.Error");
+  EXPECT_EQ(failed.error_message, "refused");
+
+  Reply no_object = client_->CallAsync(server_->UniqueName(), "/none", "Echo", {}, {}).Take();
+  EXPECT_FALSE(no_object.ok());
+
+  Reply no_peer = client_->CallAsync(":1.99999", "/obj", "Echo", {}, {}).Take();
+  EXPECT_FALSE(no_peer.ok());
+}
+
+TEST_F(BusConnectionTest, CallDroppedWithoutReplyFailsInsteadOfHanging) {
+  PendingCall pending = client_->CallAsync(server_->UniqueName(), "/obj", "Keep", {1, 2}, {});
+  while (true) {
+    std::lock_guard lock(mu_);
+    if (!kept_.empty()) break;
+  }
+  EXPECT_FALSE(pending.Done());
+  {
+    std::lock_guard lock(mu_);
+    EXPECT_EQ(kept_[0].payload(), (Bytes{1, 2}));
+    kept_.clear();
+  }
+  Reply reply = pending.Take();
+  EXPECT_EQ(reply.error_name, kErrorFailed);
+}
+
+TEST_F(BusConnectionTest, CompletionCallbackRunsOnceReplyIsIn) {
+  std::promise<void> done;
+  PendingCall pending =
+      client_->CallAsync(server_->UniqueName(), "/obj", "Echo", {9}, [&done] { done.set_value(); });
+  ASSERT_EQ(done.get_future().wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(pending.Done());
+  EXPECT_EQ(pending.Take().payload, Bytes{9});
+}
+
+TEST_F(BusConnectionTest, ManyThreadsCallAtOnce) {
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 50; ++i) {
+        Bytes payload{static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(i)};
+        if (Call("Echo", payload).payload == payload) ++good;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(good, 400);
+}
+
+TEST_F(BusConnectionTest, UnexportedPathNoLongerAnswers) {
+  export_.reset();
+  EXPECT_FALSE(Call("Echo", {1}).ok());
+}
+
+TEST(BusNamesTest, WellKnownNameHasOneOwner) {
+  auto a = BusConnection::OpenSession();
+  auto b = BusConnection::OpenSession();
+  const std::string name = "org.pellam.Test.Names";
+  EXPECT_EQ(a->NameOwner(name), "");
+  EXPECT_TRUE(a->RequestName(name));
+  EXPECT_FALSE(b->RequestName(name));
+  EXPECT_EQ(b->NameOwner(name), a->UniqueName());
+  a->ReleaseName(name);
+  EXPECT_EQ(b->NameOwner(name), "");
+  EXPECT_TRUE(b->RequestName(name));
+}
+
+TEST(BusPeersTest, ReportsConnectionThatLeaves) {
+  auto watcher = BusConnection::OpenSession();
+  std::promise<std::string> gone;
+  std::once_flag once;
+  auto leaving = BusConnection::OpenSession();
+  const std::string leaving_name = leaving->UniqueName();
+  watcher->OnPeerGone([&](const std::string& name) {
+    if (name == leaving_name) std::call_once(once, [&] { gone.set_value(name); });
+  });
+  leaving.reset();
+  auto future = gone.get_future();
+  ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(future.get(), leaving_name);
+}
+
+}  // namespace
+}  // namespace pellam::bus

@@ -1,0 +1,430 @@
+#include "platform/com/transport/com_transport.h"
+
+#include <new>
+
+#include "platform/com/dispatch.h"
+#include "platform/com/error_info.h"
+#include "platform/com/transport/remote_object.h"
+
+namespace pellam {
+namespace {
+
+const std::vector<std::string> kObjectMembers = {member::kQueryInterface, member::kAddRef,
+                                                 member::kRelease, member::kGetIDsOfNames,
+                                                 member::kInvoke};
+
+ComPtr<IUnknown> IdentityOf(IUnknown* object) {
+  ComPtr<IUnknown> identity;
+  if (FAILED(object->QueryInterface(IID_IUnknown,
+                                    reinterpret_cast<void**>(identity.GetAddressOf())))) {
+    throw CodecError(E_NOINTERFACE, "object without identity");
+  }
+  return identity;
+}
+
+void WriteExcepInfo(WireWriter& out, const EXCEPINFO& info) {
+  out.Put<WORD>(info.wCode);
+  out.Put<SCODE>(info.scode);
+  WriteBstr(out, info.bstrSource);
+  WriteBstr(out, info.bstrDescription);
+  WriteBstr(out, info.bstrHelpFile);
+  out.Put<DWORD>(info.dwHelpContext);
+}
+
+// Serves Invoke on `object`; see RemoteObject::DispatchFacet::Invoke for the
+// layout.
+void ServeInvoke(IDispatch* object, WireReader& in, WireWriter& out, PeerMarshaler& marshaler) {
+  const auto id = in.Get<DISPID>();
+  const auto lcid = in.Get<LCID>();
+  const auto flags = in.Get<WORD>();
+  const std::size_t count = in.GetCount(4);
+  std::vector<Variant> storage(count);
+  std::vector<VARIANT> args(count);
+  std::vector<VARTYPE> by_ref_types(count, VT_EMPTY);
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool by_ref = in.Get<std::uint8_t>() != 0;
+    const auto target = in.Get<VARTYPE>();
+    ReadVariant(in, storage[i].get(), marshaler);
+    VARIANT& arg = args[i];
+    if (!by_ref) {
+      arg = *storage[i].get();  // borrowed: storage keeps ownership
+      continue;
+    }
+    by_ref_types[i] = target;
+    if (target == VT_VARIANT) {
+      arg.vt = VT_VARIANT | VT_BYREF;
+      arg.pvarVal = storage[i].get();
+    } else {
+      if (storage[i].vt() != target) throw CodecError(DISP_E_TYPEMISMATCH, "by-reference type");
+      arg.vt = target | VT_BYREF;
+      arg.byref = target == VT_DECIMAL ? static_cast<void*>(&storage[i].get()->decVal)
+                                       : static_cast<void*>(&storage[i].get()->lVal);
+    }
+  }
+  std::vector<DISPID> named(in.GetCount(sizeof(DISPID)));
+  for (auto& name : named) name = in.Get<DISPID>();
+  const bool want_result = in.Get<std::uint8_t>() != 0;
+
+  DISPPARAMS params{args.data(), named.data(), static_cast<UINT>(count),
+                    static_cast<UINT>(named.size())};
+  Variant result;
+  EXCEPINFO exception{};
+  UINT arg_error = 0;
+  SetErrorInfo(0, nullptr);
+  const HRESULT hr = object->Invoke(id, GUID_NULL, lcid, flags, &params,
+                                    want_result ? result.get() : nullptr, &exception, &arg_error);
+  out.Put<HRESULT>(hr);
+  const bool send_result = want_result && SUCCEEDED(hr);
+  out.Put<std::uint8_t>(send_result);
+  if (send_result) WriteVariant(out, *result.get(), marshaler);
+  std::uint32_t by_ref_count = 0;
+  for (VARTYPE t : by_ref_types) by_ref_count += t != VT_EMPTY;
+  out.Put<std::uint32_t>(SUCCEEDED(hr) ? by_ref_count : 0);
+  if (SUCCEEDED(hr)) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (by_ref_types[i] != VT_EMPTY) WriteVariant(out, *storage[i].get(), marshaler);
+    }
+  }
+  out.Put<std::uint8_t>(hr == DISP_E_EXCEPTION);
+  if (hr == DISP_E_EXCEPTION) {
+    if (exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
+    WriteExcepInfo(out, exception);
+  }
+  ClearExcepInfo(&exception);
+  out.Put<UINT>(arg_error);
+  WriteErrorInfo(out);
+}
+
+void ServeGetIDsOfNames(IDispatch* object, WireReader& in, WireWriter& out) {
+  const std::size_t count = in.GetCount(1);
+  std::vector<Bstr> names;
+  names.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) names.push_back(Bstr::Adopt(ReadBstr(in)));
+  const auto lcid = in.Get<LCID>();
+  std::vector<LPOLESTR> raw(count);
+  for (std::size_t i = 0; i < count; ++i)
+    raw[i] = names[i].Get() ? names[i].Get() : const_cast<LPOLESTR>(u"");
+  std::vector<DISPID> ids(count, DISPID_UNKNOWN);
+  SetErrorInfo(0, nullptr);
+  const HRESULT hr =
+      object->GetIDsOfNames(GUID_NULL, raw.data(), static_cast<UINT>(count), lcid, ids.data());
+  out.Put<HRESULT>(hr);
+  out.Put<std::uint32_t>(static_cast<std::uint32_t>(count));
+  for (DISPID id : ids) out.Put<DISPID>(id);
+  WriteErrorInfo(out);
+}
+
+}  // namespace
+
+struct ComTransport::Export {
+  std::string path;
+  ComPtr<IUnknown> identity;
+  std::shared_ptr<Apartment> apartment;
+  std::map<std::string, std::uint32_t> peer_refs;  // guarded by ComTransport::mu_
+  std::unique_ptr<bus::BusExport> bus_export;
+};
+
+ComTransport& ComTransport::Get() {
+  // Never destroyed: objects and proxies may still be released while the
+  // process exits.
+  alignas(ComTransport) static unsigned char storage[sizeof(ComTransport)];
+  static ComTransport* transport = ::new (storage) ComTransport();
+  return *transport;
+}
+
+ComTransport::ComTransport() : bus_(bus::BusConnection::OpenSession()) {
+  bus_->OnPeerGone([this](const std::string& peer) {
+    // Releasing objects runs their code: not on the bus thread.
+    Apartment::Multithreaded()->Post([this, peer] { OnPeerGone(peer); });
+  });
+}
+
+bus::Reply ComTransport::Call(const std::string& destination, const std::string& path,
+                              const std::string& member, const bus::Bytes& payload,
+                              bool auto_start) {
+  auto apartment = Apartment::Current();
+  bus::PendingCall call = bus_->CallAsync(
+      destination, path, member, payload, [apartment] { apartment->Wake(); }, auto_start);
+  apartment->Wait([&call] { return call.Done(); });
+  return call.Take();
+}
+
+void ComTransport::Post(const std::string& destination, const std::string& path,
+                        const std::string& member, const bus::Bytes& payload) {
+  bus_->CallAsync(destination, path, member, payload, {});
+}
+
+std::unique_ptr<bus::BusExport> ComTransport::ExportService(
+    const std::string& path, const std::vector<std::string>& members,
+    bus::BusConnection::CallHandler handler) {
+  return bus_->Export(path, members, std::move(handler));
+}
+
+void ComTransport::MarshalInterface(WireWriter& out, IUnknown* object, REFIID iid,
+                                    const std::string& peer) {
+  out.Put<std::uint8_t>(object != nullptr);
+  if (!object) return;
+  if (RemoteObject* remote = RemoteObject::From(object)) {
+    // Handing on a proxy: the owner counts a reference for the receiver
+    // before the proxy here may let go of its own. When the receiver is the
+    // owner itself, that reference keeps the object until it has read this.
+    WireWriter add;
+    add.Put<std::uint32_t>(1);
+    add.PutString(peer);
+    bus::Reply reply = Call(remote->owner(), remote->path(), member::kAddRef, add.bytes());
+    if (!reply.ok()) throw CodecError(HresultFromBusError(reply), "object owner is gone");
+    out.PutString(remote->owner());
+    out.PutString(remote->path());
+    out.PutGuid(iid);
+    return;
+  }
+  ComPtr<IUnknown> identity = IdentityOf(object);
+  std::string path;
+  {
+    std::lock_guard lock(mu_);
+    auto found = identities_.find(identity.Get());
+    std::shared_ptr<Export> entry;
+    if (found != identities_.end()) {
+      entry = found->second;
+    } else {
+      entry = std::make_shared<Export>();
+      entry->path = "/pellam/o/" + std::to_string(next_object_++);
+      entry->identity = identity;
+      entry->apartment = Apartment::Current();
+      entry->bus_export = bus_->Export(entry->path, kObjectMembers, [this](bus::IncomingCall call) {
+        OnObjectCall(std::move(call));
+      });
+      exports_.emplace(entry->path, entry);
+      identities_.emplace(identity.Get(), entry);
+    }
+    ++entry->peer_refs[peer];
+    path = entry->path;
+  }
+  out.PutString(UniqueName());
+  out.PutString(path);
+  out.PutGuid(iid);
+}
+
+void* ComTransport::UnmarshalInterface(WireReader& in, REFIID iid) {
+  if (in.Get<std::uint8_t>() == 0) return nullptr;
+  std::string owner = in.GetString();
+  std::string path = in.GetString();
+  const GUID vouched = in.GetGuid();
+  ComPtr<IUnknown> object;
+  if (owner == UniqueName()) {
+    std::shared_ptr<Export> entry;
+    {
+      std::lock_guard lock(mu_);
+      auto found = exports_.find(path);
+      if (found == exports_.end()) {
+        throw CodecError(RPC_E_DISCONNECTED, "object no longer exported");
+      }
+      entry = found->second;
+      object = entry->identity;
+    }
+    // Our own object came home with a reference counted for us; the local
+    // pointer replaces it.
+    ReleaseFor(entry, UniqueName(), 1);
+  } else {
+    std::lock_guard lock(mu_);
+    auto key = std::make_pair(owner, path);
+    auto found = proxies_.find(key);
+    if (found != proxies_.end() && found->second->TryAddRef()) {
+      found->second->AddRemoteRef();
+      object.Attach(found->second);
+    } else {
+      auto* proxy = new RemoteObject(owner, path, vouched);
+      proxies_[key] = proxy;
+      object.Attach(proxy);
+    }
+  }
+  void* out = nullptr;
+  const HRESULT hr = object->QueryInterface(iid, &out);
+  if (FAILED(hr)) throw CodecError(hr, "object lacks the interface");
+  return out;
+}
+
+void ComTransport::ForgetProxy(RemoteObject* proxy, std::uint32_t remote_refs) {
+  {
+    std::lock_guard lock(mu_);
+    auto found = proxies_.find({proxy->owner(), proxy->path()});
+    if (found != proxies_.end() && found->second == proxy) proxies_.erase(found);
+  }
+  WireWriter out;
+  out.Put<std::uint32_t>(remote_refs);
+  Post(proxy->owner(), proxy->path(), member::kRelease, out.bytes());
+}
+
+void ComTransport::OnObjectCall(bus::IncomingCall call) {
+  std::shared_ptr<Export> entry;
+  {
+    std::lock_guard lock(mu_);
+    auto found = exports_.find(call.path());
+    if (found != exports_.end()) entry = found->second;
+  }
+  if (!entry) {
+    call.ReplyError("org.pellam.Com.Error.Disconnected", "object disconnected");
+    return;
+  }
+  auto shared = std::make_shared<bus::IncomingCall>(std::move(call));
+  {
+    std::lock_guard lock(mu_);
+    ++running_calls_;
+  }
+  entry->apartment->Post([this, entry, shared] {
+    Serve(entry, *shared);
+    std::lock_guard lock(mu_);
+    if (--running_calls_ == 0) calls_done_.notify_all();
+  });
+}
+
+void ComTransport::WaitForRunningCalls() {
+  std::unique_lock lock(mu_);
+  calls_done_.wait(lock, [this] { return running_calls_ == 0; });
+}
+
+void ComTransport::Serve(const std::shared_ptr<Export>& entry, bus::IncomingCall& call) {
+  WireWriter out;
+  try {
+    WireReader in(call.payload());
+    const std::string& name = call.member();
+    if (name == member::kRelease) {
+      ReleaseFor(entry, call.sender(), in.Get<std::uint32_t>());
+    } else if (name == member::kAddRef) {
+      const auto count = in.Get<std::uint32_t>();
+      std::string peer = in.GetString();
+      std::lock_guard lock(mu_);
+      entry->peer_refs[peer.empty() ? call.sender() : peer] += count;
+    } else if (name == member::kQueryInterface) {
+      const GUID iid = in.GetGuid();
+      void* p = nullptr;
+      const HRESULT hr = entry->identity->QueryInterface(iid, &p);
+      if (SUCCEEDED(hr)) static_cast<IUnknown*>(p)->Release();
+      out.Put<HRESULT>(hr);
+    } else {
+      ComPtr<IDispatch> dispatch;
+      const HRESULT hr = entry->identity->QueryInterface(
+          IID_IDispatch, reinterpret_cast<void**>(dispatch.GetAddressOf()));
+      if (FAILED(hr)) {
+        out.Put<HRESULT>(hr);
+      } else if (name == member::kGetIDsOfNames) {
+        ServeGetIDsOfNames(dispatch.Get(), in, out);
+      } else {
+        PeerMarshaler marshaler(call.sender());
+        ServeInvoke(dispatch.Get(), in, out, marshaler);
+      }
+    }
+  } catch (const CodecError& e) {
+    out.bytes().clear();
+    out.Put<HRESULT>(e.hr());
+  } catch (const std::bad_alloc&) {
+    out.bytes().clear();
+    out.Put<HRESULT>(E_OUTOFMEMORY);
+  } catch (const std::exception& e) {
+    call.ReplyError(bus::kErrorFailed, e.what());
+    return;
+  }
+  call.Reply(out.bytes());
+}
+
+void ComTransport::ReleaseFor(const std::shared_ptr<Export>& entry, const std::string& peer,
+                              std::uint32_t count) {
+  std::shared_ptr<Export> dropped;
+  {
+    std::lock_guard lock(mu_);
+    auto found = entry->peer_refs.find(peer);
+    if (found == entry->peer_refs.end()) return;
+    found->second -= std::min(found->second, count);
+    if (found->second == 0) entry->peer_refs.erase(found);
+    if (entry->peer_refs.empty() && exports_.erase(entry->path) > 0) {
+      identities_.erase(entry->identity.Get());
+      dropped = entry;
+    }
+  }
+  if (dropped) Drop(std::move(dropped));
+}
+
+void ComTransport::OnPeerGone(const std::string& peer) {
+  std::vector<std::shared_ptr<Export>> dropped;
+  {
+    std::lock_guard lock(mu_);
+    for (auto it = exports_.begin(); it != exports_.end();) {
+      auto& entry = it->second;
+      entry->peer_refs.erase(peer);
+      if (entry->peer_refs.empty()) {
+        identities_.erase(entry->identity.Get());
+        dropped.push_back(entry);
+        it = exports_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& entry : dropped) Drop(std::move(entry));
+}
+
+void ComTransport::Drop(std::shared_ptr<Export> entry) {
+  auto apartment = entry->apartment;
+  auto release = [entry = std::move(entry)] {
+    entry->bus_export.reset();
+    entry->identity.reset();
+  };
+  if (apartment->kind() == Apartment::Kind::kMultithreaded || apartment->IsOwnerThread()) {
+    release();
+  } else {
+    apartment->Post(std::move(release));
+  }
+}
+
+HRESULT HresultFromBusError(const bus::Reply& reply) {
+  if (reply.error_name == bus::kErrorFailed) return RPC_E_SERVERFAULT;
+  return RPC_E_DISCONNECTED;
+}
+
+void WriteErrorInfo(WireWriter& out) {
+  ComPtr<IErrorInfo> info;
+  if (GetErrorInfo(0, info.GetAddressOf()) != S_OK || !info) {
+    out.Put<std::uint8_t>(0);
+    return;
+  }
+  GUID guid{};
+  BSTR source = nullptr, description = nullptr, help_file = nullptr;
+  DWORD context = 0;
+  info->GetGUID(&guid);
+  info->GetSource(&source);
+  info->GetDescription(&description);
+  info->GetHelpFile(&help_file);
+  info->GetHelpContext(&context);
+  Bstr own_source = Bstr::Adopt(source), own_description = Bstr::Adopt(description),
+       own_help = Bstr::Adopt(help_file);
+  out.Put<std::uint8_t>(1);
+  out.PutGuid(guid);
+  WriteBstr(out, source);
+  WriteBstr(out, description);
+  WriteBstr(out, help_file);
+  out.Put<DWORD>(context);
+}
+
+void ReadErrorInfo(WireReader& in) {
+  if (in.Get<std::uint8_t>() == 0) return;
+  const GUID guid = in.GetGuid();
+  Bstr source = Bstr::Adopt(ReadBstr(in));
+  Bstr description = Bstr::Adopt(ReadBstr(in));
+  Bstr help_file = Bstr::Adopt(ReadBstr(in));
+  const auto context = in.Get<DWORD>();
+  ComPtr<ICreateErrorInfo> create;
+  if (FAILED(CreateErrorInfo(create.GetAddressOf()))) return;
+  auto text = [](const Bstr& s) { return const_cast<LPOLESTR>(s.Get() ? s.Get() : u""); };
+  create->SetGUID(guid);
+  create->SetSource(text(source));
+  create->SetDescription(text(description));
+  create->SetHelpFile(text(help_file));
+  create->SetHelpContext(context);
+  ComPtr<IErrorInfo> info;
+  if (SUCCEEDED(
+          create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(info.GetAddressOf())))) {
+    SetErrorInfo(0, info.Get());
+  }
+}
+
+}  // namespace pellam

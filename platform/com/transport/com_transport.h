@@ -1,0 +1,120 @@
+// The process's end of the object transport: exports local objects on the
+// session bus (one object path per object identity, references counted per
+// peer), keeps one proxy per remote object, and carries calls both ways.
+//
+// An exported object's calls run in the apartment that first exported it: on
+// the elastic pool for the multithreaded apartment, on the owning thread for a
+// single-threaded one. An outgoing call waits the way the calling thread's
+// apartment waits, so a single-threaded apartment serves callbacks meanwhile.
+// A peer that leaves the bus loses its references; calls to a peer that is
+// gone fail with RPC_E_DISCONNECTED.
+//
+// Threading: any thread. Not guaranteed: references marshalled into a call
+// that never reaches its peer stay counted until that peer leaves the bus.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/com/bus/bus_connection.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/transport/apartment.h"
+#include "platform/com/transport/variant_codec.h"
+
+namespace pellam {
+
+class RemoteObject;
+
+// Member names of the bus interface every exported object serves.
+namespace member {
+inline constexpr char kQueryInterface[] = "QueryInterface";
+inline constexpr char kAddRef[] = "AddRef";
+inline constexpr char kRelease[] = "Release";
+inline constexpr char kGetIDsOfNames[] = "GetIDsOfNames";
+inline constexpr char kInvoke[] = "Invoke";
+}  // namespace member
+
+class ComTransport {
+ public:
+  // Connects on first use; throws bus::BusError when there is no session bus.
+  static ComTransport& Get();
+
+  const std::string& UniqueName() const { return bus_->UniqueName(); }
+  bus::BusConnection& bus() { return *bus_; }
+
+  // Sends a call and waits for its reply as the calling thread's apartment
+  // waits. With auto_start false, a bus name without owner is not activated.
+  bus::Reply Call(const std::string& destination, const std::string& path,
+                  const std::string& member, const bus::Bytes& payload, bool auto_start = true);
+  // Sends a call whose reply nobody waits for.
+  void Post(const std::string& destination, const std::string& path, const std::string& member,
+            const bus::Bytes& payload);
+
+  // Writes a reference to `object` as `iid` for `peer`, counting one reference
+  // for that peer (for a proxy: at its owner). Null writes a null reference.
+  void MarshalInterface(WireWriter& out, IUnknown* object, REFIID iid, const std::string& peer);
+  // Reads a reference: the local object itself when it is ours, else its
+  // proxy. Returns an owned pointer of type `iid`, or null.
+  void* UnmarshalInterface(WireReader& in, REFIID iid);
+
+  // Serves a fixed path (class table, running objects) with `handler`, which
+  // runs on the bus thread and must hand the call on at once.
+  std::unique_ptr<bus::BusExport> ExportService(const std::string& path,
+                                                const std::vector<std::string>& members,
+                                                bus::BusConnection::CallHandler handler);
+
+  // Blocks until no incoming call is being served.
+  void WaitForRunningCalls();
+
+  // Called by a proxy whose last local reference is gone.
+  void ForgetProxy(RemoteObject* proxy, std::uint32_t remote_refs);
+
+ private:
+  struct Export;
+  ComTransport();
+
+  void OnObjectCall(bus::IncomingCall call);
+  void Serve(const std::shared_ptr<Export>& entry, bus::IncomingCall& call);
+  void ReleaseFor(const std::shared_ptr<Export>& entry, const std::string& peer,
+                  std::uint32_t count);
+  void OnPeerGone(const std::string& peer);
+  static void Drop(std::shared_ptr<Export> entry);
+
+  std::shared_ptr<bus::BusConnection> bus_;
+  std::mutex mu_;
+  std::condition_variable calls_done_;
+  int running_calls_ = 0;  // guarded by mu_
+  std::uint64_t next_object_ = 1;
+  std::map<std::string, std::shared_ptr<Export>> exports_;                // by path
+  std::map<IUnknown*, std::shared_ptr<Export>> identities_;               // by identity
+  std::map<std::pair<std::string, std::string>, RemoteObject*> proxies_;  // by owner, path
+};
+
+// The marshaler a call's codec uses: references travel to or from `peer`.
+class PeerMarshaler final : public InterfaceMarshaler {
+ public:
+  explicit PeerMarshaler(std::string peer) : peer_(std::move(peer)) {}
+  void MarshalInterface(WireWriter& out, IUnknown* object, REFIID iid) override {
+    ComTransport::Get().MarshalInterface(out, object, iid, peer_);
+  }
+  void* UnmarshalInterface(WireReader& in, REFIID iid) override {
+    return ComTransport::Get().UnmarshalInterface(in, iid);
+  }
+
+ private:
+  std::string peer_;
+};
+
+// The HRESULT a caller sees for a failed bus reply.
+HRESULT HresultFromBusError(const bus::Reply& reply);
+
+// Error information travels after a failing HRESULT: the server writes this
+// thread's error object, the caller sets it as its own.
+void WriteErrorInfo(WireWriter& out);
+void ReadErrorInfo(WireReader& in);
+
+}  // namespace pellam

@@ -1,0 +1,44 @@
+// The standard start of a server program: "-RegServer" and "-UnregServer"
+// (after "-" or "/", any case) write or remove its classes' registry entries
+// and its bus service file; otherwise (normally with "-Embedding", as the bus
+// starts it) it registers its class objects, exports them, takes its bus name
+// and serves until its lock count returns to zero. Then it releases the name
+// (a new activation starts a new process), lets running calls finish and
+// returns.
+//
+// The exit status is 0 on success; on failure it is 1 and the failing HRESULT
+// is printed in hex on standard error.
+// Threading: call from main(); the calling thread joins the multithreaded
+// apartment. Not guaranteed: single-instance behaviour for programs started by
+// hand while another instance owns the bus name (they fail).
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/com/com_ptr.h"
+#include "platform/com/transport/class_factory.h"
+
+namespace pellam {
+
+struct LocalServerClass {
+  CLSID clsid;
+  std::u16string progid;
+  std::u16string description;
+  std::function<ComPtr<IClassFactory>()> make_factory;
+};
+
+struct LocalServerOptions {
+  std::vector<LocalServerClass> classes;
+  // A server started but never used ends after this long.
+  std::chrono::milliseconds idle_limit = std::chrono::minutes(2);
+};
+
+int RunLocalServer(int argc, char** argv, const LocalServerOptions& options);
+
+// Prints "<program>: error 0x8xxxxxxx" on standard error and returns 1.
+int ExitWithHresult(HRESULT hr);
+
+}  // namespace pellam

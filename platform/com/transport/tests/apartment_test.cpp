@@ -1,0 +1,102 @@
+#include "platform/com/transport/apartment.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+
+#include "platform/com/transport/elastic_thread_pool.h"
+
+namespace pellam {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(CoInitializeTest, CountsNestingAndRefusesAnotherModel) {
+  std::thread([] {
+    EXPECT_EQ(Apartment::Current()->kind(), Apartment::Kind::kMultithreaded);
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    auto sta = Apartment::Current();
+    EXPECT_EQ(sta->kind(), Apartment::Kind::kSingleThreaded);
+    EXPECT_TRUE(sta->IsOwnerThread());
+    EXPECT_EQ(CoInitialize(nullptr), S_FALSE);
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
+    CoUninitialize();
+    EXPECT_EQ(Apartment::Current(), sta);
+    CoUninitialize();
+    EXPECT_EQ(Apartment::Current(), Apartment::Multithreaded());
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    EXPECT_EQ(Apartment::Current(), Apartment::Multithreaded());
+    CoUninitialize();
+  }).join();
+}
+
+// Work posted to a single-threaded apartment runs on its thread while that
+// thread waits, and only then.
+TEST(ApartmentTest, SingleThreadedWorkRunsOnOwnerWhileItWaits) {
+  std::promise<std::shared_ptr<Apartment>> made;
+  std::atomic<bool> done{false};
+  std::thread::id ran_on;
+  std::thread owner([&] {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    auto apartment = Apartment::Current();
+    made.set_value(apartment);
+    apartment->Wait([&] { return done.load(); });
+    CoUninitialize();
+  });
+  auto apartment = made.get_future().get();
+  const auto owner_id = owner.get_id();
+  apartment->Post([&] {
+    ran_on = std::this_thread::get_id();
+    done = true;
+  });
+  owner.join();
+  EXPECT_EQ(ran_on, owner_id);
+}
+
+TEST(ApartmentTest, PostHookLetsAnotherLoopRunTheQueue) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  auto apartment = Apartment::Current();
+  int hooks = 0, runs = 0;
+  apartment->SetPostHook([&] { ++hooks; });
+  apartment->Post([&] { ++runs; });
+  apartment->Post([&] { apartment->Post([&] { ++runs; }); });
+  EXPECT_EQ(hooks, 2);
+  apartment->RunPending();  // runs what was queued, not what that queued
+  EXPECT_EQ(runs, 1);
+  apartment->RunPending();
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(hooks, 3);
+  CoUninitialize();
+}
+
+TEST(ElasticThreadPoolTest, GrowsSoBlockedWorkDoesNotStarveOthers) {
+  ElasticThreadPool pool(64, 100ms);
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::atomic<int> finished{0};
+  // Twenty items that only finish once the last one has run.
+  for (int i = 0; i < 19; ++i) {
+    pool.Post([&, released] {
+      released.wait();
+      ++finished;
+    });
+  }
+  pool.Post([&] {
+    release.set_value();
+    ++finished;
+  });
+  while (finished < 20) std::this_thread::sleep_for(1ms);
+  EXPECT_GE(pool.threads(), 1);
+}
+
+TEST(ElasticThreadPoolTest, IdleWorkersLeave) {
+  ElasticThreadPool pool(8, 20ms);
+  std::atomic<int> ran{0};
+  for (int i = 0; i < 8; ++i) pool.Post([&] { ++ran; });
+  while (ran < 8 || pool.threads() > 0) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(pool.threads(), 0);
+}
+
+}  // namespace
+}  // namespace pellam

@@ -1,0 +1,193 @@
+// A local server for the transport's tests: one automation class,
+// "Pellam.TransportTest", whose object echoes values, fails on request, blocks
+// until released, calls back into its caller's objects from a worker thread
+// and keeps named preferences. Each object holds a server lock for its life.
+#include <unistd.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/com/com_object.h"
+#include "platform/com/dispatch.h"
+#include "platform/com/error_info.h"
+#include "platform/com/transport/apartment.h"
+#include "platform/com/transport/class_table.h"
+#include "platform/com/transport/local_server.h"
+#include "platform/com/transport/tests/test_server_ids.h"
+
+namespace pellam {
+namespace {
+
+struct Gate {
+  std::mutex mu;
+  std::condition_variable opened;
+  bool open = false;
+};
+
+Gate& SharedGate() {
+  static Gate gate;
+  return gate;
+}
+
+HRESULT CallPing(IDispatch* target, LONG round, VARIANT* result) {
+  LPOLESTR name = const_cast<LPOLESTR>(u"Ping");
+  DISPID id = 0;
+  HRESULT hr = target->GetIDsOfNames(GUID_NULL, &name, 1, 0, &id);
+  if (FAILED(hr)) return hr;
+  Variant arg(round);
+  DISPPARAMS params{arg.get(), nullptr, 1, 0};
+  return target->Invoke(id, GUID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, nullptr);
+}
+
+class TestObject : public ComObject<TestObject, IDispatch, SupportErrorInfoFor<IDispatch>> {
+ public:
+  TestObject() { CoAddRefServerProcess(); }
+  ~TestObject() override { CoReleaseServerProcess(); }
+
+  HRESULT GetTypeInfoCount(UINT* count) override {
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+    HRESULT hr = S_OK;
+    for (UINT i = 0; i < count; ++i) {
+      ids[i] = DISPID_UNKNOWN;
+      for (const auto& [name, id] : test_server::kMembers) {
+        if (EqualsIgnoringCase(names[i], name)) ids[i] = id;
+      }
+      if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
+    }
+    return hr;
+  }
+
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                 EXCEPINFO*, UINT*) override {
+    using namespace test_server;
+    auto arg = [&](UINT i) -> VARIANT& { return params->rgvarg[params->cArgs - 1 - i]; };
+    switch (id) {
+      case kEcho:
+        if (params->cArgs != 1) return DISP_E_BADPARAMCOUNT;
+        return result ? VariantCopy(result, &arg(0)) : S_OK;
+      case kPid:
+        if (result) Variant(static_cast<LONG>(::getpid())).Detach(result);
+        return S_OK;
+      case kFail: {
+        if (params->cArgs != 2 || arg(0).vt != VT_I4 || arg(1).vt != VT_BSTR) {
+          return DISP_E_TYPEMISMATCH;
+        }
+        return ReportError(arg(0).lVal, BstrView(arg(1).bstrVal), IID_IDispatch,
+                           u"Pellam.TransportTest");
+      }
+      case kBlock: {
+        auto& gate = SharedGate();
+        std::unique_lock lock(gate.mu);
+        const bool opened =
+            gate.opened.wait_for(lock, std::chrono::seconds(60), [&] { return gate.open; });
+        gate.open = false;
+        if (result) Variant(opened).Detach(result);
+        return S_OK;
+      }
+      case kUnblock: {
+        auto& gate = SharedGate();
+        std::lock_guard lock(gate.mu);
+        gate.open = true;
+        gate.opened.notify_all();
+        return S_OK;
+      }
+      case kCallBack: {
+        // Calls the caller's object `rounds` times from a thread of ours and
+        // returns the sum of what it answered.
+        if (params->cArgs != 2 || arg(0).vt != VT_DISPATCH || arg(1).vt != VT_I4) {
+          return DISP_E_TYPEMISMATCH;
+        }
+        ComPtr<IDispatch> target(arg(0).pdispVal);
+        const LONG rounds = arg(1).lVal;
+        HRESULT hr = S_OK;
+        LONG sum = 0;
+        std::thread worker([&] {
+          CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+          for (LONG i = 0; i < rounds && SUCCEEDED(hr); ++i) {
+            Variant answer;
+            hr = CallPing(target.Get(), i, answer.get());
+            if (SUCCEEDED(hr)) hr = answer.ChangeType(VT_I4);
+            if (SUCCEEDED(hr)) sum += answer.get()->lVal;
+          }
+          CoUninitialize();
+        });
+        worker.join();
+        if (result && SUCCEEDED(hr)) Variant(sum).Detach(result);
+        return hr;
+      }
+      case kSwap: {
+        if (params->cArgs != 2 || arg(0).vt != (VT_VARIANT | VT_BYREF) ||
+            arg(1).vt != (VT_BSTR | VT_BYREF)) {
+          return DISP_E_TYPEMISMATCH;
+        }
+        // The variant takes the string, the string gets "swapped".
+        Variant text(BstrView(*arg(1).pbstrVal));
+        VariantClear(arg(0).pvarVal);
+        text.Detach(arg(0).pvarVal);
+        SysFreeString(*arg(1).pbstrVal);
+        *arg(1).pbstrVal = SysAllocString(u"swapped");
+        return S_OK;
+      }
+      case kPreference: {
+        if (params->cArgs < 1 || arg(0).vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
+        std::u16string name(BstrView(arg(0).bstrVal));
+        std::lock_guard lock(mu_);
+        if (flags & DISPATCH_PROPERTYPUT) {
+          if (params->cArgs != 2 || params->cNamedArgs != 1) return DISP_E_BADPARAMCOUNT;
+          Variant value(params->rgvarg[0]);
+          if (HRESULT hr = value.ChangeType(VT_BSTR); FAILED(hr)) return hr;
+          preferences_[name] = std::u16string(BstrView(value.get()->bstrVal));
+          return S_OK;
+        }
+        auto found = preferences_.find(name);
+        if (result) Variant(found == preferences_.end() ? u"" : found->second).Detach(result);
+        return S_OK;
+      }
+      default:
+        return DISP_E_MEMBERNOTFOUND;
+    }
+  }
+
+ private:
+  static bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? c + 32 : c; };
+      if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+  }
+
+  std::mutex mu_;
+  std::map<std::u16string, std::u16string> preferences_;
+};
+
+class TestFactory : public ComObject<TestFactory, IClassFactory> {
+ public:
+  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
+    if (outer) return CLASS_E_NOAGGREGATION;
+    return MakeComObject<TestObject>()->QueryInterface(iid, object);
+  }
+  HRESULT LockServer(BOOL lock) override {
+    lock ? CoAddRefServerProcess() : CoReleaseServerProcess();
+    return S_OK;
+  }
+};
+
+}  // namespace
+}  // namespace pellam
+
+int main(int argc, char** argv) {
+  pellam::LocalServerOptions options;
+  options.classes.push_back(
+      {pellam::test_server::kClsid, pellam::test_server::kProgId, u"Transport test object",
+       [] { return pellam::ComPtr<IClassFactory>(pellam::MakeComObject<pellam::TestFactory>()); }});
+  return pellam::RunLocalServer(argc, argv, options);
+}

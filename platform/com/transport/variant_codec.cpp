@@ -1,0 +1,238 @@
+#include "platform/com/transport/variant_codec.h"
+
+#include <new>
+
+#include "platform/com/dispatch.h"
+
+namespace pellam {
+namespace {
+
+constexpr int kMaxDepth = 32;
+
+// Size of a plain scalar type, or 0 for types that are not plain scalars.
+std::size_t ScalarSize(VARTYPE vt) {
+  switch (vt) {
+    case VT_I1:
+    case VT_UI1:
+      return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+      return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_ERROR:
+    case VT_R4:
+      return 4;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_DATE:
+    case VT_CY:
+      return 8;
+    case VT_DECIMAL:
+      return sizeof(DECIMAL);
+    default:
+      return 0;
+  }
+}
+
+[[noreturn]] void BadType() {
+  throw CodecError(DISP_E_BADVARTYPE, "type cannot be marshalled");
+}
+
+const IID& InterfaceIid(VARTYPE vt) {
+  return vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown;
+}
+
+void WriteValue(WireWriter& out, VARTYPE vt, const void* p, InterfaceMarshaler& m, int depth);
+void ReadValue(WireReader& in, VARTYPE vt, void* p, InterfaceMarshaler& m, int depth);
+
+void WriteVariantAt(WireWriter& out, const VARIANT& v, InterfaceMarshaler& m, int depth) {
+  if (depth > kMaxDepth) throw CodecError(E_INVALIDARG, "values nested too deeply");
+  const VARTYPE type = v.vt & ~VT_BYREF;
+  if ((v.vt & VT_BYREF) && type == VT_VARIANT) {
+    if (!v.pvarVal) throw CodecError(E_POINTER, "null VARIANT reference");
+    WriteVariantAt(out, *v.pvarVal, m, depth + 1);
+    return;
+  }
+  out.Put<VARTYPE>(type);
+  const void* p = (v.vt & VT_BYREF)    ? v.byref
+                  : type == VT_DECIMAL ? static_cast<const void*>(&v.decVal)
+                                       : static_cast<const void*>(&v.lVal);
+  if ((v.vt & VT_BYREF) && !p) throw CodecError(E_POINTER, "null value reference");
+  WriteValue(out, type, p, m, depth);
+}
+
+void ReadVariantAt(WireReader& in, VARIANT* v, InterfaceMarshaler& m, int depth) {
+  if (depth > kMaxDepth) throw CodecError(E_INVALIDARG, "values nested too deeply");
+  const auto type = in.Get<VARTYPE>();
+  if (type & VT_BYREF) BadType();
+  if (type == VT_DECIMAL) {
+    ReadValue(in, type, &v->decVal, m, depth);
+  } else {
+    ReadValue(in, type, &v->lVal, m, depth);
+  }
+  v->vt = type;
+}
+
+void WriteArray(WireWriter& out, SAFEARRAY* array, InterfaceMarshaler& m, int depth) {
+  out.Put<std::uint8_t>(array != nullptr);
+  if (!array) return;
+  VARTYPE vt = VT_EMPTY;
+  if (FAILED(SafeArrayGetVartype(array, &vt))) BadType();
+  const UINT dims = SafeArrayGetDim(array);
+  out.Put<VARTYPE>(vt);
+  out.Put<std::uint16_t>(static_cast<std::uint16_t>(dims));
+  for (UINT d = 1; d <= dims; ++d) {
+    LONG lower = 0, upper = -1;
+    SafeArrayGetLBound(array, d, &lower);
+    SafeArrayGetUBound(array, d, &upper);
+    out.Put<LONG>(lower);
+    out.Put<ULONG>(static_cast<ULONG>(upper - lower + 1));
+  }
+  SafeArrayDataLock lock(array);
+  if (FAILED(lock.hr())) throw CodecError(lock.hr(), "array cannot be accessed");
+  const std::size_t count = lock.size();
+  if (const std::size_t size = ScalarSize(vt)) {
+    out.PutBytes(array->pvData, count * size);
+    return;
+  }
+  const auto* base = static_cast<const std::uint8_t*>(array->pvData);
+  for (std::size_t i = 0; i < count; ++i) {
+    WriteValue(out, vt, base + i * array->cbElements, m, depth + 1);
+  }
+}
+
+SAFEARRAY* ReadArray(WireReader& in, InterfaceMarshaler& m, int depth) {
+  if (in.Get<std::uint8_t>() == 0) return nullptr;
+  const auto vt = in.Get<VARTYPE>();
+  const auto dims = in.Get<std::uint16_t>();
+  if (dims == 0 || dims > 64) throw CodecError(E_INVALIDARG, "bad array dimensions");
+  std::vector<SAFEARRAYBOUND> bounds(dims);
+  std::size_t count = 1;
+  for (auto& bound : bounds) {
+    bound.lLbound = in.Get<LONG>();
+    bound.cElements = in.Get<ULONG>();
+    // Every element takes at least one byte on the wire.
+    if (bound.cElements != 0 && count > in.remaining() / bound.cElements) {
+      throw WireError("array larger than the payload");
+    }
+    count *= bound.cElements;
+  }
+  SafeArray array(SafeArrayCreate(vt, dims, bounds.data()));
+  if (!array) {
+    if (ScalarSize(vt) == 0 && vt != VT_BSTR && vt != VT_VARIANT && vt != VT_UNKNOWN &&
+        vt != VT_DISPATCH) {
+      BadType();
+    }
+    throw std::bad_alloc();
+  }
+  SafeArrayDataLock lock(array.Get());
+  if (FAILED(lock.hr())) throw CodecError(lock.hr(), "array cannot be accessed");
+  auto* base = static_cast<std::uint8_t*>(array.Get()->pvData);
+  if (const std::size_t size = ScalarSize(vt)) {
+    auto bytes = in.Take(count * size);
+    std::memcpy(base, bytes.data(), bytes.size());
+  } else {
+    for (std::size_t i = 0; i < count; ++i) {
+      ReadValue(in, vt, base + i * array.Get()->cbElements, m, depth + 1);
+    }
+  }
+  return array.Detach();
+}
+
+void WriteValue(WireWriter& out, VARTYPE vt, const void* p, InterfaceMarshaler& m, int depth) {
+  if (vt & VT_ARRAY) {
+    WriteArray(out, *static_cast<SAFEARRAY* const*>(p), m, depth);
+    return;
+  }
+  if (const std::size_t size = ScalarSize(vt)) {
+    out.PutBytes(p, size);
+    return;
+  }
+  switch (vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+      return;
+    case VT_BSTR:
+      WriteBstr(out, *static_cast<const BSTR*>(p));
+      return;
+    case VT_UNKNOWN:
+    case VT_DISPATCH:
+      m.MarshalInterface(out, *static_cast<IUnknown* const*>(p), InterfaceIid(vt));
+      return;
+    case VT_VARIANT:
+      WriteVariantAt(out, *static_cast<const VARIANT*>(p), m, depth + 1);
+      return;
+    default:
+      BadType();
+  }
+}
+
+void ReadValue(WireReader& in, VARTYPE vt, void* p, InterfaceMarshaler& m, int depth) {
+  if (vt & VT_ARRAY) {
+    *static_cast<SAFEARRAY**>(p) = ReadArray(in, m, depth);
+    return;
+  }
+  if (const std::size_t size = ScalarSize(vt)) {
+    std::memcpy(p, in.Take(size).data(), size);
+    return;
+  }
+  switch (vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+      return;
+    case VT_BSTR:
+      *static_cast<BSTR*>(p) = ReadBstr(in);
+      return;
+    case VT_UNKNOWN:
+    case VT_DISPATCH:
+      *static_cast<void**>(p) = m.UnmarshalInterface(in, InterfaceIid(vt));
+      return;
+    case VT_VARIANT: {
+      auto* v = static_cast<VARIANT*>(p);
+      VariantInit(v);
+      ReadVariantAt(in, v, m, depth + 1);
+      return;
+    }
+    default:
+      BadType();
+  }
+}
+
+}  // namespace
+
+void WriteBstr(WireWriter& out, BSTR text) {
+  out.Put<std::uint8_t>(text != nullptr);
+  if (!text) return;
+  const UINT bytes = SysStringByteLen(text);
+  out.Put<std::uint32_t>(bytes);
+  out.PutBytes(text, bytes);
+}
+
+BSTR ReadBstr(WireReader& in) {
+  if (in.Get<std::uint8_t>() == 0) return nullptr;
+  auto bytes = in.Take(in.GetCount(1));
+  BSTR text = SysAllocStringByteLen(reinterpret_cast<const char*>(bytes.data()),
+                                    static_cast<UINT>(bytes.size()));
+  if (!text) throw std::bad_alloc();
+  return text;
+}
+
+void WriteVariant(WireWriter& out, const VARIANT& value, InterfaceMarshaler& marshaler) {
+  WriteVariantAt(out, value, marshaler, 0);
+}
+
+void ReadVariant(WireReader& in, VARIANT* value, InterfaceMarshaler& marshaler) {
+  try {
+    ReadVariantAt(in, value, marshaler, 0);
+  } catch (...) {
+    VariantClear(value);
+    throw;
+  }
+}
+
+}  // namespace pellam

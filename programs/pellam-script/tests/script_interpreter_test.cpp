@@ -1,0 +1,177 @@
+#include "programs/pellam-script/script_interpreter.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "platform/com/com_object.h"
+#include "platform/com/dispatch.h"
+#include "platform/com/error_info.h"
+
+namespace pellam::script {
+namespace {
+
+// A scriptable object: properties kept by name (with or without one index
+// argument), Add(a, b), Concat(a, b), Fail(description) and Child, a second
+// object of the same kind.
+class Bag : public ComObject<Bag, IDispatch> {
+ public:
+  HRESULT GetTypeInfoCount(UINT* count) override {
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* ids) override {
+    std::u16string name(names[0]);
+    for (auto& c : name) c = (c >= u'A' && c <= u'Z') ? c + 32 : c;
+    auto found = std::find(names_.begin(), names_.end(), name);
+    if (found == names_.end()) {
+      if (name == u"missing") return DISP_E_UNKNOWNNAME;
+      names_.push_back(name);
+      found = names_.end() - 1;
+    }
+    *ids = static_cast<DISPID>(found - names_.begin()) + 1;
+    return S_OK;
+  }
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                 EXCEPINFO*, UINT*) override {
+    const std::u16string name = names_.at(id - 1);
+    auto arg = [&](UINT i) { return Variant(params->rgvarg[params->cArgs - 1 - i]); };
+    if (name == u"add" || name == u"concat") {
+      Variant a = arg(0), b = arg(1);
+      const VARTYPE vt = name == u"add" ? VT_R8 : VT_BSTR;
+      if (FAILED(a.ChangeType(vt)) || FAILED(b.ChangeType(vt))) return DISP_E_TYPEMISMATCH;
+      Variant sum = vt == VT_R8 ? Variant(a.get()->dblVal + b.get()->dblVal)
+                                : Variant(std::u16string(BstrView(a.get()->bstrVal)) +
+                                          std::u16string(BstrView(b.get()->bstrVal)));
+      if (result) sum.Detach(result);
+      return S_OK;
+    }
+    if (name == u"fail") {
+      return ReportError(E_ACCESSDENIED, BstrView(arg(0).get()->bstrVal));
+    }
+    if (name == u"child") {
+      if (!child_) child_ = MakeComObject<Bag>();
+      if (result) Variant(static_cast<IDispatch*>(child_.Get())).Detach(result);
+      return S_OK;
+    }
+    std::u16string key = name;
+    const UINT indexes = params->cArgs - params->cNamedArgs;
+    if (indexes > 0) {
+      Variant index = arg(0);
+      if (FAILED(index.ChangeType(VT_BSTR))) return DISP_E_TYPEMISMATCH;
+      key += u"(" + std::u16string(BstrView(index.get()->bstrVal)) + u")";
+    }
+    if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+      if (params->cNamedArgs != 1 || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) {
+        return DISP_E_PARAMNOTOPTIONAL;
+      }
+      last_put_flags = flags;
+      values_[key] = Variant(params->rgvarg[0]);
+      return S_OK;
+    }
+    if (flags & DISPATCH_PROPERTYGET) {
+      if (result) Variant(values_[key]).Detach(result);
+      return S_OK;
+    }
+    return DISP_E_MEMBERNOTFOUND;
+  }
+
+  WORD last_put_flags = 0;
+
+ private:
+  std::vector<std::u16string> names_;
+  std::map<std::u16string, Variant> values_;
+  ComPtr<Bag> child_;
+};
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string errors;
+};
+
+Outcome RunScript(const std::string& text, ComPtr<Bag>* made = nullptr) {
+  std::ostringstream out, errors;
+  ScriptInterpreter interpreter(
+      [made](const std::u16string& progid, IDispatch** object) -> HRESULT {
+        if (progid != u"Test.Bag") return CO_E_CLASSSTRING;
+        auto bag = MakeComObject<Bag>();
+        if (made) *made = bag;
+        *object = bag.Detach();
+        return S_OK;
+      },
+      out);
+  std::istringstream script(text);
+  const int status = interpreter.Run(script, errors);
+  return {status, out.str(), errors.str()};
+}
+
+TEST(ScriptInterpreterTest, RunsTheLanguage) {
+  const struct {
+    const char* script;
+    const char* out;
+  } cases[] = {
+      {"Print \"say \"\"hi\"\"\"", "say \"hi\"\n"},
+      {"Print 42\nPrint -7\nPrint 2.5\nPrint 9000000000", "42\n-7\n2.5\n9000000000\n"},
+      {"Print True\nPrint false\nPrint Nothing", "True\nFalse\nNothing\n"},
+      {"x = \"a\" & 1 & True\nPRINT X", "a1True\n"},
+      {"' a comment\nRem another\n\nPrint 1 ' trailing", "1\n"},
+      {"Set b = CreateObject(\"Test.Bag\")\nb.Name = \"n\"\nPrint b.Name\nPrint b.name", "n\nn\n"},
+      {"Set b = CreateObject(\"Test.Bag\")\nPrint b.Add(2, 3.5)\nv = b.Concat(\"x\", 1)\nPrint v",
+       "5.5\nx1\n"},
+      {"Set p = CreateObject(\"Test.Bag\")\np.Preference(\"HTML\") = \"1\"\n"
+       "Print p.Preference(\"HTML\")\nPrint p.Preference(\"SGML\")",
+       "1\n\n"},
+      {"Set b = CreateObject(\"Test.Bag\")\nb.Child.Value = 3\nSet c = b.Child\nPrint c.Value\n"
+       "Print b.Child",
+       "3\n[object]\n"},
+      {"Set b = CreateObject(\"Test.Bag\")\nb.Concat \"a\", \"b\"\nb.Concat(\"a\", \"b\")", ""},
+  };
+  for (const auto& c : cases) {
+    Outcome outcome = RunScript(c.script);
+    EXPECT_EQ(outcome.status, 0) << c.script << "\n" << outcome.errors;
+    EXPECT_EQ(outcome.out, c.out) << c.script;
+  }
+}
+
+TEST(ScriptInterpreterTest, SetOfAnObjectPropertyPutsByReference) {
+  ComPtr<Bag> bag;
+  Outcome outcome =
+      RunScript("Set b = CreateObject(\"Test.Bag\")\nSet b.Other = b.Child\nb.Plain = 1", &bag);
+  ASSERT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(bag->last_put_flags, DISPATCH_PROPERTYPUT);
+  outcome = RunScript("Set b = CreateObject(\"Test.Bag\")\nSet b.Other = b.Child", &bag);
+  EXPECT_EQ(bag->last_put_flags, DISPATCH_PROPERTYPUTREF);
+}
+
+TEST(ScriptInterpreterTest, ReportsTheFailingLineWithItsResultAndDescription) {
+  const struct {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"Set b = CreateObject(\"Test.Bag\")\nPrint 1\nb.Fail \"disk full\"",
+       "line 3: error 0x80070005: disk full\n"},
+      {"Set b = CreateObject(\"No.Such\")", "line 1: error 0x800401F3: cannot create object"},
+      {"Set b = CreateObject(\"Test.Bag\")\nb.Missing 1", "line 2: error 0x80020006:"},
+      {"x = 1\nx.Call", "line 2: error 0x800A01A8: object required"},
+      {"Print \"open", "line 1: syntax error: unterminated string"},
+      {"Print y", "line 1: syntax error: unknown variable 'y'"},
+      {"Print 1 2", "line 1: syntax error: unexpected '2'"},
+      {"x = ", "line 1: syntax error: expected a value"},
+      {"Print #", "line 1: syntax error: unexpected character '#'"},
+      {"Set b = CreateObject(\"Test.Bag\")\nb.Concat(\"a\") \"b\"",
+       "line 2: syntax error: unexpected text after the call"},
+  };
+  for (const auto& c : cases) {
+    Outcome outcome = RunScript(c.script);
+    EXPECT_EQ(outcome.status, 1) << c.script;
+    EXPECT_TRUE(outcome.errors.starts_with(c.error)) << c.script << "\n" << outcome.errors;
+  }
+  // Lines before the failing one have run.
+  EXPECT_EQ(RunScript("Print 1\nPrint #\nPrint 3").out, "1\n");
+}
+
+}  // namespace
+}  // namespace pellam::script
