@@ -13,7 +13,8 @@
 
 namespace pellam::standins {
 
-// The file's bytes, or nullopt when it does not exist or cannot be read.
+// The file's bytes, or nullopt when it does not exist, is not a regular file
+// or cannot be read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
 // Replaces `path` with `bytes` atomically. Throws SdkError(kFileError) on

@@ -583,6 +583,9 @@ TEST_F(EngineSdkTest, UserDictionaryChangedOnDiskIsReadAgain) {
   EXPECT_NE(sdk_.SetUserDictPathM(kKey, ""), 0);
   EXPECT_NE(sdk_.SetUserDictPathM(kKey, nullptr), 0);
   EXPECT_NE(sdk_.SetBasicDictPathM(kKey, user_.c_str()), 0) << "damaged";
+  std::filesystem::remove(user_ / "lexicon.txt");
+  std::filesystem::create_directory(user_ / "lexicon.txt");
+  EXPECT_NE(sdk_.SetUserDictPathM(kKey, user_.c_str()), 0) << "a folder in the file's place";
 }
 
 TEST_F(EngineSdkTest, SentenceExtractionAndPlainTranslation) {

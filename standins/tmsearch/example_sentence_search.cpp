@@ -1,11 +1,10 @@
 #include "standins/tmsearch/example_sentence_search.h"
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "platform/base/win_error.h"
 #include "platform/text/utf.h"
+#include "standins/common/atomic_file.h"
 #include "standins/tmsearch/similarity.h"
 
 namespace pellam::standins {
@@ -25,11 +24,7 @@ std::u16string Decode(std::string_view utf8) {
 std::optional<std::string> ReadFile(std::u16string_view path) {
   auto name = Utf16ToUtf8(path, BadUnits::kRefuse);
   if (!name) return std::nullopt;
-  std::ifstream in(*name, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  return ReadWholeFile(*name);
 }
 
 }  // namespace
