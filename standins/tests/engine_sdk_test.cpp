@@ -2,6 +2,7 @@
 
 #include <array>
 #include <fstream>
+#include <thread>
 
 #include "platform/text/utf.h"
 #include "standins/common/atomic_file.h"
@@ -586,6 +587,39 @@ TEST_F(EngineSdkTest, UserDictionaryChangedOnDiskIsReadAgain) {
   std::filesystem::remove(user_ / "lexicon.txt");
   std::filesystem::create_directory(user_ / "lexicon.txt");
   EXPECT_NE(sdk_.SetUserDictPathM(kKey, user_.c_str()), 0) << "a folder in the file's place";
+}
+
+TEST_F(EngineSdkTest, CallsFromSeveralThreadsAtOnceKeepTheStateSound) {
+  // Callers are meant to serialise their calls; the library must survive
+  // those that do not.
+  constexpr int kThreads = 4, kRounds = 20;
+  std::vector<std::thread> threads;
+  std::vector<int> failures(kThreads, 0);
+  for (int n = 0; n < kThreads; ++n) {
+    threads.emplace_back([&, n] {
+      std::u16string word = u"語" + std::u16string(1, u'一' + n);
+      std::array<int32_t, 5> codes{kNoun};
+      std::vector<char16_t> output(kOutputUnits);
+      std::vector<uint8_t> words(kWordBytes);
+      for (int round = 0; round < kRounds; ++round) {
+        failures[n] +=
+            sdk_.AddWordM(kKey, word.c_str(), u"ご", kUser, 0, codes.data(), u"词", 0, 1) != 0;
+        failures[n] +=
+            sdk_.TranslateSentence3(kKey, (word + u"は学生です。").c_str(), output.data(),
+                                    kOutputUnits, words.data(), kWordBytes, 0, 0, 0, 0, 0) != 0;
+        failures[n] += std::u16string(output.data()) != u"词は学生是。";
+        failures[n] += sdk_.DeleteWordM(kKey, word.c_str(), u"ご", kUser, 0) != 0;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
+  int32_t code = -1;
+  Lookup(u"語", u"", kUser, false, &code);
+  EXPECT_NE(code, 0) << "every word added was deleted";
+  Reload();
+  Lookup(u"語", u"", kUser, false, &code);
+  EXPECT_NE(code, 0);
 }
 
 TEST_F(EngineSdkTest, SentenceExtractionAndPlainTranslation) {
