@@ -71,6 +71,19 @@ bool StartsWith(std::u16string_view text, std::u16string_view prefix, bool exact
   return exact ? text == prefix : text.starts_with(prefix);
 }
 
+// Katakana U+30A1..U+30F6 as the hiragana 0x60 below it.
+char16_t FoldKana(char16_t unit) {
+  return unit >= 0x30A1 && unit <= 0x30F6 ? unit - 0x60 : unit;
+}
+
+bool ReadingMatches(std::u16string_view reading, std::u16string_view key, bool exact) {
+  if (exact ? reading.size() != key.size() : reading.size() < key.size()) return false;
+  for (size_t i = 0; i < key.size(); ++i) {
+    if (FoldKana(reading[i]) != FoldKana(key[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::u16string_view PosCodeName(int32_t code) {
@@ -181,7 +194,7 @@ std::vector<const LexiconEntry*> Lexicon::Search(std::u16string_view headword_ke
     const LexiconEntry& entry = it->second;
     if (!headword_key.empty() && !entry.headword.starts_with(headword_key)) break;
     if (!headword_key.empty() && !StartsWith(entry.headword, headword_key, exact)) continue;
-    if (!reading_key.empty() && !StartsWith(entry.reading, reading_key, exact)) continue;
+    if (!reading_key.empty() && !ReadingMatches(entry.reading, reading_key, exact)) continue;
     found.push_back(&entry);
   }
   return found;

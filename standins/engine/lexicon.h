@@ -66,6 +66,8 @@ class Lexicon {
   const LexiconEntry* FindHeadword(std::u16string_view headword) const;
   // Entries whose headword and reading equal (exact) or start with the
   // non-empty keys; at most `limit`, in order. Both keys empty match nothing.
+  // Readings compare with katakana as hiragana, since callers pass a word
+  // written in katakana as its reading.
   std::vector<const LexiconEntry*> Search(std::u16string_view headword_key,
                                           std::u16string_view reading_key, bool exact,
                                           size_t limit) const;

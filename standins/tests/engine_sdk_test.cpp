@@ -342,6 +342,12 @@ TEST_F(EngineSdkTest, LookupFillsEntriesSensesAndDictionaryFields) {
   EXPECT_EQ(entries[0].headword, u"学生");
   EXPECT_EQ(entries[0].senses[0].mark, 0) << "a single translation";
 
+  // A katakana word comes as a reading key and finds its entry.
+  entries = Lookup(u"", u"コンピューター", kSystem, true, &code);
+  ASSERT_EQ(code, 0);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].headword, u"コンピューター");
+
   entries = Lookup(u"日本", u"", kSystem, false, &code);
   ASSERT_EQ(code, 0);
   std::vector<std::u16string> headwords;

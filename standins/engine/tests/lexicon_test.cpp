@@ -99,6 +99,10 @@ TEST(LexiconTest, SearchesAndWalksInCodeUnitOrder) {
   EXPECT_EQ(Headwords(lexicon.Search(u"日本", u"にほんご", false, 20)),
             (std::vector<std::u16string>{u"日本語"}));
   EXPECT_TRUE(lexicon.Search(u"", u"", false, 20).empty());
+  EXPECT_EQ(Headwords(lexicon.Search(u"", u"ニホンゴ", true, 20)),
+            (std::vector<std::u16string>{u"日本語"}))
+      << "katakana reads as hiragana";
+  EXPECT_TRUE(lexicon.Search(u"日本", u"ニホ", true, 20).empty());
 
   // Order: (empty, にほ) < 日曜日 (曜 U+66DC) < 日本 (本 U+672C) < 日本語.
   EXPECT_EQ(lexicon.Next(u"", u"にほ")->headword, u"日曜日");
