@@ -55,12 +55,20 @@ void WriteText(std::string_view text, char* out, int32_t size) {
   WriteBounded(text, out, size);
 }
 
-size_t FirstSentenceLength(std::u16string_view text) {
+void ClearText(char16_t* out, int32_t size) {
+  if (out != nullptr && size >= 1) out[0] = 0;
+}
+
+void ExtractFirstSentence(const char16_t* text, size_t max_units, char16_t* out, int32_t size,
+                          int32_t* used) {
+  ClearText(out, size);
+  std::u16string_view all = ReadText(text, max_units);
   size_t i = 0;
-  while (i < text.size() && !IsSentenceEnd(text[i])) ++i;
-  while (i < text.size() && IsSentenceEnd(text[i])) ++i;
-  while (i < text.size() && IsClosing(text[i])) ++i;
-  return i;
+  while (i < all.size() && !IsSentenceEnd(all[i])) ++i;
+  while (i < all.size() && IsSentenceEnd(all[i])) ++i;
+  while (i < all.size() && IsClosing(all[i])) ++i;
+  WriteText(all.substr(0, i), out, size);
+  if (used != nullptr) *used = static_cast<int32_t>(i);
 }
 
 }  // namespace pellam::standins

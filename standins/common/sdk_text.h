@@ -27,9 +27,16 @@ void WriteText(std::u16string_view text, char16_t* out, int32_t size);
 // The same for narrow text and a buffer of `size` bytes.
 void WriteText(std::string_view text, char* out, int32_t size);
 
-// Units of the first sentence of `text`: up to and including its first run of
-// sentence-end marks and the closing brackets and quotes right after them; the
-// whole text when it has no sentence end.
-size_t FirstSentenceLength(std::u16string_view text);
+// Empties `out` when it has room for a terminator; for the start of a call
+// whose failure must leave no stale text.
+void ClearText(char16_t* out, int32_t size);
+
+// The work of ExtractSentenceWM: copies the first sentence of `text` (at most
+// `max_units` long) into `out` and stores its length in `*used` (may be null).
+// A sentence runs up to and including its first run of sentence-end marks and
+// the closing brackets and quotes right after them; it is the whole text when
+// there is no sentence end.
+void ExtractFirstSentence(const char16_t* text, size_t max_units, char16_t* out, int32_t size,
+                          int32_t* used);
 
 }  // namespace pellam::standins

@@ -31,6 +31,20 @@ std::pair<const LexiconSense*, const std::u16string*> ChooseTranslation(
   return {&first, &first.translations.front()};
 }
 
+// Adds the folder's dictionary to the list, or refreshes it when the folder
+// is there already.
+template <typename Dictionary>
+void PutDictionary(std::vector<Dictionary>& list, const std::filesystem::path& folder,
+                   std::shared_ptr<Lexicon> lexicon) {
+  for (auto& dictionary : list) {
+    if (dictionary.folder == folder) {
+      dictionary.lexicon = std::move(lexicon);
+      return;
+    }
+  }
+  list.push_back({folder, std::move(lexicon)});
+}
+
 }  // namespace
 
 EngineSession::EngineSession(std::filesystem::path base_folder)
@@ -66,14 +80,7 @@ void EngineSession::SetBasicDictionary(uint32_t key, const std::filesystem::path
 
 void EngineSession::AddTechnicalDictionary(uint32_t key, const std::filesystem::path& folder) {
   Instance& instance = Get(key);
-  auto lexicon = LoadLexicon(folder, false);
-  for (auto& dictionary : instance.technical) {
-    if (dictionary.folder == folder) {
-      dictionary.lexicon = std::move(lexicon);
-      return;
-    }
-  }
-  instance.technical.push_back({folder, std::move(lexicon)});
+  PutDictionary(instance.technical, folder, LoadLexicon(folder, false));
 }
 
 void EngineSession::RemoveTechnicalDictionary(uint32_t key, const std::filesystem::path& folder) {
@@ -93,14 +100,7 @@ std::vector<std::filesystem::path> EngineSession::TechnicalFolders(uint32_t key)
 void EngineSession::AddUserDictionary(uint32_t key, const std::filesystem::path& folder) {
   Instance& instance = Get(key);
   if (!IsDirectory(folder)) throw SdkError(kFileError, "no user folder " + folder.string());
-  auto lexicon = LoadLexicon(folder, true);
-  for (auto& dictionary : instance.user) {
-    if (dictionary.folder == folder) {
-      dictionary.lexicon = std::move(lexicon);
-      return;
-    }
-  }
-  instance.user.push_back({folder, std::move(lexicon)});
+  PutDictionary(instance.user, folder, LoadLexicon(folder, true));
 }
 
 void EngineSession::SetLearningFolder(uint32_t key, const std::filesystem::path& folder) {

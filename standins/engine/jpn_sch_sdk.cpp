@@ -74,10 +74,6 @@ void ClearWordBuffer(uint8_t* words, int32_t size) {
   if (words != nullptr && size >= 4) std::fill(words, words + 4, 0);
 }
 
-void ClearText(char16_t* output, int32_t size) {
-  if (output != nullptr && size >= 1) output[0] = 0;
-}
-
 }  // namespace
 }  // namespace pellam::standins
 
@@ -183,10 +179,7 @@ PELLAM_SDK_EXPORT int32_t ExtractSentenceWM(uint32_t key, const char16_t* text, 
   return GuardedCall(g_lock, [&] {
     ClearText(output, output_size);
     Session().CheckKey(key);
-    std::u16string_view all = ReadText(text, EngineSession::kMaxSentenceUnits);
-    size_t length = FirstSentenceLength(all);
-    WriteText(all.substr(0, length), output, output_size);
-    if (used != nullptr) *used = static_cast<int32_t>(length);
+    ExtractFirstSentence(text, EngineSession::kMaxSentenceUnits, output, output_size, used);
   });
 }
 

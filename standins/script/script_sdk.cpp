@@ -40,10 +40,6 @@ ScriptSession& SessionWithKey(uint32_t key) {
   return session;
 }
 
-void ClearText(char16_t* output, int32_t size) {
-  if (output != nullptr && size >= 1) output[0] = 0;
-}
-
 }  // namespace
 }  // namespace pellam::standins
 
@@ -113,10 +109,7 @@ PELLAM_SDK_EXPORT int32_t ExtractSentenceWM(uint32_t key, const char16_t* text, 
   return GuardedCall(g_lock, [&] {
     ClearText(output, output_size);
     SessionWithKey(key);
-    std::u16string_view all = ReadText(text, kMaxTextUnits);
-    size_t length = FirstSentenceLength(all);
-    WriteText(all.substr(0, length), output, output_size);
-    if (used != nullptr) *used = static_cast<int32_t>(length);
+    ExtractFirstSentence(text, kMaxTextUnits, output, output_size, used);
   });
 }
 
