@@ -8,6 +8,7 @@
 #include "platform/text/utf.h"
 #include "standins/common/sdk_call.h"
 #include "standins/common/sdk_exports.h"
+#include "standins/common/sdk_session.h"
 #include "standins/common/sdk_text.h"
 #include "standins/engine/engine_session.h"
 #include "standins/engine/result_buffers.h"
@@ -22,11 +23,10 @@ constexpr size_t kMaxWordUnits = 255;
 constexpr size_t kMaxTranslationUnits = 4095;
 
 std::mutex g_lock;
-std::optional<EngineSession> g_session;
+SdkSession<EngineSession> g_session;
 
 EngineSession& Session() {
-  if (!g_session) throw SdkError(kNoSession, "no session");
-  return *g_session;
+  return g_session.Get();
 }
 
 std::filesystem::path AnsiFolder(const char* folder) {
@@ -84,20 +84,16 @@ PELLAM_SDK_EXPORT int32_t StartSession(const char16_t* base_folder,
                                        const char16_t* cooperating_library,
                                        const char16_t* cooperating_folder) {
   return GuardedCall(g_lock, [&] {
-    if (g_session) throw SdkError(kWrongState, "session already started");
     // The technical folders are only offered; instances name the ones they use.
     ReadOptionalText(technical_folders, kMaxFolderBytes);
     ReadOptionalText(cooperating_library, kMaxFolderBytes);
     ReadOptionalText(cooperating_folder, kMaxFolderBytes);
-    g_session.emplace(WideFolder(base_folder));
+    g_session.Start(WideFolder(base_folder));
   });
 }
 
 PELLAM_SDK_EXPORT int32_t EndSession() {
-  return GuardedCall(g_lock, [] {
-    Session();
-    g_session.reset();
-  });
+  return GuardedCall(g_lock, [] { g_session.End(); });
 }
 
 PELLAM_SDK_EXPORT int32_t OpenEngine(uint32_t key) {

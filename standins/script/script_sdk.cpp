@@ -5,11 +5,11 @@
 // the library's lock and answers a result code (see sdk_exports.h).
 #include <map>
 #include <mutex>
-#include <optional>
 #include <type_traits>
 
 #include "standins/common/sdk_call.h"
 #include "standins/common/sdk_exports.h"
+#include "standins/common/sdk_session.h"
 #include "standins/common/sdk_text.h"
 #include "standins/script/script_converter.h"
 
@@ -27,11 +27,10 @@ struct ScriptSession {
 };
 
 std::mutex g_lock;
-std::optional<ScriptSession> g_session;
+SdkSession<ScriptSession> g_session;
 
 ScriptSession& Session() {
-  if (!g_session) throw SdkError(kNoSession, "no session");
-  return *g_session;
+  return g_session.Get();
 }
 
 ScriptSession& SessionWithKey(uint32_t key) {
@@ -52,20 +51,16 @@ PELLAM_SDK_EXPORT int32_t StartSession(const char16_t* base_folder,
                                        const char16_t* cooperating_library,
                                        const char16_t* cooperating_folder) {
   return GuardedCall(g_lock, [&] {
-    if (g_session) throw SdkError(kWrongState, "session already started");
     for (const char16_t* text :
          {base_folder, technical_folders, cooperating_library, cooperating_folder}) {
       ReadOptionalText(text, kMaxFolderBytes);
     }
-    g_session.emplace();
+    g_session.Start();
   });
 }
 
 PELLAM_SDK_EXPORT int32_t EndSession() {
-  return GuardedCall(g_lock, [] {
-    Session();
-    g_session.reset();
-  });
+  return GuardedCall(g_lock, [] { g_session.End(); });
 }
 
 PELLAM_SDK_EXPORT int32_t OpenEngine(uint32_t key) {
