@@ -45,6 +45,14 @@ void PutDictionary(std::vector<Dictionary>& list, const std::filesystem::path& f
   list.push_back({folder, std::move(lexicon)});
 }
 
+// The open instance under the key, from a const or non-const map.
+template <typename Map>
+auto& FindInstance(Map& instances, uint32_t key) {
+  auto it = instances.find(key);
+  if (it == instances.end()) throw SdkError(kUnknownKey, "no engine open under the key");
+  return it->second;
+}
+
 }  // namespace
 
 EngineSession::EngineSession(std::filesystem::path base_folder)
@@ -257,13 +265,11 @@ void EngineSession::SetChoice(uint32_t key, int32_t kind, std::u16string_view he
 }
 
 EngineSession::Instance& EngineSession::Get(uint32_t key) {
-  auto it = instances_.find(key);
-  if (it == instances_.end()) throw SdkError(kUnknownKey, "no engine open under the key");
-  return it->second;
+  return FindInstance(instances_, key);
 }
 
 const EngineSession::Instance& EngineSession::Get(uint32_t key) const {
-  return const_cast<EngineSession*>(this)->Get(key);
+  return FindInstance(instances_, key);
 }
 
 EngineSession::Dictionary& EngineSession::UserDictionary(uint32_t key, int32_t sub_id) {
