@@ -14,6 +14,7 @@
 #include "standins/common/sdk_exports.h"
 #include "standins/engine/lexicon.h"
 #include "standins/tests/engine_sdk.h"
+#include "standins/tmsearch/example_sentence_search.h"
 
 namespace pellam::standins {
 namespace {
@@ -123,6 +124,30 @@ void BM_OpenCCDirect(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(BM_OpenCCDirect)->Arg(1)->Arg(64)->Arg(4000);
+
+// One search in an example-sentence file of state.range(0) pairs, for a
+// sentence that is in none of them.
+void BM_ExampleSentenceSearch(benchmark::State& state) {
+  auto sentences = JapaneseCorpus(static_cast<size_t>(state.range(0)) + 1);
+  std::string file = "PELLAM EXAMPLE SENTENCES 1\n[Japanese to ChineseT]\n";
+  for (size_t i = 1; i < sentences.size(); ++i) file += ToUtf8(sentences[i]) + "\tx\n";
+  auto path = std::filesystem::temp_directory_path() / "bench.zdmjct";
+  WriteFileAtomically(path, file);
+  ExampleSentenceSearch search;
+  int32_t result = 0;
+  if (search.Open(ToUtf16(path.string()), &result) != 0) {
+    state.SkipWithError("cannot open the examples");
+    return;
+  }
+  std::u16string translation;
+  int32_t score = 0;
+  for (auto _ : state) {
+    search.Search(u"Japanese to ChineseT", sentences[0], u"", &translation, &score);
+    benchmark::DoNotOptimize(score);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ExampleSentenceSearch)->Arg(1000)->Arg(20000);
 
 }  // namespace
 }  // namespace pellam::standins

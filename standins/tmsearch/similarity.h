@@ -7,7 +7,8 @@
 
 namespace pellam::standins {
 
-// Insertions, deletions and substitutions of single units.
+// Insertions, deletions and substitutions of single units. Linear in the
+// longer text when the shorter has at most 64 units, else quadratic.
 size_t EditDistance(std::u16string_view a, std::u16string_view b);
 
 // 100 for equal texts; otherwise 100 * (1 - distance / longer length) rounded

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <numeric>
+#include <random>
 
 #include "platform/base/win_error.h"
 #include "platform/text/utf.h"
@@ -63,6 +65,42 @@ TEST(SimilarityTest, ScoresFromEditDistance) {
   std::u16string one_off = long_text;
   one_off[250] = u'い';
   EXPECT_EQ(SimilarityScore(long_text, one_off), 99);
+}
+
+// The textbook table, as the reference for the fast method.
+size_t ReferenceDistance(std::u16string_view a, std::u16string_view b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+TEST(SimilarityTest, EditDistanceAgreesWithTheTableOnRandomTexts) {
+  // Small alphabets make many matches; lengths cross the 64-unit word size.
+  std::mt19937 random(64);
+  const std::u16string alphabets[] = {u"ab", u"abcd", u"あいうえおかきくけこ",
+                                      u"\xD800\xDC00\uFFFFa"};
+  for (int round = 0; round < 2000; ++round) {
+    const std::u16string& alphabet = alphabets[round % std::size(alphabets)];
+    auto text = [&](size_t length) {
+      std::u16string t;
+      for (size_t i = 0; i < length; ++i) t += alphabet[random() % alphabet.size()];
+      return t;
+    };
+    std::u16string a = text(random() % 80), b = text(random() % 80);
+    ASSERT_EQ(EditDistance(a, b), ReferenceDistance(a, b)) << ToUtf8(a) << " / " << ToUtf8(b);
+  }
+  // Many distinct units in one pattern fill the masks' table.
+  std::u16string many(64, u' '), other(70, u' ');
+  std::iota(many.begin(), many.end(), u'\x4E00');
+  std::iota(other.begin(), other.end(), u'\x4E10');
+  EXPECT_EQ(EditDistance(many, other), ReferenceDistance(many, other));
 }
 
 TEST(ExampleSentenceSearchTest, FindsExactAndNearSentencesOfThePair) {
