@@ -160,6 +160,8 @@ void Lexicon::Validate(const LexiconEntry& entry) {
     throw SdkError(kBadArgument, "wrong number of senses");
   }
   for (const auto& sense : entry.senses) {
+    // Word records carry the code in one signed byte.
+    if (sense.pos < 0 || sense.pos > kMaxPos) throw SdkError(kBadArgument, "bad part of speech");
     if (sense.translations.empty() || sense.translations.size() > kMaxTranslations ||
         sense.traditional.size() > kMaxTranslations) {
       throw SdkError(kBadArgument, "wrong number of translations");

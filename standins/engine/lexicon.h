@@ -43,6 +43,7 @@ class Lexicon {
   static constexpr size_t kMaxTranslationUnits = 255;
   static constexpr size_t kMaxSenses = 8;
   static constexpr size_t kMaxTranslations = 8;
+  static constexpr int32_t kMaxPos = 127;
 
   Lexicon() = default;
   Lexicon(Lexicon&&) = default;
@@ -54,8 +55,9 @@ class Lexicon {
   static Lexicon Parse(std::string_view utf8);
   std::string Serialize() const;
 
-  // Throws SdkError(kBadArgument) when the entry breaks a limit or holds a
-  // TAB, line end or ";" in a text, or has neither headword nor reading.
+  // Throws SdkError(kBadArgument) when the entry breaks a limit, holds a TAB,
+  // line end or ";" in a text, has neither headword nor reading, or has a
+  // part-of-speech code outside 0..kMaxPos.
   static void Validate(const LexiconEntry& entry);
 
   size_t size() const { return entries_.size(); }

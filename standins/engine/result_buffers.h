@@ -12,7 +12,8 @@
 //   512 headword and 1024 reading (256 units each, NUL-terminated) | 1536 i32
 //   sense count | 1540 + 5,360 k sense k: i32 part of speech, i32 translation
 //   count, 776 eight i32 lengths, 808 texts back to back, 5300 u8 priority
-//   mark | 44420 i32 dictionary kind | 44424 i32 sub-id.
+//   mark (1 when the sense offers several translations to choose from)
+//   | 44420 i32 dictionary kind | 44424 i32 sub-id.
 // Unlisted bytes of what is written are 0. Stateless; any thread.
 #pragma once
 

@@ -418,6 +418,7 @@ TEST_F(EngineSdkTest, UserWordsChangeTranslationAndSurviveAReload) {
 
 TEST_F(EngineSdkTest, AddingAWordRefusesBadInputAndChangesNothing) {
   std::array<int32_t, 5> noun{kNoun};
+  std::array<int32_t, 5> wide_code{300};
   std::u16string too_long(81, u'長');
   struct Case {
     const char* what;
@@ -432,6 +433,7 @@ TEST_F(EngineSdkTest, AddingAWordRefusesBadInputAndChangesNothing) {
       {"system kind", u"語", u"ご", kSystem, 0, noun.data(), u"词"},
       {"second user dictionary", u"語", u"ご", kUser, 1, noun.data(), u"词"},
       {"no codes", u"語", u"ご", kUser, 0, nullptr, u"词"},
+      {"code beyond a byte", u"語", u"ご", kUser, 0, wide_code.data(), u"词"},
       {"no translation", u"語", u"ご", kUser, 0, noun.data(), u""},
       {"null translation", u"語", u"ご", kUser, 0, noun.data(), nullptr},
       {"only separators", u"語", u"ご", kUser, 0, noun.data(), u";;;"},

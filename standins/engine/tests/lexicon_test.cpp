@@ -50,6 +50,7 @@ TEST(LexiconTest, DamagedLinesAreRefusedWithTheirNumber) {
       {"six fields", "語\tご\tNoun\t词\t詞\textra\n"},
       {"unknown part of speech", "語\tご\tnoun\t词\n"},
       {"part of speech with junk", "語\tご\t1x\t词\n"},
+      {"part of speech beyond a byte", "語\tご\t128\t词\n"},
       {"no translation", "語\tご\tNoun\t;\n"},
       {"not UTF-8", "語\t\xC3\tNoun\t词\n"},
       {"headword over 80 units", long_word + "\tご\tNoun\t词\n"},
