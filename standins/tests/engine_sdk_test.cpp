@@ -371,6 +371,23 @@ TEST_F(EngineSdkTest, LookupFillsEntriesSensesAndDictionaryFields) {
   EXPECT_EQ(Lookup(u"語", u"", kUser, false, &code).size(), 20u);
 }
 
+TEST_F(EngineSdkTest, LookupWritesOnlyItsEntriesAndZeroesTheirUnusedBytes) {
+  std::vector<uint8_t> buffer(kLookupBytes, 0xCD);
+  ASSERT_EQ(sdk_.LookupDictionary6(kKey, u"日本", u"", kSystem, 0, 0, buffer.data(), 1, 0), 0);
+  ASSERT_EQ(Read32(buffer, 0), 2);
+  for (size_t i = 4; i < 80; ++i) ASSERT_EQ(buffer[i], 0) << i;
+  for (size_t entry = 0; entry < 2; ++entry) {
+    size_t at = 80 + 44'496 * entry;
+    for (size_t i = 0; i < 512; ++i) ASSERT_EQ(buffer[at + i], 0) << entry << ":" << i;
+    for (size_t i = 44'428; i < 44'496; ++i) ASSERT_EQ(buffer[at + i], 0) << entry << ":" << i;
+    size_t sense = at + 1540;
+    for (size_t i = 8; i < 776; ++i) ASSERT_EQ(buffer[sense + i], 0) << entry << ":" << i;
+    EXPECT_EQ(Read32(buffer, at + 1540 + 5'360), 0) << "no second sense";
+  }
+  EXPECT_EQ(buffer[80 + 2 * 44'496], 0xCD) << "nothing past the last entry";
+  EXPECT_EQ(buffer[kLookupBytes - 1], 0xCD);
+}
+
 TEST_F(EngineSdkTest, LookupRefusesBadArguments) {
   int32_t code = -1;
   EXPECT_TRUE(Lookup(u"存在しない語", u"", kAll, true, &code).empty());
