@@ -1,0 +1,36 @@
+// The edge of every exported function of the stand-in libraries: one lock
+// around the call and no exception past it.
+//
+// The libraries' callers already serialise their calls; the lock keeps a
+// library's state sound when one does not. Exceptions become result codes.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <type_traits>
+
+#include "standins/common/sdk_result.h"
+
+namespace pellam::standins {
+
+// Runs `body` under `lock`. A body returning void answers kOk; one returning
+// SdkResult answers what it returns.
+template <typename Body>
+int32_t GuardedCall(std::mutex& lock, Body&& body) noexcept {
+  try {
+    std::lock_guard hold(lock);
+    if constexpr (std::is_void_v<decltype(body())>) {
+      body();
+      return kOk;
+    } else {
+      return body();
+    }
+  } catch (const SdkError& error) {
+    return error.code();
+  } catch (...) {
+    return kFailed;
+  }
+}
+
+}  // namespace pellam::standins

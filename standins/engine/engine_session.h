@@ -1,0 +1,148 @@
+// The state behind the stand-in translation library's exports: the engine
+// instances opened under their callers' keys, the dictionaries each one uses,
+// and the operations on them (translation by longest match, lookups, walks,
+// user-dictionary edits, learned choices).
+//
+// Dictionaries live in folders, each holding "lexicon.txt" (see lexicon.h).
+// A folder's dictionary is loaded once and shared by every instance naming it;
+// it is read again when its file changed on disk. User-dictionary edits are
+// written atomically before they count.
+//
+// Not thread-safe: the library's exports serialise every call. Failures are
+// thrown as SdkError.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "standins/engine/learned_choices.h"
+#include "standins/engine/lexicon.h"
+
+namespace pellam::standins {
+
+enum DictionaryKind : uint8_t {
+  kSystemDictionary = 1,
+  kTechnicalDictionary = 2,
+  kUserDictionary = 3
+};
+
+// One word of a translated sentence. Positions count UTF-16 units.
+struct TranslatedWord {
+  size_t source_start = 0;
+  size_t source_length = 0;
+  size_t target_start = 0;
+  size_t target_length = 0;
+  const LexiconEntry* entry = nullptr;
+  const LexiconSense* sense = nullptr;
+  std::u16string_view translation;
+  DictionaryKind kind = kSystemDictionary;
+  uint8_t sub_id = 0;  // position among the instance's dictionaries of that kind
+};
+
+// Valid until the session changes.
+struct Translation {
+  std::u16string text;
+  std::vector<TranslatedWord> words;
+};
+
+struct LookupHit {
+  const LexiconEntry* entry = nullptr;
+  DictionaryKind kind = kSystemDictionary;
+  uint8_t sub_id = 0;
+};
+
+class EngineSession {
+ public:
+  static constexpr size_t kMaxSentenceUnits = 4095;
+
+  // Loads the base dictionary of `base_folder`.
+  explicit EngineSession(std::filesystem::path base_folder);
+  EngineSession(const EngineSession&) = delete;
+  EngineSession& operator=(const EngineSession&) = delete;
+
+  // Opens the instance with the base dictionary, or counts one more opening of
+  // an open one and returns false. Each opening is matched by one CloseEngine;
+  // the instance ends with the last.
+  bool OpenEngine(uint32_t key);
+  void CloseEngine(uint32_t key);
+  void CheckKey(uint32_t key) const;
+
+  void SetBasicDictionary(uint32_t key, const std::filesystem::path& folder);
+  // Adding a folder that is already there changes nothing.
+  void AddTechnicalDictionary(uint32_t key, const std::filesystem::path& folder);
+  void RemoveTechnicalDictionary(uint32_t key, const std::filesystem::path& folder);
+  std::vector<std::filesystem::path> TechnicalFolders(uint32_t key) const;
+  // The folder must exist; its dictionary file may not yet.
+  void AddUserDictionary(uint32_t key, const std::filesystem::path& folder);
+  void SetLearningFolder(uint32_t key, const std::filesystem::path& folder);
+
+  // Segments by longest headword match over all the instance's dictionaries
+  // (user before technical before system on equal length), replaces each word
+  // by its translation and copies unmatched units.
+  Translation Translate(uint32_t key, std::u16string_view sentence) const;
+
+  // selector: 1 system, 2 technical, 3 user, 4 all (user, technical, system).
+  std::vector<LookupHit> Lookup(uint32_t key, std::u16string_view headword_key,
+                                std::u16string_view reading_key, int32_t selector, bool exact,
+                                size_t limit) const;
+  // The neighbour of (headword, reading) in the dictionary (kind, sub_id).
+  std::optional<LookupHit> Step(uint32_t key, std::u16string_view headword,
+                                std::u16string_view reading, int32_t kind, int32_t sub_id,
+                                bool forward) const;
+
+  void PutUserWord(uint32_t key, int32_t sub_id, LexiconEntry entry);
+  // Throws kNotFound when the word is not there.
+  void DeleteUserWord(uint32_t key, int32_t sub_id, std::u16string_view headword,
+                      std::u16string_view reading);
+  void SetChoice(uint32_t key, int32_t kind, std::u16string_view headword,
+                 std::u16string_view reading, int32_t pos,
+                 std::optional<std::u16string_view> chosen);
+
+ private:
+  struct Dictionary {
+    std::filesystem::path folder;
+    std::shared_ptr<Lexicon> lexicon;
+  };
+  struct Instance {
+    int open_count = 1;
+    Dictionary system;
+    std::vector<Dictionary> technical;
+    std::vector<Dictionary> user;
+    std::shared_ptr<LearnedChoices> choices;
+  };
+  struct FileStamp {
+    bool exists = false;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t mtime_ns = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+  struct CachedLexicon {
+    FileStamp stamp;
+    std::shared_ptr<Lexicon> lexicon;
+  };
+
+  static FileStamp StampOf(const std::filesystem::path& file);
+  Instance& Get(uint32_t key);
+  const Instance& Get(uint32_t key) const;
+  std::shared_ptr<Lexicon> LoadLexicon(const std::filesystem::path& folder, bool may_be_missing);
+  Dictionary& UserDictionary(uint32_t key, int32_t sub_id);
+  // Writes the user dictionary and records the new file's stamp.
+  void SaveUserDictionary(const Dictionary& dictionary);
+
+  std::filesystem::path base_folder_;
+  std::map<uint32_t, Instance> instances_;
+  std::map<std::filesystem::path, CachedLexicon> lexicons_;
+  std::map<std::filesystem::path, std::shared_ptr<LearnedChoices>> learned_;
+  std::shared_ptr<LearnedChoices> session_choices_ = std::make_shared<LearnedChoices>();
+};
+
+}  // namespace pellam::standins
