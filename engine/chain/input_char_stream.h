@@ -2,8 +2,10 @@
 // return to: a reader marks, looks ahead as far as it needs, then resets to
 // the mark plus what it used, and the next reader sees the rest again.
 // Derived classes say where the text comes from by appending to the buffer
-// in Refill. Keeps about 2000 characters before the mark and everything read
-// after it. Not thread-safe; one stream per request.
+// in Refill. Keeps at least 2000 characters before the mark and everything
+// read after it; once more than 4000 characters were read, the text kept
+// before the mark is at most three times as long as what follows it. Not thread-safe; one stream
+// per request.
 #pragma once
 
 #include <cstddef>
@@ -21,14 +23,14 @@ class InputCharStream {
   // The next character, or 0 at the end of the input. A character 0 in the
   // text ends the input too: the stream stays in front of it.
   char16_t NextChar();
-  // Appends up to `n` characters to `out`, stopping at the end of the input
-  // or at a character 0 (not taken), as n calls of NextChar would. Returns
-  // how many were appended.
-  std::size_t Take(std::size_t n, std::u16string& out);
+  // Takes up to `n` characters, stopping at the end of the input or before
+  // a character 0, as n calls of NextChar would, and returns them as a view
+  // into the stream's buffer, valid until the stream is next used.
+  std::u16string_view Take(std::size_t n);
 
-  // Sets the mark at the read position and returns it (an index into the
-  // buffer, which drops old text as the mark moves on).
-  std::size_t Mark();
+  // Sets the mark at the read position. Text more than 2000 characters
+  // before the mark may be dropped.
+  void Mark();
   // Moves the mark and the read position to mark + count. Throws
   // std::out_of_range when that passes the text read so far.
   void ResetToMark(std::size_t count);
@@ -48,6 +50,8 @@ class InputCharStream {
   std::u16string buffer_;
   std::size_t read_ = 0;
   std::size_t mark_ = 0;
+  std::size_t clean_from_ = 0;
+  std::size_t clean_to_ = 0;
 };
 
 }  // namespace pellam::chain::SentenceLexer

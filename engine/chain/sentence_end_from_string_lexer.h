@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "engine/chain/sentence_end_scanner.h"
 #include "engine/chain/token.h"
 
 namespace pellam::chain {
@@ -43,8 +44,20 @@ class SentenceEndFromStringLexer {
 
   explicit SentenceEndFromStringLexer(std::u16string_view text) : text_(text) {}
 
-  // The next token; kEOF with length 0 once the text is used up.
-  Lexeme Next();
+  // The next token; kEOF with length 0 once the text is used up. Inline:
+  // the sentence rule calls it once per token.
+  Lexeme Next() {
+    if (pos_ >= text_.size()) return {token_type::kEOF, text_.size(), 0};
+    const std::size_t p = pos_;
+    sentence_scanner::Match match = sentence_scanner::Scan(sentence_scanner::Rules(text_), p);
+    pos_ = p + match.length;
+    return {match.type, p, match.length};
+  }
+
+  // Passes over the plain tokens that come next, unseen: "Word" tokens of
+  // letters alone or of one character of another script, and "Space" tokens
+  // of U+0020 alone. Next then goes on at the first other token.
+  void SkipPlainTokens() { pos_ = sentence_scanner::SkipPlainTokens(text_, pos_); }
 
  private:
   std::u16string_view text_;

@@ -43,6 +43,30 @@ bool IsLineBreak(char16_t c) {
   return c == u'\r' || c == u'\n';
 }
 
+// The platform's classes of the ASCII range, looked up once: most tests
+// land there.
+struct AsciiClasses {
+  std::array<bool, 128> space, lower, punct;
+};
+const AsciiClasses kAscii = [] {
+  AsciiClasses ascii{};
+  for (char16_t c = 0; c < 128; ++c) {
+    ascii.space[c] = IsSpace(c);
+    ascii.lower[c] = IsLower(c);
+    ascii.punct[c] = IsPunct(c);
+  }
+  return ascii;
+}();
+bool White(char16_t c) {
+  return c < 128 ? kAscii.space[c] : IsSpace(c);
+}
+bool Lower(char16_t c) {
+  return c < 128 ? kAscii.lower[c] : IsLower(c);
+}
+bool Punct(char16_t c) {
+  return c < 128 ? kAscii.punct[c] : IsPunct(c);
+}
+
 // The tests the decision loop makes around a token of the string.
 class Text {
  public:
@@ -53,20 +77,20 @@ class Text {
 
   // The end of the text before k, not counting white space.
   std::size_t EndOfTextBefore(std::size_t k) const {
-    while (k > 0 && IsSpace(s_[k - 1])) --k;
+    while (k > 0 && White(s_[k - 1])) --k;
     return k;
   }
   // Some character before k is not white space.
   bool TextBefore(std::size_t k) const { return first_text_ < k; }
   std::size_t SkipWhite(std::size_t k) const {
-    while (k < s_.size() && IsSpace(s_[k])) ++k;
+    while (k < s_.size() && White(s_[k])) ++k;
     return k;
   }
   // From k, a second line break comes before anything but white space. A
   // CR LF pair is one line break.
   bool TwoLineBreaksAt(std::size_t k) const {
     int breaks = 0;
-    for (std::size_t i = k; i < s_.size() && IsSpace(s_[i]); ++i) {
+    for (std::size_t i = k; i < s_.size() && White(s_[i]); ++i) {
       bool counts = s_[i] == u'\r' || (s_[i] == u'\n' && !(i > 0 && s_[i - 1] == u'\r'));
       if (counts && ++breaks == 2) return true;
     }
@@ -81,16 +105,16 @@ class Text {
     char16_t c = s_[j];
     if (IsOpeningQuote(c)) {
       std::size_t after = SkipWhite(j + 1);
-      return after == s_.size() || !IsLower(s_[after]);
+      return after == s_.size() || !Lower(s_[after]);
     }
-    if (IsLower(c)) return false;
-    return !IsPunct(c) || std::u16string_view(u"()[]{}*").find(c) != std::u16string_view::npos;
+    if (Lower(c)) return false;
+    return !Punct(c) || std::u16string_view(u"()[]{}*").find(c) != std::u16string_view::npos;
   }
   // The token at i directly follows a stop that itself follows text.
   bool FollowsTerminator(std::size_t i) const {
     if (i < 2) return false;
     char16_t c = s_[i - 1];
-    return (c == u'.' || c == u'!' || c == u'?') && !IsSpace(s_[i - 2]);
+    return (c == u'.' || c == u'!' || c == u'?') && !White(s_[i - 2]);
   }
   template <std::size_t N>
   bool EndsWithAny(std::size_t i, const std::array<std::u16string_view, N>& words) const {
@@ -106,22 +130,21 @@ class Text {
   }
 
   bool PeriodEndsSentence(std::size_t i) const {
-    if (!CanEndAt(i + 1) || i == 0 || !TextBefore(i)) return false;
-    std::size_t j = SkipWhite(i + 1);
-    bool more = j < s_.size();
-    if (more && ClosesTimeAbbreviation(i, j)) return false;
-    if (more && EndsWithAny(i, kNumberAbbreviations) && IsDigit(s_[j])) return false;
+    // All tests must pass; the cheap ones go first.
+    if (i == 0 || !TextBefore(i)) return false;
     if (i + 1 < s_.size() && IsClosingQuote(s_[i + 1])) return false;
-    if (more && EndsWithAny(i, kCompanyAbbreviations) && StartsWithAny(j, kTitleWords)) {
-      return false;
-    }
-    return true;
+    if (!CanEndAt(i + 1)) return false;
+    std::size_t j = SkipWhite(i + 1);
+    if (j == s_.size()) return true;
+    if (IsDigit(s_[j]) && EndsWithAny(i, kNumberAbbreviations)) return false;
+    if (ClosesTimeAbbreviation(i, j)) return false;
+    return !(EndsWithAny(i, kCompanyAbbreviations) && StartsWithAny(j, kTitleWords));
   }
 
  private:
   static std::size_t FirstText(std::u16string_view s) {
     std::size_t i = 0;
-    while (i < s.size() && IsSpace(s[i])) ++i;
+    while (i < s.size() && White(s[i])) ++i;
     return i;
   }
   // "a.m." or "p.m." ends at i and what starts at j continues the time: a
@@ -145,6 +168,7 @@ std::size_t SentenceEndInString(std::u16string_view s) {
   Text text(s);
   SentenceEndFromStringLexer lexer(s);
   for (;;) {
+    lexer.SkipPlainTokens();  // none of them decides anything
     auto [type, pos, n] = lexer.Next();
     switch (type) {
       case tt::kEOF: {

@@ -16,22 +16,26 @@ bool HasNonWhite(std::u16string_view text) {
 }  // namespace
 
 std::size_t SentenceGrabber::CutPlainSentence(std::u16string_view window) {
-  window = window.substr(0, std::min(window.find(u'\0'), kWindow));
   if (window.empty()) throw SentenceLexer::EOFException();
   std::size_t length = SentenceEndInString(window);
   consumed_ += length;
   return length;
 }
 
-std::u16string SentenceGrabber::GrabNextSentence(SentenceLexer::InputCharStream& stream) {
+std::u16string_view SentenceGrabber::NextSentence(SentenceLexer::InputCharStream& stream) {
   stream.Mark();
-  std::u16string window;
-  window.reserve(kWindow);
-  stream.Take(kWindow, window);
+  std::u16string_view window = stream.Take(kWindow);
   std::size_t length = CutPlainSentence(window);
-  window.resize(length);
-  stream.ResetToMark(length);
-  return window;
+  stream.ResetToMark(length);  // gives back what was read beyond the end
+  return window.substr(0, length);
+}
+
+std::u16string SentenceGrabber::GrabNextSentence(SentenceLexer::InputCharStream& stream) {
+  return std::u16string(NextSentence(stream));
+}
+
+std::size_t SentenceGrabber::MeasureNextSentence(SentenceLexer::InputCharStream& stream) {
+  return NextSentence(stream).size();
 }
 
 std::vector<Token> SentenceGrabber::SplitTokensAtSentenceEnd(TokenQueue& pending,
@@ -66,7 +70,9 @@ std::vector<Token> SentenceGrabber::SplitTokensAtSentenceEnd(TokenQueue& pending
 
   std::size_t taken = collected.size();
   if (HasNonWhite(joined)) {
-    std::size_t sentence = CutPlainSentence(joined);
+    std::u16string_view window(joined);
+    std::size_t sentence =
+        CutPlainSentence(window.substr(0, std::min(window.find(u'\0'), kWindow)));
     std::size_t covered = 0;
     taken = 0;
     while (covered < sentence) covered += lengths[taken++];

@@ -30,6 +30,9 @@ class SentenceGrabber {
   // SentenceLexer::EOFException when the input holds no further sentence;
   // exceptions of the stream's source pass through.
   std::u16string GrabNextSentence(SentenceLexer::InputCharStream& stream);
+  // As GrabNextSentence, for callers that need only where the sentence
+  // ends: returns its length.
+  std::size_t MeasureNextSentence(SentenceLexer::InputCharStream& stream);
 
   // Characters of all sentences the plain reading has taken so far.
   [[nodiscard]] std::size_t GetCharactersConsumed() const { return consumed_; }
@@ -45,8 +48,11 @@ class SentenceGrabber {
                                               const TokenTextStore& store);
 
  private:
+  // The next sentence as a view into the stream's buffer, valid until the
+  // stream is next used.
+  std::u16string_view NextSentence(SentenceLexer::InputCharStream& stream);
   // The length of the first sentence of `window` (at most kWindow
-  // characters, cut at a character 0), added to the consumed count. Throws
+  // characters, none of them 0), added to the consumed count. Throws
   // SentenceLexer::EOFException when there is none.
   std::size_t CutPlainSentence(std::u16string_view window);
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,6 +110,50 @@ TEST(SentenceEndFromStringLexer, LongestMatchAndRulePriority) {
   };
   for (const Case& c : cases) {
     EXPECT_THAT(Scan(c.text), ::testing::ElementsAreArray(c.tokens)) << c.name;
+  }
+}
+
+// Skipping plain tokens must land on a token start and pass over nothing
+// but words and spaces, whatever surrounds them.
+TEST(SentenceEndFromStringLexer, SkippingPlainTokensLandsOnTokenStarts) {
+  const std::vector<std::u16string_view> pieces = {
+      u"a",      u"Zq",     u"\u00E9", u" ", u"  ", u".",      u"@",      u"-",
+      u":",      u"/",      u"\\",     u"1", u"_",  u"\u65E5", u"\u3002", u"\u300D",
+      u"\u3000", u"\t",     u"\n",     u"'", u"\"", u"%END%",  u"?",      u"http",
+      u"e.g",    u"\u25A0", u"+",      u"=", u"*",  u"\u2022", u"\uFF09"};
+  std::mt19937 random(1234);
+  for (int round = 0; round < 3000; ++round) {
+    std::u16string text;
+    for (int n = static_cast<int>(random() % 12); n >= 0; --n)
+      text += pieces[random() % pieces.size()];
+    std::vector<SentenceEndFromStringLexer::Lexeme> tokens;
+    SentenceEndFromStringLexer full(text);
+    for (auto t = full.Next(); t.type != tt::kEOF; t = full.Next()) tokens.push_back(t);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      SentenceEndFromStringLexer lexer(text);
+      for (std::size_t k = 0; k < i; ++k) (void)lexer.Next();
+      lexer.SkipPlainTokens();
+      auto next = lexer.Next();
+      std::size_t j = i;
+      while (j < tokens.size() && tokens[j].start < next.start) {
+        EXPECT_TRUE(tokens[j].type == tt::kWord || tokens[j].type == tt::kSpace ||
+                    tokens[j].type == tt::kTab);
+        ++j;
+      }
+      if (j == tokens.size()) {
+        EXPECT_EQ(next.type, tt::kEOF);
+      } else {
+        EXPECT_EQ(next.start, tokens[j].start);
+        EXPECT_EQ(next.length, tokens[j].length);
+        EXPECT_EQ(next.type, tokens[j].type);
+      }
+      if (HasFailure()) {
+        std::string shown;
+        for (char16_t c : text) shown += "<" + std::to_string(static_cast<int>(c)) + ">";
+        ADD_FAILURE() << "round " << round << ", token " << i << ": " << shown;
+        return;
+      }
+    }
   }
 }
 

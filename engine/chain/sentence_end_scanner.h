@@ -1,10 +1,21 @@
-#include "engine/chain/sentence_end_from_string_lexer.h"
+// The scanning rules behind SentenceEndFromStringLexer, inline so that the
+// sentence rule's decision loop runs them without a call per token. See
+// sentence_end_from_string_lexer.h for the rule table and how longest match
+// and rule priority are kept. Only that header includes this one.
+// Stateless; any thread.
+#pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include "engine/chain/token.h"
 
 namespace pellam::chain {
-namespace {
+
+namespace sentence_scanner {
 
 namespace tt = token_type;
 
@@ -26,22 +37,23 @@ enum : std::uint16_t {
   kUrlChar = 1 << 12,        // what a URL holds after its scheme
   kPathChar = 1 << 13,       // what a path holds after its drive
   kMailLocalChar = 1 << 14,  // what an e-mail address holds before "@"
+  kNameJoin = 1 << 15,       // "@.-+%:": where an internet name can go on past a word
 };
 
 using ClassTable = std::array<std::uint16_t, 0x10000>;
 
-void Mark(ClassTable& table, char32_t first, char32_t last, std::uint16_t bits) {
+constexpr void MarkClass(ClassTable& table, char32_t first, char32_t last, std::uint16_t bits) {
   for (char32_t c = first; c <= last; ++c) table[c] |= bits;
 }
-void Mark(ClassTable& table, std::u16string_view chars, std::uint16_t bits) {
+constexpr void MarkClass(ClassTable& table, std::u16string_view chars, std::uint16_t bits) {
   for (char16_t c : chars) table[c] |= bits;
 }
 
-ClassTable BuildClassTable() {
+constexpr ClassTable BuildClassTable() {
   ClassTable table{};
-  Mark(table, u"\u3002\uFF1F\uFF01", kStop);
-  Mark(table, u"\u300D\uFF09\uFF5D\uFF3D", kCloseBracket);
-  Mark(table, 0x25A0, 0x25FF, kGeometric);
+  MarkClass(table, u"\u3002\uFF1F\uFF01", kStop);
+  MarkClass(table, u"\u300D\uFF09\uFF5D\uFF3D", kCloseBracket);
+  MarkClass(table, 0x25A0, 0x25FF, kGeometric);
   constexpr std::pair<char32_t, char32_t> kOtherScripts[] = {
       {0x0370, 0x03FF},  // Greek
       {0x0400, 0x052F},  // Cyrillic
@@ -66,48 +78,46 @@ ClassTable BuildClassTable() {
       {0xFE30, 0xFE4F},  // CJK compatibility forms
       {0xFF00, 0xFFEF},  // halfwidth and fullwidth forms
   };
-  for (auto [first, last] : kOtherScripts) Mark(table, first, last, kOtherScript);
-  Mark(table, u"-\u0096\u0097", kDashChar);
-  Mark(table, 0x2010, 0x2015, kDashChar);
-  Mark(table, u"\u0095\u00B7\u2022\u2023", kBulletChar);
-  Mark(table, u"#=_", kRuleChar);
-  Mark(table, u"\t \u3000", kBlank);
-  Mark(table, u'0', u'9', kDigit | kWordAlnum | kUrlChar | kPathChar);
-  Mark(table, u'A', u'Z', kAsciiLetter | kWordAlnum | kUrlChar | kPathChar);
-  Mark(table, u'a', u'z', kAsciiLetter | kWordAlnum | kUrlChar | kPathChar);
-  Mark(table, 0x00C0, 0x024F, kWordAlnum | kPathChar);
-  Mark(table, 0x0300, 0x036F, kWordAlnum | kPathChar);
-  Mark(table, 0x1E00, 0x1EFF, kWordAlnum | kPathChar);
-  Mark(table, 0xFB00, 0xFB4F, kWordAlnum | kPathChar);
+  for (auto [first, last] : kOtherScripts) MarkClass(table, first, last, kOtherScript);
+  MarkClass(table, u"-\u0096\u0097", kDashChar);
+  MarkClass(table, 0x2010, 0x2015, kDashChar);
+  MarkClass(table, u"\u0095\u00B7\u2022\u2023", kBulletChar);
+  MarkClass(table, u"#=_", kRuleChar);
+  MarkClass(table, u"\t \u3000", kBlank);
+  MarkClass(table, u'0', u'9', kDigit | kWordAlnum | kUrlChar | kPathChar);
+  MarkClass(table, u'A', u'Z', kAsciiLetter | kWordAlnum | kUrlChar | kPathChar);
+  MarkClass(table, u'a', u'z', kAsciiLetter | kWordAlnum | kUrlChar | kPathChar);
+  MarkClass(table, 0x00C0, 0x024F, kWordAlnum | kPathChar);
+  MarkClass(table, 0x0300, 0x036F, kWordAlnum | kPathChar);
+  MarkClass(table, 0x1E00, 0x1EFF, kWordAlnum | kPathChar);
+  MarkClass(table, 0xFB00, 0xFB4F, kWordAlnum | kPathChar);
   for (char32_t c = 0; c < 0x10000; ++c) {
     if (table[c] & kWordAlnum) table[c] |= kWordChar | kMailLocalChar;
   }
-  Mark(table, u"_", kWordChar | kMailLocalChar | kUrlChar | kPathChar);
-  Mark(table, u"-.~:/?#@&=+%", kUrlChar);
-  Mark(table, u"\\.-$~/", kPathChar);
-  Mark(table, u".-+%", kMailLocalChar);
+  MarkClass(table, u"_", kWordChar | kMailLocalChar | kUrlChar | kPathChar);
+  MarkClass(table, u"-.~:/?#@&=+%", kUrlChar);
+  MarkClass(table, u"\\.-$~/", kPathChar);
+  MarkClass(table, u".-+%", kMailLocalChar);
+  MarkClass(table, u"@.-+%:", kNameJoin);
   return table;
 }
 
-const ClassTable& Classes() {
-  static const ClassTable table = BuildClassTable();
-  return table;
-}
+inline constexpr ClassTable kClasses = BuildClassTable();
 
 // Scans one string; each rule returns the length of its longest match at p
 // (p < size), 0 when it does not match.
 class Rules {
  public:
-  explicit Rules(std::u16string_view s) : s_(s), classes_(Classes()) {}
+  explicit Rules(std::u16string_view s) : s_(s) {}
 
   // The code unit at i, or 0 past the end (0 belongs to no class).
   char16_t At(std::size_t i) const { return i < s_.size() ? s_[i] : u'\0'; }
-  bool Is(std::size_t i, std::uint16_t bits) const { return (classes_[At(i)] & bits) != 0; }
+  bool Is(std::size_t i, std::uint16_t bits) const { return (kClasses[At(i)] & bits) != 0; }
   bool IsSpaceUnit(std::size_t i) const { return At(i) == u' ' || At(i) == u'\u3000'; }
 
   std::size_t Span(std::size_t i, std::uint16_t bits) const {
     std::size_t q = i;
-    while (q < s_.size() && (classes_[s_[q]] & bits)) ++q;
+    while (q < s_.size() && (kClasses[s_[q]] & bits)) ++q;
     return q - i;
   }
 
@@ -258,31 +268,67 @@ class Rules {
   }
 
   std::u16string_view s_;
-  const ClassTable& classes_;
 };
 
-}  // namespace
+struct Match {
+  TokenType type;
+  std::size_t length;
+};
 
-SentenceEndFromStringLexer::Lexeme SentenceEndFromStringLexer::Next() {
-  if (pos_ >= text_.size()) return {tt::kEOF, text_.size(), 0};
-  Rules rules(text_);
-  const std::size_t p = pos_;
-  const char16_t c = text_[p];
-  TokenType best_type = tt::kWord;
-  std::size_t best = 0;
+// Rule 23: the longest of its parts; equal lengths go to number, digit
+// sequence, internet name and word, in that order.
+inline Match WordLike(const Rules& rules, std::size_t p) {
+  Match best{tt::kWord, 0};
+  auto offer = [&best](std::size_t length, TokenType type) {
+    if (length > best.length) best = {type, length};
+  };
+  if (rules.Is(p, kDigit) || rules.At(p) == u'.') {
+    offer(rules.Number(p), tt::kNumber);
+    TokenType sequence_type = tt::kNumberSequence;
+    std::size_t sequence = rules.DigitSequence(p, sequence_type);
+    offer(sequence, sequence_type);
+  }
+  std::size_t word = rules.LatinWord(p);
+  if (rules.Is(p + word, kNameJoin)) {
+    offer(rules.InternetName(p), tt::kInternetName);
+  }
+  offer(word, tt::kWord);
+  return best;
+}
+
+inline Match Scan(const Rules& rules, std::size_t p) {
+  const char16_t c = rules.At(p);
+  const std::uint16_t cls = kClasses[c];
+  // Characters that only one rule can take further than one unit.
+  if ((cls & kOtherScript) && !(cls & (kStop | kCloseBracket))) return {tt::kWord, 1};
+  if (c == u' ' && !rules.Is(p + 1, kBlank)) return {tt::kSpace, 1};
+  if (cls & kBlank) {
+    std::size_t run = rules.Span(p, kBlank);
+    bool tab = false;
+    for (std::size_t i = p; i < p + run; ++i) tab |= rules.At(i) == u'\t';
+    return {tab || run >= 3 ? tt::kTab : tt::kSpace, run};
+  }
+  if ((cls & kWordChar) && c != u'_') {
+    // A word that neither starts with a digit nor stops at a character that
+    // could join it to more is a plain word: the common case.
+    if (!(cls & kDigit)) {
+      std::size_t word = 1 + rules.Span(p + 1, kWordChar);
+      if (!rules.Is(p + word, kNameJoin)) return {tt::kWord, word};
+    }
+    return WordLike(rules, p);
+  }
+
+  Match best{tt::kWord, 0};
   // Rules are offered in priority order; only a strictly longer match
   // replaces an earlier one.
-  auto offer = [&](std::size_t length, TokenType type) {
-    if (length > best) {
-      best = length;
-      best_type = type;
-    }
+  auto offer = [&best](std::size_t length, TokenType type) {
+    if (length > best.length) best = {type, length};
   };
   offer(rules.SentenceStop(p), tt::kEndOfSentence);
   offer(rules.BracketSpace(p), tt::kEndOfSentence);
   offer(rules.BracketLineSpace(p), tt::kEndOfSentence);
-  offer(rules.Is(p, kGeometric) ? 1 : 0, tt::kEndOfSentence);
-  offer(rules.Is(p, kOtherScript) ? 1 : 0, tt::kWord);
+  offer(cls & kGeometric ? 1 : 0, tt::kEndOfSentence);
+  offer(cls & kOtherScript ? 1 : 0, tt::kWord);
   switch (c) {
     case u'.':
       offer(1, tt::kPeriod);
@@ -346,31 +392,63 @@ SentenceEndFromStringLexer::Lexeme SentenceEndFromStringLexer::Next() {
       break;
   }
   offer(rules.Dashes(p), tt::kDash);
-  offer(rules.Is(p, kBulletChar) ? 1 : 0, tt::kDash);
+  offer(cls & kBulletChar ? 1 : 0, tt::kDash);
   offer(rules.SeparatorLine(p), tt::kSeparator);
   offer(rules.Asterisks(p), tt::kBullet);
-  if (rules.Is(p, kBlank)) {
-    std::size_t run = rules.Span(p, kBlank);
-    bool tab = text_.substr(p, run).find(u'\t') != std::u16string_view::npos;
-    offer(run, tab || run >= 3 ? tt::kTab : tt::kSpace);
-  }
   offer(rules.LineBreak(p), tt::kNewline);
   if (c == u'%') {
     offer(rules.Marker(p, u"%END%"), tt::kEndOfSentence);
     offer(rules.Marker(p, u"%CONT%"), tt::kContinueSentence);
   }
-  if (rules.Is(p, kWordChar) || c == u'.') {
-    offer(rules.Number(p), tt::kNumber);
-    TokenType sequence_type = tt::kNumberSequence;
-    std::size_t sequence = rules.DigitSequence(p, sequence_type);
-    offer(sequence, sequence_type);
-    offer(rules.InternetName(p), tt::kInternetName);
-    offer(rules.LatinWord(p), tt::kWord);
+  if (c == u'_' || c == u'.') {
+    Match word = WordLike(rules, p);
+    offer(word.length, word.type);
   }
   offer(c == u'+' && rules.At(p + 1) == u'+' ? 2 : 0, tt::kWord);
   offer(1, tt::kWord);
-  pos_ = p + best;
-  return {best_type, p, best};
+  return best;
 }
+
+// From the token start p, the start of the first token that is not plain:
+// a word of letters alone, one character of another script (not a stop or
+// closing bracket) or a run of U+0020. Plain tokens never decide a sentence
+// end, so callers may pass over them unseen. A letter run that meets
+// anything else is left to the full rules, since "." or "@" may carry it on.
+// What SkipPlainTokens makes of each code unit: a letter of a plain word, a
+// plain token of its own (after which a new token starts), or anything else.
+enum PlainKind : std::uint8_t { kNotPlain, kPlainLetter, kPlainToken };
+
+constexpr std::array<std::uint8_t, 0x10000> BuildPlainKinds() {
+  std::array<std::uint8_t, 0x10000> kinds{};
+  for (char32_t c = 0; c < 0x10000; ++c) {
+    std::uint16_t cls = kClasses[c];
+    if (c == u' ' || (cls & (kOtherScript | kStop | kCloseBracket)) == kOtherScript) {
+      kinds[c] = kPlainToken;
+    } else if ((cls & (kWordChar | kDigit | kRuleChar)) == kWordChar) {
+      kinds[c] = kPlainLetter;
+    }
+  }
+  return kinds;
+}
+
+inline constexpr std::array<std::uint8_t, 0x10000> kPlainKinds = BuildPlainKinds();
+
+inline std::size_t SkipPlainTokens(std::u16string_view s, std::size_t p) {
+  std::size_t run_start = p;
+  for (std::size_t q = p; q < s.size(); ++q) {
+    std::uint8_t kind = kPlainKinds[s[q]];
+    if (kind == kNotPlain) {
+      // Spaces before a tab or U+3000 belong to one blank run with it.
+      if (kClasses[s[q]] & kBlank) {
+        while (run_start > p && s[run_start - 1] == u' ') --run_start;
+      }
+      return run_start;
+    }
+    run_start = kind == kPlainToken ? q + 1 : run_start;
+  }
+  return s.size();
+}
+
+}  // namespace sentence_scanner
 
 }  // namespace pellam::chain
