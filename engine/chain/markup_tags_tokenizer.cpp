@@ -47,8 +47,10 @@ int MarkupTagsTokenizer::NextToken(std::u16string& text) {
 int MarkupTagsTokenizer::LexerInput(char* buffer, int max_size) {
   if (input_ == nullptr) return 0;
   input_->read(buffer, max_size);
-  if (input_->bad()) return -1;
-  return static_cast<int>(input_->gcount());
+  // Bytes read before a failure are scanned first; the failure shows on the
+  // next refill, which reads nothing from a bad stream.
+  if (const std::streamsize count = input_->gcount(); count > 0) return static_cast<int>(count);
+  return input_->bad() ? -1 : 0;
 }
 
 void MarkupTagsTokenizer::LexerOutput(const char*, int) {}
