@@ -1,0 +1,53 @@
+// A stream of UTF-16 characters for the sentence readers, with a mark to
+// return to: a reader marks, looks ahead as far as it needs, then resets to
+// the mark plus what it used, and the next reader sees the rest again.
+// Derived classes say where the text comes from by appending to the buffer
+// in Refill. Keeps about 2000 characters before the mark and everything read
+// after it. Not thread-safe; one stream per request.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace pellam::chain::SentenceLexer {
+
+class InputCharStream {
+ public:
+  virtual ~InputCharStream() = default;
+  InputCharStream(const InputCharStream&) = delete;
+  InputCharStream& operator=(const InputCharStream&) = delete;
+
+  // The next character, or 0 at the end of the input. A character 0 in the
+  // text ends the input too: the stream stays in front of it.
+  char16_t NextChar();
+  // Appends up to `n` characters to `out`, stopping at the end of the input
+  // or at a character 0 (not taken), as n calls of NextChar would. Returns
+  // how many were appended.
+  std::size_t Take(std::size_t n, std::u16string& out);
+
+  // Sets the mark at the read position and returns it (an index into the
+  // buffer, which drops old text as the mark moves on).
+  std::size_t Mark();
+  // Moves the mark and the read position to mark + count. Throws
+  // std::out_of_range when that passes the text read so far.
+  void ResetToMark(std::size_t count);
+
+ protected:
+  InputCharStream() = default;
+  explicit InputCharStream(std::u16string text) : buffer_(std::move(text)) {}
+
+  // Appends more text with AppendText, or nothing at the end of the input.
+  // Exceptions pass to the reader.
+  virtual void Refill() = 0;
+  void AppendText(std::u16string_view text) { buffer_.append(text); }
+
+ private:
+  bool Available();
+
+  std::u16string buffer_;
+  std::size_t read_ = 0;
+  std::size_t mark_ = 0;
+};
+
+}  // namespace pellam::chain::SentenceLexer

@@ -1,0 +1,253 @@
+#include "engine/chain/sentence_grabber.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/chain/eof_exception.h"
+#include "engine/chain/input_char_stream_from_string.h"
+#include "engine/chain/producer_from_input_char_stream.h"
+
+namespace pellam::chain {
+namespace {
+
+namespace tt = token_type;
+using SentenceLexer::EOFException;
+using SentenceLexer::InputCharStream;
+using SentenceLexer::InputCharStreamFromString;
+
+// A source that hands its text out in small chunks, as a client's source
+// object does.
+class ChunkedStream : public InputCharStream {
+ public:
+  ChunkedStream(std::u16string text, std::size_t chunk) : text_(std::move(text)), chunk_(chunk) {}
+  int refills = 0;
+
+ protected:
+  void Refill() override {
+    ++refills;
+    std::u16string_view rest = std::u16string_view(text_).substr(next_);
+    AppendText(rest.substr(0, chunk_));
+    next_ += std::min(chunk_, rest.size());
+  }
+
+ private:
+  std::u16string text_;
+  std::size_t chunk_;
+  std::size_t next_ = 0;
+};
+
+std::vector<std::u16string> AllSentences(InputCharStream& stream, SentenceGrabber& grabber) {
+  std::vector<std::u16string> out;
+  try {
+    for (;;) out.push_back(grabber.GrabNextSentence(stream));
+  } catch (const EOFException&) {
+  }
+  return out;
+}
+
+// The end of the next sentence from `start`, read afresh from the text's
+// beginning, as a client that walks a text one call at a time sees it.
+std::size_t NextEndFrom(const std::u16string& text, std::size_t start) {
+  InputCharStreamFromString stream(text);
+  for (std::size_t i = 0; i < start; ++i) (void)stream.NextChar();
+  SentenceGrabber grabber;
+  return start + grabber.GrabNextSentence(stream).size();
+}
+
+TEST(SentenceGrabber, CutsAStreamIntoSentencesOfSourceText) {
+  InputCharStreamFromString stream(u"Hello world. This is");
+  SentenceGrabber grabber;
+  EXPECT_EQ(grabber.GrabNextSentence(stream), u"Hello world.");
+  EXPECT_EQ(grabber.GrabNextSentence(stream), u" This is");
+  EXPECT_THROW(grabber.GrabNextSentence(stream), EOFException);
+  EXPECT_EQ(grabber.GetCharactersConsumed(), 20u);
+}
+
+TEST(SentenceGrabber, EndsCountFromTheStartOfTheSource) {
+  const std::u16string text = u"Hello world. This is";
+  EXPECT_EQ(NextEndFrom(text, 0), 12u);
+  EXPECT_EQ(NextEndFrom(text, 12), 20u);
+  InputCharStreamFromString stream(text);
+  for (int i = 0; i < 20; ++i) (void)stream.NextChar();
+  SentenceGrabber grabber;
+  EXPECT_THROW(grabber.GrabNextSentence(stream), EOFException);
+}
+
+TEST(SentenceGrabber, LongTextWithoutAnEndIsCutAfterTheWindow) {
+  std::u16string text(SentenceGrabber::kWindow + 100, u'x');
+  for (std::size_t i = 5; i < text.size(); i += 6) text[i] = u' ';
+  text[SentenceGrabber::kWindow - 1] = u'\n';  // a line break at the window's end waits
+  InputCharStreamFromString stream(text);
+  SentenceGrabber grabber;
+  std::u16string first = grabber.GrabNextSentence(stream);
+  EXPECT_EQ(first.size(), SentenceGrabber::kWindow - 1);
+  std::u16string second = grabber.GrabNextSentence(stream);
+  EXPECT_EQ(second.front(), u'\n');
+  EXPECT_EQ(first + second, text);
+}
+
+TEST(SentenceGrabber, LineBreaksAloneAreOneSentence) {
+  InputCharStreamFromString stream(u"\r\n\n\n");
+  SentenceGrabber grabber;
+  EXPECT_EQ(grabber.GrabNextSentence(stream), u"\r\n\n\n");
+  EXPECT_THROW(grabber.GrabNextSentence(stream), EOFException);
+}
+
+TEST(SentenceGrabber, ACharacterZeroEndsTheInput) {
+  InputCharStreamFromString stream(std::u16string(u"One. Two\0Three.", 15));
+  SentenceGrabber grabber;
+  EXPECT_EQ(grabber.GrabNextSentence(stream), u"One.");
+  EXPECT_EQ(grabber.GrabNextSentence(stream), u" Two");
+  EXPECT_THROW(grabber.GrabNextSentence(stream), EOFException);
+}
+
+// A long text read in small chunks gives the same sentences as one string,
+// and they join up to the text: nothing is lost or read twice when the
+// stream drops old text behind its mark.
+TEST(SentenceGrabber, ChunkedSourceGivesTheSameSentences) {
+  std::u16string text;
+  for (int i = 0; i < 300; ++i) {
+    text += u"Sentence number " + std::u16string(1, u'a' + i % 26) + u" ends here. ";
+    if (i % 7 == 0) text += u"日本語の文です。「はい。」 ";
+    if (i % 11 == 0) text += u"\n\n";
+  }
+  InputCharStreamFromString whole(text);
+  ChunkedStream chunked(text, 7);
+  SentenceGrabber a, b;
+  std::vector<std::u16string> from_whole = AllSentences(whole, a);
+  std::vector<std::u16string> from_chunks = AllSentences(chunked, b);
+  EXPECT_EQ(from_whole, from_chunks);
+  std::u16string joined;
+  for (const auto& s : from_whole) joined += s;
+  EXPECT_EQ(joined, text);
+  EXPECT_EQ(a.GetCharactersConsumed(), text.size());
+  EXPECT_GT(from_whole.size(), 300u);
+  EXPECT_GT(chunked.refills, static_cast<int>(text.size() / 7));
+}
+
+TEST(InputCharStream, ResetBeyondTheTextReadIsRefused) {
+  InputCharStreamFromString stream(u"abc");
+  stream.Mark();
+  EXPECT_THROW(stream.ResetToMark(4), std::out_of_range);
+  stream.ResetToMark(2);
+  EXPECT_EQ(stream.NextChar(), u'c');
+  EXPECT_EQ(stream.NextChar(), u'\0');
+}
+
+// Upstream of token runs: given tokens, then "EOF" for ever.
+class ListProducer : public Producer {
+ public:
+  ListProducer(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
+  Token Produce() override {
+    ++pulls;
+    return next_ < tokens_.size() ? tokens_[next_++] : MakeToken(tt::kEOF, 0xFFFF);
+  }
+  int pulls = 0;
+
+ private:
+  std::vector<Token> tokens_;
+  std::size_t next_ = 0;
+};
+
+class SplitTest : public ::testing::Test {
+ protected:
+  Token Make(TokenType type, std::u16string_view text) {
+    Token token = allocator_.NewToken(type);
+    store_.Set(token, text);
+    return token;
+  }
+  Token Make(TokenType type) { return allocator_.NewToken(type); }
+  std::vector<Token> Chars(std::u16string_view text) {
+    std::vector<Token> out;
+    for (char16_t c : text) out.push_back(Make(tt::kWord, std::u16string_view(&c, 1)));
+    return out;
+  }
+  std::u16string TextOf(const std::vector<Token>& tokens) {
+    std::u16string out;
+    for (Token t : tokens) out += store_.Text(t);
+    return out;
+  }
+
+  TokenAllocator allocator_;
+  TokenTextStore store_;
+  SentenceGrabber grabber_;
+  TokenQueue pending_;
+};
+
+TEST_F(SplitTest, CutsARunAtEachSentenceAndKeepsTheRestPending) {
+  InputCharStreamFromString stream(u"Hi there. Next one.");
+  SentenceLexer::ProducerFromInputCharStream upstream(&stream, &allocator_, &store_);
+  auto first = grabber_.SplitTokensAtSentenceEnd(pending_, upstream, store_);
+  EXPECT_EQ(TextOf(first), u"Hi there.");
+  ASSERT_EQ(pending_.size(), 11u);  // " Next one." and "EOF"
+  EXPECT_EQ(TypeOf(pending_.back()), tt::kEOF);
+  auto second = grabber_.SplitTokensAtSentenceEnd(pending_, upstream, store_);
+  EXPECT_EQ(TextOf(second), u" Next one.");
+  auto last = grabber_.SplitTokensAtSentenceEnd(pending_, upstream, store_);
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_EQ(TypeOf(last[0]), tt::kEOF);
+  EXPECT_TRUE(pending_.empty());
+  EXPECT_EQ(grabber_.GetCharactersConsumed(), 19u);
+}
+
+TEST_F(SplitTest, DropsLeadingEndsAndStopsAtTheFirstEnd) {
+  Token lead1 = Make(tt::kEndOfSentence), lead2 = Make(tt::kEndOfSentence);
+  std::vector<Token> run = Chars(u"A b");
+  Token end = Make(tt::kEndOfSentence);
+  run.push_back(end);
+  std::vector<Token> after = Chars(u"C.");
+  run.insert(run.end(), after.begin(), after.end());
+  pending_ = {lead1, lead2};
+  ListProducer upstream(run);
+  auto sentence = grabber_.SplitTokensAtSentenceEnd(pending_, upstream, store_);
+  EXPECT_EQ(TextOf(sentence), u"A b");  // "A b" has no end: the whole run
+  EXPECT_EQ(sentence.front(), run[0]);
+  ASSERT_EQ(pending_.size(), 1u);  // the end token stays behind the text
+  EXPECT_EQ(pending_.front(), end);
+  EXPECT_EQ(upstream.pulls, 4);
+}
+
+TEST_F(SplitTest, MarkupBetweenWordsCountsNoText) {
+  std::vector<Token> run = {Make(tt::kWord, u"Go"),  Make(tt::kStartTag, u"<b>"),
+                            Make(tt::kPeriod, u"."), Make(tt::kEndTag, u"</b>"),
+                            Make(tt::kSpace, u" "),  Make(tt::kWord, u"Then")};
+  ListProducer upstream(run);
+  auto sentence = grabber_.SplitTokensAtSentenceEnd(pending_, upstream, store_);
+  // The sentence ends with the period; the end tag after it is not taken.
+  ASSERT_EQ(sentence.size(), 3u);
+  EXPECT_EQ(sentence[2], run[2]);
+  EXPECT_EQ(pending_.front(), run[3]);
+}
+
+TEST_F(SplitTest, WhiteRunIsReturnedWholeUpToItsEnd) {
+  // An "EndOfSentence" before any text is dropped, even amid white space.
+  std::vector<Token> run = {Make(tt::kSpace, u" "), Make(tt::kEndOfSentence),
+                            Make(tt::kNewline, u"\n")};
+  Token eof = Make(tt::kEOF);
+  run.push_back(eof);
+  run.push_back(Make(tt::kWord, u"x"));
+  ListProducer upstream(run);
+  auto sentence = grabber_.SplitTokensAtSentenceEnd(pending_, upstream, store_);
+  EXPECT_EQ(sentence, (std::vector<Token>{run[0], run[2], eof}));
+  EXPECT_TRUE(pending_.empty());
+  EXPECT_EQ(grabber_.GetCharactersConsumed(), 0u);
+}
+
+TEST_F(SplitTest, OnlyTheFirstWindowOfALongRunCounts) {
+  std::u16string text(SentenceGrabber::kWindow + 50, u'y');
+  ListProducer upstream({Make(tt::kWord, text), Make(tt::kWord, u"z.")});
+  auto sentence = grabber_.SplitTokensAtSentenceEnd(pending_, upstream, store_);
+  ASSERT_EQ(sentence.size(), 1u);  // the long token completes the window
+  EXPECT_EQ(pending_.size(), 2u);
+  EXPECT_EQ(grabber_.GetCharactersConsumed(), SentenceGrabber::kWindow);
+}
+
+TEST_F(SplitTest, TextStartingWithCharacterZeroHasNoSentence) {
+  ListProducer upstream({Make(tt::kWord, std::u16string(u"\0a", 2))});
+  EXPECT_THROW(grabber_.SplitTokensAtSentenceEnd(pending_, upstream, store_), EOFException);
+}
+
+}  // namespace
+}  // namespace pellam::chain

@@ -1,0 +1,55 @@
+// The texts of one chain's tokens, keyed by the token's serial (the token
+// divided by 256), so tokens that differ only in type share one text.
+// Thread-safe: one lock guards every Set and Get. A text pointer stays valid
+// until the store is destroyed, even after the token's text is replaced;
+// texts are never freed one by one.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "engine/chain/string_pool.h"
+#include "engine/chain/token.h"
+
+namespace pellam::chain {
+
+class TokenTextStore {
+ public:
+  TokenTextStore() = default;
+  TokenTextStore(const TokenTextStore&) = delete;
+  TokenTextStore& operator=(const TokenTextStore&) = delete;
+
+  // Stores a copy of `text` (which may hold NULs) as the text of `token`'s
+  // serial, replacing an earlier one. The copy is NUL-terminated.
+  void Set(Token token, std::u16string_view text);
+
+  // The text of `token`'s serial, or false (and `text` null) when none was set.
+  [[nodiscard]] bool Get(Token token, const char16_t*& text) const;
+  // As Get, and the text's length in characters (written only when found).
+  [[nodiscard]] bool GetWithLength(Token token, const char16_t*& text, std::size_t& length) const;
+  // The text as a view; empty when none was set.
+  [[nodiscard]] std::u16string_view Text(Token token) const;
+
+ private:
+  struct Entry {
+    const char16_t* text = nullptr;
+    std::size_t length = 0;
+  };
+  // Serials are issued densely from 1, so entries sit in pages indexed by
+  // serial; a page is only made when a serial in it is set.
+  static constexpr std::size_t kPageBits = 12;
+  using Page = std::array<Entry, std::size_t{1} << kPageBits>;
+
+  const Entry* Find(Token token) const;
+
+  mutable std::mutex lock_;
+  std::vector<std::unique_ptr<Page>> pages_;
+  StringPool pool_;
+};
+
+}  // namespace pellam::chain
