@@ -13,6 +13,8 @@
 namespace pellam::chain {
 namespace {
 
+using namespace markup_token;
+
 constexpr std::string_view kBuiltinPrefix = "builtin://";
 constexpr std::string_view kFilePrefix = "file:///";
 

@@ -1,5 +1,6 @@
 #include "engine/chain/markup_tags.h"
 
+#include "engine/chain/token_text_store.h"
 #include "platform/text/char_class.h"
 
 namespace pellam::chain {
@@ -51,6 +52,71 @@ bool MarkupTags::CanContain(std::u16string_view container, std::u16string_view c
   const std::u16string upper_child = ToUpper(child_name);
   if (entry->can_contain.contains(upper_child)) return true;
   return !tables_->tags.contains(upper_child);
+}
+
+bool MarkupTags::IsMarkupToken(Token token) {
+  const TokenType type = TypeOf(token);
+  return type == token_type::kStartTag || type == token_type::kEndTag ||
+         type == token_type::kReference;
+}
+
+std::optional<std::u16string_view> MarkupTags::MarkupTextOf(Token token) const {
+  const char16_t* text;
+  size_t length;
+  if (!IsMarkupToken(token) || text_store_ == nullptr ||
+      !text_store_->GetWithLength(token, text, length))
+    return std::nullopt;
+  return std::u16string_view(text, length);
+}
+
+std::u16string MarkupTags::EndTagFor(Token token) const {
+  const std::optional<std::u16string_view> text = MarkupTextOf(token);
+  MarkupKind kind;
+  if (!text || !ParseMarkup(*text, nullptr, &kind) || kind != MarkupKind::kStartTag ||
+      IsEmpty(*text))
+    return {};
+  return EndTagText(*text);
+}
+
+std::u16string MarkupTags::StartTagFor(Token token) const {
+  const std::optional<std::u16string_view> text = MarkupTextOf(token);
+  MarkupKind kind;
+  if (!text || !ParseMarkup(*text, nullptr, &kind) || kind != MarkupKind::kEndTag) return {};
+  return StartTagText(*text);
+}
+
+bool MarkupTags::IsDeclarationToken(Token token) const {
+  const std::optional<std::u16string_view> text = MarkupTextOf(token);
+  return text && IsDeclaration(*text);
+}
+
+bool MarkupTags::CanContain(std::u16string_view container, Token child) const {
+  if (!IsMarkupToken(child)) return true;
+  const std::optional<std::u16string_view> child_text = MarkupTextOf(child);
+  return child_text && CanContain(container, *child_text);
+}
+
+bool MarkupTags::CanContain(Token container, std::u16string_view child) const {
+  if (!IsMarkupToken(container)) return true;
+  const std::optional<std::u16string_view> container_text = MarkupTextOf(container);
+  return container_text && CanContain(*container_text, child);
+}
+
+bool MarkupTags::CanContain(Token container, Token child) const {
+  if (!IsMarkupToken(container) || !IsMarkupToken(child)) return true;
+  const std::optional<std::u16string_view> container_text = MarkupTextOf(container);
+  const std::optional<std::u16string_view> child_text = MarkupTextOf(child);
+  return container_text && child_text && CanContain(*container_text, *child_text);
+}
+
+MarkupNameSet MarkupTags::GetDontCopyAttributes(Token token) const {
+  const std::optional<std::u16string_view> text = MarkupTextOf(token);
+  return text ? GetDontCopyAttributes(*text) : MarkupNameSet();
+}
+
+MarkupNameSet MarkupTags::GetTranslateAttributes(Token token) const {
+  const std::optional<std::u16string_view> text = MarkupTextOf(token);
+  return text ? GetTranslateAttributes(*text) : MarkupNameSet();
 }
 
 const MarkupTagInfo* MarkupTags::FindTagEntry(std::u16string_view text) const {

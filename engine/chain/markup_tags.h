@@ -25,6 +25,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/chain/token.h"
+
 namespace pellam::chain {
 
 class TokenTextStore;
@@ -97,6 +99,27 @@ class MarkupTags {
   // that the container's CANCONTAIN list does not name is refused.
   virtual bool CanContain(std::u16string_view container, std::u16string_view child) const;
 
+  // Token forms. The token's text comes from the text store; a token that is
+  // no element markup (types 69 to 71), or whose text the store lacks,
+  // answers as each form says.
+  //
+  // Whether the token is element markup, by its type alone.
+  static bool IsMarkupToken(Token token);
+  // The end tag for a start-tag token of an element that has one; else "".
+  std::u16string EndTagFor(Token token) const;
+  // The start tag for an end-tag token; else "".
+  std::u16string StartTagFor(Token token) const;
+  bool IsDeclarationToken(Token token) const;
+  // True when the token side is no element markup; false when its text is
+  // missing; otherwise as the text form.
+  bool CanContain(std::u16string_view container, Token child) const;
+  bool CanContain(Token container, std::u16string_view child) const;
+  // True unless both are element markup; then both texts are needed.
+  bool CanContain(Token container, Token child) const;
+  // Empty for a token that is no element markup or has no text.
+  MarkupNameSet GetDontCopyAttributes(Token token) const;
+  MarkupNameSet GetTranslateAttributes(Token token) const;
+
   // The entry of a start or end tag's element; null for other texts and for
   // elements the tables do not hold. Points into the tables.
   const MarkupTagInfo* FindTagEntry(std::u16string_view text) const;
@@ -145,6 +168,9 @@ class MarkupTags {
 
  private:
   MarkupTables& MutableTables();
+  // The text of an element-markup token; nullopt for other tokens and for a
+  // text the store lacks.
+  std::optional<std::u16string_view> MarkupTextOf(Token token) const;
 
   std::shared_ptr<const MarkupTables> tables_;
   TokenTextStore* text_store_ = nullptr;

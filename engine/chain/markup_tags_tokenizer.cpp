@@ -41,7 +41,7 @@ int MarkupTagsTokenizer::NextToken(std::u16string& text) {
     at_end_ = true;
   }
   text.clear();
-  return kEndOfInput;
+  return markup_token::kEndOfInput;
 }
 
 int MarkupTagsTokenizer::LexerInput(char* buffer, int max_size) {

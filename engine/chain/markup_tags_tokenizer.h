@@ -23,7 +23,8 @@
 namespace pellam::chain {
 
 // Token kinds handed out by MarkupTagsTokenizer::NextToken.
-enum MarkupTokenKind : int {
+namespace markup_token {
+enum Kind : int {
   kUnrecognizedStart = 1,  // "<" markup that is no keyword, up to its ">"
   kUnrecognizedEnd = 2,    // "</" markup that is no keyword, up to its ">"
   kEndOfInput = 3,
@@ -43,6 +44,7 @@ enum MarkupTokenKind : int {
   kTranslateAttributesEnd = 17,
   kCharRef = 18,
 };
+}  // namespace markup_token
 
 // A fatal scanner failure; the reader reports it and stops reading.
 class MarkupSchemeScanError : public std::runtime_error {

@@ -13,6 +13,8 @@ class SGMLMarkupTags final : public MarkupTags {
   SGMLMarkupTags() = default;
   SGMLMarkupTags(const SGMLMarkupTags& other) = default;
 
+  using MarkupTags::CanContain;
+
   // Leading spaces, tabs and line feeds are skipped (carriage returns are
   // not). "&" starts a reference (a "#" after it is skipped and the next
   // character is taken whatever it is), "</" an end tag, "<!" and "<?" a start

@@ -392,7 +392,9 @@ TEST_F(MarkupSchemeLoadTest, SchemeReadPartWayIsNotCached) {
 TEST_F(MarkupSchemeLoadTest, LoadingAddsToTheTableAndSetsTheTextStore) {
   const std::string path = Write("b.scm", "<TAG name=P EMPTY>\n<TAG name=Q>");
   SGMLMarkupTags scheme;
-  scheme.AddTag(u"P", MarkupTagInfo{.breaking = true});
+  MarkupTagInfo breaking;
+  breaking.breaking = true;
+  scheme.AddTag(u"P", breaking);
   auto* store = reinterpret_cast<TokenTextStore*>(&scheme);  // only compared
   MarkupSchemeLoader loader(cache_);
   loader.Load(scheme, "file:///" + path, store, nullptr);

@@ -4,10 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "engine/chain/markup_scheme_loader.h"
+#include "engine/chain/token_text_store.h"
 #include "platform/text/utf.h"
 
 namespace pellam::chain {
 namespace {
+
+MarkupTagInfo WithFlag(bool MarkupTagInfo::*flag) {
+  MarkupTagInfo info;
+  info.*flag = true;
+  return info;
+}
 
 // The built-in HTML scheme, read once for all tests.
 const SGMLMarkupTags& Html() {
@@ -55,7 +62,9 @@ TEST(MarkupTagsTest, ParseMarkup) {
     MarkupKind kind = static_cast<MarkupKind>(-1);
     EXPECT_EQ(Html().ParseMarkup(c.text, &name, &kind), c.parses) << ToUtf8(c.text);
     EXPECT_EQ(kind, c.kind) << ToUtf8(c.text);
-    if (c.parses) EXPECT_EQ(name, c.name) << ToUtf8(c.text);
+    if (c.parses) {
+      EXPECT_EQ(name, c.name) << ToUtf8(c.text);
+    }
   }
   for (const std::u16string text : {u"", u"   ", u"\r<p>", u"<", u"text"}) {
     MarkupKind kind = static_cast<MarkupKind>(-1);
@@ -189,7 +198,7 @@ TEST(MarkupTagsTest, CopiesShareTablesUntilChanged) {
   EXPECT_EQ(&clone->Tables(), &Html().Tables());
   EXPECT_EQ(clone->text_store(), nullptr);
 
-  clone->AddTag(u"blink", MarkupTagInfo{.breaking = true});
+  clone->AddTag(u"blink", WithFlag(&MarkupTagInfo::breaking));
   EXPECT_NE(&clone->Tables(), &Html().Tables());
   EXPECT_TRUE(clone->IsBreaking(u"<BLINK>"));
   EXPECT_EQ(Html().FindTagEntry(u"<BLINK>"), nullptr);
@@ -198,7 +207,7 @@ TEST(MarkupTagsTest, CopiesShareTablesUntilChanged) {
 
 TEST(MarkupTagsTest, CopyFromKeepsEntriesAlreadyPresent) {
   SGMLMarkupTags own;
-  own.AddTag(u"P", MarkupTagInfo{.empty = true});
+  own.AddTag(u"P", WithFlag(&MarkupTagInfo::empty));
   own.AddCharacterReference(0x26, u"ampersand");
   own.CopyFrom(Html());
   EXPECT_TRUE(own.FindTagEntry(u"<P>")->empty);
@@ -214,6 +223,79 @@ TEST(MarkupTagsTest, CopyFromKeepsEntriesAlreadyPresent) {
 
   own.CopyFrom(own);
   EXPECT_TRUE(own.FindTagEntry(u"<P>")->empty);
+}
+
+// The built-in scheme over a store holding the texts of some tokens.
+class MarkupTokenFormsTest : public testing::Test {
+ protected:
+  MarkupTokenFormsTest() : scheme_(Html()) { scheme_.set_text_store(&store_); }
+
+  Token Make(TokenType type, std::u16string_view text) {
+    const Token token = MakeToken(type, ++serial_);
+    store_.Set(token, text);
+    return token;
+  }
+  Token Missing(TokenType type) { return MakeToken(type, ++serial_); }
+
+  TokenTextStore store_;
+  SGMLMarkupTags scheme_;
+  uint32_t serial_ = 0;
+};
+
+TEST_F(MarkupTokenFormsTest, EndAndStartTags) {
+  using namespace token_type;
+  const std::pair<Token, std::u16string> ends[] = {
+      {Make(kStartTag, u"<B>"), u"</B>"},
+      {Make(kStartTag, u"<td class=x>"), u"</td>"},
+      {Make(kStartTag, u"<IMG src=a>"), u""},  // EMPTY
+      {Make(kStartTag, u"<!DOCTYPE>"), u""},
+      {Make(kEndTag, u"</B>"), u""},
+      {Make(kWord, u"<B>"), u""},  // no element markup
+      {Missing(kStartTag), u""},
+  };
+  for (const auto& [token, end] : ends) EXPECT_EQ(scheme_.EndTagFor(token), end) << token;
+
+  EXPECT_EQ(scheme_.StartTagFor(Make(kEndTag, u"</TD>")), u"<TD>");
+  EXPECT_EQ(scheme_.StartTagFor(Make(kStartTag, u"<TD>")), u"");
+  EXPECT_EQ(scheme_.StartTagFor(Make(kWord, u"</TD>")), u"");
+  EXPECT_EQ(scheme_.StartTagFor(Missing(kEndTag)), u"");
+
+  EXPECT_TRUE(scheme_.IsDeclarationToken(Make(kStartTag, u"<!DOCTYPE html>")));
+  EXPECT_FALSE(scheme_.IsDeclarationToken(Make(kWord, u"<!DOCTYPE html>")));
+  EXPECT_FALSE(scheme_.IsDeclarationToken(Missing(kStartTag)));
+}
+
+TEST_F(MarkupTokenFormsTest, CanContainAndAttributeLists) {
+  using namespace token_type;
+  const Token p = Make(kStartTag, u"<P>");
+  const Token div = Make(kStartTag, u"<DIV>");
+  const Token word = Make(kWord, u"<DIV>");
+  const Token lost = Missing(kStartTag);
+  EXPECT_FALSE(scheme_.CanContain(u"<P>", div));
+  EXPECT_TRUE(scheme_.CanContain(u"<P>", word));
+  EXPECT_FALSE(scheme_.CanContain(u"<P>", lost));
+  EXPECT_FALSE(scheme_.CanContain(p, u"<DIV>"));
+  EXPECT_TRUE(scheme_.CanContain(word, u"<P>"));
+  EXPECT_FALSE(scheme_.CanContain(lost, u"<P>"));
+  EXPECT_FALSE(scheme_.CanContain(p, div));
+  EXPECT_TRUE(scheme_.CanContain(div, p));
+  EXPECT_TRUE(scheme_.CanContain(p, word));
+  EXPECT_TRUE(scheme_.CanContain(lost, word));
+  EXPECT_FALSE(scheme_.CanContain(lost, div));
+
+  EXPECT_THAT(scheme_.GetTranslateAttributes(Make(kStartTag, u"<img alt=x>")),
+              testing::ElementsAre(u"ALT"));
+  EXPECT_TRUE(scheme_.GetTranslateAttributes(Make(kWord, u"<img alt=x>")).empty());
+  EXPECT_THAT(scheme_.GetDontCopyAttributes(Make(kEndTag, u"</FONT>")),
+              testing::ElementsAre(u"FACE"));
+  EXPECT_TRUE(scheme_.GetDontCopyAttributes(Missing(kStartTag)).empty());
+}
+
+TEST_F(MarkupTokenFormsTest, WithoutTextStoreTokensHaveNoText) {
+  const SGMLMarkupTags bare(Html());
+  EXPECT_EQ(bare.EndTagFor(Make(token_type::kStartTag, u"<B>")), u"");
+  EXPECT_TRUE(MarkupTags::IsMarkupToken(MakeToken(token_type::kReference, 1)));
+  EXPECT_FALSE(MarkupTags::IsMarkupToken(MakeToken(token_type::kWord, 1)));
 }
 
 TEST(MarkupTagsTest, EmptyTablesAnswerWithDefaults) {

@@ -23,7 +23,7 @@ Tokens Scan(const std::string& bytes) {
   MarkupTagsTokenizer tokenizer(&input);
   Tokens tokens;
   std::u16string text;
-  for (int kind; (kind = tokenizer.NextToken(text)) != kEndOfInput;) {
+  for (int kind; (kind = tokenizer.NextToken(text)) != markup_token::kEndOfInput;) {
     tokens.emplace_back(kind, ToUtf8(text));
   }
   return tokens;
@@ -122,7 +122,7 @@ TEST(MarkupTagsTokenizerTest, TextsDecodeAsCodePage1252) {
     std::istringstream input(std::string(1, static_cast<char>(byte)));
     MarkupTagsTokenizer tokenizer(&input);
     std::u16string text;
-    ASSERT_EQ(tokenizer.NextToken(text), kWord) << byte;
+    ASSERT_EQ(tokenizer.NextToken(text), markup_token::kWord) << byte;
     EXPECT_EQ(text, std::u16string(1, unit)) << "byte " << byte;
   }
 }
@@ -131,9 +131,9 @@ TEST(MarkupTagsTokenizerTest, EndOfInputRepeats) {
   std::istringstream input("<!-- open");
   MarkupTagsTokenizer tokenizer(&input);
   std::u16string text = u"stale";
-  EXPECT_EQ(tokenizer.NextToken(text), kComment);
+  EXPECT_EQ(tokenizer.NextToken(text), markup_token::kComment);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(tokenizer.NextToken(text), kEndOfInput);
+    EXPECT_EQ(tokenizer.NextToken(text), markup_token::kEndOfInput);
     EXPECT_EQ(text, u"");
   }
 }
@@ -141,20 +141,20 @@ TEST(MarkupTagsTokenizerTest, EndOfInputRepeats) {
 TEST(MarkupTagsTokenizerTest, WithoutInputEndsAtOnce) {
   MarkupTagsTokenizer tokenizer;
   std::u16string text;
-  EXPECT_EQ(tokenizer.NextToken(text), kEndOfInput);
+  EXPECT_EQ(tokenizer.NextToken(text), markup_token::kEndOfInput);
 }
 
 TEST(MarkupTagsTokenizerTest, SetInputRestartsInTheInitialState) {
   std::istringstream first("<FOO never ends");
   MarkupTagsTokenizer tokenizer(&first);
   std::u16string text;
-  ASSERT_EQ(tokenizer.NextToken(text), kUnrecognizedStart);
-  ASSERT_EQ(tokenizer.NextToken(text), kEndOfInput);
+  ASSERT_EQ(tokenizer.NextToken(text), markup_token::kUnrecognizedStart);
+  ASSERT_EQ(tokenizer.NextToken(text), markup_token::kEndOfInput);
   std::istringstream second("word");
   tokenizer.SetInput(&second);
-  EXPECT_EQ(tokenizer.NextToken(text), kWord);
+  EXPECT_EQ(tokenizer.NextToken(text), markup_token::kWord);
   EXPECT_EQ(text, u"word");
-  EXPECT_EQ(tokenizer.NextToken(text), kEndOfInput);
+  EXPECT_EQ(tokenizer.NextToken(text), markup_token::kEndOfInput);
 }
 
 // Items far longer than the scanner's buffer, and unterminated ones that run
@@ -192,7 +192,7 @@ TEST(MarkupTagsTokenizerTest, FailingReadThrows) {
   std::u16string text;
   EXPECT_THROW(
       {
-        while (tokenizer.NextToken(text) != kEndOfInput) {
+        while (tokenizer.NextToken(text) != markup_token::kEndOfInput) {
         }
       },
       MarkupSchemeScanError);
