@@ -7,6 +7,7 @@
 
 #include "engine/chain/builtin_markup_schemes.h"
 #include "engine/chain/file_exception.h"
+#include "engine/chain/sgml_markup_tags.h"
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
@@ -141,7 +142,7 @@ bool MarkupSchemeLoader::LoadBuiltin(MarkupTags& scheme, std::string_view name) 
   }
   MemoryBuffer buffer(*text);
   std::istream input(&buffer);
-  if (Read(scheme, name, input, sink_)) cache_.Store(key, std::nullopt, scheme);
+  ReadAndStore(scheme, name, input, key, std::nullopt);
   return true;
 }
 
@@ -163,8 +164,18 @@ bool MarkupSchemeLoader::LoadFile(MarkupTags& scheme, std::string_view path) {
     Report(kSeverityError, kErrorSchemeNotFound, ToUtf16(path));
     return false;
   }
-  if (Read(scheme, path, file, sink_)) cache_.Store(key, time, scheme);
+  ReadAndStore(scheme, path, file, key, time);
   return true;
+}
+
+void MarkupSchemeLoader::ReadAndStore(MarkupTags& scheme, std::string_view source,
+                                      std::istream& input, std::string_view key,
+                                      const std::optional<FileTime>& time) {
+  // Read into tables of their own, so that the cache holds the scheme alone
+  // and not what the caller's table held before.
+  SGMLMarkupTags read;
+  if (Read(read, source, input, sink_)) cache_.Store(key, time, read);
+  scheme.CopyFrom(read);
 }
 
 bool MarkupSchemeLoader::Read(MarkupTags& scheme, std::string_view source, std::istream& input,

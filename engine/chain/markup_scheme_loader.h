@@ -14,6 +14,7 @@
 // One loader serves one Load on one thread; the cache may be shared.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,9 @@ class MarkupSchemeLoader {
   // Whether a scheme was found (from the cache or read).
   bool LoadBuiltin(MarkupTags& scheme, std::string_view name);
   bool LoadFile(MarkupTags& scheme, std::string_view path);
+  // Reads a scheme, caches it when it was read whole, and adds it to `scheme`.
+  void ReadAndStore(MarkupTags& scheme, std::string_view source, std::istream& input,
+                    std::string_view key, const std::optional<FileTime>& time);
   int ReadToken(std::u16string& text);
   void PushBack(int kind, std::u16string text);
   void ReadTag(MarkupTags& scheme, std::u16string_view text);

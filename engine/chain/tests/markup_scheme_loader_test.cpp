@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/chain/sgml_markup_tags.h"
 #include "engine/chain/tests/test_error_sink.h"
@@ -403,10 +405,32 @@ TEST_F(MarkupSchemeLoadTest, LoadingAddsToTheTableAndSetsTheTextStore) {
   EXPECT_FALSE(Tag(scheme, u"P").empty);
   EXPECT_TRUE(scheme.Tables().tags.contains(u"Q"));
 
-  // A cache hit sets it too.
+  // A cache hit sets it too, and the cache holds the scheme alone.
   SGMLMarkupTags again;
   loader.Load(again, "file:///" + path, store, nullptr);
   EXPECT_EQ(again.text_store(), store);
+  EXPECT_TRUE(Tag(again, u"P").empty);
+  EXPECT_FALSE(Tag(again, u"P").breaking);
+}
+
+TEST_F(MarkupSchemeLoadTest, ConcurrentLoadsShareOneCache) {
+  const std::string location = "file:///" + Write("c.scm", "<TAG name=A>\n<TAG name=B>");
+  std::vector<std::thread> threads;
+  std::atomic<int> complete = 0;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 50; ++i) {
+        SGMLMarkupTags scheme;
+        MarkupSchemeLoader loader(cache_);
+        loader.Load(scheme, (i + t) % 2 ? location : "builtin://HTMLMARKUP", nullptr, nullptr);
+        if (i % 3 == 0) scheme.AddTag(u"MINE", {});  // must not reach the cache
+        const size_t expected = ((i + t) % 2 ? 2u : 91u) + (i % 3 == 0 ? 1 : 0);
+        if (scheme.Tables().tags.size() == expected) ++complete;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(complete, 400);
 }
 
 }  // namespace
