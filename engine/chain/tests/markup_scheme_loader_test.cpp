@@ -6,10 +6,13 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
+#include "engine/chain/builtin_markup_schemes.h"
 #include "engine/chain/sgml_markup_tags.h"
+#include "engine/chain/tests/failing_stream_buffer.h"
 #include "engine/chain/tests/test_error_sink.h"
 #include "platform/text/utf.h"
 
@@ -231,25 +234,30 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"TagEndFormEndsTheEntry", "<TAG name=A></TAG></TAG>", {28}, 1, 0}),
     [](const testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.name); });
 
-// A stream that fails after a first part has been read.
-class FailingBuffer : public std::streambuf {
- public:
-  explicit FailingBuffer(std::string head) : head_(std::move(head)) {
-    setg(head_.data(), head_.data(), head_.data() + head_.size());
+// Damaged copies of the built-in scheme (bytes replaced by the scheme's own
+// delimiters and by odd bytes, the text cut short) read to their end.
+TEST(MarkupSchemeReadTest, DamagedCopiesOfTheBuiltinSchemeReadToTheEnd) {
+  const std::string_view original = *FindBuiltinMarkupScheme("HTMLMARKUP");
+  const std::string replacements("<>/!-\" =\n\r\0\xff", 13);
+  std::mt19937 random(20261217);
+  for (int round = 0; round < 200; ++round) {
+    std::string text(original.substr(0, random() % (original.size() + 1)));
+    for (int i = 0; i < 40 && !text.empty(); ++i)
+      text[random() % text.size()] = replacements[random() % replacements.size()];
+    RecordingErrorSink sink;
+    SGMLMarkupTags scheme;
+    std::istringstream input(text);
+    MarkupSchemeLoader loader;
+    EXPECT_TRUE(loader.Read(scheme, "damaged", input, &sink)) << "round " << round;
+    EXPECT_LE(scheme.Tables().tags.size(), 91u + 40u);
   }
-
- protected:
-  int_type underflow() override { throw std::ios_base::failure("device gone"); }
-
- private:
-  std::string head_;
-};
+}
 
 TEST(MarkupSchemeReadTest, ScannerFailureKeepsWhatWasRead) {
   // The scanner reads 8192 bytes at a time; the comment runs into the read
   // that fails.
-  FailingBuffer buffer("<TAG name=A BREAKING>\n<CHARREF name=lt unicodehex=3C>\n<!--" +
-                       std::string(10000, 'x'));
+  FailingStreamBuffer buffer("<TAG name=A BREAKING>\n<CHARREF name=lt unicodehex=3C>\n<!--" +
+                             std::string(10000, 'x'));
   std::istream input(&buffer);
   SGMLMarkupTags scheme;
   RecordingErrorSink sink;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/chain/tests/failing_stream_buffer.h"
 #include "platform/text/utf.h"
 
 namespace pellam::chain {
@@ -171,22 +172,8 @@ TEST(MarkupTagsTokenizerTest, LongItemsComeOutWhole) {
   EXPECT_EQ(Scan("<TAG " + spaced), (Tokens{{1, "<TAG " + spaced}}));
 }
 
-// A stream whose reads fail after some bytes.
-class FailingBuffer : public std::streambuf {
- public:
-  explicit FailingBuffer(std::string head) : head_(std::move(head)) {
-    setg(head_.data(), head_.data(), head_.data() + head_.size());
-  }
-
- protected:
-  int_type underflow() override { throw std::ios_base::failure("device gone"); }
-
- private:
-  std::string head_;
-};
-
 TEST(MarkupTagsTokenizerTest, FailingReadThrows) {
-  FailingBuffer buffer("<TAG name=A>\n");
+  FailingStreamBuffer buffer("<TAG name=A>\n");
   std::istream input(&buffer);
   MarkupTagsTokenizer tokenizer(&input);
   std::u16string text;
