@@ -24,7 +24,7 @@ constexpr std::string_view kFilePrefix = "file:///";
 constexpr std::string_view kBuiltinKeyPrefix = "builtin:";
 constexpr std::string_view kFileKeyPrefix = "file:";
 
-// The markup words: the separators of the words in an item's attribute text.
+// What separates the words of an item's attribute text.
 constexpr std::u16string_view kWordSeparators = u" \t\n\r\f";
 
 // Reads bytes held in memory without copying them.
@@ -69,8 +69,8 @@ bool StartsWithNoCase(std::u16string_view word, std::u16string_view keyword) {
 }
 
 // The code point a UNICODEHEX word gives: hexadecimal digits after an
-// optional "x". No digits, a character that is no digit, or a value beyond
-// the code space, a surrogate included, give no code.
+// optional "x". No digits, a character that is no digit, a value beyond the
+// code space or a surrogate give no code.
 std::optional<char32_t> ParseHexValue(std::u16string_view word) {
   std::u16string_view digits = GetAttributeValue(word);
   if (!digits.empty() && (digits[0] == u'x' || digits[0] == u'X')) digits.remove_prefix(1);
