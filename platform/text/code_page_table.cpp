@@ -151,6 +151,9 @@ struct Source {
   bool no_c1_singles = false;
   // Windows encodes 51932 through 932: its best fit is 932's, in EUC-JP.
   bool best_fit_from_932 = false;
+  // Windows gives the bytes a single-byte page leaves undefined private-use
+  // characters, numbered upward from this one in byte order (0: none).
+  char16_t undefined_bytes_from = 0;
 };
 
 // Windows gives 932's unused single bytes their own characters.
@@ -217,8 +220,9 @@ Source SourceFor(UINT number) {
     case 1258:
       s.backend = icu(windows_name);
       s.best_fit = kBestFit125x[number - 1250];
-      if (number == 1253) s.overrides = kOverrides1253;
-      if (number == 1255) s.overrides = kOverrides1255;
+      if (number == 1253) s.overrides = kOverrides1253, s.undefined_bytes_from = 0xF8F9;
+      if (number == 1255) s.overrides = kOverrides1255, s.undefined_bytes_from = 0xF88D;
+      if (number == 1257) s.undefined_bytes_from = 0xF8FC;
       break;
     case 932:
       // ICU's windows-932 moves the control bytes 0x1A, 0x1C and 0x7F.
@@ -355,6 +359,16 @@ CodePageTable CodePageTable::Build(UINT number) {
     }
   }
 
+  std::vector<Override> numbered;
+  if (s.undefined_bytes_from != 0) {
+    char16_t next = s.undefined_bytes_from;
+    for (int b = 0; b < 256; ++b) {
+      if (t.single[b] != kNoUnit) continue;
+      t.single[b] = next;
+      numbered.push_back({static_cast<std::uint16_t>(b), next++});
+    }
+  }
+
   // Only mappings that decode back to the unit: some converters also accept
   // look-alikes one way (glibc's CP932 writes U+2014 as the bytes of U+2015).
   t.encode.assign(0x10000, kNoBytes);
@@ -363,8 +377,9 @@ CodePageTable CodePageTable::Build(UINT number) {
     const std::uint16_t v = TableBytes(s, s.backend->Encode(static_cast<char16_t>(u), false));
     if (v != kNoBytes && t.Decode(v) == u) t.encode[u] = v;
   }
-  for (const Override& o : s.overrides)
-    if (o.unit != kNoUnit) t.encode[o.unit] = o.bytes;
+  for (std::span<const Override> list : {s.overrides, std::span<const Override>(numbered)})
+    for (const Override& o : list)
+      if (o.unit != kNoUnit) t.encode[o.unit] = o.bytes;
   if (s.backend_best_fit || !s.best_fit.empty()) t.best_fit.assign(0x10000, kNoBytes);
   if (s.backend_best_fit) {
     for (char32_t u = 0; u < 0x10000; ++u) {

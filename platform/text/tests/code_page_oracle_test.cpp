@@ -89,14 +89,6 @@ unsigned Byte(const Difference& d, std::size_t i) {
 
 const std::vector<KnownDifference>& KnownDifferences() {
   static const std::vector<KnownDifference> known = {
-      {1253,
-       "bytes Greek leaves undefined: Windows gives them private-use U+F8xx, ICU no "
-       "character; they decode as the default character and nothing encodes to them",
-       [](const Difference& d) { return InRange(d.unit, 0xF800, 0xF8FF); }},
-      {1255, "bytes Hebrew leaves undefined: as in 1253",
-       [](const Difference& d) { return InRange(d.unit, 0xF800, 0xF8FF); }},
-      {1257, "bytes Baltic leaves undefined: as in 1253",
-       [](const Difference& d) { return InRange(d.unit, 0xF800, 0xF8FF); }},
       {936,
        "ICU's windows-936 also best-fits the half-width symbols U+FFE9-U+FFEE to their "
        "full-width look-alikes, where Windows writes the default character",
