@@ -42,6 +42,7 @@ class TableCodePage final : public CodePage {
     const std::size_t n = bytes.size();
     const char16_t* single = table_.single.data();
     if (every_byte_maps_) {
+#pragma GCC unroll 8
       for (std::size_t i = 0; i < n; ++i) o[i] = single[in[i]];
       return out;
     }
