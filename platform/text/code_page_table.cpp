@@ -151,6 +151,9 @@ struct Source {
   bool no_c1_singles = false;
   // Windows encodes 51932 through 932: its best fit is 932's, in EUC-JP.
   bool best_fit_from_932 = false;
+  // EUC-JP: Windows counts a byte as a lead byte only where its row holds
+  // characters (so never 0x8F, the three-byte introducer).
+  bool leads_need_pairs = false;
   // Windows gives the bytes a single-byte page leaves undefined private-use
   // characters, numbered upward from this one in byte order (0: none).
   char16_t undefined_bytes_from = 0;
@@ -237,12 +240,14 @@ Source SourceFor(UINT number) {
       s.jis0212_in_low_trails = true;
       s.overrides = kOverrides20932;
       s.no_c1_singles = true;
+      s.leads_need_pairs = true;
       s.unicode_default = u'\u30FB';
       break;
     case 51932:
       s.backend = icu("EUC-JP");
       s.overrides = kOverrides51932;
       s.no_c1_singles = true;
+      s.leads_need_pairs = true;
       s.best_fit = kBestFit932;
       s.best_fit_from_932 = true;
       s.unicode_default = u'\u30FB';
@@ -344,8 +349,7 @@ CodePageTable CodePageTable::Build(UINT number) {
       t.trail[trail] = true;
       any = true;
     }
-    // EUC-JP's three-byte introducer: no pair starts with it.
-    if (!any && b == 0x8F) continue;
+    if (!any && s.leads_need_pairs) continue;
     t.pairs.push_back(row);
     t.lead_row[b] = static_cast<std::uint8_t>(t.pairs.size());
   }

@@ -126,6 +126,43 @@ const std::vector<KnownDifference>& KnownDifferences() {
 
 class CodePageOracleTest : public testing::TestWithParam<UINT> {};
 
+// The lead bytes of the table's first state line ("81-9f:1" marks a range).
+std::set<int> LoadLeadBytes(UINT number) {
+  const std::filesystem::path folder = PELLAM_SHARED_DIR "/testdata/codepages";
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (!entry.path().filename().string().starts_with("windows-" + std::to_string(number) + "-"))
+      continue;
+    std::ifstream in(entry.path());
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.starts_with("<icu:state>")) continue;
+      std::set<int> leads;
+      static const std::regex range_re(R"(([0-9a-f]{1,2})(?:-([0-9a-f]{1,2}))?:1)");
+      for (std::sregex_iterator it(line.begin(), line.end(), range_re), end; it != end; ++it) {
+        const int first = std::stoi((*it)[1], nullptr, 16);
+        const int last = (*it)[2].matched ? std::stoi((*it)[2], nullptr, 16) : first;
+        for (int b = first; b <= last; ++b) leads.insert(b);
+      }
+      return leads;
+    }
+  }
+  return {};
+}
+
+TEST_P(CodePageOracleTest, HasWindowsLeadBytes) {
+  const CodePage* page = CodePage::Find(GetParam());
+  ASSERT_NE(page, nullptr);
+  std::set<int> leads = LoadLeadBytes(GetParam());
+  if (GetParam() == 51932) {
+    // Rows F5-F8 hold only the malformed pairs Windows' 51932 decoder reads
+    // (see the known differences above); here they are no lead bytes.
+    for (int b = 0xF5; b <= 0xF8; ++b) leads.erase(b);
+  }
+  for (int b = 0; b < 256; ++b)
+    EXPECT_EQ(page->IsLeadByte(static_cast<unsigned char>(b)), leads.count(b) == 1)
+        << std::hex << "byte 0x" << b;
+}
+
 TEST_P(CodePageOracleTest, MatchesWindowsTable) {
   const UINT number = GetParam();
   const CodePage* page = CodePage::Find(number);
