@@ -326,15 +326,17 @@ char16_t CodePageTable::Decode(std::uint16_t bytes) const {
   return row == 0 ? kNoUnit : pairs[row - 1][bytes & 0xFF];
 }
 
-CodePageTable CodePageTable::Build(UINT number) {
-  Source s = SourceFor(number);
-  CodePageTable t;
-  t.unicode_default = s.unicode_default;
+namespace {
+
+// Fills single, lead_row, pairs and trail from the backend and the overrides;
+// returns the undefined bytes it numbered, for the encoding side.
+std::vector<Override> FillDecoding(const Source& s, CodePageTable& t) {
+  constexpr char16_t kNoUnit = CodePageTable::kNoUnit;
   t.single.fill(kNoUnit);
   for (int b = 0; b < 256; ++b) {
     const unsigned char byte = static_cast<unsigned char>(b);
     char16_t unit;
-    Decoded d = s.backend->Decode(std::span(&byte, 1), unit);
+    const Decoded d = s.backend->Decode(std::span(&byte, 1), unit);
     if (d == Decoded::kUnit) {
       t.single[b] = unit;
       continue;
@@ -372,27 +374,45 @@ CodePageTable CodePageTable::Build(UINT number) {
       numbered.push_back({static_cast<std::uint16_t>(b), next++});
     }
   }
+  return numbered;
+}
 
+// Fills encode (round trips only) and best_fit.
+void FillEncoding(const Source& s, std::span<const Override> numbered, CodePageTable& t) {
+  constexpr std::uint16_t kNoBytes = CodePageTable::kNoBytes;
+  auto is_surrogate = [](char32_t u) { return u >= 0xD800 && u <= 0xDFFF; };
   // Only mappings that decode back to the unit: some converters also accept
   // look-alikes one way (glibc's CP932 writes U+2014 as the bytes of U+2015).
   t.encode.assign(0x10000, kNoBytes);
   for (char32_t u = 0; u < 0x10000; ++u) {
-    if (u >= 0xD800 && u <= 0xDFFF) continue;
+    if (is_surrogate(u)) continue;
     const std::uint16_t v = TableBytes(s, s.backend->Encode(static_cast<char16_t>(u), false));
     if (v != kNoBytes && t.Decode(v) == u) t.encode[u] = v;
   }
-  for (std::span<const Override> list : {s.overrides, std::span<const Override>(numbered)})
+  for (std::span<const Override> list : {s.overrides, numbered})
     for (const Override& o : list)
-      if (o.unit != kNoUnit) t.encode[o.unit] = o.bytes;
-  if (s.backend_best_fit || !s.best_fit.empty()) t.best_fit.assign(0x10000, kNoBytes);
+      if (o.unit != CodePageTable::kNoUnit) t.encode[o.unit] = o.bytes;
+
+  if (!s.backend_best_fit && s.best_fit.empty()) return;
+  t.best_fit.assign(0x10000, kNoBytes);
   if (s.backend_best_fit) {
     for (char32_t u = 0; u < 0x10000; ++u) {
-      if (t.encode[u] != kNoBytes || (u >= 0xD800 && u <= 0xDFFF)) continue;
+      if (t.encode[u] != kNoBytes || is_surrogate(u)) continue;
       t.best_fit[u] = TableBytes(s, s.backend->Encode(static_cast<char16_t>(u), true));
     }
   }
   for (const BestFit& entry : s.best_fit)
     t.best_fit[entry.unit] = s.best_fit_from_932 ? SjisToEuc(entry.bytes) : entry.bytes;
+}
+
+}  // namespace
+
+CodePageTable CodePageTable::Build(UINT number) {
+  const Source s = SourceFor(number);
+  CodePageTable t;
+  t.unicode_default = s.unicode_default;
+  const std::vector<Override> numbered = FillDecoding(s, t);
+  FillEncoding(s, numbered, t);
   return t;
 }
 
