@@ -24,24 +24,30 @@ struct Mapping {
   int kind;  // 0 round trip, 1 best fit (encode only), 3 decode only
 };
 
-std::vector<Mapping> LoadMappings(UINT number) {
+// The lines of Windows' mapping table for the code page (empty if none).
+std::vector<std::string> TableLines(UINT number) {
   const std::filesystem::path folder = PELLAM_SHARED_DIR "/testdata/codepages";
-  std::vector<Mapping> mappings;
+  std::vector<std::string> lines;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (!name.starts_with("windows-" + std::to_string(number) + "-")) continue;
+    if (!entry.path().filename().string().starts_with("windows-" + std::to_string(number) + "-"))
+      continue;
     std::ifstream in(entry.path());
-    static const std::regex line_re(R"(^<U([0-9A-F]{4,6})>\s+((?:\\x[0-9A-F]{2})+)\s+\|([0-3]))");
-    std::string line;
-    while (std::getline(in, line)) {
-      std::smatch m;
-      if (!std::regex_search(line, m, line_re)) continue;
-      Mapping mapping{static_cast<char16_t>(std::stoul(m[1], nullptr, 16)), {}, std::stoi(m[3])};
-      const std::string hex = m[2];
-      for (std::size_t i = 0; i < hex.size(); i += 4)
-        mapping.bytes.push_back(static_cast<char>(std::stoul(hex.substr(i + 2, 2), nullptr, 16)));
-      if (mapping.kind != 2) mappings.push_back(mapping);
-    }
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<Mapping> LoadMappings(UINT number) {
+  static const std::regex line_re(R"(^<U([0-9A-F]{4,6})>\s+((?:\\x[0-9A-F]{2})+)\s+\|([0-3]))");
+  std::vector<Mapping> mappings;
+  for (const std::string& line : TableLines(number)) {
+    std::smatch m;
+    if (!std::regex_search(line, m, line_re)) continue;
+    Mapping mapping{static_cast<char16_t>(std::stoul(m[1], nullptr, 16)), {}, std::stoi(m[3])};
+    const std::string hex = m[2];
+    for (std::size_t i = 0; i < hex.size(); i += 4)
+      mapping.bytes.push_back(static_cast<char>(std::stoul(hex.substr(i + 2, 2), nullptr, 16)));
+    if (mapping.kind != 2) mappings.push_back(mapping);
   }
   return mappings;
 }
@@ -128,25 +134,18 @@ class CodePageOracleTest : public testing::TestWithParam<UINT> {};
 
 // The lead bytes of the table's first state line ("81-9f:1" marks a range).
 std::set<int> LoadLeadBytes(UINT number) {
-  const std::filesystem::path folder = PELLAM_SHARED_DIR "/testdata/codepages";
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (!entry.path().filename().string().starts_with("windows-" + std::to_string(number) + "-"))
-      continue;
-    std::ifstream in(entry.path());
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.starts_with("<icu:state>")) continue;
-      std::set<int> leads;
-      static const std::regex range_re(R"(([0-9a-f]{1,2})(?:-([0-9a-f]{1,2}))?:1)");
-      for (std::sregex_iterator it(line.begin(), line.end(), range_re), end; it != end; ++it) {
-        const int first = std::stoi((*it)[1], nullptr, 16);
-        const int last = (*it)[2].matched ? std::stoi((*it)[2], nullptr, 16) : first;
-        for (int b = first; b <= last; ++b) leads.insert(b);
-      }
-      return leads;
+  static const std::regex range_re(R"(([0-9a-f]{1,2})(?:-([0-9a-f]{1,2}))?:1)");
+  std::set<int> leads;
+  for (const std::string& line : TableLines(number)) {
+    if (!line.starts_with("<icu:state>")) continue;
+    for (std::sregex_iterator it(line.begin(), line.end(), range_re), end; it != end; ++it) {
+      const int first = std::stoi((*it)[1], nullptr, 16);
+      const int last = (*it)[2].matched ? std::stoi((*it)[2], nullptr, 16) : first;
+      for (int b = first; b <= last; ++b) leads.insert(b);
     }
+    break;
   }
-  return {};
+  return leads;
 }
 
 TEST_P(CodePageOracleTest, HasWindowsLeadBytes) {
