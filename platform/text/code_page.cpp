@@ -27,8 +27,9 @@ class TableCodePage final : public CodePage {
   explicit TableCodePage(UINT number)
       : CodePage(number),
         table_(CodePageTable::Build(number)),
-        has_undefined_byte_(std::find(table_.single.begin(), table_.single.end(),
-                                      CodePageTable::kNoUnit) != table_.single.end()) {}
+        every_byte_maps_(table_.pairs.empty() &&
+                         std::find(table_.single.begin(), table_.single.end(),
+                                   CodePageTable::kNoUnit) == table_.single.end()) {}
 
   const CodePageTable& table() const { return table_; }
 
@@ -40,14 +41,9 @@ class TableCodePage final : public CodePage {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     const char16_t* single = table_.single.data();
-    if (table_.pairs.empty()) {
-      // One unit per byte: map everything, then deal with undefined bytes.
+    if (every_byte_maps_) {
+#pragma GCC unroll 8
       for (std::size_t i = 0; i < n; ++i) o[i] = single[in[i]];
-      if (has_undefined_byte_ &&
-          std::find(out.begin(), out.end(), CodePageTable::kNoUnit) != out.end()) {
-        if (policy == BadUnits::kRefuse) return std::nullopt;
-        std::replace(out.begin(), out.end(), CodePageTable::kNoUnit, table_.unicode_default);
-      }
       return out;
     }
     for (std::size_t i = 0; i < n;) {
@@ -103,7 +99,7 @@ class TableCodePage final : public CodePage {
 
  private:
   CodePageTable table_;
-  bool has_undefined_byte_;  // some byte is neither a character nor a lead byte
+  bool every_byte_maps_;  // a single-byte page with every byte a character
 };
 
 class Utf8CodePage final : public CodePage {

@@ -7,10 +7,12 @@
 //
 // Threading: a CodePage is immutable; share it between threads. A code page's
 // tables are built on its first use (some milliseconds).
-// Not guaranteed: conversion state across calls (each call takes a whole text).
+// Not guaranteed: conversion state across calls (each call takes a whole
+// text); Windows' quirks where it reads or writes malformed bytes (51932's
+// Shift-JIS-style trail bytes, 20932's own order of the IBM extension kanji):
+// those bytes are invalid here and those characters have no mapping.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>

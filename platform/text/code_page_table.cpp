@@ -151,6 +151,12 @@ struct Source {
   bool no_c1_singles = false;
   // Windows encodes 51932 through 932: its best fit is 932's, in EUC-JP.
   bool best_fit_from_932 = false;
+  // EUC-JP: Windows counts a byte as a lead byte only where its row holds
+  // characters (so never 0x8F, the three-byte introducer).
+  bool leads_need_pairs = false;
+  // Windows gives the bytes a single-byte page leaves undefined private-use
+  // characters, numbered upward from this one in byte order (0: none).
+  char16_t undefined_bytes_from = 0;
 };
 
 // Windows gives 932's unused single bytes their own characters.
@@ -217,8 +223,9 @@ Source SourceFor(UINT number) {
     case 1258:
       s.backend = icu(windows_name);
       s.best_fit = kBestFit125x[number - 1250];
-      if (number == 1253) s.overrides = kOverrides1253;
-      if (number == 1255) s.overrides = kOverrides1255;
+      if (number == 1253) s.overrides = kOverrides1253, s.undefined_bytes_from = 0xF8F9;
+      if (number == 1255) s.overrides = kOverrides1255, s.undefined_bytes_from = 0xF88D;
+      if (number == 1257) s.undefined_bytes_from = 0xF8FC;
       break;
     case 932:
       // ICU's windows-932 moves the control bytes 0x1A, 0x1C and 0x7F.
@@ -233,12 +240,14 @@ Source SourceFor(UINT number) {
       s.jis0212_in_low_trails = true;
       s.overrides = kOverrides20932;
       s.no_c1_singles = true;
+      s.leads_need_pairs = true;
       s.unicode_default = u'\u30FB';
       break;
     case 51932:
       s.backend = icu("EUC-JP");
       s.overrides = kOverrides51932;
       s.no_c1_singles = true;
+      s.leads_need_pairs = true;
       s.best_fit = kBestFit932;
       s.best_fit_from_932 = true;
       s.unicode_default = u'\u30FB';
@@ -317,15 +326,17 @@ char16_t CodePageTable::Decode(std::uint16_t bytes) const {
   return row == 0 ? kNoUnit : pairs[row - 1][bytes & 0xFF];
 }
 
-CodePageTable CodePageTable::Build(UINT number) {
-  Source s = SourceFor(number);
-  CodePageTable t;
-  t.unicode_default = s.unicode_default;
+namespace {
+
+// Fills single, lead_row, pairs and trail from the backend and the overrides;
+// returns the undefined bytes it numbered, for the encoding side.
+std::vector<Override> FillDecoding(const Source& s, CodePageTable& t) {
+  constexpr char16_t kNoUnit = CodePageTable::kNoUnit;
   t.single.fill(kNoUnit);
   for (int b = 0; b < 256; ++b) {
     const unsigned char byte = static_cast<unsigned char>(b);
     char16_t unit;
-    Decoded d = s.backend->Decode(std::span(&byte, 1), unit);
+    const Decoded d = s.backend->Decode(std::span(&byte, 1), unit);
     if (d == Decoded::kUnit) {
       t.single[b] = unit;
       continue;
@@ -340,8 +351,7 @@ CodePageTable CodePageTable::Build(UINT number) {
       t.trail[trail] = true;
       any = true;
     }
-    // EUC-JP's three-byte introducer: no pair starts with it.
-    if (!any && b == 0x8F) continue;
+    if (!any && s.leads_need_pairs) continue;
     t.pairs.push_back(row);
     t.lead_row[b] = static_cast<std::uint8_t>(t.pairs.size());
   }
@@ -355,25 +365,54 @@ CodePageTable CodePageTable::Build(UINT number) {
     }
   }
 
+  std::vector<Override> numbered;
+  if (s.undefined_bytes_from != 0) {
+    char16_t next = s.undefined_bytes_from;
+    for (int b = 0; b < 256; ++b) {
+      if (t.single[b] != kNoUnit) continue;
+      t.single[b] = next;
+      numbered.push_back({static_cast<std::uint16_t>(b), next++});
+    }
+  }
+  return numbered;
+}
+
+// Fills encode (round trips only) and best_fit.
+void FillEncoding(const Source& s, std::span<const Override> numbered, CodePageTable& t) {
+  constexpr std::uint16_t kNoBytes = CodePageTable::kNoBytes;
+  auto is_surrogate = [](char32_t u) { return u >= 0xD800 && u <= 0xDFFF; };
   // Only mappings that decode back to the unit: some converters also accept
   // look-alikes one way (glibc's CP932 writes U+2014 as the bytes of U+2015).
   t.encode.assign(0x10000, kNoBytes);
   for (char32_t u = 0; u < 0x10000; ++u) {
-    if (u >= 0xD800 && u <= 0xDFFF) continue;
+    if (is_surrogate(u)) continue;
     const std::uint16_t v = TableBytes(s, s.backend->Encode(static_cast<char16_t>(u), false));
     if (v != kNoBytes && t.Decode(v) == u) t.encode[u] = v;
   }
-  for (const Override& o : s.overrides)
-    if (o.unit != kNoUnit) t.encode[o.unit] = o.bytes;
-  if (s.backend_best_fit || !s.best_fit.empty()) t.best_fit.assign(0x10000, kNoBytes);
+  for (std::span<const Override> list : {s.overrides, numbered})
+    for (const Override& o : list)
+      if (o.unit != CodePageTable::kNoUnit) t.encode[o.unit] = o.bytes;
+
+  if (!s.backend_best_fit && s.best_fit.empty()) return;
+  t.best_fit.assign(0x10000, kNoBytes);
   if (s.backend_best_fit) {
     for (char32_t u = 0; u < 0x10000; ++u) {
-      if (t.encode[u] != kNoBytes || (u >= 0xD800 && u <= 0xDFFF)) continue;
+      if (t.encode[u] != kNoBytes || is_surrogate(u)) continue;
       t.best_fit[u] = TableBytes(s, s.backend->Encode(static_cast<char16_t>(u), true));
     }
   }
   for (const BestFit& entry : s.best_fit)
     t.best_fit[entry.unit] = s.best_fit_from_932 ? SjisToEuc(entry.bytes) : entry.bytes;
+}
+
+}  // namespace
+
+CodePageTable CodePageTable::Build(UINT number) {
+  const Source s = SourceFor(number);
+  CodePageTable t;
+  t.unicode_default = s.unicode_default;
+  const std::vector<Override> numbered = FillDecoding(s, t);
+  FillEncoding(s, numbered, t);
   return t;
 }
 

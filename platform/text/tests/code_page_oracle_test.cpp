@@ -24,24 +24,30 @@ struct Mapping {
   int kind;  // 0 round trip, 1 best fit (encode only), 3 decode only
 };
 
-std::vector<Mapping> LoadMappings(UINT number) {
+// The lines of Windows' mapping table for the code page (empty if none).
+std::vector<std::string> TableLines(UINT number) {
   const std::filesystem::path folder = PELLAM_SHARED_DIR "/testdata/codepages";
-  std::vector<Mapping> mappings;
+  std::vector<std::string> lines;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (!name.starts_with("windows-" + std::to_string(number) + "-")) continue;
+    if (!entry.path().filename().string().starts_with("windows-" + std::to_string(number) + "-"))
+      continue;
     std::ifstream in(entry.path());
-    static const std::regex line_re(R"(^<U([0-9A-F]{4,6})>\s+((?:\\x[0-9A-F]{2})+)\s+\|([0-3]))");
-    std::string line;
-    while (std::getline(in, line)) {
-      std::smatch m;
-      if (!std::regex_search(line, m, line_re)) continue;
-      Mapping mapping{static_cast<char16_t>(std::stoul(m[1], nullptr, 16)), {}, std::stoi(m[3])};
-      const std::string hex = m[2];
-      for (std::size_t i = 0; i < hex.size(); i += 4)
-        mapping.bytes.push_back(static_cast<char>(std::stoul(hex.substr(i + 2, 2), nullptr, 16)));
-      if (mapping.kind != 2) mappings.push_back(mapping);
-    }
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<Mapping> LoadMappings(UINT number) {
+  static const std::regex line_re(R"(^<U([0-9A-F]{4,6})>\s+((?:\\x[0-9A-F]{2})+)\s+\|([0-3]))");
+  std::vector<Mapping> mappings;
+  for (const std::string& line : TableLines(number)) {
+    std::smatch m;
+    if (!std::regex_search(line, m, line_re)) continue;
+    Mapping mapping{static_cast<char16_t>(std::stoul(m[1], nullptr, 16)), {}, std::stoi(m[3])};
+    const std::string hex = m[2];
+    for (std::size_t i = 0; i < hex.size(); i += 4)
+      mapping.bytes.push_back(static_cast<char>(std::stoul(hex.substr(i + 2, 2), nullptr, 16)));
+    if (mapping.kind != 2) mappings.push_back(mapping);
   }
   return mappings;
 }
@@ -89,14 +95,6 @@ unsigned Byte(const Difference& d, std::size_t i) {
 
 const std::vector<KnownDifference>& KnownDifferences() {
   static const std::vector<KnownDifference> known = {
-      {1253,
-       "bytes Greek leaves undefined: Windows gives them private-use U+F8xx, ICU no "
-       "character; they decode as the default character and nothing encodes to them",
-       [](const Difference& d) { return InRange(d.unit, 0xF800, 0xF8FF); }},
-      {1255, "bytes Hebrew leaves undefined: as in 1253",
-       [](const Difference& d) { return InRange(d.unit, 0xF800, 0xF8FF); }},
-      {1257, "bytes Baltic leaves undefined: as in 1253",
-       [](const Difference& d) { return InRange(d.unit, 0xF800, 0xF8FF); }},
       {936,
        "ICU's windows-936 also best-fits the half-width symbols U+FFE9-U+FFEE to their "
        "full-width look-alikes, where Windows writes the default character",
@@ -133,6 +131,36 @@ const std::vector<KnownDifference>& KnownDifferences() {
 }
 
 class CodePageOracleTest : public testing::TestWithParam<UINT> {};
+
+// The lead bytes of the table's first state line ("81-9f:1" marks a range).
+std::set<int> LoadLeadBytes(UINT number) {
+  static const std::regex range_re(R"(([0-9a-f]{1,2})(?:-([0-9a-f]{1,2}))?:1)");
+  std::set<int> leads;
+  for (const std::string& line : TableLines(number)) {
+    if (!line.starts_with("<icu:state>")) continue;
+    for (std::sregex_iterator it(line.begin(), line.end(), range_re), end; it != end; ++it) {
+      const int first = std::stoi((*it)[1], nullptr, 16);
+      const int last = (*it)[2].matched ? std::stoi((*it)[2], nullptr, 16) : first;
+      for (int b = first; b <= last; ++b) leads.insert(b);
+    }
+    break;
+  }
+  return leads;
+}
+
+TEST_P(CodePageOracleTest, HasWindowsLeadBytes) {
+  const CodePage* page = CodePage::Find(GetParam());
+  ASSERT_NE(page, nullptr);
+  std::set<int> leads = LoadLeadBytes(GetParam());
+  if (GetParam() == 51932) {
+    // Rows F5-F8 hold only the malformed pairs Windows' 51932 decoder reads
+    // (see the known differences above); here they are no lead bytes.
+    for (int b = 0xF5; b <= 0xF8; ++b) leads.erase(b);
+  }
+  for (int b = 0; b < 256; ++b)
+    EXPECT_EQ(page->IsLeadByte(static_cast<unsigned char>(b)), leads.count(b) == 1)
+        << std::hex << "byte 0x" << b;
+}
 
 TEST_P(CodePageOracleTest, MatchesWindowsTable) {
   const UINT number = GetParam();

@@ -83,7 +83,6 @@ TEST(CodePageTest, InvalidBytesBecomeTheDefaultCharacterOrFail) {
       {932, "\x85\x40z", u"\u30FBz"},  // unmapped pair: one character
       {936, "\x81", u"?"},
       {949, "\xC9\x41", u"?"},         // unmapped user-defined pair: the trail byte goes with it
-      {1253, "\xAA", u"?"},            // undefined in Greek
       {20932, "\xF3\x21", u"\u30FB"},  // unmapped JIS X 0212 row
       {51932, "\x8F\xA1\xA1", u"\u30FB\u3000"},  // no three-byte sequences
       {65001, "\xE6\x97", u"\uFFFD"},
