@@ -4,8 +4,8 @@
 // Derived classes say where the text comes from by appending to the buffer
 // in Refill. Keeps at least 2000 characters before the mark and everything
 // read after it; once more than 4000 characters were read, the text kept
-// before the mark is at most three times as long as what follows it. Not thread-safe; one stream
-// per request.
+// before the mark is at most three times as long as what follows it.
+// Not thread-safe; one stream per request.
 #pragma once
 
 #include <cstddef>

@@ -15,7 +15,7 @@
 //   4 one geometric shape U+25A0..U+25FF                             EndOfSentence
 //   5 one character of a non-Latin script, CJK or fullwidth form     Word
 //   6 "."  7 "?" "!" ":" ";"  8 brackets  9-12 quotes  13 one or two dashes
-//   14 bullet  15 "+"  16 separator line  17 "*" or "**"  18 run of spaces
+//   14 bullet  15 "+"  16 separator line  17 "*" or "**"  18 run of blanks
 //   19 line break  20 U+0001  21 "%END%"  22 "%CONT%" (either case)
 //   23 Latin word, number, digit sequence, e-mail address, URL or path
 //   24 any other single unit, or "++"                                Word

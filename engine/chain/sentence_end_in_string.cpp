@@ -46,31 +46,26 @@ bool IsLineBreak(char16_t c) {
 // The platform's classes of the ASCII range, looked up once: most tests
 // land there.
 struct AsciiClasses {
-  std::array<bool, 128> space, lower, punct;
+  std::array<bool, 128> space, lower, punct, digit;
 };
-const AsciiClasses kAscii = [] {
-  AsciiClasses ascii{};
-  for (char16_t c = 0; c < 128; ++c) {
-    ascii.space[c] = IsSpace(c);
-    ascii.lower[c] = IsLower(c);
-    ascii.punct[c] = IsPunct(c);
-  }
+const AsciiClasses& Ascii() {
+  static const AsciiClasses ascii = [] {
+    AsciiClasses classes{};
+    for (char16_t c = 0; c < 128; ++c) {
+      classes.space[c] = IsSpace(c);
+      classes.lower[c] = IsLower(c);
+      classes.punct[c] = IsPunct(c);
+      classes.digit[c] = IsDigit(c);
+    }
+    return classes;
+  }();
   return ascii;
-}();
-bool White(char16_t c) {
-  return c < 128 ? kAscii.space[c] : IsSpace(c);
-}
-bool Lower(char16_t c) {
-  return c < 128 ? kAscii.lower[c] : IsLower(c);
-}
-bool Punct(char16_t c) {
-  return c < 128 ? kAscii.punct[c] : IsPunct(c);
 }
 
 // The tests the decision loop makes around a token of the string.
 class Text {
  public:
-  explicit Text(std::u16string_view s) : s_(s), first_text_(FirstText(s)) {}
+  explicit Text(std::u16string_view s) : s_(s), ascii_(Ascii()), first_text_(SkipWhite(0)) {}
 
   std::size_t size() const { return s_.size(); }
   char16_t operator[](std::size_t i) const { return s_[i]; }
@@ -136,17 +131,12 @@ class Text {
     if (!CanEndAt(i + 1)) return false;
     std::size_t j = SkipWhite(i + 1);
     if (j == s_.size()) return true;
-    if (IsDigit(s_[j]) && EndsWithAny(i, kNumberAbbreviations)) return false;
+    if (Digit(s_[j]) && EndsWithAny(i, kNumberAbbreviations)) return false;
     if (ClosesTimeAbbreviation(i, j)) return false;
     return !(EndsWithAny(i, kCompanyAbbreviations) && StartsWithAny(j, kTitleWords));
   }
 
  private:
-  static std::size_t FirstText(std::u16string_view s) {
-    std::size_t i = 0;
-    while (i < s.size() && White(s[i])) ++i;
-    return i;
-  }
   // "a.m." or "p.m." ends at i and what starts at j continues the time: a
   // day, a month, "GMT", or a zone such as "EST" or "PDT".
   bool ClosesTimeAbbreviation(std::size_t i, std::size_t j) const {
@@ -158,7 +148,13 @@ class Text {
     return zone == u"ST" || zone == u"DT";
   }
 
+  bool White(char16_t c) const { return c < 128 ? ascii_.space[c] : IsSpace(c); }
+  bool Lower(char16_t c) const { return c < 128 ? ascii_.lower[c] : IsLower(c); }
+  bool Punct(char16_t c) const { return c < 128 ? ascii_.punct[c] : IsPunct(c); }
+  bool Digit(char16_t c) const { return c < 128 ? ascii_.digit[c] : IsDigit(c); }
+
   std::u16string_view s_;
+  const AsciiClasses& ascii_;
   std::size_t first_text_;
 };
 

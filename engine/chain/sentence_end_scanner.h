@@ -318,6 +318,54 @@ inline Match Scan(const Rules& rules, std::size_t p) {
     return WordLike(rules, p);
   }
 
+  // Punctuation that no rule takes beyond the single-character rules, except
+  // where said.
+  switch (c) {
+    case u'.':  // rule 23 makes ".5" a number
+      return rules.Is(p + 1, kDigit) ? WordLike(rules, p) : Match{tt::kPeriod, 1};
+    case u'?':
+      return {tt::kQuestionMark, 1};
+    case u'!':
+      return {tt::kExclamationMark, 1};
+    case u':':
+      return {tt::kColon, 1};
+    case u';':
+      return {tt::kSemicolon, 1};
+    case u'(':
+      return {tt::kOpenParen, 1};
+    case u')':
+      return {tt::kCloseParen, 1};
+    case u'[':
+      return {tt::kOpenBracket, 1};
+    case u']':
+      return {tt::kCloseBracket, 1};
+    case u'{':
+      return {tt::kOpenBrace, 1};
+    case u'}':
+      return {tt::kCloseBrace, 1};
+    case u'\'':
+    case u'`':  // doubled, rule 9 beats rule 11
+      return rules.At(p + 1) == c ? Match{tt::kOpenQuote, 2} : Match{tt::kSingleOpenQuote, 1};
+    case u'"':
+    case u'\u201C':
+      return {tt::kOpenQuote, 1};
+    case u'\u201D':
+      return {tt::kCloseQuote, 1};
+    case u'\u02BC':
+    case u'\u2018':
+      return {tt::kSingleOpenQuote, 1};
+    case u'\u2019':
+      return {tt::kSingleCloseQuote, 1};
+    case u'+':  // rule 24 takes "++"
+      return rules.At(p + 1) == u'+' ? Match{tt::kWord, 2} : Match{tt::kPlus, 1};
+    case u'\u0001':
+      return {tt::kTokenBreak, 1};
+    case u',':
+      return {tt::kWord, 1};
+    default:
+      break;
+  }
+
   Match best{tt::kWord, 0};
   // Rules are offered in priority order; only a strictly longer match
   // replaces an earlier one.
@@ -329,68 +377,6 @@ inline Match Scan(const Rules& rules, std::size_t p) {
   offer(rules.BracketLineSpace(p), tt::kEndOfSentence);
   offer(cls & kGeometric ? 1 : 0, tt::kEndOfSentence);
   offer(cls & kOtherScript ? 1 : 0, tt::kWord);
-  switch (c) {
-    case u'.':
-      offer(1, tt::kPeriod);
-      break;
-    case u'?':
-      offer(1, tt::kQuestionMark);
-      break;
-    case u'!':
-      offer(1, tt::kExclamationMark);
-      break;
-    case u':':
-      offer(1, tt::kColon);
-      break;
-    case u';':
-      offer(1, tt::kSemicolon);
-      break;
-    case u'(':
-      offer(1, tt::kOpenParen);
-      break;
-    case u')':
-      offer(1, tt::kCloseParen);
-      break;
-    case u'[':
-      offer(1, tt::kOpenBracket);
-      break;
-    case u']':
-      offer(1, tt::kCloseBracket);
-      break;
-    case u'{':
-      offer(1, tt::kOpenBrace);
-      break;
-    case u'}':
-      offer(1, tt::kCloseBrace);
-      break;
-    case u'\'':
-    case u'`':
-      offer(rules.At(p + 1) == c ? 2 : 0, tt::kOpenQuote);
-      offer(1, tt::kSingleOpenQuote);
-      break;
-    case u'"':
-    case u'\u201C':
-      offer(1, tt::kOpenQuote);
-      break;
-    case u'\u201D':
-      offer(1, tt::kCloseQuote);
-      break;
-    case u'\u02BC':
-    case u'\u2018':
-      offer(1, tt::kSingleOpenQuote);
-      break;
-    case u'\u2019':
-      offer(1, tt::kSingleCloseQuote);
-      break;
-    case u'+':
-      offer(1, tt::kPlus);
-      break;
-    case u'\u0001':
-      offer(1, tt::kTokenBreak);
-      break;
-    default:
-      break;
-  }
   offer(rules.Dashes(p), tt::kDash);
   offer(cls & kBulletChar ? 1 : 0, tt::kDash);
   offer(rules.SeparatorLine(p), tt::kSeparator);
@@ -400,11 +386,10 @@ inline Match Scan(const Rules& rules, std::size_t p) {
     offer(rules.Marker(p, u"%END%"), tt::kEndOfSentence);
     offer(rules.Marker(p, u"%CONT%"), tt::kContinueSentence);
   }
-  if (c == u'_' || c == u'.') {
+  if (c == u'_') {
     Match word = WordLike(rules, p);
     offer(word.length, word.type);
   }
-  offer(c == u'+' && rules.At(p + 1) == u'+' ? 2 : 0, tt::kWord);
   offer(1, tt::kWord);
   return best;
 }

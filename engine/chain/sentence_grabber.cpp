@@ -42,37 +42,39 @@ std::vector<Token> SentenceGrabber::SplitTokensAtSentenceEnd(TokenQueue& pending
                                                              Producer& upstream,
                                                              const TokenTextStore& store) {
   std::vector<Token> collected;
-  bool seen_text = false;
+  std::vector<std::size_t> lengths;  // text length each collected token adds
+  std::u16string window;             // the first kWindow units of their joined text
+  bool seen_text = false;            // any token text that is not white
+  bool joined_text = false;          // any text-type token text that is not white
   bool ended = false;
   auto collect = [&](Token token) {
     TokenType type = TypeOf(token);
     if (type == token_type::kEndOfSentence && !seen_text) return;
+    std::u16string_view text = store.Text(token);
+    bool has_text = HasNonWhite(text);
+    if (!IsTextTokenType(type)) text = {};
     collected.push_back(token);
-    seen_text = seen_text || HasNonWhite(store.Text(token));
+    lengths.push_back(text.size());
+    window.append(text.substr(0, kWindow - window.size()));
+    seen_text = seen_text || has_text;
+    joined_text = joined_text || (has_text && !text.empty());
     ended = type == token_type::kEndOfSentence || type == token_type::kEOF;
   };
-  while (!ended && !pending.empty()) {
+  // Once the window is full and holds text, nothing further can change where
+  // the sentence ends: collecting stops there rather than at the end token,
+  // so a long run without one is not read again for every sentence.
+  auto done = [&] { return ended || (window.size() == kWindow && joined_text); };
+  while (!done() && !pending.empty()) {
     Token token = pending.front();
     pending.pop_front();
     collect(token);
   }
-  while (!ended) collect(upstream.Produce());
-
-  std::u16string joined;
-  std::vector<std::size_t> lengths;
-  lengths.reserve(collected.size());
-  for (Token token : collected) {
-    std::u16string_view text =
-        IsTextTokenType(TypeOf(token)) ? store.Text(token) : std::u16string_view();
-    joined.append(text);
-    lengths.push_back(text.size());
-  }
+  while (!done()) collect(upstream.Produce());
 
   std::size_t taken = collected.size();
-  if (HasNonWhite(joined)) {
-    std::u16string_view window(joined);
-    std::size_t sentence =
-        CutPlainSentence(window.substr(0, std::min(window.find(u'\0'), kWindow)));
+  if (joined_text) {
+    std::u16string_view cut(window);
+    std::size_t sentence = CutPlainSentence(cut.substr(0, cut.find(u'\0')));
     std::size_t covered = 0;
     taken = 0;
     while (covered < sentence) covered += lengths[taken++];

@@ -1,5 +1,7 @@
 #include "engine/chain/sentence_end_from_string_lexer.h"
 
+#include "engine/chain/sentence_end_in_string.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -126,6 +128,8 @@ TEST(SentenceEndFromStringLexer, SkippingPlainTokensLandsOnTokenStarts) {
     std::u16string text;
     for (int n = static_cast<int>(random() % 12); n >= 0; --n)
       text += pieces[random() % pieces.size()];
+    std::size_t end = SentenceEndInString(text);
+    EXPECT_TRUE(end > 0 && end <= text.size()) << round;
     std::vector<SentenceEndFromStringLexer::Lexeme> tokens;
     SentenceEndFromStringLexer full(text);
     for (auto t = full.Next(); t.type != tt::kEOF; t = full.Next()) tokens.push_back(t);

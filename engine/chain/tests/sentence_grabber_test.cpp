@@ -240,8 +240,35 @@ TEST_F(SplitTest, OnlyTheFirstWindowOfALongRunCounts) {
   ListProducer upstream({Make(tt::kWord, text), Make(tt::kWord, u"z.")});
   auto sentence = grabber_.SplitTokensAtSentenceEnd(pending_, upstream, store_);
   ASSERT_EQ(sentence.size(), 1u);  // the long token completes the window
-  EXPECT_EQ(pending_.size(), 2u);
   EXPECT_EQ(grabber_.GetCharactersConsumed(), SentenceGrabber::kWindow);
+  EXPECT_TRUE(pending_.empty());
+  EXPECT_EQ(upstream.pulls, 1);  // nothing past a full window is read yet
+  auto next = grabber_.SplitTokensAtSentenceEnd(pending_, upstream, store_);
+  EXPECT_EQ(TextOf(next), u"z.");
+}
+
+// A long run without end tokens is cut sentence by sentence without being
+// read to its end each time.
+TEST_F(SplitTest, LongRunIsNotReadAheadToItsEnd) {
+  std::u16string text;
+  for (int i = 0; i < 2000; ++i) text += u"Ab cd. ";
+  std::vector<Token> run = Chars(text);
+  ListProducer upstream(run);
+  std::u16string rebuilt;
+  int sentences = 0;
+  for (;;) {
+    auto sentence = grabber_.SplitTokensAtSentenceEnd(pending_, upstream, store_);
+    if (TypeOf(sentence.back()) == tt::kEOF) break;
+    if (sentences++ == 0) {
+      EXPECT_EQ(TextOf(sentence), u"Ab cd.");
+      EXPECT_LE(upstream.pulls, static_cast<int>(SentenceGrabber::kWindow));
+    }
+    rebuilt += TextOf(sentence);
+    ASSERT_LT(sentences, 3000);
+  }
+  EXPECT_EQ(sentences, 2000);
+  EXPECT_EQ(rebuilt, text.substr(0, text.size() - 1));  // the last space ends with "EOF"
+  EXPECT_EQ(upstream.pulls, static_cast<int>(run.size()) + 1);
 }
 
 TEST_F(SplitTest, TextStartingWithCharacterZeroHasNoSentence) {
