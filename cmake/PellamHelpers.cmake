@@ -46,3 +46,6 @@ function(pellam_add_benchmark name)
     PELLAM_BIN_DIR="${PELLAM_BIN_DIR}"
     PELLAM_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared")
 endfunction()
+
+# pellam_add_idl(<target> <file.idl>...), see PellamIdl.cmake.
+include(PellamIdl)

@@ -105,4 +105,12 @@ BSTR AllocBstr(std::u16string_view text) {
   return s;
 }
 
+BSTR DuplicateBstr(const OLECHAR* s) {
+  if (!s) return nullptr;
+  BSTR copy = SysAllocStringByteLen(reinterpret_cast<const char*>(s),
+                                    SysStringByteLen(const_cast<BSTR>(s)));
+  if (!copy) throw std::bad_alloc();
+  return copy;
+}
+
 }  // namespace pellam

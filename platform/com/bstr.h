@@ -39,6 +39,9 @@ inline std::u16string_view BstrView(const OLECHAR* bstr) {
 }
 // A new BSTR holding `text` (never null, even for empty text).
 BSTR AllocBstr(std::u16string_view text);
+// An exact copy of `s`, odd byte lengths kept; null for null. Throws
+// std::bad_alloc.
+BSTR DuplicateBstr(const OLECHAR* s);
 
 // Owns one BSTR (possibly null).
 class Bstr {
@@ -46,7 +49,7 @@ class Bstr {
   Bstr() = default;
   explicit Bstr(std::u16string_view text) : s_(AllocBstr(text)) {}
   explicit Bstr(const char16_t* text) : Bstr(std::u16string_view(text ? text : u"")) {}
-  Bstr(const Bstr& other) : s_(other.s_ ? AllocBstr(other.view()) : nullptr) {}
+  Bstr(const Bstr& other) : s_(DuplicateBstr(other.s_)) {}
   Bstr(Bstr&& other) noexcept : s_(other.Detach()) {}
   Bstr& operator=(Bstr other) noexcept {
     Swap(other);
@@ -73,7 +76,7 @@ class Bstr {
     return s;
   }
   // A new copy for an out parameter owned by the caller (null stays null).
-  BSTR Copy() const { return s_ ? AllocBstr(view()) : nullptr; }
+  BSTR Copy() const { return DuplicateBstr(s_); }
   void Reset() {
     SysFreeString(s_);
     s_ = nullptr;

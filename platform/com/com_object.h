@@ -37,21 +37,6 @@ struct EntryInterface<E> {
   using Type = typename E::Interface;
 };
 
-// Finds `iid` on I's chain, casting along it so the returned pointer is the
-// exact face of the interface asked for.
-template <ComInterface I>
-bool FindOnChain(I* p, REFIID iid, void** out) {
-  if (iid == I::kIid) {
-    *out = p;
-    return true;
-  }
-  if constexpr (DerivedInterface<I>) {
-    return FindOnChain<typename I::BaseInterface>(p, iid, out);
-  } else {
-    return false;
-  }
-}
-
 }  // namespace detail
 
 template <typename E>
@@ -71,8 +56,8 @@ class ComObject : public Entries... {
     *out = nullptr;
     if (iid == IID_IUnknown) {
       *out = static_cast<IUnknown*>(static_cast<First*>(this));
-    } else if (!(detail::FindOnChain<EntryInterfaceT<Entries>>(
-                     static_cast<EntryInterfaceT<Entries>*>(this), iid, out) ||
+    } else if (!(FindOnChain<EntryInterfaceT<Entries>>(static_cast<EntryInterfaceT<Entries>*>(this),
+                                                       iid, out) ||
                  ...)) {
       return E_NOINTERFACE;
     }

@@ -66,6 +66,17 @@ inline constexpr IID IID_IDispatch = IDispatch::kIid;
 
 namespace pellam {
 
+// GetTypeInfoCount and GetTypeInfo of an object without type information.
+inline HRESULT NoTypeInfoCount(UINT* count) {
+  if (!count) return E_INVALIDARG;
+  *count = 0;
+  return S_OK;
+}
+inline HRESULT NoTypeInfo(ITypeInfo** info) {
+  if (info) *info = nullptr;
+  return DISP_E_BADINDEX;
+}
+
 // Frees the strings an EXCEPINFO holds and zeroes it.
 void ClearExcepInfo(EXCEPINFO* info);
 

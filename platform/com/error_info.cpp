@@ -1,5 +1,7 @@
 #include "platform/com/error_info.h"
 
+#include <new>
+
 #include "platform/com/com_object.h"
 
 namespace {
@@ -78,6 +80,16 @@ HRESULT GetErrorInfo(ULONG reserved, IErrorInfo** info) {
 }
 
 namespace pellam {
+
+HRESULT HresultFromCurrentException() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
 
 HRESULT ReportError(HRESULT hr, std::u16string_view description, REFIID iid,
                     std::u16string_view source) {

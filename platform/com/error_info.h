@@ -71,6 +71,10 @@ namespace pellam {
 HRESULT ReportError(HRESULT hr, std::u16string_view description, REFIID iid = GUID_NULL,
                     std::u16string_view source = {});
 
+// The HRESULT for the exception being handled (E_OUTOFMEMORY for
+// std::bad_alloc, E_FAIL otherwise). Call only inside a catch block.
+HRESULT HresultFromCurrentException();
+
 // ISupportErrorInfo answering S_OK for the interfaces listed, S_FALSE for
 // others; list it among a ComObject's entries:
 //   ComObject<Engine, IEngine, SupportErrorInfoFor<IEngine>>

@@ -11,42 +11,6 @@ namespace {
 
 constexpr UINT kMaxDims = 64;
 
-ULONG ElementSize(VARTYPE vt) {
-  switch (vt) {
-    case VT_I1:
-    case VT_UI1:
-      return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL:
-      return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_R4:
-    case VT_ERROR:
-      return 4;
-    case VT_I8:
-    case VT_UI8:
-    case VT_R8:
-    case VT_CY:
-    case VT_DATE:
-      return 8;
-    case VT_DECIMAL:
-      return sizeof(DECIMAL);
-    case VT_BSTR:
-      return sizeof(BSTR);
-    case VT_UNKNOWN:
-    case VT_DISPATCH:
-      return sizeof(IUnknown*);
-    case VT_VARIANT:
-      return sizeof(VARIANT);
-    default:
-      return 0;
-  }
-}
-
 USHORT FeaturesOf(VARTYPE vt) {
   USHORT f = FADF_HAVEVARTYPE;
   if (vt == VT_BSTR) f |= FADF_BSTR;
@@ -93,16 +57,13 @@ void ClearElements(SAFEARRAY* a) {
 // Copies one element from `from` to `to`, which holds nothing owned.
 HRESULT CopyElement(VARTYPE vt, const void* from, void* to, ULONG size) {
   switch (vt) {
-    case VT_BSTR: {
-      BSTR s = *static_cast<const BSTR*>(from);
-      BSTR copy = nullptr;
-      if (s) {
-        copy = SysAllocStringByteLen(reinterpret_cast<const char*>(s), SysStringByteLen(s));
-        if (!copy) return E_OUTOFMEMORY;
+    case VT_BSTR:
+      try {
+        *static_cast<BSTR*>(to) = pellam::DuplicateBstr(*static_cast<const BSTR*>(from));
+      } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
       }
-      *static_cast<BSTR*>(to) = copy;
       return S_OK;
-    }
     case VT_UNKNOWN:
     case VT_DISPATCH: {
       IUnknown* p = *static_cast<IUnknown* const*>(from);
@@ -122,7 +83,7 @@ HRESULT CopyElement(VARTYPE vt, const void* from, void* to, ULONG size) {
 }  // namespace
 
 SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT dims, const SAFEARRAYBOUND* bounds) {
-  ULONG size = ElementSize(vt);
+  ULONG size = pellam::VarTypeSize(vt);
   if (size == 0 || dims == 0 || dims > kMaxDims || !bounds) return nullptr;
   std::size_t count = 1;
   for (UINT k = 0; k < dims; ++k) {

@@ -45,12 +45,16 @@ concept DerivedInterface = ComInterface<I> && requires {
   typename I::BaseInterface;
 };
 
-// Whether `iid` names I or one of the interfaces I extends.
+// Finds `iid` on I's chain, casting along it so that `*out` is the exact
+// face of the interface asked for. Takes no reference.
 template <ComInterface I>
-constexpr bool InterfaceChainHas(REFIID iid) {
-  if (iid == I::kIid) return true;
+bool FindOnChain(I* p, REFIID iid, void** out) {
+  if (iid == I::kIid) {
+    *out = p;
+    return true;
+  }
   if constexpr (DerivedInterface<I>) {
-    return InterfaceChainHas<typename I::BaseInterface>(iid);
+    return FindOnChain<typename I::BaseInterface>(p, iid, out);
   } else {
     return false;
   }

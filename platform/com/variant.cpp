@@ -1,5 +1,6 @@
 #include "platform/com/variant.h"
 
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -8,42 +9,13 @@
 
 namespace {
 
-bool IsScalar(VARTYPE vt) {
-  switch (vt) {
-    case VT_EMPTY:
-    case VT_NULL:
-    case VT_I1:
-    case VT_UI1:
-    case VT_I2:
-    case VT_UI2:
-    case VT_I4:
-    case VT_UI4:
-    case VT_I8:
-    case VT_UI8:
-    case VT_INT:
-    case VT_UINT:
-    case VT_R4:
-    case VT_R8:
-    case VT_CY:
-    case VT_DATE:
-    case VT_BOOL:
-    case VT_ERROR:
-    case VT_DECIMAL:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Whether `vt` (with VT_BYREF taken off) is a type a VARIANT can hold.
+// Whether a VARIANT can hold type `vt`.
 bool IsHoldable(VARTYPE vt) {
-  VARTYPE base = vt & VT_TYPEMASK;
+  if (vt & ~(VT_ARRAY | VT_BYREF | VT_TYPEMASK)) return false;
   if (vt & VT_ARRAY) return true;
-  if (vt & VT_BYREF)
-    return IsScalar(base) || base == VT_BSTR || base == VT_UNKNOWN || base == VT_DISPATCH ||
-           base == VT_VARIANT;
-  return IsScalar(base) || base == VT_BSTR || base == VT_UNKNOWN || base == VT_DISPATCH ||
-         base == VT_CLSID;
+  if (vt & VT_BYREF) return pellam::VarTypeSize(vt & VT_TYPEMASK) != 0;
+  return vt == VT_EMPTY || vt == VT_NULL || vt == VT_CLSID ||
+         (vt != VT_VARIANT && pellam::VarTypeSize(vt) != 0);
 }
 
 }  // namespace
@@ -101,10 +73,10 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
     } else {
       switch (src->vt) {
         case VT_BSTR:
-          if (src->bstrVal) {
-            copy.bstrVal = SysAllocStringByteLen(reinterpret_cast<const char*>(src->bstrVal),
-                                                 SysStringByteLen(src->bstrVal));
-            if (!copy.bstrVal) return E_OUTOFMEMORY;
+          try {
+            copy.bstrVal = pellam::DuplicateBstr(src->bstrVal);
+          } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
           }
           break;
         case VT_UNKNOWN:
@@ -151,37 +123,7 @@ HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src) {
     value.parray = *src->pparray;
   } else {
     value.vt = vt;
-    switch (vt) {
-      case VT_I1:
-      case VT_UI1:
-        value.bVal = *src->pbVal;
-        break;
-      case VT_I2:
-      case VT_UI2:
-      case VT_BOOL:
-        value.iVal = *src->piVal;
-        break;
-      case VT_I4:
-      case VT_UI4:
-      case VT_INT:
-      case VT_UINT:
-      case VT_R4:
-      case VT_ERROR:
-        value.lVal = *src->plVal;
-        break;
-      case VT_BSTR:
-        value.bstrVal = *src->pbstrVal;
-        break;
-      case VT_UNKNOWN:
-        value.punkVal = *src->ppunkVal;
-        break;
-      case VT_DISPATCH:
-        value.pdispVal = *src->ppdispVal;
-        break;
-      default:  // the 8-byte types
-        value.llVal = *src->pllVal;
-        break;
-    }
+    std::memcpy(&value.llVal, src->byref, pellam::VarTypeSize(vt));
   }
   // `value` borrows what src points at; VariantCopy duplicates it.
   VARIANT copy;
@@ -198,6 +140,42 @@ HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src) {
 }
 
 namespace pellam {
+
+UINT VarTypeSize(VARTYPE vt) {
+  switch (vt) {
+    case VT_I1:
+    case VT_UI1:
+      return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+      return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_ERROR:
+      return 4;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+      return 8;
+    case VT_DECIMAL:
+      return sizeof(DECIMAL);
+    case VT_BSTR:
+      return sizeof(BSTR);
+    case VT_UNKNOWN:
+    case VT_DISPATCH:
+      return sizeof(IUnknown*);
+    case VT_VARIANT:
+      return sizeof(VARIANT);
+    default:
+      return 0;
+  }
+}
 
 Variant::Variant(LONG value) : Variant() {
   v_.vt = VT_I4;

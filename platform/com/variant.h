@@ -153,6 +153,11 @@ HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* src, LCID lcid, USHORT
 
 namespace pellam {
 
+// Bytes a value of type `vt` takes in an array or behind a VT_BYREF
+// pointer: numbers, BOOL, ERROR, DATE, CY, DECIMAL, BSTR, interfaces and
+// VARIANT; 0 for any other type.
+UINT VarTypeSize(VARTYPE vt);
+
 // Owns one VARIANT. Copying deep-copies (throws std::bad_alloc or
 // std::runtime_error when the value cannot be copied).
 class Variant {

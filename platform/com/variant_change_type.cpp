@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
@@ -542,67 +543,52 @@ bool InRange(Int128 v, Int128 lo, Int128 hi) {
   return v >= lo && v <= hi;
 }
 
+// Stores `n` rounded into an integer of type T; DISP_E_OVERFLOW outside T's
+// range. A BOOL source gives unsigned targets its bit pattern.
+template <typename T>
+HRESULT StoreInteger(const Number& n, T* to) {
+  auto v = ToInteger(n);
+  if (!v) return DISP_E_OVERFLOW;
+  if (std::is_unsigned_v<T> && n.from_bool && *v < 0) {
+    *v += Int128{1} << (8 * sizeof(T));
+  }
+  if (!InRange(*v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()))
+    return DISP_E_OVERFLOW;
+  *to = static_cast<T>(*v);
+  return S_OK;
+}
+
 // Writes a numeric, BOOL, DATE, CY, DECIMAL or ERROR target from `n`.
 HRESULT WriteNumber(const Number& n, VARTYPE vt, VARIANT* out) {
   VariantInit(out);
-  auto integer = [&](Int128 lo, Int128 hi, Int128 unsigned_wrap) -> std::optional<Int128> {
-    auto v = ToInteger(n);
-    if (!v) return std::nullopt;
-    if (n.from_bool && unsigned_wrap && *v < 0) return unsigned_wrap + *v;
-    if (!InRange(*v, lo, hi)) return std::nullopt;
-    return v;
-  };
+  HRESULT hr = S_OK;
   switch (vt) {
-    case VT_I1: {
-      auto v = integer(-128, 127, 0);
-      if (!v) return DISP_E_OVERFLOW;
-      out->cVal = static_cast<CHAR>(*v);
+    case VT_I1:
+      hr = StoreInteger(n, reinterpret_cast<signed char*>(&out->cVal));
       break;
-    }
-    case VT_UI1: {
-      auto v = integer(0, 255, Int128{1} << 8);
-      if (!v) return DISP_E_OVERFLOW;
-      out->bVal = static_cast<BYTE>(*v);
+    case VT_UI1:
+      hr = StoreInteger(n, &out->bVal);
       break;
-    }
-    case VT_I2: {
-      auto v = integer(INT16_MIN, INT16_MAX, 0);
-      if (!v) return DISP_E_OVERFLOW;
-      out->iVal = static_cast<SHORT>(*v);
+    case VT_I2:
+      hr = StoreInteger(n, &out->iVal);
       break;
-    }
-    case VT_UI2: {
-      auto v = integer(0, UINT16_MAX, Int128{1} << 16);
-      if (!v) return DISP_E_OVERFLOW;
-      out->uiVal = static_cast<USHORT>(*v);
+    case VT_UI2:
+      hr = StoreInteger(n, &out->uiVal);
       break;
-    }
     case VT_I4:
-    case VT_INT: {
-      auto v = integer(INT32_MIN, INT32_MAX, 0);
-      if (!v) return DISP_E_OVERFLOW;
-      out->lVal = static_cast<LONG>(*v);
+    case VT_INT:
+      hr = StoreInteger(n, &out->lVal);
       break;
-    }
     case VT_UI4:
-    case VT_UINT: {
-      auto v = integer(0, UINT32_MAX, Int128{1} << 32);
-      if (!v) return DISP_E_OVERFLOW;
-      out->ulVal = static_cast<ULONG>(*v);
+    case VT_UINT:
+      hr = StoreInteger(n, &out->ulVal);
       break;
-    }
-    case VT_I8: {
-      auto v = integer(INT64_MIN, INT64_MAX, 0);
-      if (!v) return DISP_E_OVERFLOW;
-      out->llVal = static_cast<LONGLONG>(*v);
+    case VT_I8:
+      hr = StoreInteger(n, &out->llVal);
       break;
-    }
-    case VT_UI8: {
-      auto v = integer(0, UINT64_MAX, Int128{1} << 64);
-      if (!v) return DISP_E_OVERFLOW;
-      out->ullVal = static_cast<ULONGLONG>(*v);
+    case VT_UI8:
+      hr = StoreInteger(n, &out->ullVal);
       break;
-    }
     case VT_BOOL: {
       bool nonzero = n.kind == Number::kInt    ? n.i != 0
                      : n.kind == Number::kReal ? n.r != 0
@@ -660,6 +646,7 @@ HRESULT WriteNumber(const Number& n, VARTYPE vt, VARIANT* out) {
     default:
       return DISP_E_TYPEMISMATCH;
   }
+  if (FAILED(hr)) return hr;
   out->vt = vt;
   return S_OK;
 }
