@@ -158,9 +158,8 @@ struct Source {
   // The ICU converter whose one-way (fallback) mappings give the best fit
   // first; empty: none.
   std::string fallback_converter;
-  // Then a character whose compatibility decomposition, without its
-  // combining marks, is one character of the page gets that character:
-  // for which characters Windows does so.
+  // Then, for the characters in this scope (those Windows' look-alike list
+  // covers), the decomposition rule of FillEncoding.
   BestFitScope decomposition = BestFitScope::kNone;
   // Windows writes the JIS X 0212 characters of EUC-JP (0x8F, lead, trail)
   // as two bytes: lead, trail with its high bit cleared.
@@ -310,15 +309,6 @@ std::uint16_t TableBytes(const Source& s, const std::string& bytes) {
   return CodePageTable::kNoBytes;
 }
 
-// The EUC-JP bytes for Shift-JIS bytes (ASCII, half-width katakana or a JIS X
-// 0208 pair); kNoBytes for the rows EUC-JP lacks.
-std::uint16_t SjisToEuc(std::uint16_t sjis) {
-  if (sjis < 0x80) return sjis;
-  if (sjis >= 0xA1 && sjis <= 0xDF) return static_cast<std::uint16_t>(0x8E00 | sjis);
-  const std::uint16_t jis = SjisToJis(sjis);
-  return jis == 0 ? CodePageTable::kNoBytes : static_cast<std::uint16_t>(jis | 0x8080);
-}
-
 }  // namespace
 
 std::uint16_t JisToSjis(unsigned char row, unsigned char cell) {
@@ -425,7 +415,10 @@ char32_t DecompositionBase(char32_t u) {
 }
 
 // Fills encode (round trips only) and best_fit: the fallback converter's
-// one-way mappings, then the decomposition rule.
+// one-way mappings, then the decomposition rule: a character whose
+// compatibility decomposition without its combining marks is one character of
+// the page gets that character, or else its full-width form if the page has
+// that.
 void FillEncoding(const Source& s, std::span<const Override> numbered, CodePageTable& t) {
   constexpr std::uint16_t kNoBytes = CodePageTable::kNoBytes;
   auto is_surrogate = [](char32_t u) { return u >= 0xD800 && u <= 0xDFFF; };
