@@ -163,6 +163,9 @@ struct PendingCall::State {
 
 struct IncomingCall::State {
   std::shared_ptr<BusConnection::Impl> impl;
+  // The reply refers to the object's method table (its reply signature), so
+  // the object stays registered until the call is answered.
+  std::shared_ptr<sdbus::IObject> object;
   std::optional<sdbus::MethodCall> message;  // released under impl->mu
   std::string sender, path, member;
   Bytes payload;
@@ -174,7 +177,7 @@ struct IncomingCall::State {
 
 struct BusExport::State {
   std::shared_ptr<BusConnection::Impl> impl;
-  std::unique_ptr<sdbus::IObject> object;
+  std::shared_ptr<sdbus::IObject> object;  // also held by unanswered calls
   ~State() {
     std::lock_guard lock(impl->mu);
     object.reset();
@@ -244,6 +247,7 @@ void IncomingCall::State::Send(
       }
     }
     message.reset();
+    object.reset();
   }
   impl->Wake();
 }
@@ -465,14 +469,17 @@ std::unique_ptr<BusExport> BusConnection::Export(const std::string& path,
     std::lock_guard lock(impl_->mu);
     try {
       state->object = sdbus::createObject(*impl_->conn, path);
+      std::weak_ptr<sdbus::IObject> weak_object = state->object;
       for (const auto& member : members) {
         state->object->registerMethod(
             kInterface, member, kPayloadSignature, kPayloadSignature,
-            [weak = std::weak_ptr<Impl>(impl_), shared_handler](sdbus::MethodCall message) {
+            [weak = std::weak_ptr<Impl>(impl_), weak_object,
+             shared_handler](sdbus::MethodCall message) {
               auto impl = weak.lock();
               if (!impl) return;
               auto call = std::make_shared<IncomingCall::State>();
               call->impl = impl;
+              call->object = weak_object.lock();
               call->sender = message.getSender();
               call->path = message.getPath();
               call->member = message.getMemberName();
