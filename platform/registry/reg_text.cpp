@@ -142,18 +142,24 @@ std::string DataText(const RegValue& v) {
   return buf + Hex(v.data);
 }
 
+}  // namespace
+
+std::string FormatRegValue(const RegValue& value) {
+  std::optional<std::string> name =
+      value.name.empty() ? std::optional<std::string>("@") : Quote(value.name);
+  if (!name) throw RegTextError("the value name " + ToUtf8(value.name) + " cannot be written");
+  return *name + "=" + DataText(value);
+}
+
+namespace {
+
 void ExportKey(const RegKey& key, const std::u16string& path, std::string& out) {
   auto header = Utf16ToUtf8(path, BadUnits::kRefuse);
   if (!header || path.find_first_of(u"\r\n") != path.npos) {
     throw RegTextError("a key name below " + ToUtf8(path) + " cannot be written as text");
   }
   out += "[" + *header + "]\n";
-  for (const RegValue& v : key.Values()) {
-    std::optional<std::string> name =
-        v.name.empty() ? std::optional<std::string>("@") : Quote(v.name);
-    if (!name) throw RegTextError("a value name of " + *header + " cannot be written as text");
-    out += *name + "=" + DataText(v) + "\n";
-  }
+  for (const RegValue& v : key.Values()) out += FormatRegValue(v) + "\n";
   for (const std::u16string& sub : key.SubkeyNames()) {
     // A subkey deleted meanwhile by another process is skipped.
     if (auto child = RegKey::Open(key.get(), sub)) ExportKey(*child, path + u"\\" + sub, out);

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/registry/reg_value.h"
 #include "platform/registry/registry.h"
 
 namespace pellam {
@@ -46,6 +47,10 @@ std::optional<RootedPath> ParseRootedPath(std::u16string_view text);
 // The key at `rooted_path` with its values and subtree, after the header line.
 // Throws RegTextError when the key is missing or a name cannot be written.
 std::string ExportRegText(std::u16string_view rooted_path);
+
+// One value's line ("name"=data, without the newline). Throws RegTextError
+// when the name cannot be written.
+std::string FormatRegValue(const RegValue& value);
 
 // Applies a text. The whole text is read before anything is written, so a
 // text with an error changes nothing. Throws RegTextError naming the line,
