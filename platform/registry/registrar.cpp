@@ -237,7 +237,7 @@ class ScriptParser {
     }
     const Token& name = Next();
     key.name = Text(name);
-    if (key.name.empty()) Fail(name, "a key name must not be empty");
+    if (!IsValidKeyPath(key.name)) Fail(name, "bad key name '" + ToUtf8(key.name) + "'");
     if (Peek().kind == Token::kEquals) {
       Next();
       key.default_value.emplace();

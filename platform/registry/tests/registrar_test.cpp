@@ -167,6 +167,8 @@ TEST_F(RegistrarTest, BadScriptsChangeNothing) {
       "Key = s '%UNKNOWN%'",
       "Key = s '%MODULE'",
       "''",
+      "'a\\\\b'",
+      "%CLSID%%CLSID%%CLSID%%CLSID%%CLSID%%CLSID%%CLSID%",
   };
   for (const char* body : bad) {
     SCOPED_TRACE(body);
