@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/base/win_types.h"
+#include "platform/registry/reg_value.h"
 #include "platform/registry/sqlite_db.h"
 
 namespace pellam {
@@ -29,12 +30,6 @@ enum ChangeKind : std::int64_t {
   kChangeName = 1,         // a subkey was created or deleted (REG_NOTIFY_CHANGE_NAME)
   kChangeLastSet = 4,      // a value was set or deleted (REG_NOTIFY_CHANGE_LAST_SET)
   kChangeDeleted = 0x100,  // the key itself and its subtree were deleted
-};
-
-struct RegValue {
-  std::u16string name;
-  DWORD type = 0;
-  std::vector<std::uint8_t> data;
 };
 
 struct RegSubkey {
@@ -55,6 +50,9 @@ std::u16string FoldKeyPath(std::u16string_view path);
 class Hive {
  public:
   static constexpr std::int64_t kRootId = 1;
+  // Changes older than about this many entries are dropped; a watcher that
+  // has fallen further behind treats the gap as a change of everything.
+  static constexpr std::int64_t kChangeLogLength = 4096;
 
   // Opens or creates the database file (and its folder).
   explicit Hive(const std::filesystem::path& file);
