@@ -145,6 +145,6 @@ BOOL GetExitCodeThread(HANDLE thread, DWORD* exit_code) {
 }
 
 DWORD GetCurrentThreadId() {
-  static thread_local const DWORD id = static_cast<DWORD>(gettid());
-  return id;
+  // Not cached: a forked child's thread has a new id.
+  return static_cast<DWORD>(gettid());
 }

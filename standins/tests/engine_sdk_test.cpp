@@ -618,6 +618,13 @@ TEST_F(EngineSdkTest, ChoicesInALearningFolderSurviveAReload) {
   Reload();
   EXPECT_NE(sdk_.SetUserLearningDataPath(kKey, Wide(learning).c_str()), 0);
   EXPECT_EQ(Translate(u"彼女").text, u"她");
+
+  // A choices file that cannot be read is refused, not taken as empty (which
+  // would overwrite it at the next choice).
+  auto unreadable = FreshFolder("unreadable");
+  std::filesystem::create_directory(unreadable / "priorities.txt");
+  EXPECT_NE(sdk_.SetUserLearningDataPath(kKey, Wide(unreadable).c_str()), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(unreadable / "priorities.txt"));
 }
 
 TEST_F(EngineSdkTest, UserDictionaryChangedOnDiskIsReadAgain) {
