@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/storage/co_task_mem.h"
+#include "platform/com/co_task_mem.h"
 #include "platform/storage/element_enumerator.h"
 #include "platform/storage/element_stream.h"
 #include "platform/storage/property_storage.h"
@@ -315,7 +315,7 @@ HRESULT StorageObject::Stat(STATSTG* stat, DWORD flags) {
   if (flags == STATFLAG_DEFAULT) {
     // The root's name is its file's path, as callers expect from Stat.
     std::u16string name = IsRoot() ? ToUtf16(document_->path().string()) : element_->name;
-    stat->pwcsName = CoTaskMemString(name);
+    stat->pwcsName = TaskStringCopy(name.data(), name.size());
     if (!stat->pwcsName) return STG_E_INSUFFICIENTMEMORY;
   }
   stat->type = STGTY_STORAGE;
