@@ -9,6 +9,7 @@
 #include "platform/storage/element_stream.h"
 #include "platform/storage/property_storage.h"
 #include "platform/storage/storage_error.h"
+#include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
 namespace pellam {
@@ -27,9 +28,11 @@ bool Contains(const Element& tree, const Element& element) {
                      [&](const auto& child) { return Contains(*child, element); });
 }
 
+// Whether `exclude` names the element; names match ignoring case, as
+// look-ups do.
 bool Excluded(SNB exclude, std::u16string_view name) {
   for (SNB p = exclude; p && *p; ++p) {
-    if (std::u16string_view(*p) == name) return true;
+    if (EqualsIgnoreCase(*p, name)) return true;
   }
   return false;
 }

@@ -525,7 +525,7 @@ class Generator:
         c.append('  return descriptor;\n}\n')
 
     def emit_stub(self, itf, m, ps, stub, c):
-        c.append(f'HRESULT {stub}(IUnknown* object, pellam::CallFrame& f) {{')
+        c.append(f'HRESULT {stub}(IUnknown* object, pellam::CallFrame&{" f" if ps else ""}) {{')
         c.append(f'  auto* self = static_cast<{itf.name}*>(object);')
         args, before, after_plain, after_alloc = [], [], [], []
         for i, p in enumerate(ps):
