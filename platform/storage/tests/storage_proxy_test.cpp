@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
+#include "platform/com/call_frame.h"
 #include "platform/com/co_task_mem.h"
 #include "platform/com/com_object.h"
 #include "platform/com/com_ptr.h"
@@ -398,6 +400,95 @@ TEST_F(StorageProxyTest, AnObjectSavesIntoAndLoadsFromItsCallersStream) {
   fresh->data.clear();
   ASSERT_EQ(Proxy<IPersistStorage>(fresh->Identity())->Load(storage.Get()), S_OK);
   EXPECT_EQ(fresh->data, server->data);
+}
+
+// A peer that sends malformed frames gets an error from the stub's checks
+// (or from unpacking), never a read past what it sent.
+TEST_F(StorageProxyTest, StubsRefuseMalformedFrames) {
+  ComPtr<IStorage> file;
+  ASSERT_EQ(StgCreateDocfile(nullptr, kCreate, 0, file.GetAddressOf()), S_OK);
+  ComPtr<IPropertySetStorage> sets;
+  ASSERT_EQ(file.As(&sets), S_OK);
+  ComPtr<IPropertyStorage> props;
+  ASSERT_EQ(sets->Create(FMTID_SummaryInformation, nullptr, PROPSETFLAG_DEFAULT, kCreate,
+                         props.GetAddressOf()),
+            S_OK);
+
+  // WriteMultiple(cpspec, rgpspec, rgpropvar, propidNameFirst)
+  const InterfaceDescriptor& itf = DescriptorOf<IPropertyStorage>();
+  const MemberDescriptor& write = itf.members[1];
+  auto good_spec = [](VARIANT& slot) { records::Pack(Id(PIDSI_PAGECOUNT), slot); };
+  auto good_value = [](VARIANT& slot) {
+    PROPVARIANT v;
+    PropVariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = 7;
+    records::Pack(v, slot);
+  };
+  auto vector_of = [](VARIANT& slot, ULONG n, const std::function<void(VARIANT&)>& fill) {
+    VARIANT* e = PrepareVector(slot, n);
+    for (ULONG k = 0; k < n; ++k) fill(e[k]);
+  };
+  const struct {
+    const char* what;
+    ULONG count;
+    std::function<void(VARIANT&)> specs;
+    std::function<void(VARIANT&)> values;
+    HRESULT want;
+  } cases[] = {
+      {"well formed", 1, [&](VARIANT& s) { vector_of(s, 1, good_spec); },
+       [&](VARIANT& s) { vector_of(s, 1, good_value); }, S_OK},
+      {"fewer specifiers than counted", 2, [&](VARIANT& s) { vector_of(s, 1, good_spec); },
+       [&](VARIANT& s) { vector_of(s, 2, good_value); }, DISP_E_BADINDEX},
+      {"a specifier that is not a record", 1,
+       [&](VARIANT& s) {
+         vector_of(s, 1, [](VARIANT& e) {
+           e.vt = VT_I4;
+           e.lVal = 2;
+         });
+       },
+       [&](VARIANT& s) { vector_of(s, 1, good_value); }, DISP_E_TYPEMISMATCH},
+      {"no list where one is required", 1, [](VARIANT& s) { s.vt = VT_NULL; },
+       [&](VARIANT& s) { vector_of(s, 1, good_value); }, DISP_E_TYPEMISMATCH},
+      {"a string value holding a number", 1, [&](VARIANT& s) { vector_of(s, 1, good_spec); },
+       [&](VARIANT& s) {
+         vector_of(s, 1, [](VARIANT& e) {
+           VARIANT* f = PrepareRecord(e, 2);
+           f[0].vt = VT_UI2;
+           f[0].uiVal = VT_LPWSTR;
+           f[1].vt = VT_I4;
+           f[1].lVal = 1234;
+         });
+       },
+       E_FAIL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CallFrame f(itf, write);
+    f.Slot(0).vt = VT_UI4;
+    f.Slot(0).ulVal = c.count;
+    c.specs(f.Slot(1));
+    c.values(f.Slot(2));
+    f.Slot(3).vt = VT_UI4;
+    f.Slot(3).ulVal = PID_FIRST_USABLE;
+    EXPECT_EQ(InvokeStub(props.Get(), f), c.want);
+  }
+
+  // SetElementTimes takes null times; OpenStorage's name list must hold names.
+  const InterfaceDescriptor& storage = DescriptorOf<IStorage>();
+  CallFrame times(storage, storage.members[11]);
+  PutWideString(times.Slot(0), u"Nothing");
+  for (int k = 1; k <= 3; ++k) times.Slot(k).vt = VT_NULL;
+  EXPECT_NE(InvokeStub(file.Get(), times), DISP_E_TYPEMISMATCH);
+  CallFrame open(storage, storage.members[3]);
+  PutWideString(open.Slot(0), u"Sub");
+  open.Slot(2).vt = VT_UI4;
+  vector_of(open.Slot(3), 1, [](VARIANT& e) {
+    e.vt = VT_I4;
+    e.lVal = 0;
+  });
+  open.Slot(4).vt = VT_UI4;
+  EXPECT_EQ(InvokeStub(file.Get(), open), DISP_E_TYPEMISMATCH);
 }
 
 }  // namespace
