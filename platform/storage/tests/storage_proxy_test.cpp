@@ -14,6 +14,7 @@
 #include "platform/storage/memory_stream.h"
 #include "platform/storage/storage_file.h"
 #include "platform/storage/tests/cfb_fixture.h"
+#include "platform/storage/tests/style_record.h"
 #include "platform/text/utf.h"
 
 namespace pellam {
@@ -23,7 +24,6 @@ constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kRead = STGM_READ | STGM_SHARE_EXCLUSIVE;
 constexpr CLSID kDocClass = MakeGuid("{0C5F2A41-7A1B-4B7D-9C3E-112233445566}");
 constexpr CLSID kSubClass = MakeGuid("{11111111-2222-3333-4444-555555555555}");
-constexpr CLSID kStyleClass = MakeGuid("{6D1E4C77-0B52-4F0A-8E31-0A0B0C0D0E0F}");
 
 template <typename I>
 ComPtr<I> Proxy(IUnknown* object) {
@@ -308,64 +308,15 @@ TEST_F(StorageProxyTest, PropertySetsWorkThroughProxies) {
 // A persistent object of a "server" saves into, and loads from, a stream
 // and a storage of its "client"; every call between them goes through
 // proxies, the object's calls on the client's stream included.
-class StyleRecord final : public ComObject<StyleRecord, IPersistStream, IPersistStorage> {
- public:
-  std::vector<BYTE> data;
-  bool dirty = true;
-
-  HRESULT GetClassID(CLSID* clsid) override {
-    if (!clsid) return E_POINTER;
-    *clsid = kStyleClass;
-    return S_OK;
-  }
-  HRESULT IsDirty() override { return dirty ? S_OK : S_FALSE; }
-  HRESULT Load(IStream* stream) override {
-    if (!stream) return E_POINTER;
-    ULONG size = 0, read = 0;
-    HRESULT hr = stream->Read(&size, sizeof size, &read);
-    if (FAILED(hr) || read != sizeof size) return STG_E_READFAULT;
-    data.assign(size, 0);
-    hr = stream->Read(data.data(), size, &read);
-    return FAILED(hr) || read != size ? STG_E_READFAULT : S_OK;
-  }
-  HRESULT Save(IStream* stream, BOOL clear_dirty) override {
-    if (!stream) return E_POINTER;
-    const ULONG size = static_cast<ULONG>(data.size());
-    HRESULT hr = stream->Write(&size, sizeof size, nullptr);
-    if (SUCCEEDED(hr)) hr = stream->Write(data.data(), size, nullptr);
-    if (SUCCEEDED(hr) && clear_dirty) dirty = false;
-    return hr;
-  }
-  HRESULT GetSizeMax(ULARGE_INTEGER* size) override {
-    if (!size) return E_POINTER;
-    size->QuadPart = sizeof(ULONG) + data.size();
-    return S_OK;
-  }
-  HRESULT InitNew(IStorage*) override { return S_OK; }
-  HRESULT Load(IStorage* storage) override {
-    ComPtr<IStream> s;
-    HRESULT hr = storage->OpenStream(u"Style", nullptr, kRead, 0, s.GetAddressOf());
-    return FAILED(hr) ? hr : Load(s.Get());
-  }
-  HRESULT Save(IStorage* storage, BOOL) override {
-    ComPtr<IStream> s;
-    HRESULT hr = storage->CreateStream(u"Style", kCreate, 0, 0, s.GetAddressOf());
-    if (SUCCEEDED(hr)) hr = storage->SetClass(kStyleClass);
-    return FAILED(hr) ? hr : Save(s.Get(), FALSE);
-  }
-  HRESULT SaveCompleted(IStorage*) override { return S_OK; }
-  HRESULT HandsOffStorage() override { return S_OK; }
-};
-
 TEST_F(StorageProxyTest, AnObjectSavesIntoAndLoadsFromItsCallersStream) {
-  auto server = MakeComObject<StyleRecord>();
+  auto server = MakeComObject<testing::StyleRecord>();
   server->data = {'s', 't', 0, 'y', 0xFF, 'e'};
   auto persist = Proxy<IPersistStream>(server->Identity());
   ASSERT_TRUE(persist);
 
   CLSID clsid{};
   ASSERT_EQ(persist->GetClassID(&clsid), S_OK);
-  EXPECT_EQ(clsid, kStyleClass);
+  EXPECT_EQ(clsid, testing::kStyleRecordClass);
   ULARGE_INTEGER size{};
   ASSERT_EQ(persist->GetSizeMax(&size), S_OK);
   EXPECT_EQ(size.QuadPart, 10u);
@@ -379,7 +330,7 @@ TEST_F(StorageProxyTest, AnObjectSavesIntoAndLoadsFromItsCallersStream) {
   ASSERT_EQ(ReadStreamBytes(mine.Get(), &bytes), S_OK);
   EXPECT_EQ(bytes, (std::vector<BYTE>{6, 0, 0, 0, 's', 't', 0, 'y', 0xFF, 'e'}));
 
-  auto fresh = MakeComObject<StyleRecord>();
+  auto fresh = MakeComObject<testing::StyleRecord>();
   auto loader = Proxy<IPersistStream>(fresh->Identity());
   LARGE_INTEGER start{};
   ASSERT_EQ(mine->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
@@ -396,7 +347,7 @@ TEST_F(StorageProxyTest, AnObjectSavesIntoAndLoadsFromItsCallersStream) {
   EXPECT_EQ(GetStream(storage.Get(), u"Style"), bytes);
   STATSTG stat{};
   ASSERT_EQ(storage->Stat(&stat, STATFLAG_NONAME), S_OK);
-  EXPECT_EQ(stat.clsid, kStyleClass);
+  EXPECT_EQ(stat.clsid, testing::kStyleRecordClass);
   fresh->data.clear();
   ASSERT_EQ(Proxy<IPersistStorage>(fresh->Identity())->Load(storage.Get()), S_OK);
   EXPECT_EQ(fresh->data, server->data);
