@@ -13,11 +13,11 @@
 #include <set>
 #include <thread>
 
+#include "platform/com/co_runtime.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/error_info.h"
-#include "platform/com/transport/activation.h"
-#include "platform/com/transport/apartment.h"
+#include "platform/com/transport/class_registration.h"
 #include "platform/com/transport/com_transport.h"
 #include "platform/com/transport/tests/test_server_ids.h"
 
@@ -110,7 +110,12 @@ bool ServerStopped() {
 
 class ProcessTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(std::system((kServer + " -RegServer").c_str()), 0); }
+  static void SetUpTestSuite() {
+    // The test program's threads live in the multithreaded apartment.
+    static const HRESULT initialized = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    ASSERT_TRUE(SUCCEEDED(initialized));
+    ASSERT_EQ(std::system((kServer + " -RegServer").c_str()), 0);
+  }
 };
 
 TEST_F(ProcessTest, EightClientsActivatingAtOnceStartOneServer) {
@@ -357,6 +362,7 @@ TEST_F(ProcessTest, ReleasingTheLastObjectEndsTheServer) {
 // waits to be killed.
 TEST(ChildClient, HoldObjectUntilKilled) {
   if (!std::getenv("PELLAM_TRANSPORT_CHILD")) GTEST_SKIP() << "runs as a child process";
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   auto object = CreateServerObject();
   std::printf("%d\n", static_cast<int>(ServerPid(object.Get())));
   std::fflush(stdout);

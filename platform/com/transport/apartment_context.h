@@ -1,8 +1,9 @@
-// Apartments: where an object's incoming calls run. The multithreaded
-// apartment serves calls on the elastic thread pool; a single-threaded
-// apartment is a queue owned by one thread, which runs the queue whenever it
-// waits (for an outgoing call, an event or a message), so that a peer can call
-// back into it while it is blocked in its own call.
+// Where an object's incoming calls run. The multithreaded apartment serves
+// calls on the elastic thread pool; a single-threaded apartment is a queue
+// owned by one thread, which runs the queue whenever it waits (for an
+// outgoing call, an event or a message), so that a peer can call back into
+// it while it is blocked in its own call. CoInitializeEx (co_runtime.h)
+// decides which apartment a thread is in; this is the transport's side of it.
 //
 // Threading: Post and Wake from any thread; Wait and RunPending only on the
 // owning thread of a single-threaded apartment.
@@ -18,35 +19,22 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/base/hresult.h"
-
-inline constexpr DWORD COINIT_MULTITHREADED = 0x0;
-inline constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
-inline constexpr DWORD COINIT_DISABLE_OLE1DDE = 0x4;
-inline constexpr DWORD COINIT_SPEED_OVER_MEMORY = 0x8;
-
-// Joins the calling thread to the multithreaded apartment or makes it a
-// single-threaded one. Nested calls with the same model count (S_FALSE);
-// another model gives RPC_E_CHANGED_MODE.
-HRESULT CoInitializeEx(void* reserved, DWORD flags);
-HRESULT CoInitialize(void* reserved);
-void CoUninitialize();
-
 namespace pellam {
 
-class Apartment {
+class ApartmentContext {
  public:
   enum class Kind { kSingleThreaded, kMultithreaded };
 
-  // The calling thread's apartment; a thread that never initialised belongs
+  // The calling thread's apartment; a thread that did not initialise belongs
   // to the multithreaded one, as it would implicitly.
-  static std::shared_ptr<Apartment> Current();
-  static std::shared_ptr<Apartment> Multithreaded();
+  static std::shared_ptr<ApartmentContext> Current();
+  static std::shared_ptr<ApartmentContext> Multithreaded();
+  // The calling thread left its single-threaded apartment.
+  static void LeaveCurrent();
 
-  explicit Apartment(Kind kind);
-  ~Apartment();
-  Apartment(const Apartment&) = delete;
-  Apartment& operator=(const Apartment&) = delete;
+  explicit ApartmentContext(Kind kind);
+  ApartmentContext(const ApartmentContext&) = delete;
+  ApartmentContext& operator=(const ApartmentContext&) = delete;
 
   Kind kind() const { return kind_; }
   bool IsOwnerThread() const;
@@ -56,6 +44,8 @@ class Apartment {
   // Blocks until `done()` holds. In a single-threaded apartment the owner runs
   // queued work meanwhile; whoever makes `done()` true must call Wake().
   void Wait(const std::function<bool()>& done);
+  // Like Wait, giving up after `timeout`; false when `done()` still fails.
+  bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
   void Wake();
   // Runs the work queued so far (owner thread only).
   void RunPending();
