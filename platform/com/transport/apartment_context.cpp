@@ -23,6 +23,13 @@ std::shared_ptr<ApartmentContext> ApartmentContext::Current() {
 }
 
 void ApartmentContext::LeaveCurrent() {
+  if (!t_single_threaded) return;
+  std::deque<std::function<void()>> dropped;  // destroyed outside the lock
+  {
+    std::lock_guard lock(t_single_threaded->mu_);
+    t_single_threaded->closed_ = true;
+    dropped.swap(t_single_threaded->queue_);
+  }
   t_single_threaded.reset();
 }
 
@@ -39,7 +46,12 @@ void ApartmentContext::Post(std::function<void()> work) {
   }
   std::function<void()> hook;
   {
-    std::lock_guard lock(mu_);
+    std::unique_lock lock(mu_);
+    if (closed_) {
+      lock.unlock();
+      work = nullptr;
+      return;
+    }
     queue_.push_back(std::move(work));
     hook = post_hook_;
   }
@@ -64,17 +76,6 @@ void ApartmentContext::Wait(const std::function<bool()>& done) {
     if (IsOwnerThread() && RunOne(lock)) continue;
     changed_.wait(lock);
   }
-}
-
-bool ApartmentContext::WaitFor(const std::function<bool()>& done,
-                               std::chrono::milliseconds timeout) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  std::unique_lock lock(mu_);
-  while (!done()) {
-    if (IsOwnerThread() && RunOne(lock)) continue;
-    if (changed_.wait_until(lock, end) == std::cv_status::timeout) return done();
-  }
-  return true;
 }
 
 void ApartmentContext::Wake() {

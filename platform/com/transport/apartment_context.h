@@ -7,9 +7,9 @@
 //
 // Threading: Post and Wake from any thread; Wait and RunPending only on the
 // owning thread of a single-threaded apartment.
-// Not guaranteed: work still queued when the owner leaves the apartment runs
-// nowhere (it is destroyed, which fails incoming calls instead of dropping
-// them silently).
+// Not guaranteed: work queued when or after the owner leaves the apartment
+// runs nowhere (it is destroyed, which fails incoming calls and posted calls
+// instead of leaving their callers waiting).
 #pragma once
 
 #include <condition_variable>
@@ -44,8 +44,6 @@ class ApartmentContext {
   // Blocks until `done()` holds. In a single-threaded apartment the owner runs
   // queued work meanwhile; whoever makes `done()` true must call Wake().
   void Wait(const std::function<bool()>& done);
-  // Like Wait, giving up after `timeout`; false when `done()` still fails.
-  bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
   void Wake();
   // Runs the work queued so far (owner thread only).
   void RunPending();
@@ -62,6 +60,7 @@ class ApartmentContext {
   std::condition_variable changed_;
   std::deque<std::function<void()>> queue_;
   std::function<void()> post_hook_;
+  bool closed_ = false;
 };
 
 }  // namespace pellam

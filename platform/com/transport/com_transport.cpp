@@ -302,16 +302,21 @@ void ComTransport::OnObjectCall(bus::IncomingCall call) {
     call.ReplyError("org.pellam.Com.Error.Disconnected", "object disconnected");
     return;
   }
-  auto shared = std::make_shared<bus::IncomingCall>(std::move(call));
+  // Counts the call as running until its work is done or dropped unrun.
+  struct Running {
+    ComTransport* transport;
+    bus::IncomingCall call;
+    ~Running() {
+      std::lock_guard lock(transport->mu_);
+      if (--transport->running_calls_ == 0) transport->calls_done_.notify_all();
+    }
+  };
   {
     std::lock_guard lock(mu_);
     ++running_calls_;
   }
-  entry->apartment->Post([this, entry, shared] {
-    Serve(entry, *shared);
-    std::lock_guard lock(mu_);
-    if (--running_calls_ == 0) calls_done_.notify_all();
-  });
+  auto running = std::make_shared<Running>(this, std::move(call));
+  entry->apartment->Post([this, entry, running] { Serve(entry, running->call); });
 }
 
 void ComTransport::WaitForRunningCalls() {

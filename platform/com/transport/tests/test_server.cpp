@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/com/class_factory.h"
 #include "platform/com/com_object.h"
@@ -18,7 +19,9 @@
 #include "platform/com/interface_registry.h"
 #include "platform/com/tests/sample_object.h"
 #include "platform/com/transport/local_server.h"
+#include "platform/com/transport/running_object_table.h"
 #include "platform/com/transport/tests/test_server_ids.h"
+#include "platform/text/utf.h"
 
 namespace pellam {
 namespace {
@@ -153,6 +156,28 @@ class TestObject : public ComObject<TestObject, IDispatch, SupportErrorInfoFor<I
         if (result) Variant(found == preferences_.end() ? u"" : found->second).Detach(result);
         return S_OK;
       }
+      case kRegisterRunning: {
+        // Offers this object by its class and as the object of a file.
+        if (params->cArgs != 1 || arg(0).vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
+        const std::u16string file(BstrView(arg(0).bstrVal));
+        DWORD by_class = 0, by_file = 0;
+        HRESULT hr = RegisterActiveObject(Identity(), kClsid, ACTIVEOBJECT_STRONG, &by_class);
+        if (SUCCEEDED(hr))
+          hr = RegisterActiveFileObject(Identity(), kClsid, ToUtf8(file), &by_file);
+        std::lock_guard lock(mu_);
+        running_.push_back(by_class);
+        running_.push_back(by_file);
+        return hr;
+      }
+      case kRevokeRunning: {
+        std::vector<DWORD> running;
+        {
+          std::lock_guard lock(mu_);
+          running.swap(running_);
+        }
+        for (DWORD cookie : running) RevokeActiveObject(cookie, nullptr);
+        return S_OK;
+      }
       default:
         return DISP_E_MEMBERNOTFOUND;
     }
@@ -170,6 +195,7 @@ class TestObject : public ComObject<TestObject, IDispatch, SupportErrorInfoFor<I
 
   std::mutex mu_;
   std::map<std::u16string, std::u16string> preferences_;
+  std::vector<DWORD> running_;
 };
 
 class ServedSample final : public testing::SampleObject {

@@ -23,13 +23,21 @@ enum : int {
   kCallBack,
   kSwap,
   kPreference,
+  kRegisterRunning,
+  kRevokeRunning,
 };
 
 inline constexpr std::pair<std::u16string_view, int> kMembers[] = {
-    {u"Echo", kEcho},       {u"Pid", kPid},
-    {u"Fail", kFail},       {u"Block", kBlock},
-    {u"Unblock", kUnblock}, {u"CallBack", kCallBack},
-    {u"Swap", kSwap},       {u"Preference", kPreference},
+    {u"Echo", kEcho},
+    {u"Pid", kPid},
+    {u"Fail", kFail},
+    {u"Block", kBlock},
+    {u"Unblock", kUnblock},
+    {u"CallBack", kCallBack},
+    {u"Swap", kSwap},
+    {u"Preference", kPreference},
+    {u"RegisterRunning", kRegisterRunning},
+    {u"RevokeRunning", kRevokeRunning},
 };
 
 }  // namespace pellam::test_server
