@@ -1,4 +1,6 @@
-#include "platform/com/transport/apartment.h"
+#include "platform/com/transport/apartment_context.h"
+
+#include "platform/com/co_runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -14,32 +16,32 @@ using namespace std::chrono_literals;
 
 TEST(CoInitializeTest, CountsNestingAndRefusesAnotherModel) {
   std::thread([] {
-    EXPECT_EQ(Apartment::Current()->kind(), Apartment::Kind::kMultithreaded);
+    EXPECT_EQ(ApartmentContext::Current()->kind(), ApartmentContext::Kind::kMultithreaded);
     EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
-    auto sta = Apartment::Current();
-    EXPECT_EQ(sta->kind(), Apartment::Kind::kSingleThreaded);
+    auto sta = ApartmentContext::Current();
+    EXPECT_EQ(sta->kind(), ApartmentContext::Kind::kSingleThreaded);
     EXPECT_TRUE(sta->IsOwnerThread());
     EXPECT_EQ(CoInitialize(nullptr), S_FALSE);
     EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
     CoUninitialize();
-    EXPECT_EQ(Apartment::Current(), sta);
+    EXPECT_EQ(ApartmentContext::Current(), sta);
     CoUninitialize();
-    EXPECT_EQ(Apartment::Current(), Apartment::Multithreaded());
+    EXPECT_EQ(ApartmentContext::Current(), ApartmentContext::Multithreaded());
     EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-    EXPECT_EQ(Apartment::Current(), Apartment::Multithreaded());
+    EXPECT_EQ(ApartmentContext::Current(), ApartmentContext::Multithreaded());
     CoUninitialize();
   }).join();
 }
 
 // Work posted to a single-threaded apartment runs on its thread while that
 // thread waits, and only then.
-TEST(ApartmentTest, SingleThreadedWorkRunsOnOwnerWhileItWaits) {
-  std::promise<std::shared_ptr<Apartment>> made;
+TEST(ApartmentContextTest, SingleThreadedWorkRunsOnOwnerWhileItWaits) {
+  std::promise<std::shared_ptr<ApartmentContext>> made;
   std::atomic<bool> done{false};
   std::thread::id ran_on;
   std::thread owner([&] {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    auto apartment = Apartment::Current();
+    auto apartment = ApartmentContext::Current();
     made.set_value(apartment);
     apartment->Wait([&] { return done.load(); });
     CoUninitialize();
@@ -54,9 +56,9 @@ TEST(ApartmentTest, SingleThreadedWorkRunsOnOwnerWhileItWaits) {
   EXPECT_EQ(ran_on, owner_id);
 }
 
-TEST(ApartmentTest, PostHookLetsAnotherLoopRunTheQueue) {
+TEST(ApartmentContextTest, PostHookLetsAnotherLoopRunTheQueue) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  auto apartment = Apartment::Current();
+  auto apartment = ApartmentContext::Current();
   int hooks = 0, runs = 0;
   apartment->SetPostHook([&] { ++hooks; });
   apartment->Post([&] { ++runs; });

@@ -1,0 +1,97 @@
+#include "platform/com/transport/apartment_context.h"
+
+#include "platform/com/co_runtime.h"
+#include "platform/com/transport/elastic_thread_pool.h"
+
+namespace pellam {
+namespace {
+
+thread_local std::shared_ptr<ApartmentContext> t_single_threaded;
+
+}  // namespace
+
+std::shared_ptr<ApartmentContext> ApartmentContext::Multithreaded() {
+  static const auto mta = std::make_shared<ApartmentContext>(Kind::kMultithreaded);
+  return mta;
+}
+
+std::shared_ptr<ApartmentContext> ApartmentContext::Current() {
+  if (CurrentApartment() != Apartment::kSingleThreaded) return Multithreaded();
+  if (!t_single_threaded)
+    t_single_threaded = std::make_shared<ApartmentContext>(Kind::kSingleThreaded);
+  return t_single_threaded;
+}
+
+void ApartmentContext::LeaveCurrent() {
+  if (!t_single_threaded) return;
+  std::deque<std::function<void()>> dropped;  // destroyed outside the lock
+  {
+    std::lock_guard lock(t_single_threaded->mu_);
+    t_single_threaded->closed_ = true;
+    dropped.swap(t_single_threaded->queue_);
+  }
+  t_single_threaded.reset();
+}
+
+ApartmentContext::ApartmentContext(Kind kind) : kind_(kind), owner_(std::this_thread::get_id()) {}
+
+bool ApartmentContext::IsOwnerThread() const {
+  return kind_ == Kind::kSingleThreaded && owner_ == std::this_thread::get_id();
+}
+
+void ApartmentContext::Post(std::function<void()> work) {
+  if (kind_ == Kind::kMultithreaded) {
+    ElasticThreadPool::Shared().Post(std::move(work));
+    return;
+  }
+  std::function<void()> hook;
+  {
+    std::unique_lock lock(mu_);
+    if (closed_) {
+      lock.unlock();
+      work = nullptr;
+      return;
+    }
+    queue_.push_back(std::move(work));
+    hook = post_hook_;
+  }
+  changed_.notify_all();
+  if (hook) hook();
+}
+
+bool ApartmentContext::RunOne(std::unique_lock<std::mutex>& lock) {
+  if (queue_.empty()) return false;
+  auto work = std::move(queue_.front());
+  queue_.pop_front();
+  lock.unlock();
+  work();
+  work = nullptr;
+  lock.lock();
+  return true;
+}
+
+void ApartmentContext::Wait(const std::function<bool()>& done) {
+  std::unique_lock lock(mu_);
+  while (!done()) {
+    if (IsOwnerThread() && RunOne(lock)) continue;
+    changed_.wait(lock);
+  }
+}
+
+void ApartmentContext::Wake() {
+  { std::lock_guard lock(mu_); }
+  changed_.notify_all();
+}
+
+void ApartmentContext::RunPending() {
+  std::unique_lock lock(mu_);
+  for (std::size_t n = queue_.size(); n > 0 && RunOne(lock); --n) {
+  }
+}
+
+void ApartmentContext::SetPostHook(std::function<void()> hook) {
+  std::lock_guard lock(mu_);
+  post_hook_ = std::move(hook);
+}
+
+}  // namespace pellam
