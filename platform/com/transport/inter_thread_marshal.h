@@ -12,7 +12,7 @@
 #pragma once
 
 #include "platform/com/unknown.h"
-#include "platform/storage/storage_interfaces.h"
+#include "platform/storage/storage.h"
 
 HRESULT CoMarshalInterThreadInterfaceInStream(REFIID iid, IUnknown* object, IStream** stream);
 HRESULT CoGetInterfaceAndReleaseStream(IStream* stream, REFIID iid, void** out);
