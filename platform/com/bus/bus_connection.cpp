@@ -80,7 +80,27 @@ Bytes ReadPayloadFile(int fd) {
   if (!S_ISREG(st.st_mode) || st.st_size > kMaxPayloadFile) {
     throw BusError("payload file refused");
   }
-  Bytes bytes(static_cast<std::size_t>(st.st_size));
+  const auto size = static_cast<std::size_t>(st.st_size);
+  if (size == 0) return {};
+  // A file sealed against shrinking is mapped and copied once; any other is
+  // read, since a peer could shrink a mapped file under us.
+  const int seals = ::fcntl(fd, F_GET_SEALS);
+  if (seals >= 0 && (seals & F_SEAL_SHRINK)) {
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped != MAP_FAILED) {
+      const auto* begin = static_cast<const std::uint8_t*>(mapped);
+      Bytes bytes;
+      try {
+        bytes.assign(begin, begin + size);
+      } catch (...) {
+        ::munmap(mapped, size);
+        throw;
+      }
+      ::munmap(mapped, size);
+      return bytes;
+    }
+  }
+  Bytes bytes(size);
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
