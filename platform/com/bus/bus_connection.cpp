@@ -184,6 +184,10 @@ struct PendingCall::State {
 struct IncomingCall::State {
   std::shared_ptr<BusConnection::Impl> impl;
   std::optional<sdbus::MethodCall> message;  // released under impl->mu
+  // The exported object the call arrived at, kept until the reply is sent:
+  // sd-bus checks the reply against the object's method table. Released
+  // under impl->mu.
+  std::shared_ptr<sdbus::IObject> object;
   std::string sender, path, member;
   Bytes payload;
   Fd payload_file;
@@ -194,7 +198,7 @@ struct IncomingCall::State {
 
 struct BusExport::State {
   std::shared_ptr<BusConnection::Impl> impl;
-  std::unique_ptr<sdbus::IObject> object;
+  std::shared_ptr<sdbus::IObject> object;
   ~State() {
     std::lock_guard lock(impl->mu);
     object.reset();
@@ -264,6 +268,7 @@ void IncomingCall::State::Send(
       }
     }
     message.reset();
+    object.reset();
   }
   impl->Wake();
 }
@@ -273,6 +278,9 @@ IncomingCall::State::~State() {
     Send([](const sdbus::MethodCall& m) {
       return m.createErrorReply(sdbus::Error(kErrorFailed, "call dropped without a reply"));
     });
+  } else if (object) {
+    std::lock_guard lock(impl->mu);
+    object.reset();
   }
 }
 
@@ -485,14 +493,17 @@ std::unique_ptr<BusExport> BusConnection::Export(const std::string& path,
     std::lock_guard lock(impl_->mu);
     try {
       state->object = sdbus::createObject(*impl_->conn, path);
+      std::weak_ptr<sdbus::IObject> weak_object = state->object;
       for (const auto& member : members) {
         state->object->registerMethod(
             kInterface, member, kPayloadSignature, kPayloadSignature,
-            [weak = std::weak_ptr<Impl>(impl_), shared_handler](sdbus::MethodCall message) {
+            [weak = std::weak_ptr<Impl>(impl_), weak_object,
+             shared_handler](sdbus::MethodCall message) {
               auto impl = weak.lock();
               if (!impl) return;
               auto call = std::make_shared<IncomingCall::State>();
               call->impl = impl;
+              call->object = weak_object.lock();
               call->sender = message.getSender();
               call->path = message.getPath();
               call->member = message.getMemberName();
