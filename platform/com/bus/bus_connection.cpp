@@ -80,7 +80,27 @@ Bytes ReadPayloadFile(int fd) {
   if (!S_ISREG(st.st_mode) || st.st_size > kMaxPayloadFile) {
     throw BusError("payload file refused");
   }
-  Bytes bytes(static_cast<std::size_t>(st.st_size));
+  const auto size = static_cast<std::size_t>(st.st_size);
+  if (size == 0) return {};
+  // A file sealed against shrinking is mapped and copied once; any other is
+  // read, since a peer could shrink a mapped file under us.
+  const int seals = ::fcntl(fd, F_GET_SEALS);
+  if (seals >= 0 && (seals & F_SEAL_SHRINK)) {
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped != MAP_FAILED) {
+      const auto* begin = static_cast<const std::uint8_t*>(mapped);
+      Bytes bytes;
+      try {
+        bytes.assign(begin, begin + size);
+      } catch (...) {
+        ::munmap(mapped, size);
+        throw;
+      }
+      ::munmap(mapped, size);
+      return bytes;
+    }
+  }
+  Bytes bytes(size);
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
@@ -163,10 +183,11 @@ struct PendingCall::State {
 
 struct IncomingCall::State {
   std::shared_ptr<BusConnection::Impl> impl;
-  // The reply refers to the object's method table (its reply signature), so
-  // the object stays registered until the call is answered.
-  std::shared_ptr<sdbus::IObject> object;
   std::optional<sdbus::MethodCall> message;  // released under impl->mu
+  // The exported object the call arrived at, kept until the reply is sent:
+  // sd-bus checks the reply against the object's method table. Released
+  // under impl->mu.
+  std::shared_ptr<sdbus::IObject> object;
   std::string sender, path, member;
   Bytes payload;
   Fd payload_file;
@@ -177,7 +198,7 @@ struct IncomingCall::State {
 
 struct BusExport::State {
   std::shared_ptr<BusConnection::Impl> impl;
-  std::shared_ptr<sdbus::IObject> object;  // also held by unanswered calls
+  std::shared_ptr<sdbus::IObject> object;
   ~State() {
     std::lock_guard lock(impl->mu);
     object.reset();
@@ -257,6 +278,9 @@ IncomingCall::State::~State() {
     Send([](const sdbus::MethodCall& m) {
       return m.createErrorReply(sdbus::Error(kErrorFailed, "call dropped without a reply"));
     });
+  } else if (object) {
+    std::lock_guard lock(impl->mu);
+    object.reset();
   }
 }
 

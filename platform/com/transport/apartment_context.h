@@ -19,6 +19,19 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/base/hresult.h"
+#include "platform/sys/event.h"
+
+inline constexpr HRESULT RPC_S_CALLPENDING = pellam::detail::Hr(0x80010115);
+inline constexpr DWORD COWAIT_WAITALL = 0x1;
+
+// Waits for the handles (one, or all with COWAIT_WAITALL) as the calling
+// thread's apartment waits: a single-threaded apartment serves its incoming
+// calls meanwhile. `*index` is the handle signalled; RPC_S_CALLPENDING when
+// the timeout passed.
+HRESULT CoWaitForMultipleHandles(DWORD flags, DWORD timeout_ms, ULONG count, HANDLE* handles,
+                                 DWORD* index);
+
 namespace pellam {
 
 class ApartmentContext {
@@ -47,6 +60,8 @@ class ApartmentContext {
   void Wake();
   // Runs the work queued so far (owner thread only).
   void RunPending();
+  // A descriptor readable while work may be queued; RunPending clears it.
+  int WorkFd() const;
   // Called after each Post, from the posting thread: lets a GUI thread that
   // owns the apartment schedule RunPending in its own event loop.
   void SetPostHook(std::function<void()> hook);
@@ -61,6 +76,7 @@ class ApartmentContext {
   std::deque<std::function<void()>> queue_;
   std::function<void()> post_hook_;
   bool closed_ = false;
+  Event work_{Event::Kind::kManual};
 };
 
 }  // namespace pellam

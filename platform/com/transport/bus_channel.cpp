@@ -37,11 +37,18 @@ void StoreByRef(VARIANT& arg, Variant&& value) {
 }
 
 // Runs `read` over a reply's payload; a malformed reply is the peer's fault.
+// A reply holding nothing but an HRESULT is a call the peer refused before
+// running it.
 template <typename F>
 HRESULT ReadReply(const bus::Reply& reply, F read) {
   if (!reply.ok()) return HresultFromBusError(reply);
   try {
     WireReader in(reply.payload);
+    if (reply.payload.size() == sizeof(HRESULT)) {
+      const auto hr = in.Get<HRESULT>();
+      if (FAILED(hr)) return hr;
+      return RPC_E_INVALID_DATA;
+    }
     return read(in);
   } catch (const CodecError& e) {
     return e.hr();
@@ -86,7 +93,10 @@ HRESULT BusChannel::QueryRemote(REFIID iid) {
   WireWriter out;
   out.PutGuid(iid);
   bus::Reply reply = ComTransport::Get().Call(owner_, path_, member::kQueryInterface, out.bytes());
-  HRESULT hr = ReadReply(reply, [](WireReader& in) { return in.Get<HRESULT>(); });
+  if (!reply.ok()) return HresultFromBusError(reply);
+  if (reply.payload.size() != sizeof(HRESULT)) return RPC_E_INVALID_DATA;
+  HRESULT hr;
+  std::memcpy(&hr, reply.payload.data(), sizeof hr);
   if (hr == S_OK || hr == E_NOINTERFACE) Remember(iid, hr);
   return hr == S_OK || FAILED(hr) ? hr : E_NOINTERFACE;
 }

@@ -57,19 +57,50 @@ TEST(ApartmentContextTest, SingleThreadedWorkRunsOnOwnerWhileItWaits) {
 }
 
 TEST(ApartmentContextTest, PostHookLetsAnotherLoopRunTheQueue) {
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  auto apartment = ApartmentContext::Current();
-  int hooks = 0, runs = 0;
-  apartment->SetPostHook([&] { ++hooks; });
-  apartment->Post([&] { ++runs; });
-  apartment->Post([&] { apartment->Post([&] { ++runs; }); });
-  EXPECT_EQ(hooks, 2);
-  apartment->RunPending();  // runs what was queued, not what that queued
-  EXPECT_EQ(runs, 1);
-  apartment->RunPending();
-  EXPECT_EQ(runs, 2);
-  EXPECT_EQ(hooks, 3);
-  CoUninitialize();
+  std::thread([] {
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    auto apartment = ApartmentContext::Current();
+    int hooks = 0, runs = 0;
+    apartment->SetPostHook([&] { ++hooks; });
+    apartment->Post([&] { ++runs; });
+    apartment->Post([&] { apartment->Post([&] { ++runs; }); });
+    EXPECT_EQ(hooks, 2);
+    apartment->RunPending();  // runs what was queued, not what that queued
+    EXPECT_EQ(runs, 1);
+    apartment->RunPending();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(hooks, 3);
+    CoUninitialize();
+  }).join();
+}
+
+TEST(ApartmentContextTest, HandleWaitsServeCallsOnASingleThreadedApartment) {
+  Event done(Event::Kind::kManual);
+  std::promise<std::shared_ptr<ApartmentContext>> made;
+  std::thread::id ran_on;
+  DWORD index = 99;
+  HRESULT waited = E_FAIL, timed_out = E_FAIL;
+  std::thread owner([&] {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    HANDLE handles[] = {done.get()};
+    DWORD ignored = 0;
+    timed_out = CoWaitForMultipleHandles(0, 10, 1, handles, &ignored);
+    made.set_value(ApartmentContext::Current());
+    waited = CoWaitForMultipleHandles(0, INFINITE, 1, handles, &index);
+    CoUninitialize();
+  });
+  auto apartment = made.get_future().get();
+  const auto owner_id = owner.get_id();
+  apartment->Post([&] {
+    ran_on = std::this_thread::get_id();
+    done.Set();
+  });
+  owner.join();
+  EXPECT_EQ(timed_out, RPC_S_CALLPENDING);
+  EXPECT_EQ(waited, S_OK);
+  EXPECT_EQ(index, 0u);
+  EXPECT_EQ(ran_on, owner_id) << "the waiting thread ran the call";
+  EXPECT_EQ(CoWaitForMultipleHandles(0, 0, 0, nullptr, &index), E_INVALIDARG);
 }
 
 TEST(ElasticThreadPoolTest, GrowsSoBlockedWorkDoesNotStarveOthers) {

@@ -56,6 +56,7 @@ class InterThreadMarshalTest : public ::testing::Test {
 
 TEST_F(InterThreadMarshalTest, CallsReachAnObjectOnItsSingleThreadedApartment) {
   std::promise<IStream*> marshalled;
+  std::promise<std::shared_ptr<ApartmentContext>> apartment;
   std::atomic<bool> finished{false};
   std::thread::id owner_id;
   std::thread owner([&] {
@@ -65,6 +66,7 @@ TEST_F(InterThreadMarshalTest, CallsReachAnObjectOnItsSingleThreadedApartment) {
     IStream* stream = nullptr;
     EXPECT_EQ(CoMarshalInterThreadInterfaceInStream(IID_IDispatch, object->Identity(), &stream),
               S_OK);
+    apartment.set_value(ApartmentContext::Current());
     marshalled.set_value(stream);
     // Serves calls while it waits, as a single-threaded apartment does.
     ApartmentContext::Current()->Wait([&] { return finished.load(); });
@@ -79,7 +81,7 @@ TEST_F(InterThreadMarshalTest, CallsReachAnObjectOnItsSingleThreadedApartment) {
   EXPECT_EQ(ThreadOfCall(proxy.Get(), &hr), HashOf(owner_id));
   EXPECT_EQ(hr, S_OK);
   finished = true;
-  ApartmentContext::Current()->Wake();
+  apartment.get_future().get()->Wake();
   owner.join();
   // The apartment is gone: a call fails instead of waiting for ever.
   ThreadOfCall(proxy.Get(), &hr);
