@@ -138,6 +138,7 @@ std::string MarkupStageDump::Escape(std::u16string_view text) {
 }
 
 std::string MarkupStageDump::Dump(std::u16string_view text, const MarkupTags& tags) {
+  RegisterStandardTokenTypes();
   std::string out;
   for (int stages = 1; stages <= kStageCount; ++stages) {
     out += "== ";
@@ -145,6 +146,7 @@ std::string MarkupStageDump::Dump(std::u16string_view text, const MarkupTags& ta
     out += " ==\n";
     out += Chain(text, tags, stages).Run();
   }
+  UnregisterStandardTokenTypes();
   return out;
 }
 

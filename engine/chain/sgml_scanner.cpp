@@ -72,11 +72,11 @@ SGMLScanner::SGMLScanner(Reader reader, const MarkupTags* tags)
 
 bool SGMLScanner::At(std::size_t offset, char16_t& c) {
   if (offset >= kWindow) return false;
-  const std::size_t index = position_ + offset;
-  while (index >= buffer_.size()) {
+  // A refill may move the text to the buffer's start: index afresh.
+  while (position_ + offset >= buffer_.size()) {
     if (!Refill()) return false;
   }
-  c = buffer_[index];
+  c = buffer_[position_ + offset];
   return true;
 }
 

@@ -151,7 +151,11 @@ Token SGMLTokenizer::Produce() {
       pieces = AssembleTag(std::move(pieces));
     FlushControlTokens(output_position_);
     Emit(pieces.first);
-    if (TypeOf(pieces.second.token) != 0) Emit(pieces.second);
+    if (TypeOf(pieces.second.token) != 0) {
+      // Control tokens inside the first token's text go out right after it.
+      FlushControlTokens(output_position_);
+      Emit(pieces.second);
+    }
   }
   const Token token = output_.front();
   output_.pop_front();

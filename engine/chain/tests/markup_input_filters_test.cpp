@@ -168,7 +168,8 @@ TEST(NoTranslateTest, CodeElementIsMarkedThenCollected) {
   ASSERT_EQ(tokens.size(), 3u);
   EXPECT_EQ(TypeOf(tokens[1]), token_type::kNoTranslate);
   EXPECT_THAT(collected.Parts(collected.regions_, tokens[1]),
-              ElementsAre(Typed{kStart, u"<CODE>"}, Typed{kWord, u"x"}, Typed{kEnd, u"</CODE>"}));
+              ElementsAre(Typed{kStart, u"<CODE>"}, Typed{token_type::kTokenBreak, u""},
+                          Typed{kWord, u"x"}, Typed{kEnd, u"</CODE>"}));
 }
 
 TEST(NoTranslateTest, RegionEndsAtATagTheElementCannotContain) {
@@ -185,7 +186,8 @@ TEST(NoTranslateTest, OpenRegionAtTheEndIsStillCollected) {
   const std::vector<Token> tokens = chain.Run(chain.regions_filter_);
   ASSERT_EQ(tokens.size(), 1u);
   EXPECT_THAT(chain.Parts(chain.regions_, tokens[0]),
-              ElementsAre(Typed{kStart, u"<CODE>"}, Typed{kWord, u"x"}));
+              ElementsAre(Typed{kStart, u"<CODE>"}, Typed{token_type::kTokenBreak, u""},
+                          Typed{kWord, u"x"}));
 }
 
 TEST(NoTranslateTest, NestedPairsMakeOneTokenAndStrayStartMarksAreDropped) {
