@@ -1,5 +1,6 @@
 #include "engine/chain/sgml_scanner.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -68,12 +69,14 @@ std::uint8_t Step(std::uint8_t states, char16_t c, bool& closes) {
 }  // namespace
 
 SGMLScanner::SGMLScanner(Reader reader, const MarkupTags* tags)
-    : reader_(std::move(reader)), tags_(tags) {}
+    : reader_(std::move(reader)),
+      tags_(tags),
+      buffer_(std::make_unique_for_overwrite<char16_t[]>(kCapacity)) {}
 
 bool SGMLScanner::At(std::size_t offset, char16_t& c) {
   if (offset >= kWindow) return false;
   // A refill may move the text to the buffer's start: index afresh.
-  while (position_ + offset >= buffer_.size()) {
+  while (position_ + offset >= size_) {
     if (!Refill()) return false;
   }
   c = buffer_[position_ + offset];
@@ -82,14 +85,13 @@ bool SGMLScanner::At(std::size_t offset, char16_t& c) {
 
 bool SGMLScanner::Refill() {
   if (input_ended_) return false;
-  if (position_ >= 4 * kReadSize) {
-    buffer_.erase(0, position_);
+  if (size_ + kReadSize > kCapacity) {
+    std::copy(buffer_.get() + position_, buffer_.get() + size_, buffer_.get());
+    size_ -= position_;
     position_ = 0;
   }
-  const std::size_t old_size = buffer_.size();
-  buffer_.resize(old_size + kReadSize);
-  const std::size_t count = reader_(buffer_.data() + old_size, kReadSize);
-  buffer_.resize(old_size + count);
+  const std::size_t count = reader_(buffer_.get() + size_, kReadSize);
+  size_ += count;
   if (count == 0) input_ended_ = true;
   return count > 0;
 }
@@ -177,7 +179,7 @@ int SGMLScanner::ScanNormal(std::size_t& length) {
   if (code == kCommentCloser) condition_ = Condition::kNormal;
   // Inside a comment a tag is only text of the comment: it starts nothing.
   if (start_tag && condition_ == Condition::kNormal)
-    EnterAtomicIfNeeded(std::u16string_view(buffer_).substr(position_, length));
+    EnterAtomicIfNeeded(Match(length));
   return code;
 }
 
@@ -188,14 +190,14 @@ int SGMLScanner::ScanAtomic(std::size_t& length) {
   if (c == u'<') {
     // A nested start tag of the same element needs one more end tag.
     if (const std::size_t start = MatchStartTag();
-        start > 0 && tags_->IsSameElement(std::u16string_view(buffer_).substr(position_, start),
+        start > 0 && tags_->IsSameElement(Match(start),
                                           atomic_element_)) {
       ++atomic_depth_;
     }
     if (const std::size_t end = MatchEndTag(false);
         end > 0 &&
         tags_->IsMatchingEndTag(atomic_element_,
-                                std::u16string_view(buffer_).substr(position_, end)) &&
+                                Match(end)) &&
         --atomic_depth_ == 0) {
       length = end;
     }
@@ -204,7 +206,7 @@ int SGMLScanner::ScanAtomic(std::size_t& length) {
     // counted once, at their "<".
     if (const std::size_t end = MatchEndTag(true);
         end > 0 && tags_->IsMatchingEndTag(atomic_element_,
-                                           std::u16string_view(buffer_).substr(position_, end))) {
+                                           Match(end))) {
       atomic_depth_ = 0;
       length = end;
     }
@@ -235,7 +237,7 @@ int SGMLScanner::Scan(std::u16string& text) {
   std::size_t length = 0;
   const int code =
       condition_ == Condition::kAtomic ? ScanAtomic(length) : ScanNormal(length);
-  text.assign(buffer_, position_, length);
+  text.assign(Match(length));
   position_ += length;
   return code;
 }

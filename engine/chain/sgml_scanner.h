@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,8 @@ class SGMLScanner {
   // text's end or the look-ahead window.
   bool At(std::size_t offset, char16_t& c);
   bool Refill();
+  // `length` units of text from the scan position.
+  std::u16string_view Match(std::size_t length) const { return {buffer_.get() + position_, length}; }
   // Lengths of the matches at the scan position; 0 when none.
   std::size_t MatchStartTag();
   std::size_t MatchEndTag(bool leading_line_feed);
@@ -67,7 +70,11 @@ class SGMLScanner {
 
   Reader reader_;
   const MarkupTags* tags_;
-  std::u16string buffer_;
+  // Room for a whole look-ahead window and two reads; text before the scan
+  // position is dropped when a read would not fit.
+  static constexpr std::size_t kCapacity = kWindow + 2 * kReadSize;
+  std::unique_ptr<char16_t[]> buffer_;
+  std::size_t size_ = 0;
   std::size_t position_ = 0;
   bool input_ended_ = false;
   Condition condition_ = Condition::kNormal;
