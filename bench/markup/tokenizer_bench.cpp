@@ -76,6 +76,30 @@ void BM_SGMLTokenizer(benchmark::State& state) {
 }
 BENCHMARK(BM_SGMLTokenizer)->Arg(1)->Arg(4096)->Unit(benchmark::kMillisecond);
 
+// Many "<" whose tags only fail far ahead (at a "--", or at a line feed in
+// quotes that each start opens afresh): each attempt would otherwise read to
+// the failure again.
+void BM_SGMLTokenizerHopelessTags(benchmark::State& state) {
+  std::u16string text;
+  while (text.size() < 1000000) {
+    std::u16string block;
+    for (int i = 0; i < 20000; ++i) block += state.range(0) == 0 ? u"<b " : u"<x\"<y\"";
+    text += block + u"--\n>\n";
+  }
+  SGMLMarkupTags tags;
+  MarkupSchemeLoader().Load(tags, "builtin://HTMLMarkup", nullptr, nullptr);
+  for (auto _ : state) {
+    TokenAllocator allocator;
+    TokenTextStore store;
+    StringTokenSource source(text, &allocator, &store, 4096);
+    SGMLTokenizer tokenizer(&source, &tags, &allocator, &store);
+    while (TypeOf(tokenizer.Produce()) != token_type::kEOF) {
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_SGMLTokenizerHopelessTags)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_GumboParse(benchmark::State& state) {
   const Pages& pages = LoadPages();
   if (pages.utf8.empty()) {

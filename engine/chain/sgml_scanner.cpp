@@ -9,6 +9,11 @@
 namespace pellam::chain {
 namespace {
 
+// Match attempts are remembered once they run this long, at every so many
+// positions.
+constexpr std::size_t kRecordAfter = 64;
+constexpr std::uint64_t kRecordEvery = 16;
+
 // States of the markup-unit automaton, one bit each; a match attempt keeps
 // the set of states it may be in.
 enum : std::uint8_t {
@@ -88,6 +93,7 @@ bool SGMLScanner::Refill() {
   if (size_ + kReadSize > kCapacity) {
     std::copy(buffer_.get() + position_, buffer_.get() + size_, buffer_.get());
     size_ -= position_;
+    dropped_ += position_;
     position_ = 0;
   }
   const std::size_t count = reader_(buffer_.get() + size_, kReadSize);
@@ -99,11 +105,38 @@ bool SGMLScanner::Refill() {
 std::size_t SGMLScanner::MatchUnitsToClose(std::size_t offset) {
   std::uint8_t states = kBetweenUnits;
   std::size_t longest = 0;
+  const auto attempt = static_cast<std::uint32_t>(attempts_.size());
+  bool recorded = false;
   char16_t c;
-  for (std::size_t i = offset; states != 0 && At(i, c); ++i) {
+  std::size_t i = offset;
+  while (states != 0 && At(i, c)) {
+    if (i - offset >= kRecordAfter && Absolute(i) % kRecordEvery == 0) {
+      if (!recorded) {
+        attempts_.emplace_back();
+        recorded = true;
+      }
+      const auto [seen, added] = attempts_seen_.try_emplace(Absolute(i) << 8 | states, attempt);
+      if (!added) {
+        // Go on from where the earlier attempt stopped, as it would have.
+        const Attempt earlier = attempts_[seen->second];
+        if (earlier.longest > static_cast<std::int64_t>(Absolute(i)))
+          longest = static_cast<std::size_t>(earlier.longest - static_cast<std::int64_t>(Absolute(0)));
+        i = static_cast<std::size_t>(earlier.stop - Absolute(0));
+        states = earlier.states;
+        // This attempt will stop at least as far on: the next one jumps here.
+        seen->second = attempt;
+        continue;
+      }
+    }
     bool closes = false;
     states = Step(states, c, closes);
     if (closes) longest = i + 1;
+    ++i;
+  }
+  if (recorded) {
+    attempts_[attempt] = {longest > 0 ? static_cast<std::int64_t>(Absolute(longest)) : -1,
+                          Absolute(i), states};
+    attempts_reach_ = std::max(attempts_reach_, Absolute(i) + 1);
   }
   return longest;
 }
@@ -229,6 +262,10 @@ void SGMLScanner::EnterAtomicIfNeeded(std::u16string_view start_tag) {
 
 int SGMLScanner::Scan(std::u16string& text) {
   entered_atomic_ = false;
+  if (!attempts_.empty() && Absolute(0) >= attempts_reach_) {
+    attempts_seen_.clear();
+    attempts_.clear();
+  }
   char16_t c;
   if (!At(0, c)) {
     text.clear();

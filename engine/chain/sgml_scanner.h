@@ -14,10 +14,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/chain/markup_tags.h"
 
@@ -61,6 +64,8 @@ class SGMLScanner {
   // Longest run of markup units from `offset` that ends in ">"; the length
   // from the scan position, 0 when none.
   std::size_t MatchUnitsToClose(std::size_t offset);
+  // The absolute position of the code unit `offset` after the scan position.
+  std::uint64_t Absolute(std::size_t offset) const { return dropped_ + position_ + offset; }
   std::size_t MatchEmptyComment();
   // Rules for "&": the length of the token and whether one was found.
   std::size_t MatchReference();
@@ -76,6 +81,21 @@ class SGMLScanner {
   std::unique_ptr<char16_t[]> buffer_;
   std::size_t size_ = 0;
   std::size_t position_ = 0;
+  std::uint64_t dropped_ = 0;  // units dropped from the buffer's front
+  // Long match attempts: the automaton's future from a position depends only
+  // on its state set there, so an attempt that reaches a (position, states)
+  // pair an earlier attempt passed goes on from where that one stopped.
+  // Without this a run of "<" that all fail far ahead would be read again
+  // from each of them. Keys are position * 256 + states, kept at every 16th
+  // position; values index `attempts_`.
+  struct Attempt {
+    std::int64_t longest = -1;  // absolute end of the longest match, -1 none
+    std::uint64_t stop = 0;     // absolute position where reading stopped
+    std::uint8_t states = 0;    // states there: 0 when no match can go on
+  };
+  std::unordered_map<std::uint64_t, std::uint32_t> attempts_seen_;
+  std::vector<Attempt> attempts_;
+  std::uint64_t attempts_reach_ = 0;  // past every stop
   bool input_ended_ = false;
   Condition condition_ = Condition::kNormal;
   std::u16string atomic_element_;

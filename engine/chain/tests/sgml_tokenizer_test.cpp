@@ -223,6 +223,24 @@ TEST(SGMLTokenizerTest, UnclosedLessThanBeforeLongTextKeepsEveryCharacter) {
   EXPECT_EQ(joined, text);
 }
 
+TEST(SGMLTokenizerTest, LongNestedStartTagInScriptIsCounted) {
+  // Every "<" in the script is tried as a start tag; these attempts all run
+  // to the same far ">", the nested SCRIPT's among them.
+  std::u16string filler;
+  for (int i = 0; i < 40; ++i) filler += u"<b ";
+  std::u16string nested = u"<script ";
+  for (int i = 0; i < 100; ++i) nested += u"x ";
+  nested += u">";
+  const std::u16string content = filler + nested + u"</script>y";
+  EXPECT_THAT(Tokenize(u"<script>" + content + u"</script>z", 64),
+              ElementsAreArray(std::vector<Typed>{{kStart, u"<script>" + content},
+                                                  {kBreak, u""},
+                                                  {kEnd, u"</script>"},
+                                                  {kBreak, u""},
+                                                  {kWord, u"z"},
+                                                  {kEof, u""}}));
+}
+
 TEST(SGMLTokenizerTest, WithoutMarkupTagsNothingIsAtomic) {
   TokenAllocator allocator;
   TokenTextStore store;
