@@ -71,8 +71,8 @@ void BM_SGMLTokenizer(benchmark::State& state) {
     }
   }
   state.SetBytesProcessed(state.iterations() * pages.bytes);
-  state.counters["tokens"] = benchmark::Counter(static_cast<double>(tokens),
-                                                benchmark::Counter::kAvgIterations);
+  state.counters["tokens"] =
+      benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SGMLTokenizer)->Arg(1)->Arg(4096)->Unit(benchmark::kMillisecond);
 
@@ -108,7 +108,8 @@ void BM_GumboParse(benchmark::State& state) {
   }
   for (auto _ : state) {
     for (const std::string& page : pages.utf8) {
-      GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
+      GumboOutput* output =
+          gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
       benchmark::DoNotOptimize(output->root);
       gumbo_destroy_output(&kGumboDefaultOptions, output);
     }

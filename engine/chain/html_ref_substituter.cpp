@@ -10,14 +10,18 @@ constexpr char32_t kReplacementCharacter = 0xFFFD;
 std::u16string CodePointText(char32_t code) {
   if (code < 0x10000) return std::u16string(1, static_cast<char16_t>(code));
   code -= 0x10000;
-  return {static_cast<char16_t>(0xD800 + (code >> 10)), static_cast<char16_t>(0xDC00 + (code & 0x3FF))};
+  return {static_cast<char16_t>(0xD800 + (code >> 10)),
+          static_cast<char16_t>(0xDC00 + (code & 0x3FF))};
 }
 
 int DigitValue(char16_t c, int base) {
   int value = 36;
-  if (c >= u'0' && c <= u'9') value = c - u'0';
-  else if (c >= u'a' && c <= u'z') value = c - u'a' + 10;
-  else if (c >= u'A' && c <= u'Z') value = c - u'A' + 10;
+  if (c >= u'0' && c <= u'9')
+    value = c - u'0';
+  else if (c >= u'a' && c <= u'z')
+    value = c - u'a' + 10;
+  else if (c >= u'A' && c <= u'Z')
+    value = c - u'A' + 10;
   return value < base ? value : -1;
 }
 
@@ -56,16 +60,26 @@ std::optional<HTMLRefSubstituter::Substitute> HTMLRefSubstituter::ParseNumericRe
     if (value <= 0x10FFFF) value = value * base + digit;
   }
   switch (value) {
-    case 145: return Substitute{u"\u2018", token_type::kSingleOpenQuote};
-    case 146: return Substitute{u"\u2019", token_type::kSingleCloseQuote};
-    case 147: return Substitute{u"\u201C", token_type::kOpenQuote};
-    case 148: return Substitute{u"\u201D", token_type::kCloseQuote};
-    case 149: return Substitute{u"\u2022", token_type::kDash};
-    case 150: return Substitute{u"\u2013", token_type::kDash};
-    case 151: return Substitute{u"\u2014", token_type::kDash};
-    case 160: return Substitute{u" ", token_type::kSpace};
-    case 183: return Substitute{u"\u2022", token_type::kDash};
-    default: break;
+    case 145:
+      return Substitute{u"\u2018", token_type::kSingleOpenQuote};
+    case 146:
+      return Substitute{u"\u2019", token_type::kSingleCloseQuote};
+    case 147:
+      return Substitute{u"\u201C", token_type::kOpenQuote};
+    case 148:
+      return Substitute{u"\u201D", token_type::kCloseQuote};
+    case 149:
+      return Substitute{u"\u2022", token_type::kDash};
+    case 150:
+      return Substitute{u"\u2013", token_type::kDash};
+    case 151:
+      return Substitute{u"\u2014", token_type::kDash};
+    case 160:
+      return Substitute{u" ", token_type::kSpace};
+    case 183:
+      return Substitute{u"\u2022", token_type::kDash};
+    default:
+      break;
   }
   if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
     value = kReplacementCharacter;
@@ -99,8 +113,7 @@ Token HTMLRefSubstituter::MakeTextToken(TokenType type, std::u16string_view text
 void HTMLRefSubstituter::Replace(Token reference) {
   std::u16string_view text;
   MarkupKind kind = MarkupKind::kStartTag;
-  if (MarkupTags::IsMarkupToken(reference) && store_ != nullptr)
-    text = store_->Text(reference);
+  if (MarkupTags::IsMarkupToken(reference) && store_ != nullptr) text = store_->Text(reference);
   if (text.empty() || (tags_->ParseMarkup(text, nullptr, &kind), kind != MarkupKind::kReference)) {
     output_.push_back(reference);
     return;

@@ -20,8 +20,8 @@ namespace pellam::chain {
 namespace {
 
 constexpr const char* kStageNames[] = {
-    "tokenizer", "references", "no-translate marks", "no-translate regions", "sentence ends",
-    "state recorder",
+    "tokenizer",     "references",     "no-translate marks", "no-translate regions",
+    "sentence ends", "state recorder",
 };
 constexpr int kStageCount = 6;
 
@@ -29,10 +29,14 @@ std::string TypeName(TokenType type) {
   std::string name = TokenTypeRegistry::Instance().NameOf(type);
   if (!name.empty()) return name;
   switch (type) {
-    case token_type::kStartTag: return "StartTag";
-    case token_type::kEndTag: return "EndTag";
-    case token_type::kReference: return "Reference";
-    default: return std::to_string(type);
+    case token_type::kStartTag:
+      return "StartTag";
+    case token_type::kEndTag:
+      return "EndTag";
+    case token_type::kReference:
+      return "Reference";
+    default:
+      return std::to_string(type);
   }
 }
 
@@ -120,10 +124,18 @@ std::string MarkupStageDump::Escape(std::u16string_view text) {
   std::u16string escaped;
   for (const char16_t c : text) {
     switch (c) {
-      case u'\n': escaped += u"\\n"; break;
-      case u'\r': escaped += u"\\r"; break;
-      case u'\t': escaped += u"\\t"; break;
-      case u'\\': escaped += u"\\\\"; break;
+      case u'\n':
+        escaped += u"\\n";
+        break;
+      case u'\r':
+        escaped += u"\\r";
+        break;
+      case u'\t':
+        escaped += u"\\t";
+        break;
+      case u'\\':
+        escaped += u"\\\\";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           char code[8];

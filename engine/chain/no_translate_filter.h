@@ -19,8 +19,7 @@ namespace pellam::chain {
 
 class NoTranslateFilter final : public Filter {
  public:
-  NoTranslateFilter(Producer* upstream, TokenAllocator* allocator,
-                    CompoundTokenDatabase* database);
+  NoTranslateFilter(Producer* upstream, TokenAllocator* allocator, CompoundTokenDatabase* database);
   Token Produce() override;
 
  private:

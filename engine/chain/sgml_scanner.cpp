@@ -17,11 +17,11 @@ constexpr std::uint64_t kRecordEvery = 16;
 // States of the markup-unit automaton, one bit each; a match attempt keeps
 // the set of states it may be in.
 enum : std::uint8_t {
-  kBetweenUnits = 1,        // after "<" and its first character, or a whole unit
-  kAfterHyphen = 2,         // "-" waits for its partner character
-  kInDoubleQuotes = 4,      // "..." (no line feed)
-  kInApostrophes = 8,       // '...' (no line feed)
-  kInBrackets = 16,         // [...] (no nesting)
+  kBetweenUnits = 1,    // after "<" and its first character, or a whole unit
+  kAfterHyphen = 2,     // "-" waits for its partner character
+  kInDoubleQuotes = 4,  // "..." (no line feed)
+  kInApostrophes = 8,   // '...' (no line feed)
+  kInBrackets = 16,     // [...] (no nesting)
   kBracketDoubleQuotes = 32,
   kBracketApostrophes = 64,
 };
@@ -42,13 +42,25 @@ std::uint8_t Step(std::uint8_t states, char16_t c, bool& closes) {
   std::uint8_t next = 0;
   if (states & kBetweenUnits) {
     switch (c) {
-      case u'>': closes = true; break;
-      case u'-': next |= kAfterHyphen; break;
-      case u'"': next |= kInDoubleQuotes; break;
-      case u'\'': next |= kBetweenUnits | kInApostrophes; break;  // lone or opening
-      case u'[': next |= kInBrackets; break;
-      case u']': break;
-      default: next |= kBetweenUnits;
+      case u'>':
+        closes = true;
+        break;
+      case u'-':
+        next |= kAfterHyphen;
+        break;
+      case u'"':
+        next |= kInDoubleQuotes;
+        break;
+      case u'\'':
+        next |= kBetweenUnits | kInApostrophes;
+        break;  // lone or opening
+      case u'[':
+        next |= kInBrackets;
+        break;
+      case u']':
+        break;
+      default:
+        next |= kBetweenUnits;
     }
   }
   if ((states & kAfterHyphen) && c != u'-' && c != u'"' && c != u'>' && c != u'[' && c != u']')
@@ -57,11 +69,19 @@ std::uint8_t Step(std::uint8_t states, char16_t c, bool& closes) {
   if ((states & kInApostrophes) && c != u'\n') next |= c == u'\'' ? kBetweenUnits : kInApostrophes;
   if (states & kInBrackets) {
     switch (c) {
-      case u'"': next |= kBracketDoubleQuotes; break;
-      case u'\'': next |= kInBrackets | kBracketApostrophes; break;
-      case u']': next |= kBetweenUnits; break;
-      case u'[': break;
-      default: next |= kInBrackets;
+      case u'"':
+        next |= kBracketDoubleQuotes;
+        break;
+      case u'\'':
+        next |= kInBrackets | kBracketApostrophes;
+        break;
+      case u']':
+        next |= kBetweenUnits;
+        break;
+      case u'[':
+        break;
+      default:
+        next |= kInBrackets;
     }
   }
   if ((states & kBracketDoubleQuotes) && c != u'\n')
@@ -120,7 +140,8 @@ std::size_t SGMLScanner::MatchUnitsToClose(std::size_t offset) {
         // Go on from where the earlier attempt stopped, as it would have.
         const Attempt earlier = attempts_[seen->second];
         if (earlier.longest > static_cast<std::int64_t>(Absolute(i)))
-          longest = static_cast<std::size_t>(earlier.longest - static_cast<std::int64_t>(Absolute(0)));
+          longest =
+              static_cast<std::size_t>(earlier.longest - static_cast<std::int64_t>(Absolute(0)));
         i = static_cast<std::size_t>(earlier.stop - Absolute(0));
         states = earlier.states;
         // This attempt will stop at least as far on: the next one jumps here.
@@ -194,7 +215,8 @@ int SGMLScanner::ScanNormal(std::size_t& length) {
     take(MatchStartTag(), token_type::kStartTag);
     const std::size_t start_tag_length = code == token_type::kStartTag ? length : 0;
     char16_t next;
-    if (At(1, next) && next == u'>') take(At(2, next) && next == u'\n' ? 3 : 2, token_type::kStartTag);
+    if (At(1, next) && next == u'>')
+      take(At(2, next) && next == u'\n' ? 3 : 2, token_type::kStartTag);
     take(MatchEndTag(false), token_type::kEndTag);
     if (At(1, next) && next == u'!' && At(2, next) && next == u'-' && At(3, next) && next == u'-')
       take(4, kCommentOpener);
@@ -211,8 +233,7 @@ int SGMLScanner::ScanNormal(std::size_t& length) {
   if (code == kCommentOpener) condition_ = Condition::kComment;
   if (code == kCommentCloser) condition_ = Condition::kNormal;
   // Inside a comment a tag is only text of the comment: it starts nothing.
-  if (start_tag && condition_ == Condition::kNormal)
-    EnterAtomicIfNeeded(Match(length));
+  if (start_tag && condition_ == Condition::kNormal) EnterAtomicIfNeeded(Match(length));
   return code;
 }
 
@@ -223,23 +244,18 @@ int SGMLScanner::ScanAtomic(std::size_t& length) {
   if (c == u'<') {
     // A nested start tag of the same element needs one more end tag.
     if (const std::size_t start = MatchStartTag();
-        start > 0 && tags_->IsSameElement(Match(start),
-                                          atomic_element_)) {
+        start > 0 && tags_->IsSameElement(Match(start), atomic_element_)) {
       ++atomic_depth_;
     }
     if (const std::size_t end = MatchEndTag(false);
-        end > 0 &&
-        tags_->IsMatchingEndTag(atomic_element_,
-                                Match(end)) &&
-        --atomic_depth_ == 0) {
+        end > 0 && tags_->IsMatchingEndTag(atomic_element_, Match(end)) && --atomic_depth_ == 0) {
       length = end;
     }
   } else if (c == u'\n' && atomic_depth_ == 1) {
     // Only the last end tag may take the line feed before it; deeper ones are
     // counted once, at their "<".
     if (const std::size_t end = MatchEndTag(true);
-        end > 0 && tags_->IsMatchingEndTag(atomic_element_,
-                                           Match(end))) {
+        end > 0 && tags_->IsMatchingEndTag(atomic_element_, Match(end))) {
       atomic_depth_ = 0;
       length = end;
     }
@@ -272,8 +288,7 @@ int SGMLScanner::Scan(std::u16string& text) {
     return kEndOfInput;
   }
   std::size_t length = 0;
-  const int code =
-      condition_ == Condition::kAtomic ? ScanAtomic(length) : ScanNormal(length);
+  const int code = condition_ == Condition::kAtomic ? ScanAtomic(length) : ScanNormal(length);
   text.assign(Match(length));
   position_ += length;
   return code;

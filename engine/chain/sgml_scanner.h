@@ -57,7 +57,9 @@ class SGMLScanner {
   bool At(std::size_t offset, char16_t& c);
   bool Refill();
   // `length` units of text from the scan position.
-  std::u16string_view Match(std::size_t length) const { return {buffer_.get() + position_, length}; }
+  std::u16string_view Match(std::size_t length) const {
+    return {buffer_.get() + position_, length};
+  }
   // Lengths of the matches at the scan position; 0 when none.
   std::size_t MatchStartTag();
   std::size_t MatchEndTag(bool leading_line_feed);

@@ -80,15 +80,15 @@ SGMLTokenizer::Pieces SGMLTokenizer::NextToken() {
            piece_code != token_type::kEndTag) {
       pieces.first.text += part;
     }
-    pieces.second = {allocator_->NewToken(piece_code == SGMLScanner::kEndOfInput
-                                              ? token_type::kEOF
-                                              : token_type::kEndTag),
-                     std::move(part)};
+    pieces.second = {
+        allocator_->NewToken(piece_code == SGMLScanner::kEndOfInput ? token_type::kEOF
+                                                                    : token_type::kEndTag),
+        std::move(part)};
   } else {
-    pieces.first = {allocator_->NewToken(code == SGMLScanner::kEndOfInput
-                                             ? token_type::kEOF
-                                             : static_cast<TokenType>(code)),
-                    std::move(part)};
+    pieces.first = {
+        allocator_->NewToken(code == SGMLScanner::kEndOfInput ? token_type::kEOF
+                                                              : static_cast<TokenType>(code)),
+        std::move(part)};
   }
   return pieces;
 }

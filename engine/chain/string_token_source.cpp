@@ -7,7 +7,9 @@ namespace pellam::chain {
 
 StringTokenSource::StringTokenSource(std::u16string text, TokenAllocator* allocator,
                                      TokenTextStore* store, std::size_t word_length)
-    : Producer(allocator, store), text_(std::move(text)), word_length_(std::max<std::size_t>(word_length, 1)) {}
+    : Producer(allocator, store),
+      text_(std::move(text)),
+      word_length_(std::max<std::size_t>(word_length, 1)) {}
 
 void StringTokenSource::AddControlToken(std::size_t position, TokenType type) {
   controls_.emplace(std::min(position, text_.size()), type);

@@ -45,8 +45,8 @@ TEST(MarkupStageGoldenTest, FixturesGiveTheExpectedStreams) {
       EXPECT_THAT(sink.Codes(), testing::IsEmpty());
       ASSERT_FALSE(scheme.Tables().tags.empty());
     }
-    const std::string dump = MarkupStageDump::Dump(
-        ToUtf16(ReadFile(entry.path())), extension == ".sgml" ? scheme : HtmlScheme());
+    const std::string dump = MarkupStageDump::Dump(ToUtf16(ReadFile(entry.path())),
+                                                   extension == ".sgml" ? scheme : HtmlScheme());
     fs::path golden = entry.path();
     golden.replace_extension(".golden");
     if (update) {

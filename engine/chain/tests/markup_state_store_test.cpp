@@ -18,7 +18,8 @@ using testing::IsEmpty;
 
 class MarkupStateStoreTest : public testing::Test {
  protected:
-  MarkupStateStoreTest() : tags_(HtmlScheme().Clone()), tracker_(tags_.get(), &store_, &allocator_) {
+  MarkupStateStoreTest()
+      : tags_(HtmlScheme().Clone()), tracker_(tags_.get(), &store_, &allocator_) {
     tags_->set_text_store(&store_);
   }
 

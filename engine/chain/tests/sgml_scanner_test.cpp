@@ -39,8 +39,8 @@ class StringScanner {
 // the text from there: what it remembers of earlier attempts may only save
 // work, never change a result.
 TEST(SGMLScannerTest, RememberedAttemptsGiveTheSameMatches) {
-  const std::u16string pieces[] = {u"<b ", u"<x\"", u"\"", u"'", u"[", u"]", u"-",
-                                   u"--", u"\n", u">", u"a ", u"  ", u"<"};
+  const std::u16string pieces[] = {u"<b ", u"<x\"", u"\"", u"'",  u"[",  u"]", u"-",
+                                   u"--",  u"\n",   u">",  u"a ", u"  ", u"<"};
   std::mt19937 random(1217);
   for (int round = 0; round < 40; ++round) {
     std::u16string text;

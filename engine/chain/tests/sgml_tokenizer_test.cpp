@@ -88,30 +88,25 @@ INSTANTIATE_TEST_SUITE_P(
         TokenizeCase{"BracketedDeclaration",
                      u"<!DOCTYPE x [ <!ENTITY a \"b>\"> ]>y",
                      {{kStart, u"<!DOCTYPE x [ <!ENTITY a \"b>\"> ]>"}, {kWord, u"y"}}},
-        TokenizeCase{"LineFeedInQuotesIsAssembledUpToTheFirstGreaterThan",
-                     u"<A title=\"x\ny>\">z",
+        TokenizeCase{"LineFeedInQuotesIsAssembledUpToTheFirstGreaterThan", u"<A title=\"x\ny>\">z",
                      Join({{{kStart, u"<A title=\"x\ny>"}}, Words(u"\">z")})},
         TokenizeCase{"DoubleHyphenInsideATagIsAssembled",
                      u"<A -- b>x",
                      {{kStart, u"<A -- b>"}, {kWord, u"x"}}},
         TokenizeCase{"UnclosedLessThanIsText", u"a < b", Words(u"a < b")},
-        TokenizeCase{"SpaceAfterLessThanStillMakesATag",
-                     u"a < b > c",
+        TokenizeCase{"SpaceAfterLessThanStillMakesATag", u"a < b > c",
                      Join({Words(u"a "), {{kStart, u"< b >"}}, Words(u" c")})},
         TokenizeCase{"EmptyTags", u"<></>", {{kStart, u"<>"}, {kEnd, u"</>"}}},
         TokenizeCase{"CommentCloserOutsideACommentIsText", u"-->", Words(u"-->")},
         TokenizeCase{"UnknownElement",
                      u"<foo bar=1>x</foo>",
                      {{kStart, u"<foo bar=1>"}, {kWord, u"x"}, {kEnd, u"</foo>"}}},
-        TokenizeCase{"ReferenceEndedBySemicolon",
-                     u"&amp;x",
-                     {{kRef, u"&amp;"}, {kWord, u"x"}}},
+        TokenizeCase{"ReferenceEndedBySemicolon", u"&amp;x", {{kRef, u"&amp;"}, {kWord, u"x"}}},
         TokenizeCase{"ReferenceEndedBySpaceLeavesTheSpace",
                      u"&#65 x",
                      {{kRef, u"&#65"}, {kWord, u" "}, {kWord, u"x"}}},
-        TokenizeCase{"ReferenceEndedByLineFeedTakesIt",
-                     u"&amp\nx",
-                     {{kRef, u"&amp\n"}, {kWord, u"x"}}},
+        TokenizeCase{
+            "ReferenceEndedByLineFeedTakesIt", u"&amp\nx", {{kRef, u"&amp\n"}, {kWord, u"x"}}},
         TokenizeCase{"ReferenceEndedByCommaIsText", u"&amp,", Words(u"&amp,")},
         TokenizeCase{"AmpersandAloneIsText", u"& ;", Words(u"& ;")},
         TokenizeCase{"CommentIsOneToken",
@@ -120,15 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
         TokenizeCase{"EmptyComments",
                      u"<!---->a<!-->",
                      {{kStart, u"<!---->"}, {kWord, u"a"}, {kStart, u"<!-->"}}},
-        TokenizeCase{"UnterminatedCommentRunsToTheEnd",
-                     u"<!-- a <P> b",
-                     {{kStart, u"<!-- a <P> b"}}},
-        TokenizeCase{"AtomicStartTagInsideACommentStartsNothing",
-                     u"<!-- <SCRIPT> -->x</SCRIPT>",
-                     {{kStart, u"<!-- <SCRIPT> -->"},
-                      {kWord, u"x"},
-                      {kEnd, u"</SCRIPT>"},
-                      {kBreak, u""}}},
+        TokenizeCase{
+            "UnterminatedCommentRunsToTheEnd", u"<!-- a <P> b", {{kStart, u"<!-- a <P> b"}}},
+        TokenizeCase{
+            "AtomicStartTagInsideACommentStartsNothing",
+            u"<!-- <SCRIPT> -->x</SCRIPT>",
+            {{kStart, u"<!-- <SCRIPT> -->"}, {kWord, u"x"}, {kEnd, u"</SCRIPT>"}, {kBreak, u""}}},
         TokenizeCase{"ScriptContentIsFolded",
                      u"<SCRIPT>if (a<b) x='</P>';</SCRIPT>z",
                      {{kStart, u"<SCRIPT>if (a<b) x='</P>';"},
@@ -157,9 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
                       {kEnd, u"</script>"},
                       {kBreak, u""},
                       {kWord, u"c"}}},
-        TokenizeCase{"StyleIsAtomic",
-                     u"<style>p>a{}</style>",
-                     {{kStart, u"<style>p>a{}"}, {kBreak, u""}, {kEnd, u"</style>"}, {kBreak, u""}}},
+        TokenizeCase{
+            "StyleIsAtomic",
+            u"<style>p>a{}</style>",
+            {{kStart, u"<style>p>a{}"}, {kBreak, u""}, {kEnd, u"</style>"}, {kBreak, u""}}},
         TokenizeCase{"UnclosedScriptRunsToTheEnd",
                      u"<script>a<b>",
                      {{kStart, u"<script>a<b>"}, {kBreak, u""}}},
@@ -251,20 +244,42 @@ TEST(SGMLTokenizerTest, WithoutMarkupTagsNothingIsAtomic) {
     tokens.push_back(tokenizer.Produce());
   } while (TypeOf(tokens.back()) != token_type::kEOF);
   EXPECT_THAT(TypedTokens(tokens, store),
-              ElementsAreArray(std::vector<Typed>{{kStart, u"<script>"},
-                                                  {kStart, u"<b>"},
-                                                  {kEnd, u"</script>"},
-                                                  {kEof, u""}}));
+              ElementsAreArray(std::vector<Typed>{
+                  {kStart, u"<script>"}, {kStart, u"<b>"}, {kEnd, u"</script>"}, {kEof, u""}}));
 }
 
 // A bounded deterministic sweep over texts built from the characters and
 // pieces that steer the scanner: every code unit must come out once.
 TEST(SGMLTokenizerTest, SweepAccountsForEveryCodeUnit) {
-  const std::u16string pieces[] = {
-      u"<",  u">",  u"-",  u"\"", u"'",  u"[",       u"]",        u"\n",   u"\r",
-      u"&",  u"#",  u";",  u" ",  u"a",  u"!",       u"/",        u"x41",  u"amp",
-      u"P",  u"<!--", u"-->", u"<script>", u"</script>", u"<style>", u"</SCRIPT>", u"\u00e9",
-      u"\xD83D", u"\xDE00", std::u16string(1, u'\0')};
+  const std::u16string pieces[] = {u"<",
+                                   u">",
+                                   u"-",
+                                   u"\"",
+                                   u"'",
+                                   u"[",
+                                   u"]",
+                                   u"\n",
+                                   u"\r",
+                                   u"&",
+                                   u"#",
+                                   u";",
+                                   u" ",
+                                   u"a",
+                                   u"!",
+                                   u"/",
+                                   u"x41",
+                                   u"amp",
+                                   u"P",
+                                   u"<!--",
+                                   u"-->",
+                                   u"<script>",
+                                   u"</script>",
+                                   u"<style>",
+                                   u"</SCRIPT>",
+                                   u"\u00e9",
+                                   u"\xD83D",
+                                   u"\xDE00",
+                                   std::u16string(1, u'\0')};
   std::mt19937 random(20261217);
   const SGMLMarkupTags& tags = HtmlScheme();
   for (int round = 0; round < 3000; ++round) {
@@ -272,7 +287,8 @@ TEST(SGMLTokenizerTest, SweepAccountsForEveryCodeUnit) {
     const int length = static_cast<int>(random() % 40);
     for (int i = 0; i < length; ++i) run.text += pieces[random() % std::size(pieces)];
     run.word_length = 1 + random() % 7;
-    for (unsigned c = random() % 3; c > 0; --c) run.controls.push_back(random() % (run.text.size() + 1));
+    for (unsigned c = random() % 3; c > 0; --c)
+      run.controls.push_back(random() % (run.text.size() + 1));
     std::sort(run.controls.begin(), run.controls.end());
     ASSERT_EQ(CheckTokenizerAccounting(run, tags), "")
         << "round " << round << ": " << MarkupStageDump::Escape(run.text);
