@@ -13,6 +13,7 @@ namespace {
 // positions.
 constexpr std::size_t kRecordAfter = 64;
 constexpr std::uint64_t kRecordEvery = 16;
+constexpr std::size_t kMostRemembered = std::size_t{1} << 20;
 
 // States of the markup-unit automaton, one bit each; a match attempt keeps
 // the set of states it may be in.
@@ -278,7 +279,10 @@ void SGMLScanner::EnterAtomicIfNeeded(std::u16string_view start_tag) {
 
 int SGMLScanner::Scan(std::u16string& text) {
   entered_atomic_ = false;
-  if (!attempts_.empty() && Absolute(0) >= attempts_reach_) {
+  // Forget the attempts once the scan has passed them all, or when they have
+  // grown too many to keep (forgetting costs time, never a result).
+  if (!attempts_.empty() &&
+      (Absolute(0) >= attempts_reach_ || attempts_seen_.size() > kMostRemembered)) {
     attempts_seen_.clear();
     attempts_.clear();
   }
