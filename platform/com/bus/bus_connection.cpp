@@ -167,6 +167,16 @@ struct BusConnection::Impl {
     std::uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(wake_fd.get(), &one, sizeof one);
   }
+  // Whether the bus thread must poll anew after a send (under mu): only when
+  // output waits; its poll already watches for input, and the transport
+  // relies on no reply timeout.
+  bool SendNeedsPoll() {
+    try {
+      return (conn->getEventLoopPollData().events & POLLOUT) != 0;
+    } catch (const std::exception&) {
+      return true;
+    }
+  }
   void Loop();
   void FailPending(const std::string& name, const std::string& message);
   static int OnReply(sd_bus_message* m, void* userdata, sd_bus_error* error);
@@ -257,12 +267,14 @@ const Bytes& IncomingCall::payload() {
 
 void IncomingCall::State::Send(
     const std::function<sdbus::MethodReply(const sdbus::MethodCall&)>& make) {
+  bool wake = true;
   {
     std::lock_guard lock(impl->mu);
     if (!message) return;
     if (!impl->closed) {
       try {
         make(*message).send();
+        wake = impl->SendNeedsPoll();
       } catch (const std::exception&) {
         // The caller has left the bus; nobody is waiting for this reply.
       }
@@ -270,7 +282,7 @@ void IncomingCall::State::Send(
     message.reset();
     object.reset();
   }
-  impl->Wake();
+  if (wake) impl->Wake();
 }
 
 IncomingCall::State::~State() {
@@ -534,6 +546,7 @@ PendingCall BusConnection::CallAsync(const std::string& destination, const std::
   state->on_done = std::move(on_done);
   PendingCall call(state);
   std::optional<Reply> failure;
+  bool wake = true;
   Fd file;
   try {
     file = PrepareFile(payload);
@@ -556,6 +569,7 @@ PendingCall BusConnection::CallAsync(const std::string& destination, const std::
         std::uint64_t cookie = 0;
         Check(sd_bus_message_get_cookie(raw, &cookie), "message cookie");
         impl_->pending.emplace(cookie, state);
+        wake = impl_->SendNeedsPoll();
       } catch (const std::exception& e) {
         failure = Reply{kErrorFailed, e.what(), {}};
       }
@@ -570,7 +584,7 @@ PendingCall BusConnection::CallAsync(const std::string& destination, const std::
     if (state->on_done) std::exchange(state->on_done, nullptr)();
     return call;
   }
-  impl_->Wake();
+  if (wake) impl_->Wake();
   return call;
 }
 

@@ -64,7 +64,7 @@ class ComTransport {
   // proxy of its channel. Returns an owned pointer of type `iid`, or null.
   void* UnmarshalInterface(WireReader& in, REFIID iid);
 
-  // Serves a fixed path (class table, running objects) with `handler`, which
+  // Serves a fixed path (class objects, running objects) with `handler`, which
   // runs on the bus thread and must hand the call on at once.
   std::unique_ptr<bus::BusExport> ExportService(const std::string& path,
                                                 const std::vector<std::string>& members,
