@@ -12,30 +12,13 @@ constexpr int kMaxDepth = 32;
 // Size of a plain scalar type, or 0 for types that are not plain scalars.
 std::size_t ScalarSize(VARTYPE vt) {
   switch (vt) {
-    case VT_I1:
-    case VT_UI1:
-      return 1;
-    case VT_I2:
-    case VT_UI2:
-    case VT_BOOL:
-      return 2;
-    case VT_I4:
-    case VT_UI4:
-    case VT_INT:
-    case VT_UINT:
-    case VT_ERROR:
-    case VT_R4:
-      return 4;
-    case VT_I8:
-    case VT_UI8:
-    case VT_R8:
-    case VT_DATE:
-    case VT_CY:
-      return 8;
-    case VT_DECIMAL:
-      return sizeof(DECIMAL);
-    default:
+    case VT_BSTR:
+    case VT_UNKNOWN:
+    case VT_DISPATCH:
+    case VT_VARIANT:
       return 0;
+    default:
+      return VarTypeSize(vt);
   }
 }
 
