@@ -10,6 +10,7 @@
 #include "platform/com/co_task_mem.h"
 #include "platform/com/idl/standard.h"
 #include "platform/com/safearray.h"
+#include "platform/com/tests/sample_calls.h"
 #include "platform/com/tests/sample_object.h"
 #include "platform/com/tests/test_objects.h"
 #include "platform/com/transport/class_registration.h"
@@ -19,8 +20,7 @@ namespace pellam {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::RefCount;
-using testing::SampleObject;
+using namespace testing;
 
 const std::string kServer = std::string(PELLAM_BIN_DIR) + "/" + test_server::kProgram;
 
@@ -79,51 +79,6 @@ TEST_F(TypedProcessTest, ProxiesShareOneIdentityAndAskTheRealObject) {
   EXPECT_EQ(back_identity.Get(), a.Get());
 }
 
-TEST_F(TypedProcessTest, StringsNumbersPropertiesAndInOutValues) {
-  Bstr name;
-  ASSERT_EQ(more_->get_Name(name.Receive()), S_OK);
-  EXPECT_EQ(name.view(), u"sample");
-  ASSERT_EQ(more_->put_Name(Bstr(u"renamed").Get()), S_OK);
-  ASSERT_EQ(more_->get_Name(name.Receive()), S_OK);
-  EXPECT_EQ(name.view(), u"renamed");
-
-  Bstr echo;
-  ASSERT_EQ(more_->Echo(Bstr(u"ab").Get(), 3, 7, VARIANT_TRUE, 2.5, echo.Receive()), S_OK);
-  EXPECT_EQ(echo.view(), u"ABABAB|7|2.5");
-  ASSERT_EQ(more_->Echo(nullptr, 2, 0, VARIANT_FALSE, 0, echo.Receive()), S_OK);
-  EXPECT_EQ(echo.view(), u"|0|0");
-  EXPECT_EQ(more_->Echo(nullptr, 1, 0, 0, 0, nullptr), E_POINTER) << "a null out pointer travels";
-
-  CY money;
-  money.int64 = 15000;
-  DECIMAL exact{};
-  exact.Lo64 = 12345;
-  exact.scale = 2;
-  exact.sign = DECIMAL_NEG;
-  Variant numbers;
-  ASSERT_EQ(more_->Numbers(-9000000000ll, 18000000000000000000ull, money, 46373.5, exact, -7, 200,
-                           0.25f, numbers.Receive()),
-            S_OK);
-  EXPECT_EQ(BstrView(numbers->bstrVal),
-            u"-9000000000 18000000000000000000 1.5 12/17/2026 12:00:00 PM -123.45 -7 200 0.25");
-
-  BSTR text = SysAllocString(u"abc");
-  Variant value(LONG{21});
-  LONG length = 0;
-  ASSERT_EQ(more_->Swap(&text, value.get(), &length), S_OK);
-  EXPECT_EQ(BstrView(text), u"cba");
-  EXPECT_EQ(value->lVal, 42);
-  EXPECT_EQ(length, 3);
-  Variant bad(u"not a number");
-  EXPECT_EQ(more_->Swap(&text, bad.get(), &length), DISP_E_TYPEMISMATCH);
-  EXPECT_EQ(BstrView(text), u"cba") << "a failed call leaves in-out values alone";
-  SysFreeString(text);
-
-  LONG more = 0;
-  ASSERT_EQ(more_->More(&more), S_OK);
-  EXPECT_EQ(more, 42);
-}
-
 TEST_F(TypedProcessTest, FailuresCarryTheirErrorInformation) {
   EXPECT_EQ(more_->Fail(E_INVALIDARG), E_INVALIDARG);
   ComPtr<IErrorInfo> info;
@@ -153,72 +108,28 @@ TEST_F(TypedProcessTest, OurObjectsTravelToTheServerAndComeHomeAsThemselves) {
   EXPECT_TRUE(RefCountBecomes(mine->Identity(), 1)) << "the server released what it held";
 }
 
-TEST_F(TypedProcessTest, ArraysBuffersAndRecords) {
-  SafeArray words = SafeArray::Vector(VT_BSTR, 3);
-  const char16_t* texts[] = {u"a", u"bcd", u""};
-  for (LONG k = 0; k < 3; ++k) SafeArrayPutElement(words.Get(), &k, Bstr(texts[k]).Get());
-  Variant list;
-  list->parray = SafeArrayCreateVector(VT_VARIANT, 0, 5);
-  list->vt = VT_ARRAY | VT_VARIANT;
-  SafeArray lengths;
-  ASSERT_EQ(more_->Arrays(words.Get(), *list, lengths.Receive()), S_OK);
-  {
-    SafeArrayDataLock lock(lengths.Get());
-    auto values = lock.Elements<LONG>();
-    ASSERT_EQ(values.size(), 4u);
-    EXPECT_EQ(values[1], 3);
-    EXPECT_EQ(values[3], 5);
-  }
-
-  const char payload[] = "hello, buffer";
-  ULONG written = 0;
-  ASSERT_EQ(custom_->Write(payload, sizeof payload, &written), S_OK);
-  EXPECT_EQ(written, sizeof payload);
-  LARGE_INTEGER move{};
-  move.QuadPart = 7;
-  ULARGE_INTEGER position{};
-  ASSERT_EQ(custom_->Seek(move, 0, &position), S_OK);
-  char buffer[64];
-  std::memset(buffer, '#', sizeof buffer);
-  ULONG read = 0;
-  ASSERT_EQ(custom_->Read(buffer, sizeof buffer, &read), S_OK);
-  EXPECT_EQ(read, sizeof payload - 7);
-  EXPECT_STREQ(buffer, "buffer");
-  EXPECT_EQ(buffer[read], '#') << "only the bytes read were copied back";
-
-  SampleStat stat;
-  ASSERT_EQ(custom_->Stat(&stat, 0), S_OK);
-  EXPECT_EQ(std::u16string(stat.name), u"sample");
-  EXPECT_EQ(stat.clsid, CLSID_Sample);
-  EXPECT_EQ(BstrView(stat.note), u"note");
-  EXPECT_EQ(stat.span.high, 4u);
-  records::Release(&stat);
+TEST_F(TypedProcessTest, StringsNumbersAndProperties) {
+  ExpectStringsNumbersAndProperties(more_.Get());
 }
 
-TEST_F(TypedProcessTest, GuidsIidIsAndTaskStrings) {
-  GUID copy{};
-  const GUID other = CLSID_Sample;
-  EXPECT_EQ(custom_->Ids(IID_ISample, &other, &copy), S_OK);
-  EXPECT_EQ(copy, CLSID_Sample);
-  EXPECT_EQ(custom_->Ids(IID_ISampleCustom, &other, &copy), S_FALSE) << "success codes pass";
+TEST_F(TypedProcessTest, InOutParametersComeBackReplaced) {
+  ExpectInOutParametersReplaced(more_.Get());
+}
 
-  ComPtr<ISample> created;
-  ASSERT_EQ(custom_->Create(IID_ISample, reinterpret_cast<void**>(created.GetAddressOf())), S_OK);
-  Bstr name;
-  ASSERT_EQ(created->get_Name(name.Receive()), S_OK);
-  EXPECT_EQ(name.view(), u"created");
-  ComPtr<IClassFactory> none;
-  EXPECT_EQ(custom_->Create(IID_IClassFactory, reinterpret_cast<void**>(none.GetAddressOf())),
-            E_NOINTERFACE);
+TEST_F(TypedProcessTest, SafeArraysAndVariantsOfArrays) {
+  ExpectSafeArrays(more_.Get());
+}
 
-  SampleMode next = kSampleModeFirst;
-  OLECHAR* label = nullptr;
-  ASSERT_EQ(
-      custom_->Modes(kSampleModeFirst, &next, TRUE, S_OK, const_cast<LPOLESTR>(u"tag"), &label),
-      S_OK);
-  EXPECT_EQ(next, kSampleModeSecond);
-  EXPECT_EQ(std::u16string(label), u"tag!");
-  CoTaskMemFree(label);
+TEST_F(TypedProcessTest, SizedBuffersBothWays) {
+  ExpectSizedBuffers(custom_.Get());
+}
+
+TEST_F(TypedProcessTest, RecordsWithStringsGuidsAndNestedRecords) {
+  ExpectRecords(custom_.Get());
+}
+
+TEST_F(TypedProcessTest, GuidsIidIsEnumsAndTaskStrings) {
+  ExpectGuidsIidIsEnumsAndTaskStrings(custom_.Get());
 }
 
 TEST_F(TypedProcessTest, LateBoundCallsThroughTheDualInterface) {
