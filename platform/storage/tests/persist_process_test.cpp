@@ -23,6 +23,27 @@ const std::string kServer = std::string(PELLAM_BIN_DIR) + "/" + persist_server::
 constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kRead = STGM_READ | STGM_SHARE_EXCLUSIVE;
 
+// The summary-information title of `storage`, read in this process.
+std::u16string SummaryTitle(IStorage* storage) {
+  ComPtr<IPropertySetStorage> sets;
+  EXPECT_EQ(storage->QueryInterface(IID_IPropertySetStorage,
+                                    reinterpret_cast<void**>(sets.GetAddressOf())),
+            S_OK);
+  ComPtr<IPropertyStorage> summary;
+  if (!sets || FAILED(sets->Open(FMTID_SummaryInformation, kRead, summary.GetAddressOf())))
+    return {};
+  PROPSPEC spec{};
+  spec.ulKind = PRSPEC_PROPID;
+  spec.propid = PIDSI_TITLE;
+  PROPVARIANT value;
+  PropVariantInit(&value);
+  std::u16string title;
+  if (summary->ReadMultiple(1, &spec, &value) == S_OK && value.vt == VT_LPWSTR)
+    title = value.pwszVal;
+  PropVariantClear(&value);
+  return title;
+}
+
 class PersistProcessTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -106,6 +127,7 @@ TEST_F(PersistProcessTest, ServerObjectSavesIntoOurCompoundFile) {
   std::vector<BYTE> bytes;
   ASSERT_EQ(ReadStreamBytes(style.Get(), &bytes), S_OK);
   EXPECT_GT(bytes.size(), 11u);
+  EXPECT_EQ(SummaryTitle(file.Get()), testing::kStyleRecordTitle);
 
   auto other = CreateRecord<IPersistStorage>();
   ASSERT_EQ(other->Load(file.Get()), S_OK);
