@@ -253,6 +253,10 @@ Apartment CurrentApartment() {
   return TheRuntime().multithreaded_threads > 0 ? Apartment::kMultiThreaded : Apartment::kNone;
 }
 
+ULONG ServerProcessLockCount() {
+  return TheRuntime().server_locks.load();
+}
+
 void SetComRuntimeExtension(std::shared_ptr<ComRuntimeExtension> extension) {
   Runtime& r = TheRuntime();
   std::lock_guard lock(r.mutex);

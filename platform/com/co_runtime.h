@@ -72,6 +72,9 @@ enum class Apartment { kNone, kSingleThreaded, kMultiThreaded };
 // not initialise while the multithreaded apartment exists).
 Apartment CurrentApartment();
 
+// The server process's lock count now.
+ULONG ServerProcessLockCount();
+
 // What the local-server transport adds to the runtime. Calls arrive on the
 // thread that made the COM call and must not call back into the class table
 // under the extension's own locks.

@@ -13,8 +13,11 @@ thread_local std::shared_ptr<ApartmentContext> t_single_threaded;
 }  // namespace
 
 std::shared_ptr<ApartmentContext> ApartmentContext::Multithreaded() {
-  static const auto mta = std::make_shared<ApartmentContext>(Kind::kMultithreaded);
-  return mta;
+  // Never destroyed: the bus thread may still post to it while the process
+  // exits.
+  static const auto* mta = new std::shared_ptr<ApartmentContext>(
+      std::make_shared<ApartmentContext>(Kind::kMultithreaded));
+  return *mta;
 }
 
 std::shared_ptr<ApartmentContext> ApartmentContext::Current() {

@@ -176,6 +176,10 @@ bus::Reply ComTransport::Call(const std::string& destination, const std::string&
                               const std::string& member, const bus::Bytes& payload,
                               bool auto_start) {
   auto apartment = ApartmentContext::Current();
+  if (!apartment->IsOwnerThread()) {
+    // Nothing to serve meanwhile: wait for the reply itself.
+    return bus_->CallAsync(destination, path, member, payload, {}, auto_start).Take();
+  }
   bus::PendingCall call = bus_->CallAsync(
       destination, path, member, payload, [apartment] { apartment->Wake(); }, auto_start);
   apartment->Wait([&call] { return call.Done(); });

@@ -45,9 +45,11 @@ struct Registration {
 
 class RunningObjectTable {
  public:
+  // Never destroyed: the bus thread may still hand it calls while the
+  // process exits.
   static RunningObjectTable& Get() {
-    static RunningObjectTable table;
-    return table;
+    static auto* table = new RunningObjectTable;
+    return *table;
   }
 
   HRESULT Register(IUnknown* object, const std::string& name, DWORD* cookie) {

@@ -24,8 +24,11 @@ bool ServerNotStartable(const bus::Reply& reply) {
 }  // namespace
 
 std::shared_ptr<TransportRuntime> TransportRuntime::Shared() {
-  static const auto runtime = std::make_shared<TransportRuntime>();
-  return runtime;
+  // Never destroyed: the bus thread may still hand it calls while the
+  // process exits.
+  static const auto* runtime =
+      new std::shared_ptr<TransportRuntime>(std::make_shared<TransportRuntime>());
+  return *runtime;
 }
 
 HRESULT TransportRuntime::GetClassObject(REFCLSID clsid, DWORD, REFIID iid, void** out) {
@@ -115,7 +118,15 @@ void TransportRuntime::ServerProcessReleased() {
 void TransportRuntime::WaitForServerEnd(std::chrono::milliseconds idle_limit) {
   std::unique_lock lock(mu_);
   if (!changed_.wait_for(lock, idle_limit, [&] { return released_ || requests_ > 0; })) return;
-  changed_.wait(lock, [&] { return released_ && making_ == 0; });
+  while (true) {
+    changed_.wait(lock, [&] { return released_ && making_ == 0; });
+    if (ServerProcessLockCount() == 0) return;
+    // An object was made while the count reached zero: serve on.
+    released_ = false;
+    lock.unlock();
+    CoResumeClassObjects();
+    lock.lock();
+  }
 }
 
 void TransportRuntime::StopServingClasses() {

@@ -44,8 +44,9 @@ class TransportRuntime final : public ComRuntimeExtension {
   void ApartmentLeft(Apartment apartment) override;
   void ServerProcessReleased() override;
 
-  // Blocks until the server lock count falls to zero and no object is being
-  // made for a request, or until `idle_limit` has passed without any
+  // Blocks until the server lock count falls to zero and stays there with no
+  // object being made for a request (a count that rose again while it fell
+  // resumes the class objects), or until `idle_limit` has passed without any
   // activation request.
   void WaitForServerEnd(std::chrono::milliseconds idle_limit);
   // Stops serving kClassesPath.
