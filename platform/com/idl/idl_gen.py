@@ -641,7 +641,7 @@ class Generator:
                 args.append(f'&{a}' if inout else f'{wanted} ? &{a} : nullptr')
                 after_alloc.append(f'  if ({wanted}) pellam::records::Pack({a}, {s});')
             elif k == 'kVector':
-                self.emit_stub_vector(p, ps, i, before, args, after_alloc)
+                self.emit_stub_vector(m, p, ps, i, before, args, after_alloc)
         c.extend(before)
         c.append(f'  HRESULT hr = self->{self.method_name(m)}({", ".join(args)});')
         c.extend(after_plain)
@@ -649,7 +649,7 @@ class Generator:
         c.append('  return hr;')
         c.append('}\n')
 
-    def emit_stub_vector(self, p, ps, i, before, args, after_alloc):
+    def emit_stub_vector(self, m, p, ps, i, before, args, after_alloc):
         s, a = f'f.Slot({i})', f'a{i}'
         ekind, _, erec, etype = p['element']
         before.append(f'  std::vector<{etype}> {a}(' +

@@ -345,6 +345,16 @@ TEST_F(StorageProxyTest, AnObjectSavesIntoAndLoadsFromItsCallersStream) {
   auto persist_storage = Proxy<IPersistStorage>(server->Identity());
   ASSERT_EQ(persist_storage->Save(storage.Get(), FALSE), S_OK);
   EXPECT_EQ(GetStream(storage.Get(), u"Style"), bytes);
+  ComPtr<IPropertySetStorage> sets;
+  ASSERT_EQ(storage.As(&sets), S_OK);
+  ComPtr<IPropertyStorage> summary;
+  ASSERT_EQ(sets->Open(FMTID_SummaryInformation, kRead, summary.GetAddressOf()), S_OK);
+  const PROPSPEC title = Id(PIDSI_TITLE);
+  PROPVARIANT value;
+  ASSERT_EQ(summary->ReadMultiple(1, &title, &value), S_OK);
+  ASSERT_EQ(value.vt, VT_LPWSTR);
+  EXPECT_EQ(std::u16string(value.pwszVal), testing::kStyleRecordTitle);
+  PropVariantClear(&value);
   STATSTG stat{};
   ASSERT_EQ(storage->Stat(&stat, STATFLAG_NONAME), S_OK);
   EXPECT_EQ(stat.clsid, testing::kStyleRecordClass);

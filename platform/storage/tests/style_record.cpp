@@ -63,7 +63,27 @@ HRESULT StyleRecord::Save(IStorage* storage, BOOL) {
   ComPtr<IStream> s;
   HRESULT hr = storage->CreateStream(u"Style", kCreate, 0, 0, s.GetAddressOf());
   if (SUCCEEDED(hr)) hr = storage->SetClass(kStyleRecordClass);
-  return FAILED(hr) ? hr : Save(s.Get(), FALSE);
+  if (SUCCEEDED(hr)) hr = Save(s.Get(), FALSE);
+  if (FAILED(hr)) return hr;
+
+  ComPtr<IPropertySetStorage> sets;
+  hr = storage->QueryInterface(IID_IPropertySetStorage,
+                               reinterpret_cast<void**>(sets.GetAddressOf()));
+  ComPtr<IPropertyStorage> summary;
+  if (SUCCEEDED(hr)) {
+    hr = sets->Create(FMTID_SummaryInformation, nullptr, PROPSETFLAG_DEFAULT, kCreate,
+                      summary.GetAddressOf());
+  }
+  if (FAILED(hr)) return hr;
+  PROPSPEC title{};
+  title.ulKind = PRSPEC_PROPID;
+  title.propid = PIDSI_TITLE;
+  PROPVARIANT value;
+  PropVariantInit(&value);
+  value.vt = VT_LPWSTR;
+  value.pwszVal = const_cast<LPWSTR>(kStyleRecordTitle);
+  hr = summary->WriteMultiple(1, &title, &value, PID_FIRST_USABLE);
+  return FAILED(hr) ? hr : summary->Commit(STGC_DEFAULT);
 }
 
 HRESULT StyleRecord::SaveCompleted(IStorage*) {

@@ -1,6 +1,7 @@
 // A small persistent object for the persistence tests: it saves its bytes,
-// length first, into a stream or into the stream "Style" of a storage, and
-// loads them back. The local test server hands out the same class. Not
+// length first, into a stream, or into the stream "Style" of a storage with
+// kStyleRecordTitle as the storage's summary-information title, and loads
+// them back. The local test server hands out the same class. Not
 // thread-safe; one caller at a time.
 #pragma once
 
@@ -12,6 +13,7 @@
 namespace pellam::testing {
 
 inline constexpr CLSID kStyleRecordClass = MakeGuid("6D1E4C77-0B52-4F0A-8E31-0A0B0C0D0E0F");
+inline constexpr char16_t kStyleRecordTitle[] = u"訳文のスタイル";
 
 class StyleRecord : public ComObject<StyleRecord, IPersistStream, IPersistStorage> {
  public:
