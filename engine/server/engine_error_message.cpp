@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/server/error_text_source.h"
 #include "engine/server/hresult_error.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
@@ -198,6 +199,8 @@ constexpr std::string_view kFieldNames[] = {
     "Source",
 };
 constexpr long kJapaneseFieldCode = 21;
+// The code whose text the first argument gives itself.
+constexpr long kSourceTextCode = 199;
 
 // The longest inflection name a description quotes.
 constexpr std::size_t kMaxInflectionName = 255;
@@ -279,6 +282,20 @@ std::string Describe(const Details& details) {
   return out + ToUtf8(details.misc_data);
 }
 
+// The text an error-text source gives in Japanese, or nothing when the
+// argument is no such source or cannot answer.
+std::optional<std::string> SourceErrorText(const VARIANT& value) {
+  if (value.vt != VT_DISPATCH || !value.pdispVal) return std::nullopt;
+  ComPtr<IErrorTextSource> source;
+  if (FAILED(value.pdispVal->QueryInterface(IID_IErrorTextSource,
+                                            reinterpret_cast<void**>(source.GetAddressOf())))) {
+    return std::nullopt;
+  }
+  Bstr text;
+  if (FAILED(source->ErrorText(Bstr(u"Japanese").Get(), text.Receive()))) return std::nullopt;
+  return ToUtf8(text.view());
+}
+
 std::string DefaultMessage(long code, const ErrorArguments& arguments) {
   std::string out = "Unknown error message (#" + std::to_string(code);
   for (const VARIANT* argument : arguments) out += "," + VariantToText(ArgumentOrEmpty(argument));
@@ -323,6 +340,9 @@ std::string UDValidationErrorDescription(const VARIANT& value) {
 
 std::string EngineErrorMessage(long code, const ErrorArguments& arguments) {
   const VARIANT& first = ArgumentOrEmpty(arguments[0]);
+  if (code == kSourceTextCode) {
+    if (std::optional<std::string> text = SourceErrorText(first)) return *text;
+  }
   for (const auto& row : kMessages) {
     if (row.code != code) continue;
     switch (row.fill) {

@@ -18,6 +18,8 @@ namespace pellam::engine {
 using ErrorArguments = std::array<const VARIANT*, 4>;
 
 // The text of `code` filled from `arguments` (null entries read as VT_EMPTY).
+// Code 199 takes the text an error-text source object (error_text_source.idl)
+// in the first argument gives in Japanese, when it is one and answers.
 // Throws HresultError when a user-dictionary details object fails.
 std::string EngineErrorMessage(long code, const ErrorArguments& arguments);
 

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/server/error_text_source.h"
 #include "engine/server/hresult_error.h"
 #include "engine/server/tests/ud_details_object.h"
+#include "platform/com/dispatch_impl.h"
 
 namespace pellam::engine {
 namespace {
@@ -82,6 +84,38 @@ TEST(EngineErrorMessageTest, TextsPerCodeAndArgument) {
     SCOPED_TRACE(c.code);
     EXPECT_EQ(Message(c.code, c.argument), c.expected);
   }
+}
+
+class TextSource final : public ComObject<TextSource, DispatchImpl<IErrorTextSource>> {
+ public:
+  explicit TextSource(HRESULT answer) : answer_(answer) {}
+  HRESULT Reserved1() override { return E_UNEXPECTED; }
+  HRESULT Reserved2() override { return E_UNEXPECTED; }
+  HRESULT Reserved3() override { return E_UNEXPECTED; }
+  HRESULT Reserved4() override { return E_UNEXPECTED; }
+  HRESULT Reserved5() override { return E_UNEXPECTED; }
+  HRESULT Reserved6() override { return E_UNEXPECTED; }
+  HRESULT Reserved7() override { return E_UNEXPECTED; }
+  HRESULT Reserved8() override { return E_UNEXPECTED; }
+  HRESULT ErrorText(BSTR language, BSTR* text) override {
+    if (FAILED(answer_)) return answer_;
+    *text = AllocBstr(u"[" + std::u16string(BstrView(language)) + u"] 登録できません 100%s");
+    return S_OK;
+  }
+
+ private:
+  HRESULT answer_;
+};
+
+TEST(EngineErrorMessageTest, Code199AsksTheArgumentForItsJapaneseText) {
+  auto answering = MakeComObject<TextSource>(S_OK);
+  EXPECT_EQ(Message(199, Variant(static_cast<IDispatch*>(answering.Get()))),
+            "[Japanese] 登録できません 100%s");
+  auto failing = MakeComObject<TextSource>(E_FAIL);
+  EXPECT_EQ(Message(199, Variant(static_cast<IDispatch*>(failing.Get()))),
+            "Unknown error message (#199,,,,)- []");
+  EXPECT_EQ(Message(200, Variant(static_cast<IDispatch*>(answering.Get()))).substr(0, 27),
+            "Unknown error message (#200");
 }
 
 TEST(EngineErrorMessageTest, DefaultTextNamesAllFourArguments) {
