@@ -2,9 +2,10 @@
 // dictionary per line, its file name or URL, a tab, and its display name,
 // in code page 932.
 //
-// Lines are separated by LF; a CR before the LF belongs to the line end. A
-// line with an empty first or second field, or without a tab, is skipped. A
-// missing or unreadable file reads as no entries. Stateless; any thread.
+// Lines are read as StdfileTool reads them (a CR before the LF belongs to the
+// line end; a last line without a line end is not read). A line with an
+// empty first or second field, or without a tab, is skipped. A missing or
+// unreadable file reads as no entries. Stateless; any thread.
 #pragma once
 
 #include <filesystem>

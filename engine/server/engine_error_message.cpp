@@ -7,16 +7,14 @@
 #include <string_view>
 
 #include "engine/server/error_text_source.h"
-#include "engine/server/hresult_error.h"
+#include "engine/server/hresult_exception.h"
+#include "interfaces/translation_engine.h"
 #include "platform/com/com_ptr.h"
-#include "platform/com/dispatch.h"
 #include "platform/text/utf.h"
 
 namespace pellam::engine {
 
 namespace {
-
-constexpr IID kIidUDValidationErrorDetails = MakeGuid("7575D3E0-792A-45E2-8050-A28AA578E45B");
 
 enum class Fill {
   kNone,       // the text as it stands
@@ -243,35 +241,19 @@ struct Details {
   std::u16string misc_data;
 };
 
-Variant GetProperty(IDispatch* object, const char16_t* name) {
-  DISPID id = DISPID_UNKNOWN;
-  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  ThrowIfFailed(object->GetIDsOfNames(GUID_NULL, names, 1, LOCALE_USER_DEFAULT, &id));
-  DISPPARAMS no_arguments{nullptr, nullptr, 0, 0};
-  Variant result;
-  ThrowIfFailed(object->Invoke(id, GUID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
-                               &no_arguments, result.get(), nullptr, nullptr));
-  return result;
-}
-
-std::u16string PropertyText(IDispatch* object, const char16_t* name) {
-  Variant value = GetProperty(object, name);
-  ThrowIfFailed(value.ChangeType(VT_BSTR));
-  return std::u16string(BstrView(value->bstrVal));
-}
-
 std::optional<Details> ReadDetails(const VARIANT& value) {
   if ((value.vt != VT_DISPATCH && value.vt != VT_UNKNOWN) || !value.punkVal) return std::nullopt;
-  ComPtr<IDispatch> details;
-  if (FAILED(value.punkVal->QueryInterface(
-          kIidUDValidationErrorDetails,
-          reinterpret_cast<void**>(details.ReleaseAndGetAddressOf())))) {
+  ComPtr<IUDValidationErrorDetails> details;
+  if (FAILED(value.punkVal->QueryInterface(IID_IUDValidationErrorDetails,
+                                           reinterpret_cast<void**>(details.GetAddressOf())))) {
     return std::nullopt;
   }
-  Variant field_code = GetProperty(details.Get(), u"FieldCode");
-  ThrowIfFailed(field_code.ChangeType(VT_I4));
-  return Details{field_code->lVal, PropertyText(details.Get(), u"WhichInflection"),
-                 PropertyText(details.Get(), u"MiscData")};
+  LONG field_code = 0;
+  Bstr inflection, misc_data;
+  ThrowIfFailed(details->get_FieldCode(&field_code));
+  ThrowIfFailed(details->get_WhichInflection(inflection.Receive()));
+  ThrowIfFailed(details->get_MiscData(misc_data.Receive()));
+  return Details{field_code, inflection.str(), misc_data.str()};
 }
 
 std::string Describe(const Details& details) {

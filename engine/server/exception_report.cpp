@@ -4,7 +4,7 @@
 #include <new>
 
 #include "engine/chain/user_canceled_exception.h"
-#include "engine/server/hresult_error.h"
+#include "engine/server/hresult_exception.h"
 #include "engine/server/translation_error_helper.h"
 
 namespace pellam::engine {
@@ -30,7 +30,7 @@ void ReportCurrentException(IDispatch* error_interface) noexcept {
     throw;
   } catch (const chain::UserCanceledException&) {
     Report(error_interface, kWarning, 7);
-  } catch (const HresultError& e) {
+  } catch (const HresultException& e) {
     VARIANT hr{};
     hr.vt = VT_ERROR;
     hr.scode = e.hr();

@@ -1,6 +1,6 @@
 #include "engine/server/translation_error_helper.h"
 
-#include "engine/server/hresult_error.h"
+#include "engine/server/hresult_exception.h"
 #include "platform/com/error_info.h"
 #include "platform/text/utf.h"
 

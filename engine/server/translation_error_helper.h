@@ -29,7 +29,7 @@ class ITranslationErrorHelper {
 
   // Sends one report. Null arguments travel as VT_EMPTY; an argument that
   // cannot be copied travels as VT_ERROR with the failure. Throws
-  // HresultError when the client's LogError fails or the text cannot be
+  // HresultException when the client's LogError fails or the text cannot be
   // composed; the engine's reporters ignore that failure.
   void LogError(long severity, long code, const VARIANT* arg1, const VARIANT* arg2,
                 const VARIANT* arg3, const VARIANT* arg4, const char16_t* summary);

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "engine/server/exception_report.h"
-#include "engine/server/hresult_error.h"
+#include "engine/server/hresult_exception.h"
+#include "engine/server/preferences_accessor.h"
 #include "engine/server/style_record.h"
 #include "engine/server/translation_error_helper.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/safearray.h"
 #include "platform/storage/storage_error.h"
-#include "platform/text/utf.h"
 
 namespace pellam::engine {
 
@@ -21,7 +21,6 @@ namespace {
 constexpr DWORD kCreateContents = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
 constexpr DWORD kOpenContents = STGM_SHARE_EXCLUSIVE | STGM_READ;
 
-constexpr std::u16string_view kDictionaryPrefix = u"Dictionary_";
 constexpr std::u16string_view kEMailPrefixes = u"HandleInputEMailPrefixes";
 
 constexpr std::pair<std::u16string_view, std::u16string_view> kDefaultStyle[] = {
@@ -108,26 +107,21 @@ void TranslationPreferences::Put(std::u16string_view name, std::u16string_view v
 HRESULT TranslationPreferences::get_Preference(BSTR name, BSTR* value) {
   if (!value) return E_POINTER;
   *value = nullptr;
-  try {
+  return GuardComCall(E_FAIL, [&] {
     std::optional<std::u16string> found;
     {
       std::lock_guard guard(lock_);
       found = table_.Get(BstrView(name));
     }
-    if (!found) return E_INVALIDARG;
-    return OutText(*found, value);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+    return found ? OutText(*found, value) : E_INVALIDARG;
+  });
 }
 
 HRESULT TranslationPreferences::put_Preference(BSTR name, BSTR value) {
-  try {
+  return GuardComCall(E_FAIL, [&] {
     Put(BstrView(name), BstrView(value));
     return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT TranslationPreferences::ClearPreference(BSTR name) {
@@ -142,16 +136,14 @@ HRESULT TranslationPreferences::ClearAllPreferences() {
 }
 
 HRESULT TranslationPreferences::get_PreferenceTags(VARIANT* names) {
-  try {
+  return GuardComCall(E_FAIL, [&] {
     std::vector<std::u16string> snapshot;
     {
       std::lock_guard guard(lock_);
       snapshot = table_.Names();
     }
     return BstrArray(snapshot, names);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT TranslationPreferences::get_ChangeCount(UINT* change_count) {
@@ -170,7 +162,7 @@ HRESULT TranslationPreferences::IncrementChangeCount() {
 HRESULT TranslationPreferences::Clone(IDispatch** copy) {
   if (!copy) return E_INVALIDARG;
   *copy = nullptr;
-  try {
+  return GuardComCall(E_FAIL, [&] {
     auto clone = MakeComObject<TranslationPreferences>(clsid_, program_folder_);
     PreferenceTable::Entries entries;
     {
@@ -181,11 +173,7 @@ HRESULT TranslationPreferences::Clone(IDispatch** copy) {
     *copy = static_cast<ITranslationPreferences2*>(clone.Get());
     (*copy)->AddRef();
     return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return E_FAIL;
-  }
+  });
 }
 
 HRESULT TranslationPreferences::MergeInPreferences(IDispatch* source) {
@@ -195,7 +183,7 @@ HRESULT TranslationPreferences::MergeInPreferences(IDispatch* source) {
                                     reinterpret_cast<void**>(from.GetAddressOf())))) {
     return E_INVALIDARG;
   }
-  try {
+  return GuardComCall(E_FAIL, [&] {
     std::vector<std::u16string> names;
     {
       std::lock_guard guard(lock_);
@@ -207,27 +195,15 @@ HRESULT TranslationPreferences::MergeInPreferences(IDispatch* source) {
       Put(name, value.view());
     }
     return S_OK;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return E_FAIL;
-  }
+  });
 }
 
 HRESULT TranslationPreferences::Validate(IDispatch* error_interface) {
   try {
-    std::vector<std::u16string> dictionaries;
-    {
-      std::lock_guard guard(lock_);
-      if (table_.Get(kEMailPrefixes).value_or(u"").empty()) table_.Put(kEMailPrefixes, u"1");
-      for (int i = 0;; ++i) {
-        const std::u16string value =
-            table_.Get(std::u16string(kDictionaryPrefix) + ToUtf16(std::to_string(i)))
-                .value_or(u"");
-        if (value.empty()) break;
-        dictionaries.push_back(value);
-      }
-    }
+    PreferencesAccessor accessor(static_cast<ITranslationPreferences2*>(this));
+    if (accessor.GetPreference(kEMailPrefixes).empty())
+      accessor.SetPreference(kEMailPrefixes, u"1");
+    const std::vector<std::u16string> dictionaries = accessor.GetDictionaryList();
     for (const auto& name : dictionaries) {
       if (DictionaryName::Kind(name) != DictionaryKind::kNone) continue;
       try {
@@ -297,16 +273,14 @@ template <typename Body>
 HRESULT TranslationPreferences::PrettyName(BSTR* pretty_name, Body&& body) {
   if (!pretty_name) return E_POINTER;
   *pretty_name = nullptr;
-  try {
+  return GuardComCall(E_FAIL, [&] {
     std::u16string name;
     {
       std::lock_guard guard(lock_);
       name = body(display_names_);
     }
     return OutText(name, pretty_name);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 HRESULT TranslationPreferences::GetPrettySystemDictName(BSTR, BSTR ui_language, BSTR* pretty_name) {

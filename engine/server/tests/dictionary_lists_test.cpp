@@ -41,18 +41,19 @@ TEST_F(ListFolder, ReadsFieldsInCodePage932AndSkipsIncompleteLines) {
                               "\tno file\n"
                               "file:///NoName.tdjct\t\n"
                               "Law.tdjct\tLaw\tand order\n"
-                              "file:///Last.tdjct\t" +
-                              std::string(kDictionarySjis);
+                              "file:///Dict.tdjct\t" +
+                              std::string(kDictionarySjis) + "\n" +
+                              "file:///Unended.tdjct\tnot read";
   Write(u"list.hninf", content);
   EXPECT_EQ(DictionaryListFile::Read(folder_ / "list.hninf", DictionaryListFile::FilePrefix::kKeep),
             (std::vector<Entry>{{u"file:///Medical.tdjct", u"医学"},
                                 {u"Law.tdjct", u"Law\tand order"},
-                                {u"file:///Last.tdjct", u"辞書"}}));
+                                {u"file:///Dict.tdjct", u"辞書"}}));
   EXPECT_EQ(
       DictionaryListFile::Read(folder_ / "list.hninf", DictionaryListFile::FilePrefix::kStrip),
       (std::vector<Entry>{{u"Medical.tdjct", u"医学"},
                           {u"Law.tdjct", u"Law\tand order"},
-                          {u"Last.tdjct", u"辞書"}}));
+                          {u"Dict.tdjct", u"辞書"}}));
   EXPECT_TRUE(
       DictionaryListFile::Read(folder_ / "missing.hninf", DictionaryListFile::FilePrefix::kKeep)
           .empty());

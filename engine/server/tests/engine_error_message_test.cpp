@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/server/error_text_source.h"
-#include "engine/server/hresult_error.h"
+#include "engine/server/hresult_exception.h"
 #include "engine/server/tests/ud_details_object.h"
 #include "platform/com/dispatch_impl.h"
 
@@ -130,7 +130,7 @@ TEST(EngineErrorMessageTest, AFailingDetailsObjectRaisesItsHresult) {
     try {
       Message(code, Details(1, u"", u"", RPC_E_DISCONNECTED));
       ADD_FAILURE() << "no exception";
-    } catch (const HresultError& e) {
+    } catch (const HresultException& e) {
       EXPECT_EQ(e.hr(), RPC_E_DISCONNECTED);
     }
   }

@@ -11,7 +11,7 @@
 
 #include "engine/chain/user_canceled_exception.h"
 #include "engine/server/exception_report.h"
-#include "engine/server/hresult_error.h"
+#include "engine/server/hresult_exception.h"
 #include "engine/server/tests/recording_error_sink.h"
 #include "engine/server/tests/ud_details_object.h"
 #include "interfaces/engine_pairs.h"
@@ -134,7 +134,7 @@ TEST_F(ErrorReportTest, AFailingClientIsRaisedToTheReporter) {
     ITranslationErrorHelper(failing.Get())
         .LogError(3, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
     ADD_FAILURE() << "no exception";
-  } catch (const HresultError& e) {
+  } catch (const HresultException& e) {
     EXPECT_EQ(e.hr(), RPC_E_DISCONNECTED);
   }
 }
@@ -150,7 +150,7 @@ TEST_F(ErrorReportTest, StandardExceptionReport) {
   const Case cases[] = {
       {"cancel", [] { throw chain::UserCanceledException(); }, 2, 7, VT_EMPTY,
        u"Translation canceled (by user)."},
-      {"HRESULT", [] { throw HresultError(E_NOINTERFACE); }, 3, 13, VT_ERROR,
+      {"HRESULT", [] { throw HresultException(E_NOINTERFACE); }, 3, 13, VT_ERROR,
        u"Unknown error message (HRESULT = E_NOINTERFACE)."},
       {"memory", [] { throw std::bad_alloc(); }, 3, 15, VT_EMPTY,
        u"Out of memory (or some similar non-specific error)."},

@@ -1,37 +1,48 @@
-// A user-dictionary details object for tests: answers the details interface
-// and serves FieldCode, WhichInflection and MiscData by name through
-// IDispatch, or fails every property with a chosen HRESULT.
+// A user-dictionary details object for tests, answering its properties as
+// given, or failing every getter with a chosen HRESULT.
 #pragma once
 
 #include <string>
 
+#include "interfaces/translation_engine.h"
 #include "platform/com/com_object.h"
-#include "platform/com/dispatch.h"
+#include "platform/com/dispatch_impl.h"
 
 namespace pellam::engine::testing {
 
-struct IUDValidationErrorDetailsFace : IDispatch {
-  static constexpr IID kIid = MakeGuid("7575D3E0-792A-45E2-8050-A28AA578E45B");
-  using BaseInterface = IDispatch;
-};
-
-class UDDetailsObject final : public ComObject<UDDetailsObject, IUDValidationErrorDetailsFace> {
+class UDDetailsObject final
+    : public ComObject<UDDetailsObject, DispatchImpl<IUDValidationErrorDetails>> {
  public:
-  UDDetailsObject(long field_code, std::u16string inflection, std::u16string misc_data,
+  UDDetailsObject(LONG field_code, std::u16string inflection, std::u16string misc_data,
                   HRESULT failure = S_OK)
       : field_code_(field_code),
         inflection_(std::move(inflection)),
         misc_data_(std::move(misc_data)),
         failure_(failure) {}
 
-  HRESULT GetTypeInfoCount(UINT* count) override { return NoTypeInfoCount(count); }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override { return NoTypeInfo(info); }
-  HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
-  HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
-                 UINT*) override;
+  HRESULT get_FieldCode(LONG* value) override {
+    *value = field_code_;
+    return failure_;
+  }
+  HRESULT put_FieldCode(LONG) override { return E_NOTIMPL; }
+  HRESULT get_WhichInflection(BSTR* value) override { return Text(inflection_, value); }
+  HRESULT put_WhichInflection(BSTR) override { return E_NOTIMPL; }
+  HRESULT get_MiscData(BSTR* value) override { return Text(misc_data_, value); }
+  HRESULT put_MiscData(BSTR) override { return E_NOTIMPL; }
+  HRESULT get_WhichEntry(IDispatch** value) override {
+    *value = nullptr;
+    return S_OK;
+  }
+  HRESULT put_WhichEntry(IDispatch*) override { return E_NOTIMPL; }
 
  private:
-  long field_code_;
+  HRESULT Text(const std::u16string& text, BSTR* value) {
+    if (FAILED(failure_)) return failure_;
+    *value = AllocBstr(text);
+    return S_OK;
+  }
+
+  LONG field_code_;
   std::u16string inflection_;
   std::u16string misc_data_;
   HRESULT failure_;
