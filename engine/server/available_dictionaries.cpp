@@ -3,15 +3,10 @@
 #include <utility>
 
 #include "engine/server/dictionary_list_file.h"
+#include "engine/server/dictionary_name.h"
 #include "platform/com/safearray.h"
 
 namespace pellam::engine {
-
-namespace {
-
-constexpr std::u16string_view kDefaultTmaFile = u"file:///_PellamUser.zdmjct";
-
-}  // namespace
 
 AvailableDictionaries::AvailableDictionaries(std::filesystem::path program_folder)
     : program_folder_(std::move(program_folder)) {}
@@ -29,7 +24,7 @@ std::vector<std::u16string> AvailableDictionaries::List(long kind) {
       list_name = DictionaryListFile::kTechnicalListName;
       break;
     case kTmaFiles:
-      return {std::u16string(kDefaultTmaFile)};
+      return {std::u16string(DictionaryName::kDefaultTmaFile)};
     default:
       return {};
   }

@@ -25,6 +25,8 @@ class DictionaryName {
   static constexpr std::u16string_view kTechnicalSuffix = u".tdjct";
   static constexpr std::u16string_view kUserSuffix = u".zdujct";
   static constexpr std::u16string_view kTmaSuffix = u".zdmjct";
+  // The user's example-sentence file every style starts with.
+  static constexpr std::u16string_view kDefaultTmaFile = u"file:///_PellamUser.zdmjct";
 
   // The suffix of `name`, dot included; empty when the last component has no dot.
   static std::u16string_view Suffix(std::u16string_view name);

@@ -1,6 +1,5 @@
 #include "engine/server/translation_preferences.h"
 
-#include <initializer_list>
 #include <new>
 #include <utility>
 #include <vector>
@@ -24,7 +23,7 @@ constexpr DWORD kOpenContents = STGM_SHARE_EXCLUSIVE | STGM_READ;
 constexpr std::u16string_view kEMailPrefixes = u"HandleInputEMailPrefixes";
 
 constexpr std::pair<std::u16string_view, std::u16string_view> kDefaultStyle[] = {
-    {u"Dictionary_0", u"file:///_PellamUser.zdmjct"},
+    {u"Dictionary_0", DictionaryName::kDefaultTmaFile},
     {u"Dictionary_1", u"file:///User.zdujct"},
     {u"Dictionary_2", u"builtin://Halvorn J to Ct Dictionary.sdjct"},
     {u"Dictionary_3", u""},
