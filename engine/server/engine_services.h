@@ -62,6 +62,8 @@ struct EngineServices {
   // Reports the exception being handled to a client's error object (the
   // standard exception report); must not raise.
   std::function<void(IDispatch* error_interface, std::exception_ptr error)> report_exception;
+  // Ends the process-wide engine objects once the server stops serving.
+  std::function<void()> destroy_global_engines;
 };
 
 }  // namespace pellam::engine

@@ -4,7 +4,8 @@
 // when the last of them is gone. Any thread.
 #pragma once
 
-#include "platform/com/co_runtime.h"
+// The lock count of the transport that serves the process.
+#include "platform/com/transport/class_table.h"
 
 namespace pellam::engine {
 
