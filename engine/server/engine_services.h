@@ -7,7 +7,6 @@
 // before the first engine is created; read from any thread afterwards.
 #pragma once
 
-#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -59,9 +58,6 @@ struct EngineServices {
                                             IDispatch* error_interface,
                                             const std::vector<std::u16string>& initial)>
       build_markup_context;
-  // Reports the exception being handled to a client's error object (the
-  // standard exception report); must not raise.
-  std::function<void(IDispatch* error_interface, std::exception_ptr error)> report_exception;
   // Ends the process-wide engine objects once the server stops serving.
   std::function<void()> destroy_global_engines;
 };

@@ -2,12 +2,11 @@
 
 #include <filesystem>
 
-#include "engine/server/code_page_conversion.h"
+#include "engine/server/exception_report.h"
 #include "engine/server/hresult_exception.h"
 #include "engine/server/memory_translation_sink.h"
 #include "engine/server/memory_translation_source.h"
 #include "engine/server/preferences_accessor.h"
-#include "engine/server/stdfile_tool.h"
 #include "engine/server/translation_context.h"
 #include "engine/server/translation_engine_progress.h"
 #include "engine/server/translation_engine_specification.h"
@@ -29,32 +28,10 @@ constexpr std::u16string_view kFeatures[] = {
     u"CantCreateUDs",
 };
 
-// Dictionary kinds of IHNDictionaryInformation.
-constexpr LONG kUserDictionaries = 2;
-constexpr LONG kExampleFiles = 4;
-constexpr LONG kTechnicalDictionaries = 64;
-// The only failure GetAvailableDictionaries reports, in its error code.
-constexpr INT kDictionaryListFailed = 0x20000000;
-// The code page of the dictionary list files.
-constexpr UINT kListCodePage = 932;
-
 template <typename Fn>
 decltype(auto) Require(const Fn& fn) {
   if (!fn) throw HresultException(E_NOTIMPL);
   return fn;
-}
-
-// The first fields ("file<TAB>display name") of a dictionary list file.
-std::vector<std::u16string> ReadListFile(std::string_view name) {
-  std::vector<std::string> lines;
-  StdfileTool().ReadLines(ModuleFolderPathA(name), lines);
-  std::vector<std::u16string> files;
-  for (const std::string& line : lines) {
-    const std::size_t tab = line.find('\t');
-    if (tab == std::string::npos || tab == 0 || tab + 1 == line.size()) continue;
-    files.push_back(AnsiToWide(std::string_view(line).substr(0, tab), kListCodePage));
-  }
-  return files;
 }
 
 bool IsSgmlFile(std::u16string_view file_name) {
@@ -70,7 +47,7 @@ bool IsSgmlFile(std::u16string_view file_name) {
 }  // namespace
 
 TranslationEngine::TranslationEngine(const EngineProfile& profile, const EngineServices& services)
-    : profile_(profile), services_(services) {
+    : profile_(profile), services_(services), dictionaries_(ModuleFolderPathA()) {
   try {
     preferences_ = MakeDefaultPreferences();
   } catch (...) {
@@ -333,9 +310,7 @@ HRESULT TranslationEngine::BuildContext(IDispatch* initial_context, IDispatch* s
     *result_context = static_cast<IStringArrayTranslationContext*>(context.Detach());
     return S_OK;
   } catch (...) {
-    if (services_.report_exception) {
-      services_.report_exception(error_interface.Get(), std::current_exception());
-    }
+    ReportCurrentException(error_interface.Get());
     return E_FAIL;
   }
 }
@@ -350,41 +325,8 @@ HRESULT TranslationEngine::FeatureSupported(BSTR feature_name, LONG* supported) 
   return S_OK;
 }
 
-std::vector<std::u16string> TranslationEngine::DictionaryList(LONG kind) {
-  if (kind == kExampleFiles) return {std::u16string(profile_.examples_url)};
-  if (kind != kUserDictionaries && kind != kTechnicalDictionaries) return {};
-  const bool user = kind == kUserDictionaries;
-  std::lock_guard lock(mu_);
-  std::vector<std::u16string>& list = user ? user_dictionaries_ : technical_dictionaries_;
-  // A list that came out empty is read again next time.
-  if (list.empty()) {
-    list = ReadListFile(user ? profile_.user_dictionary_list : profile_.technical_dictionary_list);
-  }
-  return list;
-}
-
 HRESULT TranslationEngine::GetAvailableDictionaries(LONG kind, VARIANT* names, INT* error_code) {
-  if (!names || !error_code) return E_POINTER;
-  VariantInit(names);
-  try {
-    const std::vector<std::u16string> list = DictionaryList(kind);
-    if (!list.empty()) {
-      SafeArray array = SafeArray::Vector(VT_VARIANT, static_cast<ULONG>(list.size()));
-      if (!array) throw std::bad_alloc();
-      {
-        SafeArrayDataLock data(array.Get());
-        ThrowIfFailed(data.hr());
-        auto items = data.Elements<VARIANT>();
-        for (std::size_t i = 0; i < list.size(); ++i) Variant(list[i]).Detach(&items[i]);
-      }
-      names->vt = VT_ARRAY | VT_VARIANT;
-      names->parray = array.Detach();
-    }
-    *error_code = 0;
-  } catch (...) {
-    *error_code = kDictionaryListFailed;
-  }
-  return S_OK;
+  return dictionaries_.GetAvailableDictionaries(kind, names, error_code);
 }
 
 HRESULT TranslationEngine::GetErrorMessage(INT, BSTR, BSTR*) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/server/available_dictionaries.h"
 #include "engine/server/engine_profile.h"
 #include "engine/server/engine_services.h"
 #include "engine/server/server_lock.h"
@@ -86,17 +87,15 @@ class TranslationEngine final
   ComPtr<IDispatch> MakeDefaultPreferences();
   std::vector<UINT> FindEnds(IDispatch* source, UINT start_from, IDispatch* error_interface,
                              UINT millisec);
-  std::vector<std::u16string> DictionaryList(LONG kind);
 
   ServerLock lock_;
   const EngineProfile& profile_;
   const EngineServices& services_;
 
-  mutable std::mutex mu_;  // guards the three members below
+  mutable std::mutex mu_;  // guards the two members below
   ComPtr<IDispatch> preferences_;
   ComPtr<IDispatch> error_interface_;
-  std::vector<std::u16string> technical_dictionaries_;
-  std::vector<std::u16string> user_dictionaries_;
+  AvailableDictionaries dictionaries_;
 };
 
 }  // namespace pellam::engine

@@ -9,6 +9,7 @@
 #include "engine/server/hresult_exception.h"
 #include "engine/server/tests/fake_background_translation.h"
 #include "engine/server/tests/fake_preferences.h"
+#include "engine/server/tests/recording_error_sink.h"
 #include "engine/server/translation_context.h"
 #include "engine/server/user_data_paths.h"
 #include "platform/com/safearray.h"
@@ -323,14 +324,14 @@ TEST_F(TranslationEngineTest, SentenceEnds) {
 
 TEST_F(TranslationEngineTest, ContextsFollowTheStyle) {
   std::vector<std::u16string> seen_initial;
-  int reports = 0;
+  auto errors = MakeComObject<testing::RecordingErrorSink>();
   services_.build_markup_context = [&](IDispatch*, IDispatch*, IDispatch*,
                                        const std::vector<std::u16string>& initial) {
     seen_initial = initial;
     return std::vector<std::u16string>{u"state"};
   };
-  services_.report_exception = [&](IDispatch*, std::exception_ptr) { ++reports; };
   auto engine = MakeEngine();
+  engine->put_ErrorInterface(static_cast<ITranslationError*>(errors.Get()));
   LONG has = -1;
   EXPECT_EQ(engine->HasContext(&has), S_OK);
   EXPECT_EQ(has, 0);
@@ -358,7 +359,10 @@ TEST_F(TranslationEngineTest, ContextsFollowTheStyle) {
   EXPECT_TRUE(seen_initial.empty());
   services_.build_markup_context = nullptr;
   EXPECT_EQ(engine->BuildContext(nullptr, nullptr, context.ReleaseAndGetAddressOf()), E_FAIL);
-  EXPECT_EQ(reports, 1);
+  // The missing markup reader (E_NOTIMPL) is reported as a failing call.
+  ASSERT_EQ(errors->reports().size(), 1u);
+  EXPECT_EQ(errors->reports()[0].severity, 3);
+  EXPECT_EQ(errors->reports()[0].code, 13);
   EXPECT_EQ(engine->BuildContext(nullptr, nullptr, nullptr), E_INVALIDARG);
 }
 
