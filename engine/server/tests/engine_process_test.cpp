@@ -12,13 +12,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "interfaces/engine_pairs.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/transport/activation.h"
 #include "platform/com/transport/com_transport.h"
+#include "platform/fs/suite_paths.h"
 #include "platform/registry/reg_key.h"
 #include "platform/registry/reg_text.h"
 
@@ -196,8 +199,37 @@ TEST(EngineProcessTest, ClientCreatesTheEngineByProgIdAndTheServerEndsAfterIt) {
   EXPECT_TRUE(ServerEnds(30s));
 }
 
+// The file the server copies at start, and the name the search opens it by.
+TEST(EngineProcessTest, DefaultExamplesAreCopiedOnceAndNeverOverAnotherCase) {
+  namespace fs = std::filesystem;
+  ASSERT_EQ(RunServer("-RegServer"), 0);
+  const fs::path folder = ShellFolderPath(ShellFolder::kPersonal) / "JCtTranslation" / "TMA";
+  fs::remove_all(folder);
+  auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string shipped = read(kBin + "/_PELLAMUSER.zdmjct");
+  ASSERT_FALSE(shipped.empty());
+
+  ASSERT_TRUE(ServerEnds(30s));
+  CreateEngine().reset();
+  EXPECT_EQ(read(folder / "_PELLAMUSER.zdmjct"), shipped);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+      << "no temporary file is left";
+
+  // A user's own file under another case is the same file: left alone.
+  fs::remove(folder / "_PELLAMUSER.zdmjct");
+  std::ofstream(folder / "_PellamUser.zdmjct") << "the user's own";
+  ASSERT_TRUE(ServerEnds(30s));
+  CreateEngine().reset();
+  EXPECT_EQ(read(folder / "_PellamUser.zdmjct"), "the user's own");
+  EXPECT_FALSE(fs::exists(folder / "_PELLAMUSER.zdmjct"));
+}
+
 TEST(EngineProcessTest, ScriptDrivesTheEngine) {
   ASSERT_EQ(RunServer("-RegServer"), 0);
+  ASSERT_TRUE(ServerEnds(30s)) << "a server still ending would refuse the activation";
   const std::string path = std::string(std::getenv("TMPDIR")) + "/engine.vbs";
   std::ofstream(path)
       << "Set engine = CreateObject(\"P21JCtTranslationEngine.TranslationEngine\")\n"

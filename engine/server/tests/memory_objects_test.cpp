@@ -3,8 +3,8 @@
 #include "engine/server/memory_translation_sink.h"
 #include "engine/server/memory_translation_source.h"
 #include "engine/server/translation_engine_progress.h"
-#include "platform/com/bstr.h"
 #include "platform/base/win_error.h"
+#include "platform/com/bstr.h"
 #include "platform/sys/event.h"
 
 namespace pellam::engine {
