@@ -6,10 +6,12 @@
 
 #include "engine/server/engine_class_factory.h"
 #include "engine/server/engine_registration.h"
+#include "engine/server/error_text_source.h"
 #include "engine/server/server_command_line.h"
 #include "engine/server/user_data_paths.h"
 #include "platform/com/transport/apartment.h"
 #include "platform/com/transport/local_server.h"
+#include "platform/storage/storage_interfaces.h"
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
@@ -72,6 +74,10 @@ int RunEngineServer(int argc, char** argv, const EngineProfile& profile,
   }
 
   RegisterEngineInterfaces();
+  // Styles are saved into clients' streams and storages, and a report may
+  // carry an error-text source: their calls cross processes too.
+  RegisterStorageIdl();
+  RegisterErrorTextSourceIdl();
   InstallDefaultExamples(profile);
   LocalServerOptions options;
   options.classes.push_back(
