@@ -19,9 +19,6 @@ const EngineProfile& JCtEngineProfile() {
       .default_dictionaries = kJCtDictionaries,
       .learning_folder = u"file:///User.lrnjct",
       .default_examples_file = "_PELLAMUSER.zdmjct",
-      .technical_dictionary_list = "TechDictsJCt.hninf",
-      .user_dictionary_list = "+UserDictsJCt.hninf",
-      .examples_url = u"file:///_PellamUser.zdmjct",
   };
   return profile;
 }

@@ -22,10 +22,6 @@ struct EngineProfile {
   // The example-sentence file shipped beside the program and copied into
   // the user's folder ("<user data folder>\TMA") at start.
   std::string_view default_examples_file;
-  // The dictionary list files beside the program.
-  std::string_view technical_dictionary_list;
-  std::string_view user_dictionary_list;
-  std::u16string_view examples_url;  // the one example-sentence file a style can name
 };
 
 const EngineProfile& JCtEngineProfile();

@@ -1,7 +1,5 @@
 #include "engine/server/translation_engine.h"
 
-#include <filesystem>
-
 #include "engine/server/exception_report.h"
 #include "engine/server/hresult_exception.h"
 #include "engine/server/memory_translation_sink.h"

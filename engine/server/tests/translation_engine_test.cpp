@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "engine/server/hresult_exception.h"
@@ -11,7 +9,6 @@
 #include "engine/server/tests/fake_preferences.h"
 #include "engine/server/tests/recording_error_sink.h"
 #include "engine/server/translation_context.h"
-#include "engine/server/user_data_paths.h"
 #include "platform/com/safearray.h"
 
 namespace pellam::engine {
@@ -366,25 +363,16 @@ TEST_F(TranslationEngineTest, ContextsFollowTheStyle) {
   EXPECT_EQ(engine->BuildContext(nullptr, nullptr, nullptr), E_INVALIDARG);
 }
 
+// The lists themselves are read by AvailableDictionaries (its own tests);
+// here: the engine answers through it, with no list file beside the program.
 TEST_F(TranslationEngineTest, AvailableDictionaries) {
-  const std::filesystem::path list = ModuleFolderPathA("TechDictsJCt.hninf");
-  std::ofstream(list, std::ios::binary)
-      << "file:///Chemical.tdjct\t\x89\xbb\x8a\x77\r\nno tab\r\nfile:///Empty.tdjct\t\r\n"
-         "file:///Medical.tdjct\tMedical\r\n";
   auto engine = MakeEngine();
   struct Case {
     LONG kind;
     std::vector<std::u16string> names;
   };
   const Case cases[] = {
-      {4, {u"file:///_PellamUser.zdmjct"}},
-      {64, {u"file:///Chemical.tdjct", u"file:///Medical.tdjct"}},
-      {2, {}},  // no user list file
-      {1, {}},
-      {8, {}},
-      {16, {}},
-      {32, {}},
-      {0, {}},
+      {4, {u"file:///_PellamUser.zdmjct"}}, {1, {}}, {8, {}}, {16, {}}, {32, {}}, {0, {}},
   };
   for (const Case& c : cases) {
     Variant names;
@@ -401,7 +389,6 @@ TEST_F(TranslationEngineTest, AvailableDictionaries) {
     for (const VARIANT& v : data.Elements<VARIANT>()) got.emplace_back(BstrView(v.bstrVal));
     EXPECT_EQ(got, c.names) << c.kind;
   }
-  std::filesystem::remove(list);
   INT error_code = 0;
   EXPECT_EQ(engine->CreateDictionary(2, nullptr, &error_code), E_NOTIMPL);
 }
