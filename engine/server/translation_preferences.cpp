@@ -9,7 +9,6 @@
 #include "engine/server/preferences_accessor.h"
 #include "engine/server/style_record.h"
 #include "engine/server/translation_error_helper.h"
-#include "platform/com/co_runtime.h"
 #include "platform/com/safearray.h"
 #include "platform/storage/storage_error.h"
 
@@ -73,13 +72,7 @@ HRESULT OutText(std::u16string_view text, BSTR* out) {
 
 TranslationPreferences::TranslationPreferences(const CLSID& clsid,
                                                std::filesystem::path program_folder)
-    : clsid_(clsid), program_folder_(std::move(program_folder)), display_names_(program_folder_) {
-  CoAddRefServerProcess();
-}
-
-TranslationPreferences::~TranslationPreferences() {
-  CoReleaseServerProcess();
-}
+    : clsid_(clsid), program_folder_(std::move(program_folder)), display_names_(program_folder_) {}
 
 ComPtr<TranslationPreferences> TranslationPreferences::CreateDefault(
     const CLSID& clsid, std::filesystem::path program_folder) {

@@ -18,6 +18,7 @@
 #include "engine/server/dictionary_display_names.h"
 #include "engine/server/dictionary_name.h"
 #include "engine/server/preference_table.h"
+#include "engine/server/server_lock.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"
@@ -38,7 +39,6 @@ class TranslationPreferences final
   // An empty, clean style. GetClassID reports `clsid`; the dictionary list
   // files are looked for in `program_folder`.
   TranslationPreferences(const CLSID& clsid, std::filesystem::path program_folder);
-  ~TranslationPreferences() override;
 
   // A new object holding the engine's default style (dirty, change count 8).
   static ComPtr<TranslationPreferences> CreateDefault(const CLSID& clsid,
@@ -97,6 +97,7 @@ class TranslationPreferences final
   // Writes the record; failures other than the stream's own give `other_failure`.
   HRESULT SaveRecord(IStream* stream, bool clear_dirty, HRESULT other_failure);
 
+  const ServerLock server_lock_;
   const CLSID clsid_;
   const std::filesystem::path program_folder_;
   std::mutex lock_;

@@ -120,6 +120,21 @@ TEST_F(PreferencesTest, AnswersExactlyItsInterfaces) {
   EXPECT_EQ(clsid, MakeGuid("9DBC6DD2-7BDC-42A8-88D5-B2405627E631"));
 }
 
+TEST_F(PreferencesTest, EachObjectHoldsTheServerForItsLife) {
+  auto count = [] {
+    const ULONG now = CoAddRefServerProcess() - 1;
+    CoReleaseServerProcess();
+    return now;
+  };
+  const ULONG before = count();
+  ComPtr<IDispatch> clone;
+  ASSERT_EQ(prefs_->Clone(clone.GetAddressOf()), S_OK);
+  EXPECT_EQ(count(), before + 1);
+  clone.reset();
+  prefs_.reset();
+  EXPECT_EQ(count(), before - 1);
+}
+
 TEST_F(PreferencesTest, PutGetClearAndTheChangeCount) {
   EXPECT_EQ(Count(), 0u);
   EXPECT_EQ(prefs_->IsDirty(), S_FALSE);
