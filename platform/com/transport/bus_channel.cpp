@@ -1,8 +1,10 @@
-#include "platform/com/transport/remote_object.h"
+#include "platform/com/transport/bus_channel.h"
 
+#include <cstring>
 #include <new>
 
 #include "platform/com/transport/com_transport.h"
+#include "platform/com/transport/frame_codec.h"
 
 namespace pellam {
 namespace {
@@ -34,58 +36,54 @@ void StoreByRef(VARIANT& arg, Variant&& value) {
   std::memcpy(arg.byref, &fresh.llVal, size);
 }
 
+// Runs `read` over a reply's payload; a malformed reply is the peer's fault.
+// A reply holding nothing but an HRESULT is a call the peer refused before
+// running it.
+template <typename F>
+HRESULT ReadReply(const bus::Reply& reply, F read) {
+  if (!reply.ok()) return HresultFromBusError(reply);
+  try {
+    WireReader in(reply.payload);
+    if (reply.payload.size() == sizeof(HRESULT)) {
+      const auto hr = in.Get<HRESULT>();
+      if (FAILED(hr)) return hr;
+      return RPC_E_INVALID_DATA;
+    }
+    return read(in);
+  } catch (const CodecError& e) {
+    return e.hr();
+  } catch (const WireError&) {
+    return RPC_E_INVALID_DATA;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
 }  // namespace
 
-RemoteObject::RemoteObject(std::string owner, std::string path, const IID& known_iid)
+BusChannel::BusChannel(std::string owner, std::string path, const IID& known_iid)
     : owner_(std::move(owner)), path_(std::move(path)) {
   answers_.emplace_back(known_iid, S_OK);
 }
 
-RemoteObject* RemoteObject::From(IUnknown* object) {
-  void* proxy = nullptr;
-  if (!object || FAILED(object->QueryInterface(kIid, &proxy))) return nullptr;
-  auto* remote = static_cast<RemoteObject*>(proxy);
-  remote->Release();  // the caller keeps `object`, which keeps the proxy
-  return remote;
+BusChannel::~BusChannel() {
+  ComTransport::Get().ForgetChannel(*this, remote_refs_.load());
 }
 
-bool RemoteObject::TryAddRef() {
-  ULONG refs = refs_.load(std::memory_order_relaxed);
-  while (refs != 0) {
-    if (refs_.compare_exchange_weak(refs, refs + 1, std::memory_order_relaxed)) return true;
+void BusChannel::AddRemoteRef(const IID& known_iid) {
+  remote_refs_.fetch_add(1, std::memory_order_relaxed);
+  Remember(known_iid, S_OK);
+}
+
+void BusChannel::Remember(const IID& iid, HRESULT answer) {
+  std::lock_guard lock(mu_);
+  for (const auto& [known, hr] : answers_) {
+    if (known == iid) return;
   }
-  return false;
+  answers_.emplace_back(iid, answer);
 }
 
-ULONG RemoteObject::AddRef() {
-  return refs_.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-ULONG RemoteObject::Release() {
-  const ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-  if (left == 0) {
-    ComTransport::Get().ForgetProxy(this, remote_refs_.load());
-    delete this;
-  }
-  return left;
-}
-
-HRESULT RemoteObject::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (iid == IID_IUnknown || iid == kIid) {
-    *out = static_cast<IUnknown*>(this);
-  } else if (iid == IID_IDispatch) {
-    if (HRESULT hr = Supports(iid); FAILED(hr)) return hr;
-    *out = static_cast<IDispatch*>(&dispatch_);
-  } else {
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-HRESULT RemoteObject::Supports(REFIID iid) {
+HRESULT BusChannel::QueryRemote(REFIID iid) {
   {
     std::lock_guard lock(mu_);
     for (const auto& [known, hr] : answers_) {
@@ -96,33 +94,40 @@ HRESULT RemoteObject::Supports(REFIID iid) {
   out.PutGuid(iid);
   bus::Reply reply = ComTransport::Get().Call(owner_, path_, member::kQueryInterface, out.bytes());
   if (!reply.ok()) return HresultFromBusError(reply);
-  HRESULT hr = E_NOINTERFACE;
+  if (reply.payload.size() != sizeof(HRESULT)) return RPC_E_INVALID_DATA;
+  HRESULT hr;
+  std::memcpy(&hr, reply.payload.data(), sizeof hr);
+  if (hr == S_OK || hr == E_NOINTERFACE) Remember(iid, hr);
+  return hr == S_OK || FAILED(hr) ? hr : E_NOINTERFACE;
+}
+
+// Request: IID, slot, the frame's request. Reply: HRESULT, the frame's reply
+// when it succeeded, error info.
+HRESULT BusChannel::Call(CallFrame& frame) {
+  PeerMarshaler marshaler(owner_);
+  WireWriter out;
   try {
-    WireReader in(reply.payload);
-    hr = in.Get<HRESULT>();
-  } catch (const WireError&) {
-    return RPC_E_UNEXPECTED;
+    out.PutGuid(frame.Interface().iid);
+    out.Put<UINT>(frame.Member().slot);
+    WriteFrame(out, frame, FrameDirection::kRequest, marshaler);
+  } catch (const CodecError& e) {
+    return e.hr();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
   }
-  std::lock_guard lock(mu_);
-  answers_.emplace_back(iid, hr == S_OK ? S_OK : E_NOINTERFACE);
-  return answers_.back().second;
+  bus::Reply reply = ComTransport::Get().Call(owner_, path_, member::kCall, out.bytes());
+  return ReadReply(reply, [&](WireReader& in) {
+    const auto hr = in.Get<HRESULT>();
+    if (SUCCEEDED(hr)) ReadFrame(in, frame, FrameDirection::kReply, marshaler);
+    ReadErrorInfo(in);
+    return hr;
+  });
 }
 
-HRESULT RemoteObject::DispatchFacet::GetTypeInfoCount(UINT* count) {
-  if (!count) return E_POINTER;
-  *count = 0;
-  return S_OK;
-}
-
-HRESULT RemoteObject::DispatchFacet::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-  if (info) *info = nullptr;
-  return E_NOTIMPL;
-}
-
-HRESULT RemoteObject::DispatchFacet::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID lcid,
-                                                   DISPID* ids) {
+HRESULT BusChannel::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) {
   if (!names || !ids) return E_POINTER;
   WireWriter out;
+  out.PutGuid(iid);
   out.Put<std::uint32_t>(count);
   for (UINT i = 0; i < count; ++i) {
     const std::u16string_view name = names[i] ? std::u16string_view(names[i]) : u"";
@@ -130,31 +135,26 @@ HRESULT RemoteObject::DispatchFacet::GetIDsOfNames(REFIID, LPOLESTR* names, UINT
     WriteBstr(out, copy.Get());
   }
   out.Put<LCID>(lcid);
-  bus::Reply reply =
-      ComTransport::Get().Call(outer_.owner_, outer_.path_, member::kGetIDsOfNames, out.bytes());
-  if (!reply.ok()) return HresultFromBusError(reply);
-  try {
-    WireReader in(reply.payload);
+  bus::Reply reply = ComTransport::Get().Call(owner_, path_, member::kGetIDsOfNames, out.bytes());
+  return ReadReply(reply, [&](WireReader& in) {
     const auto hr = in.Get<HRESULT>();
     if (in.GetCount(sizeof(DISPID)) != count) throw WireError("wrong number of ids");
     for (UINT i = 0; i < count; ++i) ids[i] = in.Get<DISPID>();
     ReadErrorInfo(in);
     return hr;
-  } catch (const WireError&) {
-    return RPC_E_UNEXPECTED;
-  }
+  });
 }
 
-// Request: id, lcid, flags, arguments (by-reference flag, target type,
+// Request: IID, id, lcid, flags, arguments (by-reference flag, target type,
 // value), named argument ids, whether a result is wanted. Reply: HRESULT,
 // result, by-reference values, exception record, argument error, error info.
-HRESULT RemoteObject::DispatchFacet::Invoke(DISPID id, REFIID, LCID lcid, WORD flags,
-                                            DISPPARAMS* params, VARIANT* result,
-                                            EXCEPINFO* exception, UINT* arg_error) {
+HRESULT BusChannel::Invoke(REFIID iid, DISPID id, LCID lcid, WORD flags, DISPPARAMS* params,
+                           VARIANT* result, EXCEPINFO* exception, UINT* arg_error) {
   if (!params) return E_INVALIDARG;
-  PeerMarshaler marshaler(outer_.owner_);
+  PeerMarshaler marshaler(owner_);
   WireWriter out;
   try {
+    out.PutGuid(iid);
     out.Put<DISPID>(id);
     out.Put<LCID>(lcid);
     out.Put<WORD>(flags);
@@ -173,11 +173,8 @@ HRESULT RemoteObject::DispatchFacet::Invoke(DISPID id, REFIID, LCID lcid, WORD f
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
-  bus::Reply reply =
-      ComTransport::Get().Call(outer_.owner_, outer_.path_, member::kInvoke, out.bytes());
-  if (!reply.ok()) return HresultFromBusError(reply);
-  try {
-    WireReader in(reply.payload);
+  bus::Reply reply = ComTransport::Get().Call(owner_, path_, member::kInvoke, out.bytes());
+  return ReadReply(reply, [&](WireReader& in) {
     const auto hr = in.Get<HRESULT>();
     if (in.Get<std::uint8_t>()) {
       Variant value;
@@ -216,13 +213,7 @@ HRESULT RemoteObject::DispatchFacet::Invoke(DISPID id, REFIID, LCID lcid, WORD f
     }
     ReadErrorInfo(in);
     return hr;
-  } catch (const CodecError& e) {
-    return e.hr();
-  } catch (const WireError&) {
-    return RPC_E_UNEXPECTED;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
+  });
 }
 
 }  // namespace pellam
