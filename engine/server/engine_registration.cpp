@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/com/bus/service_file.h"
-#include "platform/com/transport/activation.h"
+#include "platform/com/transport/class_registration.h"
 #include "platform/registry/component_categories.h"
 #include "platform/registry/registrar.h"
 #include "platform/registry/type_library_keys.h"

@@ -9,7 +9,7 @@
 #include "engine/server/error_text_source.h"
 #include "engine/server/server_command_line.h"
 #include "engine/server/user_data_paths.h"
-#include "platform/com/transport/apartment.h"
+#include "platform/com/co_runtime.h"
 #include "platform/com/transport/local_server.h"
 #include "platform/storage/storage_interfaces.h"
 #include "platform/text/char_class.h"
@@ -81,9 +81,9 @@ int RunEngineServer(int argc, char** argv, const EngineProfile& profile,
   InstallDefaultExamples(profile);
   LocalServerOptions options;
   options.classes.push_back(
-      {profile.pair.engine_clsid, ToUtf16(EngineProgId(profile.pair) + ".1"),
-       ToUtf16(std::string(kEngineFamilyName) + " " + std::string(profile.pair.short_tag) +
-               " TranslationEngine Class"),
+      {{profile.pair.engine_clsid, ToUtf16(EngineProgId(profile.pair) + ".1"),
+        ToUtf16(std::string(kEngineFamilyName) + " " + std::string(profile.pair.short_tag) +
+                " TranslationEngine Class")},
        [&] {
          return ComPtr<IClassFactory>(MakeComObject<EngineClassFactory>(profile, services));
        }});

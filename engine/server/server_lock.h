@@ -5,7 +5,7 @@
 #pragma once
 
 // The lock count of the transport that serves the process.
-#include "platform/com/transport/class_table.h"
+#include "platform/com/co_runtime.h"
 
 namespace pellam::engine {
 

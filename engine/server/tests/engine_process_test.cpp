@@ -18,8 +18,9 @@
 #include <thread>
 
 #include "interfaces/engine_pairs.h"
+#include "platform/com/co_runtime.h"
 #include "platform/com/dispatch.h"
-#include "platform/com/transport/activation.h"
+#include "platform/com/transport/class_registration.h"
 #include "platform/com/transport/com_transport.h"
 #include "platform/fs/suite_paths.h"
 #include "platform/registry/reg_key.h"
@@ -117,6 +118,7 @@ bool ServerEnds(std::chrono::seconds limit) {
 }
 
 ComPtr<IDispatch> CreateEngine() {
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   CLSID clsid{};
   EXPECT_EQ(CLSIDFromProgID(kProgId, &clsid), S_OK);
   ComPtr<IDispatch> engine;
