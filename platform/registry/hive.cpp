@@ -234,9 +234,10 @@ void Hive::Ops::Touch(std::int64_t key, std::u16string_view path, std::int64_t k
   Statement::Run(h_.st_->touch_key).Bind(1, key).Bind(2, FileTimeNowTicks()).Exec();
   Statement::Run(h_.st_->log_change).Bind(1, path).Bind(2, kind).Exec();
   if (!h_.changed_) {
-    // Once per transaction: keep the log bounded.
+    // Once per transaction: keep the log bounded. The row just logged has
+    // the last sequence number.
     h_.changed_ = true;
-    std::int64_t last = LastChange();
+    std::int64_t last = sqlite3_last_insert_rowid(h_.db_.get());
     if (last > kChangeLogLength && last % 64 == 0) {
       Statement::Run(h_.st_->prune_changes).Bind(1, last - kChangeLogLength).Exec();
     }

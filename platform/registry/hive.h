@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/base/win_types.h"
+#include "platform/registry/reg_value.h"
 #include "platform/registry/sqlite_db.h"
 
 namespace pellam {
@@ -29,12 +30,6 @@ enum ChangeKind : std::int64_t {
   kChangeName = 1,         // a subkey was created or deleted (REG_NOTIFY_CHANGE_NAME)
   kChangeLastSet = 4,      // a value was set or deleted (REG_NOTIFY_CHANGE_LAST_SET)
   kChangeDeleted = 0x100,  // the key itself and its subtree were deleted
-};
-
-struct RegValue {
-  std::u16string name;
-  DWORD type = 0;
-  std::vector<std::uint8_t> data;
 };
 
 struct RegSubkey {

@@ -17,20 +17,22 @@ std::u16string TextFromBytes(const std::vector<BYTE>& bytes) {
 
 }  // namespace
 
-std::optional<RegKey> RegKey::Open(HKEY root, std::u16string_view path, REGSAM access) {
+std::optional<RegKey> RegKey::Open(HKEY root, std::u16string_view path, REGSAM access,
+                                   LSTATUS* status) {
   HKEY key = nullptr;
-  if (RegOpenKeyEx(root, Terminated(path).c_str(), 0, access, &key) != ERROR_SUCCESS) {
-    return std::nullopt;
-  }
+  LSTATUS result = RegOpenKeyEx(root, Terminated(path).c_str(), 0, access, &key);
+  if (status != nullptr) *status = result;
+  if (result != ERROR_SUCCESS) return std::nullopt;
   return RegKey(key);
 }
 
-std::optional<RegKey> RegKey::Create(HKEY root, std::u16string_view path, REGSAM access) {
+std::optional<RegKey> RegKey::Create(HKEY root, std::u16string_view path, REGSAM access,
+                                     LSTATUS* status) {
   HKEY key = nullptr;
-  if (RegCreateKeyEx(root, Terminated(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access,
-                     nullptr, &key, nullptr) != ERROR_SUCCESS) {
-    return std::nullopt;
-  }
+  LSTATUS result = RegCreateKeyEx(root, Terminated(path).c_str(), 0, nullptr,
+                                  REG_OPTION_NON_VOLATILE, access, nullptr, &key, nullptr);
+  if (status != nullptr) *status = result;
+  if (result != ERROR_SUCCESS) return std::nullopt;
   return RegKey(key);
 }
 
@@ -164,6 +166,26 @@ std::vector<std::u16string> RegKey::ValueNames() const {
       return names;
     }
     names.emplace_back(buffer.data(), size);
+  }
+}
+
+std::vector<RegValue> RegKey::Values() const {
+  std::vector<RegValue> values;
+  std::u16string name(16384, u'\0');
+  std::vector<BYTE> data(1024);
+  for (DWORD i = 0;;) {
+    DWORD name_size = static_cast<DWORD>(name.size());
+    DWORD type = 0;
+    DWORD size = static_cast<DWORD>(data.size());
+    LSTATUS status =
+        RegEnumValue(key_.get(), i, name.data(), &name_size, nullptr, &type, data.data(), &size);
+    if (status == ERROR_MORE_DATA) {
+      data.resize(size);  // the value outgrew the buffer: read it again
+      continue;
+    }
+    if (status != ERROR_SUCCESS) return values;
+    values.push_back({name.substr(0, name_size), type, {data.begin(), data.begin() + size}});
+    ++i;
   }
 }
 

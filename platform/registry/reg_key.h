@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/registry/reg_value.h"
 #include "platform/registry/registry.h"
 
 namespace pellam {
@@ -21,10 +22,12 @@ class RegKey {
  public:
   RegKey() = default;
 
-  static std::optional<RegKey> Open(HKEY root, std::u16string_view path, REGSAM access = KEY_READ);
+  // On failure the call's error goes to *status when it is given.
+  static std::optional<RegKey> Open(HKEY root, std::u16string_view path, REGSAM access = KEY_READ,
+                                    LSTATUS* status = nullptr);
   // Opens the key, creating it and any missing parent.
   static std::optional<RegKey> Create(HKEY root, std::u16string_view path,
-                                      REGSAM access = KEY_ALL_ACCESS);
+                                      REGSAM access = KEY_ALL_ACCESS, LSTATUS* status = nullptr);
 
   HKEY get() const { return key_.get(); }
   explicit operator bool() const { return key_ != nullptr; }
@@ -53,6 +56,8 @@ class RegKey {
 
   std::vector<std::u16string> SubkeyNames() const;
   std::vector<std::u16string> ValueNames() const;
+  // Every value with its type and bytes, in enumeration order.
+  std::vector<RegValue> Values() const;
 
  private:
   struct Closer {

@@ -477,7 +477,8 @@ class Generator:
         c.append('  return descriptor;\n}\n')
 
     def emit_stub(self, itf, m, ps, stub, c):
-        c.append(f'HRESULT {stub}(IUnknown* object, pellam::CallFrame& f) {{')
+        unused = '' if ps else '[[maybe_unused]] '
+        c.append(f'HRESULT {stub}(IUnknown* object, {unused}pellam::CallFrame& f) {{')
         c.append(f'  auto* self = static_cast<{itf.name}*>(object);')
         args, before, after_plain, after_alloc = [], [], [], []
         for i, p in enumerate(ps):

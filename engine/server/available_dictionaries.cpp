@@ -1,0 +1,69 @@
+#include "engine/server/available_dictionaries.h"
+
+#include <utility>
+
+#include "engine/server/dictionary_list_file.h"
+#include "platform/com/safearray.h"
+
+namespace pellam::engine {
+
+namespace {
+
+constexpr std::u16string_view kDefaultTmaFile = u"file:///_PellamUser.zdmjct";
+
+}  // namespace
+
+AvailableDictionaries::AvailableDictionaries(std::filesystem::path program_folder)
+    : program_folder_(std::move(program_folder)) {}
+
+std::vector<std::u16string> AvailableDictionaries::List(long kind) {
+  std::vector<std::u16string>* list = nullptr;
+  std::u16string_view list_name;
+  switch (kind) {
+    case kUserDictionaries:
+      list = &user_;
+      list_name = DictionaryListFile::kUserListName;
+      break;
+    case kTechnicalDictionaries:
+      list = &technical_;
+      list_name = DictionaryListFile::kTechnicalListName;
+      break;
+    case kTmaFiles:
+      return {std::u16string(kDefaultTmaFile)};
+    default:
+      return {};
+  }
+  std::lock_guard guard(lock_);
+  if (list->empty()) {
+    for (auto& entry : DictionaryListFile::Read(program_folder_ / std::u16string(list_name),
+                                                DictionaryListFile::FilePrefix::kKeep)) {
+      list->push_back(std::move(entry.file));
+    }
+  }
+  return *list;
+}
+
+HRESULT AvailableDictionaries::GetAvailableDictionaries(long kind, VARIANT* names,
+                                                        int* error_code) {
+  if (!names || !error_code) return E_POINTER;
+  VariantInit(names);
+  try {
+    const std::vector<std::u16string> list = List(kind);
+    if (!list.empty()) {
+      SafeArray array = SafeArray::Vector(VT_VARIANT, static_cast<ULONG>(list.size()));
+      {
+        SafeArrayDataLock data(array.Get());
+        auto elements = data.Elements<VARIANT>();
+        for (std::size_t i = 0; i < list.size(); ++i) Variant(list[i]).Detach(&elements[i]);
+      }
+      names->vt = VT_ARRAY | VT_VARIANT;
+      names->parray = array.Detach();
+    }
+    *error_code = 0;
+  } catch (...) {
+    *error_code = kFailed;
+  }
+  return S_OK;
+}
+
+}  // namespace pellam::engine

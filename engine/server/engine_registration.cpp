@@ -1,0 +1,157 @@
+#include "engine/server/engine_registration.h"
+
+#include <cstdio>
+
+#include "platform/com/bus/service_file.h"
+#include "platform/com/transport/activation.h"
+#include "platform/registry/component_categories.h"
+#include "platform/registry/registrar.h"
+#include "platform/registry/type_library_keys.h"
+#include "platform/text/utf.h"
+
+namespace pellam::engine {
+namespace {
+
+// The categories every engine class implements: safe for scripting and safe
+// for initialisation.
+constexpr GUID kEngineCategories[] = {
+    MakeGuid("7DD95801-9882-11CF-9FA9-00AA006C42C4"),
+    MakeGuid("7DD95802-9882-11CF-9FA9-00AA006C42C4"),
+};
+
+constexpr std::u16string_view kClassScript =
+    uR"(HKCR
+{
+  ForceRemove '%ProgID%.1' = s '%Product% %PairTag% TranslationEngine Class'
+  {
+    CLSID = s '%ClsID%'
+  }
+  ForceRemove '%ProgID%' = s '%Product% %PairTag% TranslationEngine Class'
+  {
+    CLSID = s '%ClsID%'
+  }
+  NoRemove CLSID
+  {
+    ForceRemove '%ClsID%' = s '%Product% %PairTag% TranslationEngine Class'
+    {
+      ProgID = s '%ProgID%.1'
+      VersionIndependentProgID = s '%ProgID%'
+      LocalServer32 = s '%Module%'
+    }
+  }
+}
+)";
+
+// Only the engines that other programs list write this part.
+constexpr std::u16string_view kListingScript =
+    uR"(HKLM
+{
+  NoRemove Software
+  {
+    NoRemove '%RegCompany%'
+    {
+      NoRemove '%RegProduct%'
+      {
+        NoRemove TranslationEngines
+        {
+          ForceRemove '%EngineTitle% %PairTag% Translation Engine %EngineVersion%'
+          {
+            val SourceLanguage = s '%SourceLanguage%'
+            val TranslationLanguage = s '%TargetLanguage%'
+            val TranslationEngine = s '%ProgID%.1'
+            val PreferencesEditor = s '%OptionsEditor%.1'
+            val DictionaryBrowser = s '%DictionaryBrowser%'
+            val UDEditor = s '%UDEditor%'
+            val TMAEditor = s '%TMAEditor%'
+            val FuzzyEditor = s '%FuzzyEditor%'
+            val USEFEditor = s '%USEFEditor%'
+            val PreEditor = s '%PreEditor%'
+            val PostEditor = s '%PostEditor%'
+          }
+        }
+      }
+    }
+  }
+}
+)";
+
+std::u16string Wide(std::string_view text) {
+  return ToUtf16(text);
+}
+
+}  // namespace
+
+EngineRegistration::EngineRegistration(const EngineProfile& profile, std::filesystem::path program)
+    : profile_(profile), program_(std::move(program)) {}
+
+std::u16string EngineRegistration::Script() const {
+  std::u16string script(kClassScript);
+  if (profile_.pair.listed) script += kListingScript;
+  return script;
+}
+
+std::vector<std::pair<std::u16string, std::u16string>> EngineRegistration::Replacements() const {
+  const EnginePair& pair = profile_.pair;
+  return {
+      {u"Module", Wide(program_.string())},
+      {u"RegCompany", std::u16string(kRegCompany)},
+      {u"RegProduct", std::u16string(kRegProduct)},
+      {u"Product", Wide(kEngineFamilyName)},
+      {u"ProductJ", std::u16string(kProductJ)},
+      {u"ProductFullNameJ", std::u16string(kProductJ)},
+      {u"ClsID", GuidToU16String(pair.engine_clsid)},
+      {u"ProgID", Wide(EngineProgId(pair))},
+      {u"EngineVersion", Wide(kEngineMajorVersion)},
+      {u"OptionsEditor", Wide(pair.preferences_editor)},
+      {u"DictionaryBrowser", Wide(pair.dictionary_browser)},
+      {u"UDEditor", Wide(pair.user_dictionary_editor)},
+      {u"TMAEditor", Wide(pair.tma_editor)},
+      {u"FuzzyEditor", u""},
+      {u"USEFEditor", u""},
+      {u"PreEditor", u""},
+      {u"PostEditor", u""},
+      {u"EngineTitle", Wide(kEngineFamilyName)},
+      // The pair's own words, which the script of each program spelt out.
+      {u"PairTag", Wide(pair.short_tag)},
+      {u"SourceLanguage", Wide(pair.source_language)},
+      {u"TargetLanguage", Wide(pair.target_language)},
+  };
+}
+
+HRESULT EngineRegistration::RunScript(bool do_register) const {
+  Registrar registrar;
+  for (const auto& [name, value] : Replacements()) registrar.AddReplacement(name, value);
+  const HRESULT hr = do_register ? registrar.Register(Script()) : registrar.Unregister(Script());
+  if (FAILED(hr) && !registrar.error().empty()) {
+    std::fprintf(stderr, "registration script: %s\n", registrar.error().c_str());
+  }
+  return hr;
+}
+
+HRESULT EngineRegistration::Register() const {
+  const EnginePair& pair = profile_.pair;
+  // ForceRemove keys are replaced whole: registering twice leaves one set.
+  HRESULT hr = RunScript(true);
+  if (SUCCEEDED(hr)) hr = RegisterClassCategories(pair.engine_clsid, kEngineCategories);
+  if (SUCCEEDED(hr)) hr = RegisterTypeLibraryKeys(EngineTypeLibrary(pair), program_);
+  if (SUCCEEDED(hr)) {
+    try {
+      bus::WriteServiceFile(BusNameForProgram(program_), program_);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      hr = E_ACCESSDENIED;
+    }
+  }
+  return hr;
+}
+
+HRESULT EngineRegistration::Unregister() const {
+  const EnginePair& pair = profile_.pair;
+  HRESULT hr = RunScript(false);
+  if (SUCCEEDED(hr)) hr = UnregisterClassCategories(pair.engine_clsid, kEngineCategories);
+  if (SUCCEEDED(hr)) hr = UnregisterTypeLibraryKeys(EngineTypeLibrary(pair));
+  if (SUCCEEDED(hr)) bus::RemoveServiceFile(BusNameForProgram(program_));
+  return hr;
+}
+
+}  // namespace pellam::engine

@@ -1,0 +1,38 @@
+// EngineRegistration: what an engine server writes into the registry when
+// started with "RegServer" and removes with "UnregServer": its class and
+// ProgIDs (the registration script run with the program's replacement
+// table), its entry under the product's "TranslationEngines" key, its
+// component categories, its type library and its bus activation file. The
+// first failing step ends registration with its HRESULT; earlier steps stay.
+// One object per thread.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/server/engine_profile.h"
+#include "platform/base/hresult.h"
+
+namespace pellam::engine {
+
+class EngineRegistration {
+ public:
+  EngineRegistration(const EngineProfile& profile, std::filesystem::path program);
+
+  HRESULT Register() const;
+  HRESULT Unregister() const;
+
+  // The registration script and its replacement table, in table order.
+  std::u16string Script() const;
+  std::vector<std::pair<std::u16string, std::u16string>> Replacements() const;
+
+ private:
+  HRESULT RunScript(bool do_register) const;
+
+  const EngineProfile& profile_;
+  std::filesystem::path program_;
+};
+
+}  // namespace pellam::engine

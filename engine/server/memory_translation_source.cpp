@@ -1,0 +1,22 @@
+#include "engine/server/memory_translation_source.h"
+
+#include "engine/server/hresult_exception.h"
+#include "platform/com/bstr.h"
+
+namespace pellam::engine {
+
+MemoryTranslationSource::MemoryTranslationSource(std::u16string_view text)
+    : text_(text.substr(0, text.find(u'\0'))) {}
+
+HRESULT MemoryTranslationSource::ReadCharacters(BSTR* data) {
+  if (!data) return STG_E_INVALIDPOINTER;
+  return GuardComCall(E_FAIL, [&] {
+    BSTR out = AllocBstr(text_);
+    if (!out) throw std::bad_alloc();
+    text_.clear();
+    *data = out;
+    return S_OK;
+  });
+}
+
+}  // namespace pellam::engine

@@ -1,0 +1,153 @@
+#include "engine/server/preferences_accessor.h"
+
+#include <cstdlib>
+
+#include "engine/server/code_page_conversion.h"
+#include "engine/server/hresult_exception.h"
+#include "platform/com/bstr.h"
+
+namespace pellam::engine {
+namespace {
+
+// Numbered-list names must fit in this many UTF-16 units.
+constexpr std::size_t kMaxListName = 1024;
+
+std::u16string ItemName(std::u16string_view prefix, std::size_t index) {
+  std::u16string name(prefix);
+  for (char c : std::to_string(index)) name.push_back(static_cast<char16_t>(c));
+  if (name.size() > kMaxListName) throw HresultException(E_INVALIDARG);
+  return name;
+}
+
+std::u16string UpToNul(std::u16string_view text) {
+  return std::u16string(text.substr(0, text.find(u'\0')));
+}
+
+}  // namespace
+
+PreferencesAccessor::PreferencesAccessor(IDispatch* preferences) : preferences_(preferences) {
+  if (preferences_) {
+    preferences_.As(&old_);
+    preferences_.As(&new_);
+  }
+}
+
+template <typename Call>
+HRESULT PreferencesAccessor::Invoke(Call&& call) const {
+  HRESULT hr = E_NOINTERFACE;
+  if (old_) {
+    hr = call(old_.Get());
+  } else if (new_) {
+    hr = call(new_.Get());
+  }
+  return hr;
+}
+
+std::u16string PreferencesAccessor::GetPreference(std::u16string_view name) const {
+  if (!HasInterface()) throw HresultException(E_NOINTERFACE);
+  Bstr key(name);
+  Bstr value;
+  const HRESULT hr = Invoke([&](auto* p) { return p->get_Preference(key.Get(), value.Receive()); });
+  if (hr == E_INVALIDARG) return {};
+  ThrowIfFailed(hr);
+  return UpToNul(value.view());
+}
+
+std::u16string PreferencesAccessor::GetPreferenceNoThrow(std::u16string_view name) const noexcept {
+  try {
+    return GetPreference(name);
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string PreferencesAccessor::GetPreferenceAsAnsi(std::u16string_view name) const noexcept {
+  try {
+    return WideToAnsiString(GetPreference(name));
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string PreferencesAccessor::GetPreferenceA(std::string_view name) const noexcept {
+  try {
+    return GetPreferenceAsAnsi(AnsiToWide(name, 0));
+  } catch (...) {
+    return {};
+  }
+}
+
+bool PreferencesAccessor::GetBoolPreference(std::string_view name) const noexcept {
+  const std::string text = GetPreferenceA(name);
+  // strtol stops at the first non-digit; overflow saturates and stays non-zero.
+  return std::strtol(text.c_str(), nullptr, 10) != 0;
+}
+
+void PreferencesAccessor::SetPreference(std::u16string_view name, std::u16string_view value) {
+  Bstr key(name);
+  Bstr text(value);
+  ThrowIfFailed(Invoke([&](auto* p) { return p->put_Preference(key.Get(), text.Get()); }));
+}
+
+void PreferencesAccessor::SetPreferenceA(std::string_view name, std::string_view value) {
+  SetPreference(AnsiToWide(name, 0), AnsiToWide(value, 0));
+}
+
+std::vector<std::u16string> PreferencesAccessor::GetNumberedList(std::u16string_view prefix) const {
+  std::vector<std::u16string> items;
+  if (!preferences_) return items;
+  try {
+    for (std::size_t i = 0;; ++i) {
+      std::u16string item = GetPreference(ItemName(prefix, i));
+      if (item.empty()) break;
+      items.push_back(std::move(item));
+    }
+  } catch (...) {
+    // A failing read ends the list.
+  }
+  return items;
+}
+
+void PreferencesAccessor::SetNumberedList(std::u16string_view prefix,
+                                          const std::vector<std::u16string>& items) {
+  for (std::size_t i = 0; i <= items.size(); ++i) {
+    SetPreference(ItemName(prefix, i), i < items.size() ? std::u16string_view(items[i]) : u"");
+  }
+}
+
+std::vector<std::u16string> PreferencesAccessor::GetDictionaryList() const {
+  return GetNumberedList(kDictionaryPrefix);
+}
+
+void PreferencesAccessor::SetDictionaryList(const std::vector<std::u16string>& items) {
+  SetNumberedList(kDictionaryPrefix, items);
+}
+
+bool PreferencesAccessor::AskKind(DictionaryKind kind, std::u16string_view name) const {
+  if (!HasInterface()) return false;
+  Bstr text(name);
+  LONG valid = 0;
+  ThrowIfFailed(Invoke([&](auto* p) {
+    switch (kind) {
+      case DictionaryKind::kSystem:
+        return p->IsSystemDictionaryName(text.Get(), &valid);
+      case DictionaryKind::kTechnical:
+        return p->IsTechnicalDictionaryName(text.Get(), &valid);
+      case DictionaryKind::kUser:
+        break;
+    }
+    return p->IsUserDictionaryName(text.Get(), &valid);
+  }));
+  return valid != 0;
+}
+
+ChainOptions ChainOptions::Read(const PreferencesAccessor& preferences) {
+  ChainOptions options;
+  options.html = preferences.GetBoolPreference("HTML");
+  if (options.html) options.html_base_url = preferences.GetPreference(u"HTMLBaseURL");
+  options.sgml = preferences.GetBoolPreference("SGML");
+  options.sgml_public_doc_type_id = preferences.GetPreferenceNoThrow(u"SGMLPublicDocTypeID");
+  return options;
+}
+
+}  // namespace pellam::engine

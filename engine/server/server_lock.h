@@ -1,0 +1,20 @@
+// ServerLock: one count of the server process's lock for as long as it
+// lives. Every long-lived object of an engine server holds one, so the
+// process ends (its class objects suspended, its bus name released) only
+// when the last of them is gone. Any thread.
+#pragma once
+
+// The lock count of the transport that serves the process.
+#include "platform/com/transport/class_table.h"
+
+namespace pellam::engine {
+
+class ServerLock {
+ public:
+  ServerLock() { CoAddRefServerProcess(); }
+  ~ServerLock() { CoReleaseServerProcess(); }
+  ServerLock(const ServerLock&) = delete;
+  ServerLock& operator=(const ServerLock&) = delete;
+};
+
+}  // namespace pellam::engine

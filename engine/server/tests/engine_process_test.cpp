@@ -1,0 +1,250 @@
+// The engine server program from outside: registration as the registry
+// shows it, activation by ProgID from this client process, the answers of
+// the engine's automation face and its specification over the bus, the end
+// of the server, and the same through pellam-script. (The side interfaces
+// are reached through their own proxies; their answers are checked in
+// process by translation_engine_test.cpp.)
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "interfaces/engine_pairs.h"
+#include "platform/com/dispatch.h"
+#include "platform/com/transport/activation.h"
+#include "platform/com/transport/com_transport.h"
+#include "platform/fs/suite_paths.h"
+#include "platform/registry/reg_key.h"
+#include "platform/registry/reg_text.h"
+
+extern char** environ;
+
+namespace pellam {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kBin = PELLAM_BIN_DIR;
+const std::string kServer = kBin + "/P21JCtTranslationEngine";
+constexpr char16_t kProgId[] = u"P21JCtTranslationEngine.TranslationEngine";
+constexpr char16_t kClsidKey[] = u"HKCR\\CLSID\\{FBDC0D8B-52B3-44B0-B9F4-129502656039}";
+constexpr char16_t kListingKey[] =
+    u"HKLM\\Software\\Halvorn_Corp\\PellamV21\\TranslationEngines\\Pellam2020 J to Ct Translation "
+    u"Engine 11.0";
+
+int RunServer(const std::string& arguments) {
+  const int status = std::system((kServer + " " + arguments + " 2>/dev/null").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The export of a key, or "" when it is missing.
+std::string Export(std::u16string_view key) {
+  try {
+    return ExportRegText(key);
+  } catch (const RegTextError&) {
+    return "";
+  }
+}
+
+std::string Registration() {
+  return Export(std::u16string(u"HKCR\\") + kProgId + u".1") +
+         Export(std::u16string(u"HKCR\\") + kProgId) + Export(kClsidKey) + Export(kListingKey);
+}
+
+std::string Expected() {
+  const std::string clsid = "{FBDC0D8B-52B3-44B0-B9F4-129502656039}";
+  const std::string progid = "P21JCtTranslationEngine.TranslationEngine";
+  const std::string title = "@=\"Pellam2020 J to Ct TranslationEngine Class\"\n";
+  auto progid_key = [&](const std::string& name) {
+    return "Pellam Registry 1\n[HKEY_CLASSES_ROOT\\" + name + "]\n" + title +
+           "[HKEY_CLASSES_ROOT\\" + name + "\\CLSID]\n@=\"" + clsid + "\"\n";
+  };
+  const std::string c = "[HKEY_CLASSES_ROOT\\CLSID\\" + clsid;
+  return progid_key(progid + ".1") + progid_key(progid) + "Pellam Registry 1\n" + c + "]\n" +
+         title + c + "\\Implemented Categories]\n" + c +
+         "\\Implemented Categories\\{7DD95801-9882-11CF-9FA9-00AA006C42C4}]\n" + c +
+         "\\Implemented Categories\\{7DD95802-9882-11CF-9FA9-00AA006C42C4}]\n" + c +
+         "\\LocalServer32]\n@=\"" + kServer + "\"\n" + c + "\\ProgID]\n@=\"" + progid + ".1\"\n" +
+         c + "\\VersionIndependentProgID]\n@=\"" + progid + "\"\n" +
+         "Pellam Registry 1\n"
+         "[HKEY_LOCAL_MACHINE\\Software\\Halvorn_Corp\\PellamV21\\TranslationEngines\\Pellam2020 "
+         "J to Ct Translation Engine 11.0]\n"
+         "\"SourceLanguage\"=\"Japanese\"\n"
+         "\"TranslationLanguage\"=\"ChineseT\"\n"
+         "\"TranslationEngine\"=\"" +
+         progid +
+         ".1\"\n"
+         "\"PreferencesEditor\"=\".1\"\n"
+         "\"DictionaryBrowser\"=\"P21DictionaryBrowserLight.Application\"\n"
+         "\"UDEditor\"=\"P21JxCDictionaryBrowser.Application\"\n"
+         "\"TMAEditor\"=\"P21MultiTMAEditor.Application\"\n"
+         "\"FuzzyEditor\"=\"\"\n"
+         "\"USEFEditor\"=\"\"\n"
+         "\"PreEditor\"=\"\"\n"
+         "\"PostEditor\"=\"\"\n";
+}
+
+HRESULT Call(IDispatch* object, const char16_t* name, WORD flags, std::vector<Variant> args,
+             VARIANT* result) {
+  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+  DISPID id = 0;
+  if (HRESULT hr = object->GetIDsOfNames(GUID_NULL, names, 1, 0, &id); FAILED(hr)) return hr;
+  std::vector<VARIANT> raw(args.size());
+  for (std::size_t i = 0; i < args.size(); ++i) raw[args.size() - 1 - i] = *args[i].get();
+  DISPPARAMS params{raw.data(), nullptr, static_cast<UINT>(raw.size()), 0};
+  return object->Invoke(id, GUID_NULL, 0, flags, &params, result, nullptr, nullptr);
+}
+
+bool ServerRunning() {
+  return !ComTransport::Get().bus().NameOwner(BusNameForProgram(kServer)).empty();
+}
+
+bool ServerEnds(std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (ServerRunning()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+ComPtr<IDispatch> CreateEngine() {
+  CLSID clsid{};
+  EXPECT_EQ(CLSIDFromProgID(kProgId, &clsid), S_OK);
+  ComPtr<IDispatch> engine;
+  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                             reinterpret_cast<void**>(engine.GetAddressOf())),
+            S_OK);
+  return engine;
+}
+
+TEST(EngineProcessTest, RegistrationWritesExactlyTheTable) {
+  ASSERT_EQ(RunServer("-RegServer"), 0);
+  EXPECT_EQ(Registration(), Expected());
+  ASSERT_EQ(RunServer("-regserver"), 0);
+  EXPECT_EQ(Registration(), Expected()) << "registering twice leaves one set";
+  EXPECT_FALSE(Export(u"HKCR\\TypeLib\\{8A2FF519-880A-4AA3-8B80-CE9897EB07EC}").empty());
+}
+
+TEST(EngineProcessTest, UnregistrationRemovesOnlyWhatRegistrationWrote) {
+  auto other = RegKey::Create(HKEY_LOCAL_MACHINE,
+                              u"Software\\Halvorn_Corp\\PellamV21\\TranslationEngines\\Other");
+  ASSERT_TRUE(other);
+  ASSERT_EQ(other->WriteString(u"SourceLanguage", u"English"), ERROR_SUCCESS);
+  ASSERT_EQ(RunServer("/REGSERVER"), 0);
+  ASSERT_EQ(RunServer("-x /UnregServer"), 0);
+  EXPECT_EQ(Registration(), "");
+  EXPECT_EQ(Export(u"HKCR\\TypeLib\\{8A2FF519-880A-4AA3-8B80-CE9897EB07EC}"), "");
+  EXPECT_NE(Export(u"HKLM\\Software\\Halvorn_Corp\\PellamV21\\TranslationEngines\\Other"), "");
+  ASSERT_EQ(RegDeleteTree(HKEY_LOCAL_MACHINE,
+                          u"Software\\Halvorn_Corp\\PellamV21\\TranslationEngines\\Other"),
+            ERROR_SUCCESS);
+}
+
+TEST(EngineProcessTest, ASwitchFollowedByMoreTextServesInstead) {
+  ASSERT_EQ(RunServer("-UnregServer"), 0);
+  pid_t child = 0;
+  std::string program = kServer, word = "-RegServer", more = "x";
+  char* argv[] = {program.data(), word.data(), more.data(), nullptr};
+  ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "a registering process would have ended";
+  EXPECT_EQ(Registration(), "");
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+}
+
+TEST(EngineProcessTest, ClientCreatesTheEngineByProgIdAndTheServerEndsAfterIt) {
+  ASSERT_EQ(RunServer("-RegServer"), 0);
+  ASSERT_TRUE(ServerEnds(30s));
+  ComPtr<IDispatch> engine = CreateEngine();
+  ASSERT_TRUE(engine);
+  EXPECT_TRUE(ServerRunning());
+
+  Variant preferences;
+  ASSERT_EQ(Call(engine.Get(), u"Preferences", DISPATCH_PROPERTYGET, {}, preferences.get()), S_OK);
+  ASSERT_EQ(preferences.vt(), VT_DISPATCH);
+  Variant dictionary;
+  EXPECT_EQ(Call(preferences->pdispVal, u"Preference", DISPATCH_PROPERTYGET,
+                 {Variant(u"Dictionary_0")}, dictionary.get()),
+            S_OK);
+  EXPECT_EQ(BstrView(dictionary->bstrVal), u"file:///_PellamUser.zdmjct");
+  preferences.Clear();
+
+  Variant spec;
+  ASSERT_EQ(
+      Call(engine.Get(), u"TranslationEngineSpecification", DISPATCH_PROPERTYGET, {}, spec.get()),
+      S_OK);
+  ASSERT_EQ(spec.vt(), VT_DISPATCH);
+  Variant name;
+  EXPECT_EQ(Call(spec->pdispVal, u"FullName", DISPATCH_PROPERTYGET, {}, name.get()), S_OK);
+  EXPECT_EQ(BstrView(name->bstrVal), u"Pellam2020 J to Ct Translation Engine 11.0");
+  EXPECT_EQ(Call(spec->pdispVal, u"FuzzyMatchEditorProgID", DISPATCH_PROPERTYGET, {}, name.get()),
+            S_OK);
+  EXPECT_EQ(name.vt(), VT_BSTR);
+
+  // The specification alone keeps the server alive; releasing it ends it.
+  engine.reset();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(ServerRunning());
+  spec.Clear();
+  EXPECT_TRUE(ServerEnds(30s));
+}
+
+// The file the server copies at start, and the name the search opens it by.
+TEST(EngineProcessTest, DefaultExamplesAreCopiedOnceAndNeverOverAnotherCase) {
+  namespace fs = std::filesystem;
+  ASSERT_EQ(RunServer("-RegServer"), 0);
+  const fs::path folder = ShellFolderPath(ShellFolder::kPersonal) / "JCtTranslation" / "TMA";
+  fs::remove_all(folder);
+  auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string shipped = read(kBin + "/_PELLAMUSER.zdmjct");
+  ASSERT_FALSE(shipped.empty());
+
+  ASSERT_TRUE(ServerEnds(30s));
+  CreateEngine().reset();
+  EXPECT_EQ(read(folder / "_PELLAMUSER.zdmjct"), shipped);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+      << "no temporary file is left";
+
+  // A user's own file under another case is the same file: left alone.
+  fs::remove(folder / "_PELLAMUSER.zdmjct");
+  std::ofstream(folder / "_PellamUser.zdmjct") << "the user's own";
+  ASSERT_TRUE(ServerEnds(30s));
+  CreateEngine().reset();
+  EXPECT_EQ(read(folder / "_PellamUser.zdmjct"), "the user's own");
+  EXPECT_FALSE(fs::exists(folder / "_PELLAMUSER.zdmjct"));
+}
+
+TEST(EngineProcessTest, ScriptDrivesTheEngine) {
+  ASSERT_EQ(RunServer("-RegServer"), 0);
+  ASSERT_TRUE(ServerEnds(30s)) << "a server still ending would refuse the activation";
+  const std::string path = std::string(std::getenv("TMPDIR")) + "/engine.vbs";
+  std::ofstream(path)
+      << "Set engine = CreateObject(\"P21JCtTranslationEngine.TranslationEngine\")\n"
+         "Set spec = engine.TranslationEngineSpecification\n"
+         "Print spec.LanguagePair\n"
+         "Print spec.TranslationEngineProgID\n"
+         "Set prefs = engine.Preferences\n"
+         "Print prefs.Preference(\"HandleInputEMailPrefixes\")\n";
+  FILE* pipe = ::popen((kBin + "/pellam-script " + path + " 2>&1").c_str(), "r");
+  std::string output;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  EXPECT_EQ(WEXITSTATUS(::pclose(pipe)), 0) << output;
+  EXPECT_EQ(output, "Japanese to ChineseT\nP21JCtTranslationEngine.TranslationEngine.1\n1\n");
+}
+
+}  // namespace
+}  // namespace pellam

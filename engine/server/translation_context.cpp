@@ -1,0 +1,24 @@
+#include "engine/server/translation_context.h"
+
+#include "engine/server/hresult_exception.h"
+#include "platform/com/bstr.h"
+
+namespace pellam::engine {
+
+TranslationContext::TranslationContext(std::vector<std::u16string> strings)
+    : strings_(std::move(strings)) {}
+
+HRESULT TranslationContext::GetStringCount(UINT* count) {
+  if (!count) return E_POINTER;
+  *count = static_cast<UINT>(strings_.size());
+  return S_OK;
+}
+
+HRESULT TranslationContext::GetString(UINT index, BSTR* value) {
+  if (!value) return E_POINTER;
+  if (index >= strings_.size()) return E_INVALIDARG;
+  *value = AllocBstr(strings_[index]);
+  return *value ? S_OK : E_OUTOFMEMORY;
+}
+
+}  // namespace pellam::engine

@@ -1,0 +1,33 @@
+#include "engine/server/variant_to_wstring_vector.h"
+
+#include "engine/server/hresult_exception.h"
+#include "platform/com/bstr.h"
+#include "platform/com/safearray.h"
+
+namespace pellam::engine {
+
+std::vector<std::u16string> VariantToWStringVector(const VARIANT& value) {
+  std::vector<std::u16string> out;
+  if (value.vt == VT_EMPTY) return out;
+  if (!(value.vt & VT_ARRAY) || (value.vt & VT_BYREF) || !value.parray ||
+      SafeArrayGetDim(value.parray) != 1) {
+    throw HresultException(E_INVALIDARG);
+  }
+  VARTYPE element = VT_EMPTY;
+  ThrowIfFailed(SafeArrayGetVartype(value.parray, &element));
+  if (element != VT_BSTR && element != VT_VARIANT) throw HresultException(DISP_E_BADVARTYPE);
+  SafeArrayDataLock lock(value.parray);
+  ThrowIfFailed(lock.hr());
+  if (element == VT_BSTR) {
+    for (BSTR text : lock.Elements<BSTR>()) out.emplace_back(BstrView(text));
+  } else {
+    // Only string elements are read: another type's value is no string pointer.
+    for (const VARIANT& item : lock.Elements<VARIANT>()) {
+      if (item.vt != VT_BSTR) throw HresultException(DISP_E_BADVARTYPE);
+      out.emplace_back(BstrView(item.bstrVal));
+    }
+  }
+  return out;
+}
+
+}  // namespace pellam::engine
