@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "platform/com/com_ptr.h"
-#include "platform/storage/atomic_file.h"
+#include "platform/fs/atomic_file.h"
 #include "platform/storage/co_task_mem.h"
 #include "platform/storage/memory_stream.h"
 #include "platform/storage/tests/cfb_fixture.h"
