@@ -9,7 +9,7 @@
 
 #include "platform/registry/reg_key.h"
 #include "platform/registry/reg_text.h"
-#include "platform/storage/atomic_file.h"
+#include "platform/fs/atomic_file.h"
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
