@@ -5,7 +5,7 @@
 
 #include "engine/server/cxx_engine_lock.h"
 #include "engine/server/exception_report.h"
-#include "engine/server/tests/fake_preferences.h"
+#include "engine/server/tests/engine_binding_fixture.h"
 #include "engine/server/tests/recording_error_sink.h"
 #include "engine/server/user_data_paths.h"
 #include "platform/fs/library.h"
@@ -14,7 +14,6 @@ namespace pellam::engine {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakePreferences;
 using testing::RecordingErrorSink;
 
 // A program folder holding `engine` as its translation library folder and the
@@ -33,25 +32,6 @@ fs::path ProgramFolder(const std::string& name, const fs::path& engine) {
 fs::path FakeEngine(const std::string& variant) {
   return fs::path(FAKE_ENGINES_DIR) / variant / "JapaneseSChinese";
 }
-
-ComPtr<FakePreferences> Style(std::vector<std::u16string> dictionaries,
-                              std::u16string learning = u"") {
-  ComPtr<FakePreferences> preferences(new FakePreferences());
-  for (std::size_t i = 0; i < dictionaries.size(); ++i) {
-    preferences->values[u"Dictionary_" + std::u16string(1, char16_t(u'0' + i))] = dictionaries[i];
-  }
-  preferences->values[u"UseLearningFolder"] = learning;
-  return preferences;
-}
-
-class EngineBindingTest : public ::testing::Test {
- protected:
-  void UseProgramFolder(const fs::path& folder) {
-    DestroyGlobalEngines();
-    SetEngineProgramFolder(folder);
-  }
-  void TearDown() override { DestroyGlobalEngines(); }
-};
 
 // --- The wrapper and the lock over the stand-in libraries -------------------
 
