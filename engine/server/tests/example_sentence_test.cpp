@@ -57,6 +57,9 @@ class ExampleSentenceTest : public EngineBindingTest {
     ASSERT_EQ(CoRegisterClassObject(kSearchClsid, factory->Identity(), CLSCTX_INPROC_SERVER,
                                     REGCLS_MULTIPLEUSE, &cookie_),
               S_OK);
+    // Objects of earlier tests may have taken the process's lock count to zero,
+    // which suspends the class objects registered here.
+    CoResumeClassObjects();
     file_ = fs::path(GetUserDataFolder("JCtTranslation\\TMA")) / "_PellamUser.zdmjct";
     std::ofstream(file_) << "examples";
   }
