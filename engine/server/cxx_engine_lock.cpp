@@ -35,7 +35,7 @@ struct EngineState {
   std::unique_ptr<CxXConverterEngine> to_traditional;
   std::unique_ptr<CxXConverterEngine> to_simplified;
   std::vector<Instance> instances;
-  std::vector<std::pair<CxXEngineLock*, const CxXEngineLock::Style*>> guards;  // innermost last
+  std::vector<const CxXEngineLock*> guards;  // innermost last
   uint32_t next_key = 1;
 
   std::filesystem::path ProgramFolder() const {
@@ -190,11 +190,12 @@ CxXEngineLock::CxXEngineLock(IDispatch* preferences) : preferences_(preferences)
     state.Apply(*instance, style_);
   } catch (...) {
     if (instance != nullptr && instance->guards == 0) state.Remove(identity_);
+    RestoreOuterStyle();
     state.lock.unlock();
     throw;
   }
   ++instance->guards;
-  state.guards.emplace_back(this, &style_);
+  state.guards.push_back(this);
 }
 
 CxXEngineLock::~CxXEngineLock() {
@@ -204,17 +205,21 @@ CxXEngineLock::~CxXEngineLock() {
     state.Close(*instance);
     state.Remove(identity_);
   }
-  if (!state.guards.empty()) {
-    const CxXEngineLock* outer = state.guards.back().first;
-    if (Instance* instance = state.Find(outer->identity_)) {
-      try {
-        state.Apply(*instance, outer->style_);
-      } catch (...) {
-        // The outer guard's next engine call fails and passes its sentence through.
-      }
+  RestoreOuterStyle();
+  state.lock.unlock();
+}
+
+void CxXEngineLock::RestoreOuterStyle() {
+  EngineState& state = State();
+  if (state.guards.empty()) return;
+  const CxXEngineLock* outer = state.guards.back();
+  if (Instance* instance = state.Find(outer->identity_)) {
+    try {
+      state.Apply(*instance, outer->style_);
+    } catch (...) {
+      // The outer guard's next engine call fails and passes its sentence through.
     }
   }
-  state.lock.unlock();
 }
 
 CxXEngineWrapper& CxXEngineLock::wrapper() {

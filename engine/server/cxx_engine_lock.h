@@ -78,6 +78,8 @@ class CxXEngineLock {
 
  private:
   CxXEngineWrapper& wrapper();
+  // Gives the innermost remaining guard its style back.
+  static void RestoreOuterStyle();
 
   ComPtr<IDispatch> preferences_;
   IUnknown* identity_ = nullptr;

@@ -21,8 +21,10 @@ using testing::RecordingErrorSink;
 fs::path ProgramFolder(const std::string& name, const fs::path& engine) {
   const fs::path folder = fs::temp_directory_path() / ("binding-" + name);
   fs::remove_all(folder);
-  fs::create_directories(folder);
-  fs::create_directory_symlink(engine, folder / "JapaneseSChinese");
+  fs::create_directories(folder / "JapaneseSChinese");
+  if (fs::exists(engine / "libJpnSChSDK.so")) {
+    fs::create_symlink(engine / "libJpnSChSDK.so", folder / "JapaneseSChinese" / "libJpnSChSDK.so");
+  }
   for (const char* script : {"SChineseTChinese", "TChineseSChinese"}) {
     fs::create_directory_symlink(fs::path(PELLAM_BIN_DIR) / script, folder / script);
   }
@@ -169,6 +171,29 @@ TEST_F(EngineBindingTest, FailingOpenIsErrorTwentyThreeWithItsLocation) {
   EXPECT_EQ(BstrView(sink->reports()[0].arguments[0].get()->bstrVal), u"(0x1) CxXWrapper : 673");
   // The lock was left: another guard can be tried on this thread and others.
   EXPECT_THROW(CxXEngineLock{style.Get()}, EngineError);
+}
+
+TEST_F(EngineBindingTest, DictionaryFoldersOfAStyle) {
+  const fs::path program = ProgramFolder("folders", FakeEngine("scripted"));
+  const fs::path engine = program / "JapaneseSChinese";
+  for (const char* folder : {"Computer", "Finance", "Medical"})
+    fs::create_directory(engine / folder);
+  std::ofstream(program / "TechDictsMapJCt.hninf")
+      << "Computer\tfile:///Tech.tdjct\r\n"
+      << "Missing\tfile:///Tech.tdjct\r\n"
+      << "Medical\tfile:///TECH.tdjct\r\n"
+      << "file:///Finance.tdjct\tfile:///Tech.tdjct\r\n";
+  CxXEngineWrapper wrapper(program);
+  EXPECT_EQ(
+      wrapper.TechnicalDictionaryFolders(u"file:///Tech.tdjct"),
+      (std::vector<std::string>{(engine / "Computer").string(), (engine / "Finance").string()}));
+  EXPECT_TRUE(wrapper.TechnicalDictionaryFolders(u"file:///Other.tdjct").empty());
+
+  const std::string user = wrapper.UserDictionaryFolder(u"file:///User.zdujct");
+  EXPECT_EQ(fs::path(user), fs::path(GetUserDataFolder("JCtTranslation")) / "User");
+  EXPECT_TRUE(fs::is_directory(user));
+  EXPECT_EQ(wrapper.LearningFolder(u"file:///User.lrnjct"), fs::path(user).u16string());
+  EXPECT_TRUE(wrapper.UserDictionaryFolder(u"file:///..").empty());
 }
 
 // --- Sentence translation over the scripted library --------------------------
