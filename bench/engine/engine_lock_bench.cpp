@@ -30,7 +30,7 @@ const std::vector<std::u16string>& Sentences() {
 }
 
 ComPtr<testing::FakePreferences> BenchStyle() {
-  ComPtr<testing::FakePreferences> style(new testing::FakePreferences());
+  auto style = MakeComObject<testing::FakePreferences>();
   style->values[u"Dictionary_0"] = u"file:///System.sdjct";
   style->values[u"Dictionary_1"] = u"file:///User.zdujct";
   style->values[u"UseLearningFolder"] = u"file:///User.lrnjct";

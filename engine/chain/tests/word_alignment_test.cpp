@@ -65,6 +65,11 @@ class WordArraysTest : public ::testing::Test {
     for (std::size_t i = 0; i < kWordArrayCount; ++i) arrays[i] = &values_[i];
     return arrays;
   }
+  // Writes `words` into the emptied VARIANTs.
+  void Fill(const WordAlignments& words) {
+    for (VARIANT& v : values_) VariantClear(&v);
+    RangesToVariantArrays(words, Arrays());
+  }
   std::array<VARIANT, kWordArrayCount> values_{};
 };
 
@@ -72,7 +77,7 @@ TEST_F(WordArraysTest, RoundTripKeepsRecords) {
   const WordAlignments words{
       WordAlignment({{0, 2}, {4, 1}}, {{1, 3}}, WordAttributes{2, 3, 4, 5}),
       WordAlignment({{2, 2}}, {{5, 1}}, WordAttributes{kNoDictionary, 0, 1, 1})};
-  RangesToVariantArrays(words, Arrays());
+  Fill(words);
   for (const VARIANT& v : values_) EXPECT_EQ(v.vt, VT_ARRAY | VT_I4);
   const WordAlignments back = VariantArraysToRanges(Arrays());
   ASSERT_EQ(back.size(), 2u);
@@ -84,7 +89,7 @@ TEST_F(WordArraysTest, RoundTripKeepsRecords) {
 }
 
 TEST_F(WordArraysTest, NoWordsGiveTenEmptyVariantsAndReadBackEmpty) {
-  RangesToVariantArrays({}, Arrays());
+  Fill({});
   for (const VARIANT& v : values_) EXPECT_EQ(v.vt, VT_EMPTY);
   EXPECT_TRUE(VariantArraysToRanges(Arrays()).empty());
 }
@@ -100,17 +105,17 @@ TEST_F(WordArraysTest, MalformedGroupsAreRefused) {
     }
   };
   // Array 1 empty, array 2 with one element.
-  RangesToVariantArrays(words, Arrays());
+  Fill(words);
   VariantClear(&values_[0]);
   expect_invalid();
   // A plain number where an array belongs.
-  RangesToVariantArrays(words, Arrays());
+  Fill(words);
   VariantClear(&values_[4]);
   values_[4].vt = VT_I4;
   values_[4].lVal = 1;
   expect_invalid();
   // Two-byte elements are not read as integers.
-  RangesToVariantArrays(words, Arrays());
+  Fill(words);
   VariantClear(&values_[7]);
   values_[7].vt = VT_ARRAY | VT_I2;
   values_[7].parray = SafeArrayCreateVector(VT_I2, 0, 2);

@@ -16,7 +16,7 @@ namespace pellam::engine {
 
 inline ComPtr<testing::FakePreferences> Style(std::vector<std::u16string> dictionaries,
                                               std::u16string learning = u"") {
-  ComPtr<testing::FakePreferences> preferences(new testing::FakePreferences());
+  auto preferences = MakeComObject<testing::FakePreferences>();
   for (std::size_t i = 0; i < dictionaries.size(); ++i) {
     preferences->values[u"Dictionary_" + std::u16string(1, char16_t(u'0' + i))] = dictionaries[i];
   }

@@ -133,7 +133,7 @@ TEST(DictionaryBaseNameTest, NamesAndRefusals) {
 TEST_F(EngineBindingTest, MissingExportIsErrorTwentyTwo) {
   UseProgramFolder(ProgramFolder("missing", FakeEngine("missing_export")));
   const auto style = Style({});
-  const auto sink = ComPtr<RecordingErrorSink>(new RecordingErrorSink());
+  const auto sink = MakeComObject<RecordingErrorSink>();
   try {
     CxXEngineLock guard(style.Get());
     FAIL() << "a library without all its exports was used";
@@ -156,7 +156,7 @@ TEST_F(EngineBindingTest, MissingLibraryIsErrorTwentyTwo) {
 TEST_F(EngineBindingTest, FailingOpenIsErrorTwentyThreeWithItsLocation) {
   UseProgramFolder(ProgramFolder("failing", FakeEngine("failing_open")));
   const auto style = Style({});
-  const auto sink = ComPtr<RecordingErrorSink>(new RecordingErrorSink());
+  const auto sink = MakeComObject<RecordingErrorSink>();
   try {
     CxXEngineLock guard(style.Get());
     FAIL() << "a failing open was taken as success";
@@ -267,7 +267,7 @@ TEST_F(ScriptedEngineTest, FailureIsReportedAsAnEngineError) {
   WordAlignments words;
   const std::exception_ptr failure = guard.TranslateOneSentence(u"x!", translation, u"", words);
   ASSERT_NE(failure, nullptr);
-  const auto sink = ComPtr<RecordingErrorSink>(new RecordingErrorSink());
+  const auto sink = MakeComObject<RecordingErrorSink>();
   try {
     std::rethrow_exception(failure);
   } catch (...) {

@@ -40,7 +40,7 @@ class WordBuffer {
   std::vector<uint8_t> Bytes(std::optional<uint16_t> n = {}, std::size_t size = kWordBufferSize) {
     std::vector<uint8_t> buffer(std::max(size, area_.size() + 4), 0);
     Put16(buffer, 0, n.value_or(static_cast<uint16_t>(area_.size())));
-    std::memcpy(buffer.data() + 4, area_.data(), area_.size());
+    std::copy(area_.begin(), area_.end(), buffer.begin() + 4);
     buffer.resize(size);
     return buffer;
   }
