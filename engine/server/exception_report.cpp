@@ -4,6 +4,8 @@
 #include <new>
 
 #include "engine/chain/user_canceled_exception.h"
+#include "engine/server/code_page_conversion.h"
+#include "engine/server/engine_library_error.h"
 #include "engine/server/hresult_exception.h"
 #include "engine/server/translation_error_helper.h"
 
@@ -30,6 +32,11 @@ void ReportCurrentException(IDispatch* error_interface) noexcept {
     throw;
   } catch (const chain::UserCanceledException&) {
     Report(error_interface, kWarning, 7);
+  } catch (const EngineDLLNotFound&) {
+    Report(error_interface, kError, 22);
+  } catch (const EngineError& e) {
+    const Variant text(AnsiToWide(e.Text(), 0));
+    Report(error_interface, kError, 23, text.get());
   } catch (const HresultException& e) {
     VARIANT hr{};
     hr.vt = VT_ERROR;

@@ -1,5 +1,7 @@
 // The standard exception report: turns the exception being handled into a
 // report to the client's error interface (severity 2 code 7 for a cancel,
+// 3 and 22 for a missing engine library, 3 and 23 with the call's text for a
+// failing one,
 // 3 and 13 with the HRESULT for a failing call, 3 and 15 for exhausted
 // memory, 3 and 9999 for anything else). A failure of the report itself is
 // swallowed; the caller's own handler still decides the HRESULT it returns.

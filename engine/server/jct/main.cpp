@@ -1,7 +1,10 @@
 // P21JCtTranslationEngine: the Japanese to Traditional Chinese engine server.
+#include "engine/server/alternate_words_info_object.h"
+#include "engine/server/cxx_engine_lock.h"
 #include "engine/server/engine_profile.h"
 #include "engine/server/engine_server.h"
 #include "engine/server/engine_services.h"
+#include "engine/server/engine_word_records.h"
 #include "engine/server/translation_preferences.h"
 #include "engine/server/user_data_paths.h"
 
@@ -15,5 +18,8 @@ int main(int argc, char** argv) {
         MakeComObject<TranslationPreferences>(profile.pair.preferences_clsid, ModuleFolderPathA());
     return ComPtr<IDispatch>(static_cast<ITranslationPreferences2*>(made.Get()));
   };
+  services.make_alternate_words = AlternateWordsInfoObject::Generate;
+  services.pos_code_to_name = [](UINT code) { return PosCodeToName(static_cast<int32_t>(code)); };
+  services.destroy_global_engines = DestroyGlobalEngines;
   return RunEngineServer(argc, argv, profile, services);
 }

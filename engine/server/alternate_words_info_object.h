@@ -1,0 +1,71 @@
+// AlternateWordsInfoObject: the alternate translations of one word of a
+// sentence, as GenerateAlternateWords hands them to a client: read them, put
+// the chosen one into a translated sentence with its word records, compare a
+// word pair with the first alternate, switch alternates on and off, and
+// teach the engine the user's choice for the style that produced them.
+// Fixed after creation except for the enabled flags; members take no lock of
+// the object and call the engine library only under the engine lock. Holds
+// one server lock.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/server/alt_word_info.h"
+#include "engine/server/engine_services.h"
+#include "engine/server/server_lock.h"
+#include "interfaces/translation_engine.h"
+#include "platform/com/com_object.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/dispatch_impl.h"
+
+namespace pellam::engine {
+
+class AlternateWordsInfoObject final
+    : public ComObject<AlternateWordsInfoObject, DispatchImpl<IAlternateWordsInfo2>> {
+ public:
+  AlternateWordsInfoObject(IDispatch* preferences, std::u16string sentence, UINT word_start,
+                           std::vector<AltWordInfo_X> alternates);
+
+  // The object for a request of the engine object: its alternates are asked
+  // of the engine under the engine lock (raises what the guard raises).
+  static ComPtr<IDispatch> Generate(const AlternateWordRequest& request);
+
+  HRESULT get_count(UINT* count) override;
+  HRESULT GetSrcText(INT idx, BSTR* text) override;
+  HRESULT GetTrgText(INT idx, BSTR* text) override;
+  HRESULT GetSrcPOS(INT idx, UINT* pos) override;
+  HRESULT GetTrgPOS(INT idx, UINT* pos) override;
+  HRESULT GetDictID(INT idx, UINT* dict_id) override;
+  HRESULT GetDictWordLen(INT idx, UINT* dict_word_len) override;
+  HRESULT GetEnabled(INT idx, LONG* enabled) override;
+  HRESULT SimpleGenerateChosenInflection(BSTR src_word, UINT src_pos, BSTR trg_word, UINT trg_pos,
+                                         UINT dict_word_len, INT idx, BSTR* result_trg_text,
+                                         UINT* result_src_pos, UINT* result_trg_pos,
+                                         UINT* result_dict_word_len, UINT* result_dict_id) override;
+  HRESULT FancyGenerateChosenInflection(BSTR src_sentence, INT src_word_start, INT src_word_end,
+                                        VARIANT* shared_dict_id, VARIANT* shared_dict_word_len,
+                                        VARIANT* src_start, VARIANT* src_length, VARIANT* src_pos,
+                                        VARIANT* src_entry, INT idx, BSTR* translation_sentence,
+                                        VARIANT* trg_start, VARIANT* trg_length, VARIANT* trg_pos,
+                                        VARIANT* trg_entry) override;
+  HRESULT CheckWordMatches(BSTR src_word, UINT src_pos, BSTR trg_word, UINT trg_pos,
+                           UINT dict_word_len, LONG match_any_translation, LONG match_case_exactly,
+                           LONG* result) override;
+  HRESULT LearnChoice(INT idx) override;
+  HRESULT EnableAlternate(INT idx, LONG enabled) override;
+
+ private:
+  // The alternate at `idx`; raises E_INVALIDARG outside the list.
+  AltWordInfo_X& At(INT idx);
+  template <typename T, typename Read>
+  HRESULT Get(INT idx, T* out, Read read);
+
+  ServerLock lock_;
+  ComPtr<IDispatch> preferences_;
+  const std::u16string sentence_;
+  const UINT word_start_;
+  std::vector<AltWordInfo_X> alternates_;
+};
+
+}  // namespace pellam::engine

@@ -1,0 +1,355 @@
+#include "engine/server/cxx_engine_lock.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "engine/server/chinese_script.h"
+#include "engine/server/cxx_converter_engine.h"
+#include "engine/server/preferences_accessor.h"
+#include "engine/server/user_data_paths.h"
+#include "platform/sys/critical_section.h"
+#include "platform/text/char_class.h"
+
+namespace pellam::engine {
+namespace {
+
+constexpr std::size_t kLongestSentence = 600;
+constexpr int32_t kSystemKind = 1;
+constexpr int32_t kTechnicalKind = 2;
+constexpr int32_t kUserKind = 3;
+
+// One engine instance and the guards that use it.
+struct Instance {
+  IUnknown* identity = nullptr;
+  uint32_t key = 0;
+  int guards = 0;
+  std::optional<CxXEngineLock::Style> applied;  // none: not open
+};
+
+// The process-wide engine state, reached only with `lock` held.
+struct EngineState {
+  CriticalSection lock;
+  std::filesystem::path program_folder;
+  std::unique_ptr<CxXEngineWrapper> wrapper;
+  std::unique_ptr<CxXConverterEngine> to_traditional;
+  std::unique_ptr<CxXConverterEngine> to_simplified;
+  std::vector<Instance> instances;
+  std::vector<const CxXEngineLock*> guards;  // innermost last
+  uint32_t next_key = 1;
+
+  std::filesystem::path ProgramFolder() const {
+    return program_folder.empty() ? std::filesystem::path(ModuleFolderPathA()) : program_folder;
+  }
+
+  void EnsureEngines() {
+    if (!wrapper) wrapper = std::make_unique<CxXEngineWrapper>(ProgramFolder());
+    if (!to_traditional) {
+      to_traditional = std::make_unique<CxXConverterEngine>(
+          CxXConverterEngine::kSimplifiedToTraditional, ProgramFolder());
+    }
+    if (!to_simplified) {
+      to_simplified = std::make_unique<CxXConverterEngine>(
+          CxXConverterEngine::kTraditionalToSimplified, ProgramFolder());
+    }
+  }
+
+  Instance* Find(IUnknown* identity) {
+    const auto found =
+        std::find_if(instances.begin(), instances.end(),
+                     [identity](const Instance& i) { return i.identity == identity; });
+    return found == instances.end() ? nullptr : &*found;
+  }
+
+  // The instance of `identity`, given a 32-bit key no other live instance
+  // uses (0 for no preferences object).
+  Instance& FindOrAdd(IUnknown* identity) {
+    if (Instance* found = Find(identity)) return *found;
+    uint32_t key = 0;
+    if (identity != nullptr) {
+      const auto in_use = [this](uint32_t k) {
+        return std::any_of(instances.begin(), instances.end(),
+                           [k](const Instance& i) { return i.key == k; });
+      };
+      do {
+        key = next_key++;
+      } while (key == 0 || in_use(key));
+    }
+    instances.push_back({identity, key, 0, std::nullopt});
+    return instances.back();
+  }
+
+  void Remove(IUnknown* identity) {
+    std::erase_if(instances, [identity](const Instance& i) { return i.identity == identity; });
+  }
+
+  void Close(Instance& instance) {
+    if (!instance.applied) return;
+    instance.applied.reset();
+    wrapper->CloseEngine(instance.key);
+    to_simplified->CloseEngine(instance.key);
+    to_traditional->CloseEngine(instance.key);
+  }
+
+  void Open(Instance& instance, const CxXEngineLock::Style& style) {
+    try {
+      instance.applied = style;
+      wrapper->OpenEngineWithDictionaries(instance.key, style.technical, style.user, style.learning,
+                                          style.kinds, 0, true);
+      to_simplified->OpenEngine(instance.key);
+      to_traditional->OpenEngine(instance.key);
+    } catch (...) {
+      Close(instance);
+      throw;
+    }
+  }
+
+  // Makes `style` the one applied to `instance`, reopening it when another
+  // style is in force.
+  void Apply(Instance& instance, const CxXEngineLock::Style& style) {
+    if (instance.applied == style) {
+      wrapper->SetKinds(style.kinds);
+      return;
+    }
+    Close(instance);
+    Open(instance, style);
+  }
+};
+
+EngineState& State() {
+  static EngineState* state = new EngineState();  // lives to the process's end
+  return *state;
+}
+
+bool IsControl(char16_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+// The sentence without white space at both ends, control characters made
+// spaces; `removed` is the number of units taken off the front.
+std::u16string CleanSentence(std::u16string_view sentence, int32_t& removed) {
+  std::size_t first = 0;
+  while (first < sentence.size() && IsSpace(sentence[first])) ++first;
+  std::size_t last = sentence.size();
+  while (last > first && IsSpace(sentence[last - 1])) --last;
+  std::u16string core(sentence.substr(first, last - first));
+  std::replace_if(core.begin(), core.end(), IsControl, u' ');
+  removed = static_cast<int32_t>(first);
+  return core;
+}
+
+}  // namespace
+
+CxXEngineLock::Style CxXEngineLock::ReadStyle(IDispatch* preferences) {
+  Style style;
+  if (preferences == nullptr) return style;
+  const PreferencesAccessor accessor(preferences);
+  const std::vector<std::u16string> dictionaries = accessor.GetDictionaryList();
+  for (const std::u16string& name : dictionaries) {
+    if (accessor.IsTechnicalDictionaryName(name)) {
+      style.technical.push_back(name);
+      style.kinds.push_back(kTechnicalKind);
+    } else if (accessor.IsUserDictionaryName(name)) {
+      style.user.push_back(name);
+      style.kinds.push_back(kUserKind);
+    } else if (accessor.IsSystemDictionaryName(name)) {
+      style.kinds.push_back(kSystemKind);
+    } else {
+      style.kinds.push_back(kNoDictionary);
+    }
+  }
+  style.learning = accessor.GetPreference(u"UseLearningFolder");
+  if (!dictionaries.empty()) {
+    const std::u16string& first = dictionaries.front();
+    if (accessor.IsSystemDictionaryName(first)) {
+      style.first_selector = kSystemKind;
+    } else if (accessor.IsTechnicalDictionaryName(first)) {
+      style.first_selector = kTechnicalKind;
+    } else if (accessor.IsUserDictionaryName(first)) {
+      style.first_selector = kUserKind;
+    }
+    style.first_is_user = accessor.IsUserDictionaryName(first);
+  }
+  return style;
+}
+
+CxXEngineLock::CxXEngineLock(IDispatch* preferences) : preferences_(preferences) {
+  if (preferences_) {
+    ComPtr<IUnknown> identity;
+    preferences_.As(&identity);
+    identity_ = identity.Get();  // kept alive by preferences_
+  }
+  style_ = ReadStyle(preferences_.Get());
+  EngineState& state = State();
+  state.lock.lock();
+  Instance* instance = nullptr;
+  try {
+    state.EnsureEngines();
+    instance = &state.FindOrAdd(identity_);
+    key_ = instance->key;
+    state.Apply(*instance, style_);
+  } catch (...) {
+    if (instance != nullptr && instance->guards == 0) state.Remove(identity_);
+    RestoreOuterStyle();
+    state.lock.unlock();
+    throw;
+  }
+  ++instance->guards;
+  state.guards.push_back(this);
+}
+
+CxXEngineLock::~CxXEngineLock() {
+  EngineState& state = State();
+  state.guards.pop_back();
+  if (Instance* instance = state.Find(identity_); instance != nullptr && --instance->guards == 0) {
+    state.Close(*instance);
+    state.Remove(identity_);
+  }
+  RestoreOuterStyle();
+  state.lock.unlock();
+}
+
+void CxXEngineLock::RestoreOuterStyle() {
+  EngineState& state = State();
+  if (state.guards.empty()) return;
+  const CxXEngineLock* outer = state.guards.back();
+  if (Instance* instance = state.Find(outer->identity_)) {
+    try {
+      state.Apply(*instance, outer->style_);
+    } catch (...) {
+      // The outer guard's next engine call fails and passes its sentence through.
+    }
+  }
+}
+
+CxXEngineWrapper& CxXEngineLock::wrapper() {
+  return *State().wrapper;
+}
+
+std::exception_ptr CxXEngineLock::TranslateOneSentence(std::u16string_view sentence,
+                                                       std::u16string& translation,
+                                                       std::u16string_view prefix,
+                                                       WordAlignments& words) {
+  if (sentence.empty() || sentence.size() > kLongestSentence) {
+    translation = sentence;
+    return nullptr;
+  }
+  long score = -1;
+  std::u16string raw;
+  std::exception_ptr failure =
+      wrapper().TranslateWithWordData(key_, sentence, raw, prefix, words, score);
+  translation = score > 0 ? raw : ConvertScript(raw, kTraditionalChinese);
+  return failure;
+}
+
+std::vector<AltWordInfo_X> CxXEngineLock::GetAlternateWords(std::u16string_view sentence,
+                                                            uint32_t start, uint32_t end,
+                                                            uint32_t source_pos,
+                                                            std::u16string_view,
+                                                            uint32_t target_pos, uint32_t) {
+  std::vector<AltWordInfo_X> alternates;
+  if (start > sentence.size() || end < start) return alternates;
+  const std::u16string word(sentence.substr(start, end - start));
+  int32_t removed = 0;
+  const std::u16string core = CleanSentence(sentence, removed);
+  for (const AlternateTranslation& alternate :
+       wrapper().GetAlternateWords(key_, core, static_cast<int32_t>(start) - removed)) {
+    AltWordInfo_X info;
+    info.source_text = word;
+    info.target_text = ConvertScript(alternate.text, kTraditionalChinese);
+    info.source_pos = source_pos;
+    info.target_pos = target_pos;
+    info.dict_id = static_cast<uint32_t>(alternate.dictionary_index);
+    alternates.push_back(std::move(info));
+  }
+  return alternates;
+}
+
+void CxXEngineLock::LearnChoice(std::u16string_view sentence, int32_t position, int32_t choice) {
+  int32_t removed = 0;
+  const std::u16string core = CleanSentence(sentence, removed);
+  wrapper().LearnChoice(key_, core, position - removed, choice);
+}
+
+std::vector<UDWordEntry> CxXEngineLock::LookupDictionary(std::u16string_view word, bool exact) {
+  if (style_.first_selector == 0) return {};
+  std::vector<UDWordEntry> entries =
+      wrapper().LookupDictionary(key_, word, style_.first_selector, exact);
+  for (UDWordEntry& entry : entries) {
+    entry.translation = ConvertScript(entry.translation, kTraditionalChinese);
+  }
+  return entries;
+}
+
+std::vector<UDWordEntry> CxXEngineLock::GetEntryDetails() {
+  wrapper().AddMarkerWord(key_);
+  if (!style_.first_is_user) return {};
+  std::vector<UDWordEntry> entries = wrapper().WalkUserDictionary(key_);
+  for (UDWordEntry& entry : entries) {
+    entry.translation = ConvertScript(entry.translation, kTraditionalChinese);
+  }
+  return entries;
+}
+
+bool CxXEngineLock::AddWord(const UDWordEntry& entry) {
+  UDWordEntry simplified = entry;
+  simplified.translation = ConvertScript(entry.translation, kSimplifiedChinese);
+  return wrapper().AddWord(key_, simplified);
+}
+
+bool CxXEngineLock::DeleteWord(const UDWordEntry& entry) {
+  return wrapper().DeleteWord(key_, entry);
+}
+
+void CxXEngineLock::DeleteDataFolderFiles(std::u16string_view reference) {
+  wrapper().DeleteDataFolderFiles(key_, reference);
+}
+
+int32_t CxXEngineLock::NumberOfEntries(std::u16string_view dictionary) {
+  return wrapper().NumberOfEntries(key_, dictionary);
+}
+
+int32_t CxXEngineLock::FileSize(std::u16string_view) {
+  return -1;
+}
+
+std::u16string CxXEngineLock::ConvertScript(std::u16string_view text, uint32_t target) {
+  if (ContainsKana(text)) return std::u16string(text);
+  EngineState& state = State();
+  CxXConverterEngine& to_target =
+      target == kTraditionalChinese ? *state.to_traditional : *state.to_simplified;
+  CxXConverterEngine& back =
+      target == kTraditionalChinese ? *state.to_simplified : *state.to_traditional;
+  std::u16string result;
+  result.reserve(text.size());
+  for (const char16_t c : text) {
+    const std::u16string_view unit(&c, 1);
+    const UINT script = ClassifyChineseScript(unit);
+    if (script != 0 && script == target) {
+      result.push_back(c);
+    } else if (script != 0) {
+      result += to_target.ConvertSentence(key_, unit, false);
+    } else {
+      const std::u16string converted = to_target.ConvertSentence(key_, unit, false);
+      result +=
+          back.ConvertSentence(key_, converted, false) == unit ? converted : std::u16string(unit);
+    }
+  }
+  return result;
+}
+
+void SetEngineProgramFolder(std::filesystem::path folder) {
+  EngineState& state = State();
+  std::lock_guard lock(state.lock);
+  state.program_folder = std::move(folder);
+}
+
+void DestroyGlobalEngines() {
+  EngineState& state = State();
+  std::lock_guard lock(state.lock);
+  state.wrapper.reset();
+  state.to_traditional.reset();
+  state.to_simplified.reset();
+}
+
+}  // namespace pellam::engine

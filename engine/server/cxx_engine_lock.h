@@ -1,0 +1,96 @@
+// CxXEngineLock: the one gate to the outside engine libraries. A guard holds
+// the process-wide re-entrant engine lock for its life, creates the engine
+// objects on first use, opens the engine instance of its style (the key
+// stands for the identity of the preferences object) with the style's
+// dictionaries, and closes it when the last guard of that key ends. An inner
+// guard of another style gives the outer guard its style back when it ends.
+// The style is read from the (possibly remote) preferences object before the
+// lock is taken, so the lock is never held across a call to another process
+// for it.
+// A guard is used by the thread that made it. Construction raises
+// EngineDLLNotFound or EngineError (then nothing is held); sentence
+// translation, alternates and learning never raise.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/chain/word_alignment.h"
+#include "engine/server/alt_word_info.h"
+#include "engine/server/cxx_engine_wrapper.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/dispatch.h"
+
+namespace pellam::engine {
+
+class CxXEngineLock {
+ public:
+  // What a guard applies of a style, read before the lock is taken.
+  struct Style {
+    std::vector<std::u16string> technical;
+    std::vector<std::u16string> user;
+    std::vector<int32_t> kinds;
+    std::u16string learning;
+    int32_t first_selector = 0;  // 1 system, 2 technical, 3 user, 0 none
+    bool first_is_user = false;
+    bool operator==(const Style&) const = default;
+  };
+
+  explicit CxXEngineLock(IDispatch* preferences);
+  ~CxXEngineLock();
+  CxXEngineLock(const CxXEngineLock&) = delete;
+  CxXEngineLock& operator=(const CxXEngineLock&) = delete;
+
+  uint32_t key() const { return key_; }
+
+  // The translation of one sentence with its word records (positions shifted
+  // by the prefix's length) appended to `words`. An empty sentence or one
+  // over 600 units passes through. A sentence that fails passes through
+  // script-converted, and the failure is returned for the caller to report.
+  [[nodiscard]] std::exception_ptr TranslateOneSentence(std::u16string_view sentence,
+                                                        std::u16string& translation,
+                                                        std::u16string_view prefix,
+                                                        WordAlignments& words);
+  std::vector<AltWordInfo_X> GetAlternateWords(std::u16string_view sentence, uint32_t start,
+                                               uint32_t end, uint32_t source_pos,
+                                               std::u16string_view target_word, uint32_t target_pos,
+                                               uint32_t dict_word_len);
+  void LearnChoice(std::u16string_view sentence, int32_t position, int32_t choice);
+
+  std::vector<UDWordEntry> LookupDictionary(std::u16string_view word, bool exact);
+  std::vector<UDWordEntry> GetEntryDetails();
+  bool AddWord(const UDWordEntry& entry);
+  bool DeleteWord(const UDWordEntry& entry);
+  void DeleteDataFolderFiles(std::u16string_view reference);
+  int32_t NumberOfEntries(std::u16string_view dictionary);
+  int32_t FileSize(std::u16string_view dictionary);
+
+  // The text in the script of `target` (950 Traditional, 936 Simplified);
+  // texts holding kana are left alone.
+  std::u16string ConvertScript(std::u16string_view text, uint32_t target);
+
+  // Reads what a guard applies of `preferences` (empty for null).
+  static Style ReadStyle(IDispatch* preferences);
+
+ private:
+  CxXEngineWrapper& wrapper();
+  // Gives the innermost remaining guard its style back.
+  static void RestoreOuterStyle();
+
+  ComPtr<IDispatch> preferences_;
+  IUnknown* identity_ = nullptr;
+  Style style_;
+  uint32_t key_ = 0;
+};
+
+// Where the engine objects load their libraries from; the program's folder
+// unless set before the first guard.
+void SetEngineProgramFolder(std::filesystem::path folder);
+// Ends the engine objects (the main wrapper, then the two converters).
+void DestroyGlobalEngines();
+
+}  // namespace pellam::engine

@@ -1,0 +1,474 @@
+#include "engine/server/cxx_engine_wrapper.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <system_error>
+
+#include "engine/server/code_page_conversion.h"
+#include "engine/server/engine_word_records.h"
+#include "engine/server/hresult_exception.h"
+#include "engine/server/stdfile_tool.h"
+#include "engine/server/user_data_paths.h"
+
+namespace pellam::engine {
+
+struct CxXEngineWrapper::RawTranslation {
+  std::u16string output;
+  std::vector<EngineWordRecord> records;
+};
+
+namespace {
+
+constexpr int32_t kOutputUnits = 4096;
+constexpr int32_t kUserKind = 3;
+constexpr const char* kLanguagePair = "Japanese to ChineseT";
+constexpr const char* kExampleFile = "file:///_PellamUser.zdmjct";
+constexpr std::u16string_view kMarkerReading = u"ハルヴォーン";
+constexpr std::u16string_view kNamesSeparator = u";;";
+
+template <typename Fn>
+Fn Export(const Library& library, const char* name) {
+  void* address = library.Find(name);
+  if (address == nullptr) throw EngineDLLNotFound();
+  return reinterpret_cast<Fn>(address);
+}
+
+void Check(int32_t result, int32_t location) {
+  if (result != 0) throw EngineError(result, location);
+}
+
+// Words starting with kana, an ASCII digit or letter are looked up by reading.
+bool LooksUpByReading(std::u16string_view word) {
+  if (word.empty()) return false;
+  const char16_t c = word.front();
+  return (c >= 0x3041 && c <= 0x30FE) || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
+         (c >= u'a' && c <= u'z');
+}
+
+struct LookupKeys {
+  std::u16string headword;
+  std::u16string reading;
+};
+
+LookupKeys KeysForWord(std::u16string_view word) {
+  if (LooksUpByReading(word)) return {u"", std::u16string(word)};
+  return {std::u16string(word), u""};
+}
+
+CxXEngineWrapper::LookupBuffer NewLookupBuffer() {
+  return CxXEngineWrapper::LookupBuffer(kLookupBufferSize, 0);
+}
+
+// A user-dictionary word made from a looked-up entry: the translations of
+// each named part of speech joined by ";", the groups by ";;".
+UDWordEntry EntryFromLookup(const LookupEntry& entry) {
+  UDWordEntry word{entry.headword, entry.reading, 0, u"", u""};
+  for (const LookupSubEntry& sub : entry.sub_entries) {
+    const std::u16string name = PosCodeToName(sub.pos_code);
+    if (name == u"Unknown") continue;
+    if (!word.pos_names.empty()) {
+      word.pos_names += kNamesSeparator;
+      word.translation += u';';
+    }
+    word.pos_names += name;
+    for (const std::u16string& translation : sub.translations) {
+      if (!word.translation.empty()) word.translation += u';';
+      word.translation += translation;
+    }
+  }
+  return word;
+}
+
+}  // namespace
+
+std::optional<std::u16string> DictionaryBaseName(std::u16string_view reference) {
+  const std::size_t slash = reference.find_last_of(u"/\\");
+  std::u16string name(slash == std::u16string_view::npos ? reference : reference.substr(slash + 1));
+  if (name != u"." && name != u"..") {
+    const std::size_t dot = name.rfind(u'.');
+    if (dot != std::u16string::npos) name.erase(dot);
+  }
+  if (name.empty() || name == u"." || name == u"..") return std::nullopt;
+  return name;
+}
+
+CxXEngineWrapper::CxXEngineWrapper(std::filesystem::path program_folder)
+    : program_folder_(std::move(program_folder)),
+      engine_folder_(program_folder_ / "JapaneseSChinese") {
+  LoadEngineDll();
+}
+
+CxXEngineWrapper::~CxXEngineWrapper() {
+  UnloadEngineDll();
+}
+
+void CxXEngineWrapper::LoadEngineDll() {
+  if (library_) return;
+  std::optional<Library> library;
+  try {
+    library.emplace(engine_folder_ / "JpnSChSDK.dll");
+  } catch (const LibraryError&) {
+    throw EngineDLLNotFound();
+  }
+  const Library& lib = *library;
+  start_session_ = Export<library::StartSession>(lib, "StartSession");
+  end_session_ = Export<library::EndSession>(lib, "EndSession");
+  open_engine_ = Export<library::OpenEngine>(lib, "OpenEngine");
+  close_engine_ = Export<library::CloseEngineM>(lib, "CloseEngineM");
+  set_basic_dict_path_ = Export<library::SetBasicDictPathM>(lib, "SetBasicDictPathM");
+  set_user_dict_path_ = Export<library::SetUserDictPathM>(lib, "SetUserDictPathM");
+  set_prof_dict_path_ = Export<library::SetProfDictPathM>(lib, "SetProfDictPathM");
+  set_learning_path_ = Export<library::SetUserLearningDataPath>(lib, "SetUserLearningDataPath");
+  set_translation_option_ = Export<library::SetTranslationOption3>(lib, "SetTranslationOption3");
+  translate_sentence_ = Export<library::TranslateSentence3>(lib, "TranslateSentence3");
+  lookup_dictionary_ = Export<library::LookupDictionary6>(lib, "LookupDictionary6");
+  get_prev_next_ = Export<library::GetPrevNextWordData3>(lib, "GetPrevNextWordData3");
+  add_word_ = Export<library::AddWordM>(lib, "AddWordM");
+  delete_word_ = Export<library::DeleteWordM>(lib, "DeleteWordM");
+  set_first_priority_ =
+      Export<library::SetUserFirstPriorityTranslation>(lib, "SetUserFirstPriorityTranslation");
+  for (const char* unused :
+       {"RemoveProfDictPathM", "GetProfDictPath", "ExtractSentenceWM", "SimpleTransSentM"}) {
+    Export<void*>(lib, unused);
+  }
+
+  const std::u16string base = (engine_folder_ / "DCT").u16string();
+  std::u16string technical;
+  for (const char* folder : {"Chemical", "Computer", "Finance", "Mechanic", "Medical"}) {
+    if (!technical.empty()) technical += u';';
+    technical += (engine_folder_ / folder).u16string();
+  }
+  Check(start_session_(base.c_str(), technical.c_str(), u"", u""), 590);
+  library_ = std::move(library);
+
+  if (!tma_) {
+    auto tma = std::make_unique<UserTMA>();
+    if (tma->Open(kLanguagePair, kExampleFile)) tma_ = std::move(tma);
+  }
+}
+
+void CxXEngineWrapper::UnloadEngineDll() {
+  if (tma_) {
+    tma_->Close();
+    tma_.reset();
+  }
+  if (library_) {
+    end_session_();
+    library_.reset();
+  }
+}
+
+void CxXEngineWrapper::OpenEngineWithDictionaries(uint32_t key,
+                                                  const std::vector<std::u16string>& technical,
+                                                  const std::vector<std::u16string>& user,
+                                                  std::u16string_view learning,
+                                                  const std::vector<int32_t>& kinds, int32_t option,
+                                                  bool flag) {
+  kinds_ = kinds;
+  const int32_t opened = open_engine_(key);
+  if (opened != 0 && opened != 3) throw EngineError(opened, 673);
+  const std::string base = WideToAnsiString((engine_folder_ / "DCT").u16string());
+  Check(set_basic_dict_path_(key, base.c_str()), 680);
+  for (const std::u16string& reference : technical) {
+    for (const std::string& folder : TechnicalDictionaryFolders(reference)) {
+      Check(set_prof_dict_path_(key, folder.c_str(), -1), 691);
+    }
+  }
+  for (const std::u16string& reference : user) {
+    const std::string folder = UserDictionaryFolder(reference);
+    if (!folder.empty()) Check(set_user_dict_path_(key, folder.c_str()), 704);
+  }
+  if (!learning.empty()) {
+    const std::u16string folder = LearningFolder(learning);
+    if (!folder.empty()) Check(set_learning_path_(key, folder.c_str()), 716);
+  }
+  set_translation_option_(key, 1, 0, 0, 0, 0, 0, option, 0, flag ? 1 : 0);
+}
+
+void CxXEngineWrapper::CloseEngine(uint32_t key) {
+  close_engine_(key);
+}
+
+int32_t CxXEngineWrapper::FindDictionaryIndex(int32_t kind) const {
+  const auto found = std::find(kinds_.begin(), kinds_.end(), kind);
+  return found == kinds_.end() ? kNoDictionary : static_cast<int32_t>(found - kinds_.begin());
+}
+
+CxXEngineWrapper::RawTranslation CxXEngineWrapper::Translate(uint32_t key,
+                                                             std::u16string_view sentence) {
+  std::vector<uint8_t> words(kWordBufferSize, 0);
+  std::vector<char16_t> output(kOutputUnits, u'\0');
+  const std::u16string input(sentence);
+  const int32_t result =
+      translate_sentence_(key, input.c_str(), output.data(), kOutputUnits, words.data(),
+                          static_cast<int32_t>(words.size()), 0, 0, 0, 0, 0);
+  if (result != 0) throw EngineError(result, 0);
+  output.back() = u'\0';
+  RawTranslation raw{std::u16string(output.data()), std::vector<EngineWordRecord>(kMaxWordRecords)};
+  int count = 0;
+  UnpackEngineWordRecords(words, count, kMaxWordRecords, raw.records);
+  raw.records.resize(static_cast<std::size_t>(count));
+  return raw;
+}
+
+std::exception_ptr CxXEngineWrapper::TranslateWithWordData(uint32_t key,
+                                                           std::u16string_view sentence,
+                                                           std::u16string& result,
+                                                           std::u16string_view prefix,
+                                                           WordAlignments& words, long& score) {
+  try {
+    if (tma_ && !sentence.empty()) {
+      std::u16string found;
+      const long found_score = tma_->Search(kLanguagePair, sentence, u"", found);
+      if (found_score >= 90 && !found.empty()) {
+        result = found;
+        score = found_score;
+      }
+    }
+    if (score >= 0) return nullptr;
+    RawTranslation raw = Translate(key, sentence);
+    result = raw.output;
+    const auto base = static_cast<int64_t>(prefix.size());
+    for (const EngineWordRecord& record : raw.records) {
+      const int64_t source_start = base + record.source_start;
+      const int64_t source_length = int64_t{record.source_end} - record.source_start + 1;
+      const int64_t target_start = base + record.target_start;
+      const int64_t target_length = int64_t{record.target_end} - record.target_start + 1;
+      // Ranges that end before they start or reach past either text are dropped.
+      if (source_length < 1 || target_length < 1 ||
+          source_start + source_length > base + static_cast<int64_t>(sentence.size()) ||
+          target_start + target_length > base + static_cast<int64_t>(result.size())) {
+        continue;
+      }
+      const int32_t index = FindDictionaryIndex(record.dictionary_kind);
+      if (index == kNoDictionary) continue;
+      WordAlignment word(
+          {{static_cast<int32_t>(source_start), static_cast<int32_t>(source_length)}},
+          {{static_cast<int32_t>(target_start), static_cast<int32_t>(target_length)}}, nullptr);
+      word.SetSourcePOS(record.SignedPos());
+      word.SetDictID(index);
+      words.push_back(std::move(word));
+    }
+    return nullptr;
+  } catch (...) {
+    result = sentence;
+    return std::current_exception();
+  }
+}
+
+const EngineWordRecord* CxXEngineWrapper::RecordAt(const RawTranslation& raw,
+                                                   std::u16string_view sentence, int32_t position) {
+  const auto covers = [position](const EngineWordRecord& r) {
+    return r.source_start <= position && r.source_end >= position;
+  };
+  const auto found = std::find_if(raw.records.begin(), raw.records.end(), covers);
+  if (found == raw.records.end()) return nullptr;
+  if (found->source_end + 1u > sentence.size() || found->target_end + 1u > raw.output.size()) {
+    return nullptr;
+  }
+  return &*found;
+}
+
+std::optional<CxXEngineWrapper::LookupBuffer> CxXEngineWrapper::LookupForRecord(
+    uint32_t key, const EngineWordRecord& record) {
+  LookupKeys keys{record.headword, record.reading};
+  if (keys.headword.empty() && keys.reading.empty()) keys = KeysForWord(record.source_text);
+  LookupBuffer buffer = NewLookupBuffer();
+  if (lookup_dictionary_(key, keys.headword.c_str(), keys.reading.c_str(), 4, 0, 1, buffer.data(),
+                         0, 0) != 0) {
+    return std::nullopt;
+  }
+  return buffer;
+}
+
+std::vector<AlternateTranslation> CxXEngineWrapper::GetAlternateWords(uint32_t key,
+                                                                      std::u16string_view sentence,
+                                                                      int32_t position) {
+  std::vector<AlternateTranslation> alternates;
+  try {
+    const RawTranslation raw = Translate(key, sentence);
+    const EngineWordRecord* record = RecordAt(raw, sentence, position);
+    if (record == nullptr) return alternates;
+    const std::optional<LookupBuffer> buffer = LookupForRecord(key, *record);
+    if (!buffer) return alternates;
+    for (const LookupEntry& entry : ReadLookupResult(*buffer)) {
+      for (const LookupSubEntry& sub : entry.sub_entries) {
+        if (sub.pos_code != record->SignedPos()) continue;
+        for (const std::u16string& translation : sub.translations) {
+          alternates.push_back({translation, FindDictionaryIndex(entry.dictionary_kind)});
+        }
+      }
+    }
+  } catch (...) {
+    // Alternates end quietly with what was collected.
+  }
+  return alternates;
+}
+
+void CxXEngineWrapper::LearnChoice(uint32_t key, std::u16string_view sentence, int32_t position,
+                                   int32_t choice) {
+  try {
+    const RawTranslation raw = Translate(key, sentence);
+    const EngineWordRecord* record = RecordAt(raw, sentence, position);
+    if (record == nullptr) return;
+    const std::optional<LookupBuffer> buffer = LookupForRecord(key, *record);
+    if (!buffer) return;
+    int32_t counted = 0;
+    for (const LookupEntry& entry : ReadLookupResult(*buffer)) {
+      for (const LookupSubEntry& sub : entry.sub_entries) {
+        if (sub.pos_code != record->SignedPos()) continue;
+        const std::u16string* chosen = nullptr;
+        for (const std::u16string& translation : sub.translations) {
+          if (counted++ == choice) {
+            chosen = &translation;
+          } else if (sub.first_priority != 0) {
+            set_first_priority_(key, entry.headword.c_str(), entry.reading.c_str(),
+                                entry.dictionary_kind, entry.dictionary_sub_id, sub.pos_code,
+                                nullptr);
+          }
+        }
+        if (chosen != nullptr) {
+          set_first_priority_(key, entry.headword.c_str(), entry.reading.c_str(),
+                              entry.dictionary_kind, entry.dictionary_sub_id, sub.pos_code,
+                              chosen->c_str());
+        }
+      }
+    }
+  } catch (...) {
+    // Learning is a preference only; a failure changes nothing.
+  }
+}
+
+std::vector<UDWordEntry> CxXEngineWrapper::LookupDictionary(uint32_t key, std::u16string_view word,
+                                                            int32_t selector, bool exact) {
+  std::vector<UDWordEntry> found;
+  const LookupKeys keys = KeysForWord(word);
+  LookupBuffer buffer = NewLookupBuffer();
+  if (lookup_dictionary_(key, keys.headword.c_str(), keys.reading.c_str(), selector, 0,
+                         exact ? 1 : 0, buffer.data(), 1, 0) != 0) {
+    return found;
+  }
+  for (const LookupEntry& entry : ReadLookupResult(buffer)) {
+    for (const LookupSubEntry& sub : entry.sub_entries) {
+      for (const std::u16string& translation : sub.translations) {
+        found.push_back({entry.headword, entry.reading, sub.pos_code, translation, u""});
+      }
+    }
+  }
+  return found;
+}
+
+void CxXEngineWrapper::AddMarkerWord(uint32_t key) {
+  AddWord(key, {u"", std::u16string(kMarkerReading), 1, u"Halvorn", u"Noun"});
+}
+
+bool CxXEngineWrapper::FindMarkerWord(uint32_t key, LookupBuffer& buffer) {
+  buffer.assign(kLookupBufferSize, 0);
+  const std::u16string reading(kMarkerReading);
+  return lookup_dictionary_(key, u"", reading.c_str(), kUserKind, 0, 1, buffer.data(), 1, 0) == 0;
+}
+
+int32_t CxXEngineWrapper::GetPrevNextWordData(uint32_t key, const LookupBuffer& current,
+                                              int32_t direction, LookupBuffer& next) {
+  next.assign(kLookupBufferSize, 0);
+  return get_prev_next_(key, current.data(), direction, next.data(), 0);
+}
+
+std::vector<UDWordEntry> CxXEngineWrapper::WalkUserDictionary(uint32_t key) {
+  std::vector<UDWordEntry> words;
+  try {
+    LookupBuffer marker;
+    if (!FindMarkerWord(key, marker)) return words;
+    LookupBuffer current;
+    LookupBuffer next;
+    for (const int32_t direction : {1, 2}) {
+      current = marker;
+      while (GetPrevNextWordData(key, current, direction, next) == 0) {
+        const std::vector<LookupEntry> entries = ReadLookupResult(next);
+        // A step that returns no entry cannot be walked from.
+        if (entries.empty()) break;
+        words.push_back(EntryFromLookup(entries.front()));
+        current.swap(next);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    words.clear();
+  }
+  return words;
+}
+
+bool CxXEngineWrapper::AddWord(uint32_t key, const UDWordEntry& entry) {
+  std::vector<std::u16string_view> names;
+  std::u16string_view rest = entry.pos_names;
+  for (std::size_t at; (at = rest.find(kNamesSeparator)) != std::u16string_view::npos;) {
+    names.push_back(rest.substr(0, at));
+    rest.remove_prefix(at + kNamesSeparator.size());
+  }
+  if (!rest.empty()) names.push_back(rest);
+  std::array<int32_t, 5> codes{};
+  for (std::size_t i = 0; i < names.size() && i < 3; ++i) codes[i] = PosNameToCode(names[i]);
+  return add_word_(key, entry.headword.c_str(), entry.reading.c_str(), kUserKind, 0, codes.data(),
+                   entry.translation.c_str(), 0, 1) == 0;
+}
+
+bool CxXEngineWrapper::DeleteWord(uint32_t key, const UDWordEntry& entry) {
+  return delete_word_(key, entry.headword.c_str(), entry.reading.c_str(), kUserKind, 0) == 0;
+}
+
+void CxXEngineWrapper::DeleteDataFolderFiles(uint32_t, std::u16string_view reference) {
+  const std::string folder = UserDictionaryFolder(reference);
+  if (folder.empty()) return;
+  std::error_code error;
+  std::vector<std::filesystem::path> files;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    if (!it->is_directory(error)) files.push_back(it->path());
+  }
+  for (const std::filesystem::path& file : files) std::filesystem::remove(file, error);
+}
+
+int32_t CxXEngineWrapper::NumberOfEntries(uint32_t, std::u16string_view) const {
+  return -1;
+}
+
+std::vector<std::string> CxXEngineWrapper::TechnicalDictionaryFolders(
+    std::u16string_view reference) const {
+  std::vector<std::string> folders;
+  std::vector<std::string> lines;
+  StdfileTool().ReadLines(program_folder_ / "TechDictsMapJCt.hninf", lines);
+  const std::string wanted = WideToAnsiString(reference);
+  for (const std::string& line : lines) {
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos || line.compare(tab + 1, std::string::npos, wanted) != 0 ||
+        wanted.empty()) {
+      continue;
+    }
+    const std::optional<std::u16string> name =
+        DictionaryBaseName(AnsiToWide(line.substr(0, tab), 0));
+    if (!name) continue;
+    const std::filesystem::path candidate = engine_folder_ / *name;
+    std::error_code error;
+    if (std::filesystem::is_directory(candidate, error)) {
+      folders.push_back(WideToAnsiString(candidate.u16string()));
+    }
+  }
+  return folders;
+}
+
+std::string CxXEngineWrapper::UserDictionaryFolder(std::u16string_view reference) const {
+  const std::optional<std::u16string> name = DictionaryBaseName(reference);
+  if (!name) return {};
+  const std::string data = GetUserDataFolder("JCtTranslation");
+  if (data.empty()) return {};
+  const std::string folder = data + "/" + WideToAnsiString(*name);
+  CreateDirectoryPath(folder);
+  return folder;
+}
+
+std::u16string CxXEngineWrapper::LearningFolder(std::u16string_view value) const {
+  const std::string folder = UserDictionaryFolder(value);
+  return folder.empty() ? std::u16string() : AnsiToWide(folder, 0);
+}
+
+}  // namespace pellam::engine

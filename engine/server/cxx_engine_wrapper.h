@@ -1,0 +1,143 @@
+// CxXEngineWrapper: the outside translation library bound to the engine
+// server: loaded from the engine folder beside the program with all its
+// exports checked, its session started, instances opened with a style's
+// dictionaries, sentences translated with their word records, alternates and
+// learned choices, and the user-dictionary services. Owns the example-
+// sentence search.
+// One per process, used only under the engine lock. Loading and opening raise
+// EngineDLLNotFound or EngineError; translation, alternates and learning never
+// raise; look-ups report failure as empty results or false.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/chain/word_alignment.h"
+#include "engine/server/engine_library_error.h"
+#include "engine/server/engine_library_exports.h"
+#include "engine/server/engine_word_records.h"
+#include "engine/server/user_tma.h"
+#include "platform/fs/library.h"
+
+namespace pellam::engine {
+
+// One dictionary word as the dictionary browser exchanges it.
+struct UDWordEntry {
+  std::u16string headword;
+  std::u16string reading;
+  int32_t pos_code = 0;
+  std::u16string translation;
+  std::u16string pos_names;  // names joined by ";;"
+  bool operator==(const UDWordEntry&) const = default;
+};
+
+// One alternate translation and the index of the dictionary it came from.
+struct AlternateTranslation {
+  std::u16string text;
+  int32_t dictionary_index = kNoDictionary;
+};
+
+class CxXEngineWrapper {
+ public:
+  using EngineDLLNotFound = engine::EngineDLLNotFound;
+  using EngineError = engine::EngineError;
+  using LookupBuffer = std::vector<uint8_t>;
+
+  // Loads the library from `program_folder`/JapaneseSChinese.
+  explicit CxXEngineWrapper(std::filesystem::path program_folder);
+  ~CxXEngineWrapper();
+  CxXEngineWrapper(const CxXEngineWrapper&) = delete;
+  CxXEngineWrapper& operator=(const CxXEngineWrapper&) = delete;
+
+  const std::filesystem::path& GetEngineFolder() const { return engine_folder_; }
+
+  void OpenEngineWithDictionaries(uint32_t key, const std::vector<std::u16string>& technical,
+                                  const std::vector<std::u16string>& user,
+                                  std::u16string_view learning, const std::vector<int32_t>& kinds,
+                                  int32_t option, bool flag);
+  void CloseEngine(uint32_t key);
+  // Replaces the kind list of the style in use.
+  void SetKinds(std::vector<int32_t> kinds) { kinds_ = std::move(kinds); }
+  const std::vector<int32_t>& kinds() const { return kinds_; }
+  int32_t FindDictionaryIndex(int32_t kind) const;
+
+  // The translation (the sentence itself on failure) with word records
+  // shifted by the prefix's length appended to `words`; `score` is the
+  // example sentence's score when one was taken. Returns the failure that
+  // made the sentence pass through, or null.
+  std::exception_ptr TranslateWithWordData(uint32_t key, std::u16string_view sentence,
+                                           std::u16string& result, std::u16string_view prefix,
+                                           WordAlignments& words, long& score);
+  std::vector<AlternateTranslation> GetAlternateWords(uint32_t key, std::u16string_view sentence,
+                                                      int32_t position);
+  void LearnChoice(uint32_t key, std::u16string_view sentence, int32_t position, int32_t choice);
+
+  std::vector<UDWordEntry> LookupDictionary(uint32_t key, std::u16string_view word,
+                                            int32_t selector, bool exact);
+  void AddMarkerWord(uint32_t key);
+  bool FindMarkerWord(uint32_t key, LookupBuffer& buffer);
+  int32_t GetPrevNextWordData(uint32_t key, const LookupBuffer& current, int32_t direction,
+                              LookupBuffer& next);
+  // Every user-dictionary word before and after the marker word, made from
+  // the first entry of each step (part-of-speech names filled in).
+  std::vector<UDWordEntry> WalkUserDictionary(uint32_t key);
+  bool AddWord(uint32_t key, const UDWordEntry& entry);
+  bool DeleteWord(uint32_t key, const UDWordEntry& entry);
+  // Deletes the files of the reference's user-dictionary folder; a reference
+  // whose base name is empty, "." or ".." is refused.
+  void DeleteDataFolderFiles(uint32_t key, std::u16string_view reference);
+  int32_t NumberOfEntries(uint32_t key, std::u16string_view dictionary) const;
+
+  // Folders of the style's dictionaries: technical folders in the ANSI code
+  // page from the map file; user and learning folders in the user data
+  // folder, created when missing; empty for a refused base name.
+  std::vector<std::string> TechnicalDictionaryFolders(std::u16string_view reference) const;
+  std::string UserDictionaryFolder(std::u16string_view reference) const;
+  std::u16string LearningFolder(std::u16string_view value) const;
+
+ private:
+  struct RawTranslation;
+
+  void LoadEngineDll();
+  void UnloadEngineDll();
+  // TranslateSentence3 and the unpacked records; raises on failure.
+  RawTranslation Translate(uint32_t key, std::u16string_view sentence);
+  // The first record covering `position` that fits both texts, or none.
+  static const EngineWordRecord* RecordAt(const RawTranslation& raw, std::u16string_view sentence,
+                                          int32_t position);
+  std::optional<LookupBuffer> LookupForRecord(uint32_t key, const EngineWordRecord& record);
+
+  std::filesystem::path program_folder_;
+  std::filesystem::path engine_folder_;
+  std::vector<int32_t> kinds_;
+  std::optional<Library> library_;
+  std::unique_ptr<UserTMA> tma_;
+
+  library::StartSession start_session_ = nullptr;
+  library::EndSession end_session_ = nullptr;
+  library::OpenEngine open_engine_ = nullptr;
+  library::CloseEngineM close_engine_ = nullptr;
+  library::SetBasicDictPathM set_basic_dict_path_ = nullptr;
+  library::SetUserDictPathM set_user_dict_path_ = nullptr;
+  library::SetProfDictPathM set_prof_dict_path_ = nullptr;
+  library::SetUserLearningDataPath set_learning_path_ = nullptr;
+  library::SetTranslationOption3 set_translation_option_ = nullptr;
+  library::TranslateSentence3 translate_sentence_ = nullptr;
+  library::LookupDictionary6 lookup_dictionary_ = nullptr;
+  library::GetPrevNextWordData3 get_prev_next_ = nullptr;
+  library::AddWordM add_word_ = nullptr;
+  library::DeleteWordM delete_word_ = nullptr;
+  library::SetUserFirstPriorityTranslation set_first_priority_ = nullptr;
+};
+
+// The base name of a dictionary reference (no folder, no extension), or
+// none when it is empty, "." or "..".
+std::optional<std::u16string> DictionaryBaseName(std::u16string_view reference);
+
+}  // namespace pellam::engine

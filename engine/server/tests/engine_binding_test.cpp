@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/server/cxx_engine_lock.h"
+#include "engine/server/exception_report.h"
+#include "engine/server/tests/engine_binding_fixture.h"
+#include "engine/server/tests/recording_error_sink.h"
+#include "engine/server/user_data_paths.h"
+#include "platform/fs/library.h"
+
+namespace pellam::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RecordingErrorSink;
+
+// A program folder holding `engine` as its translation library folder and the
+// build's script libraries.
+fs::path ProgramFolder(const std::string& name, const fs::path& engine) {
+  const fs::path folder = fs::temp_directory_path() / ("binding-" + name);
+  fs::remove_all(folder);
+  fs::create_directories(folder / "JapaneseSChinese");
+  if (fs::exists(engine / "libJpnSChSDK.so")) {
+    fs::create_symlink(engine / "libJpnSChSDK.so", folder / "JapaneseSChinese" / "libJpnSChSDK.so");
+  }
+  for (const char* script : {"SChineseTChinese", "TChineseSChinese"}) {
+    fs::create_directory_symlink(fs::path(PELLAM_BIN_DIR) / script, folder / script);
+  }
+  return folder;
+}
+
+fs::path FakeEngine(const std::string& variant) {
+  return fs::path(FAKE_ENGINES_DIR) / variant / "JapaneseSChinese";
+}
+
+// --- The wrapper and the lock over the stand-in libraries -------------------
+
+TEST_F(EngineBindingTest, StyleDictionariesOpenAndUserWordsRoundTrip) {
+  UseProgramFolder(PELLAM_BIN_DIR);
+  const auto style =
+      Style({u"file:///User.zdujct", u"file:///System.sdjct"}, u"file:///User.lrnjct");
+  CxXEngineLock guard(style.Get());
+  const fs::path user_folder = fs::path(GetUserDataFolder("JCtTranslation")) / "User";
+  EXPECT_TRUE(fs::is_directory(user_folder));
+
+  EXPECT_TRUE(guard.GetEntryDetails().empty());  // only the marker word is there
+  const UDWordEntry word{u"猫又", u"ねこまた", 0, u"妖猫;猫妖", u"Noun"};
+  ASSERT_TRUE(guard.AddWord(word));
+  const std::vector<UDWordEntry> found = guard.LookupDictionary(u"猫又", true);
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found[0].headword, u"猫又");
+  EXPECT_EQ(found[0].reading, u"ねこまた");
+  EXPECT_EQ(found[0].pos_code, 1);
+
+  const std::vector<UDWordEntry> walked = guard.GetEntryDetails();
+  ASSERT_EQ(walked.size(), 1u);
+  EXPECT_EQ(walked[0].headword, u"猫又");
+  EXPECT_EQ(walked[0].pos_names, u"Noun");
+  EXPECT_EQ(walked[0].translation, u"妖貓;貓妖");  // stored Simplified, shown Traditional
+
+  ASSERT_TRUE(guard.DeleteWord(word));
+  EXPECT_TRUE(guard.GetEntryDetails().empty());
+  EXPECT_FALSE(guard.DeleteWord(word));
+}
+
+TEST_F(EngineBindingTest, SentenceThroughTheLibraryComesWithShiftedWordRecords) {
+  UseProgramFolder(PELLAM_BIN_DIR);
+  const auto style = Style({u"file:///User.zdujct", u"file:///System.sdjct"});
+  CxXEngineLock guard(style.Get());
+  std::u16string translation;
+  WordAlignments words;
+  EXPECT_EQ(guard.TranslateOneSentence(u"私たち", translation, u"   ", words), nullptr);
+  EXPECT_EQ(translation, u"我們");
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_EQ(words[0].source_ranges(), (std::vector<TextRange>{{3, 3}}));
+  EXPECT_EQ(words[0].target_ranges(), (std::vector<TextRange>{{3, 2}}));
+  EXPECT_EQ(words[0].GetDictID(), 1);  // the style's first system dictionary
+  EXPECT_EQ(words[0].GetSourcePOS(), 1);
+}
+
+TEST_F(EngineBindingTest, ScriptConversion) {
+  UseProgramFolder(PELLAM_BIN_DIR);
+  const auto style = Style({});
+  CxXEngineLock guard(style.Get());
+  EXPECT_EQ(guard.ConvertScript(u"我们的书 abc 12", 950), u"我們的書 abc 12");
+  EXPECT_EQ(guard.ConvertScript(u"我們的書", 936), u"我们的书");
+  EXPECT_EQ(guard.ConvertScript(u"我们のこと", 950), u"我们のこと");  // kana: left alone
+}
+
+TEST_F(EngineBindingTest, DeletingDataFolderFilesRefusesFolderEscapes) {
+  UseProgramFolder(PELLAM_BIN_DIR);
+  const fs::path data = GetUserDataFolder("JCtTranslation");
+  const fs::path user = data / "Mine";
+  fs::create_directories(user / "keep");
+  std::ofstream(user / "a.txt") << "a";
+  std::ofstream(data / "outside.txt") << "o";
+  const auto style = Style({});
+  CxXEngineLock guard(style.Get());
+  for (const char16_t* reference : {u"", u"file:///.", u"file:///..", u"file:///.zdujct", u"x/"}) {
+    guard.DeleteDataFolderFiles(reference);
+  }
+  EXPECT_TRUE(fs::exists(data / "outside.txt"));
+  EXPECT_TRUE(fs::exists(user / "a.txt"));
+  guard.DeleteDataFolderFiles(u"file:///Mine.zdujct");
+  EXPECT_FALSE(fs::exists(user / "a.txt"));
+  EXPECT_TRUE(fs::is_directory(user / "keep"));
+  EXPECT_TRUE(fs::exists(data / "outside.txt"));
+}
+
+TEST(DictionaryBaseNameTest, NamesAndRefusals) {
+  const std::pair<std::u16string_view, std::optional<std::u16string>> cases[] = {
+      {u"file:///User.zdujct", u"User"},
+      {u"C:\\dicts\\Tech.tdjct", u"Tech"},
+      {u"plain", u"plain"},
+      {u"a.b.c", u"a.b"},
+      {u"", std::nullopt},
+      {u"file:///", std::nullopt},
+      {u"file:///.", std::nullopt},
+      {u"file:///..", std::nullopt},
+      {u"..\\..", std::nullopt},
+      {u"file:///...", std::nullopt},
+      {u".zdujct", std::nullopt}};
+  for (const auto& [reference, name] : cases) {
+    EXPECT_EQ(DictionaryBaseName(reference), name)
+        << std::string(reference.begin(), reference.end());
+  }
+}
+
+// --- Failures of loading and opening -----------------------------------------
+
+TEST_F(EngineBindingTest, MissingExportIsErrorTwentyTwo) {
+  UseProgramFolder(ProgramFolder("missing", FakeEngine("missing_export")));
+  const auto style = Style({});
+  const auto sink = MakeComObject<RecordingErrorSink>();
+  try {
+    CxXEngineLock guard(style.Get());
+    FAIL() << "a library without all its exports was used";
+  } catch (const EngineDLLNotFound&) {
+    ReportCurrentException(sink.Get());
+  }
+  ASSERT_EQ(sink->reports().size(), 1u);
+  EXPECT_EQ(sink->reports()[0].severity, 3);
+  EXPECT_EQ(sink->reports()[0].code, 22);
+  // A later guard tries again rather than using a half-made engine.
+  EXPECT_THROW(CxXEngineLock{style.Get()}, EngineDLLNotFound);
+}
+
+TEST_F(EngineBindingTest, MissingLibraryIsErrorTwentyTwo) {
+  UseProgramFolder(ProgramFolder("absent", FakeEngine("absent")));
+  const auto style = Style({});
+  EXPECT_THROW(CxXEngineLock{style.Get()}, EngineDLLNotFound);
+}
+
+TEST_F(EngineBindingTest, FailingOpenIsErrorTwentyThreeWithItsLocation) {
+  UseProgramFolder(ProgramFolder("failing", FakeEngine("failing_open")));
+  const auto style = Style({});
+  const auto sink = MakeComObject<RecordingErrorSink>();
+  try {
+    CxXEngineLock guard(style.Get());
+    FAIL() << "a failing open was taken as success";
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.code(), 1);
+    EXPECT_EQ(e.location(), 673);
+    ReportCurrentException(sink.Get());
+  }
+  ASSERT_EQ(sink->reports().size(), 1u);
+  EXPECT_EQ(sink->reports()[0].code, 23);
+  ASSERT_EQ(sink->reports()[0].arguments[0].get()->vt, VT_BSTR);
+  EXPECT_EQ(BstrView(sink->reports()[0].arguments[0].get()->bstrVal), u"(0x1) CxXWrapper : 673");
+  // The lock was left: another guard can be tried on this thread and others.
+  EXPECT_THROW(CxXEngineLock{style.Get()}, EngineError);
+}
+
+TEST_F(EngineBindingTest, DictionaryFoldersOfAStyle) {
+  const fs::path program = ProgramFolder("folders", FakeEngine("scripted"));
+  const fs::path engine = program / "JapaneseSChinese";
+  for (const char* folder : {"Computer", "Finance", "Medical"})
+    fs::create_directory(engine / folder);
+  std::ofstream(program / "TechDictsMapJCt.hninf")
+      << "Computer\tfile:///Tech.tdjct\r\n"
+      << "Missing\tfile:///Tech.tdjct\r\n"
+      << "Medical\tfile:///TECH.tdjct\r\n"
+      << "file:///Finance.tdjct\tfile:///Tech.tdjct\r\n";
+  CxXEngineWrapper wrapper(program);
+  EXPECT_EQ(
+      wrapper.TechnicalDictionaryFolders(u"file:///Tech.tdjct"),
+      (std::vector<std::string>{(engine / "Computer").string(), (engine / "Finance").string()}));
+  EXPECT_TRUE(wrapper.TechnicalDictionaryFolders(u"file:///Other.tdjct").empty());
+
+  const std::string user = wrapper.UserDictionaryFolder(u"file:///User.zdujct");
+  EXPECT_EQ(fs::path(user), fs::path(GetUserDataFolder("JCtTranslation")) / "User");
+  EXPECT_TRUE(fs::is_directory(user));
+  EXPECT_EQ(wrapper.LearningFolder(u"file:///User.lrnjct"), fs::path(user).u16string());
+  EXPECT_TRUE(wrapper.UserDictionaryFolder(u"file:///..").empty());
+}
+
+// --- Sentence translation over the scripted library --------------------------
+
+class ScriptedEngineTest : public EngineBindingTest {
+ protected:
+  void SetUp() override {
+    UseProgramFolder(ProgramFolder("scripted", FakeEngine("scripted")));
+    library_.emplace(FakeEngine("scripted") / "JpnSChSDK.dll");
+    open_count_ = library_->Get<int32_t (*)(uint32_t)>("FakeOpenCount");
+  }
+  std::optional<Library> library_;
+  int32_t (*open_count_)(uint32_t) = nullptr;
+};
+
+TEST_F(ScriptedEngineTest, PassThroughRulesAndWordRecords) {
+  // Kinds of the style: user, system. Unit i of a sentence has kind 1 + i % 4.
+  const auto style = Style({u"u.zdujct", u"s.sdjct"});
+  struct Case {
+    const char* name;
+    std::u16string sentence;
+    std::u16string prefix;
+    std::u16string translation;
+    std::vector<std::pair<int32_t, int32_t>> records;  // (source start, dictionary id)
+    bool fails = false;
+  };
+  const std::u16string six_hundred(600, u'a');
+  const std::u16string too_long(601, u'a');
+  const std::vector<Case> cases{
+      {"empty", u"", u"", u"", {}},
+      {"over 600 units", too_long, u"", too_long, {}},
+      {"kinds map to the style's first dictionary of each kind",
+       u"abcd",
+       u"",
+       u"abcd",
+       {{0, 1}, {2, 0}}},
+      {"a prefix shifts every position", u"abcd", u"   ", u"abcd", {{3, 1}, {5, 0}}},
+      {"a record beyond the texts is dropped", u"a#", u"", u"a#", {{0, 1}}},
+      {"a failing sentence passes through", u"ab!", u"", u"ab!", {}, true},
+  };
+  CxXEngineLock guard(style.Get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u16string translation;
+    WordAlignments words{WordAlignment({{0, 0}}, {{0, 0}}, nullptr)};  // kept
+    const std::exception_ptr failure =
+        guard.TranslateOneSentence(c.sentence, translation, c.prefix, words);
+    EXPECT_EQ(failure != nullptr, c.fails);
+    EXPECT_EQ(translation, c.translation);
+    ASSERT_EQ(words.size(), c.records.size() + 1);
+    for (std::size_t i = 0; i < c.records.size(); ++i) {
+      const WordAlignment& word = words[i + 1];
+      const int32_t start = c.records[i].first;
+      EXPECT_EQ(word.source_ranges(), (std::vector<TextRange>{{start, 1}}));
+      EXPECT_EQ(word.target_ranges(), (std::vector<TextRange>{{start, 1}}));
+      EXPECT_EQ(word.GetDictID(), c.records[i].second);
+      EXPECT_EQ(word.GetSourcePOS(), start - static_cast<int32_t>(c.prefix.size()));
+    }
+  }
+  std::u16string translation;
+  WordAlignments words;
+  EXPECT_EQ(guard.TranslateOneSentence(six_hundred, translation, u"", words), nullptr);
+  // Translated: of the first 256 records, those of kinds 1 and 3 are kept.
+  EXPECT_EQ(words.size(), 128u);
+}
+
+TEST_F(ScriptedEngineTest, FailureIsReportedAsAnEngineError) {
+  const auto style = Style({});
+  CxXEngineLock guard(style.Get());
+  std::u16string translation;
+  WordAlignments words;
+  const std::exception_ptr failure = guard.TranslateOneSentence(u"x!", translation, u"", words);
+  ASSERT_NE(failure, nullptr);
+  const auto sink = MakeComObject<RecordingErrorSink>();
+  try {
+    std::rethrow_exception(failure);
+  } catch (...) {
+    ReportCurrentException(sink.Get());
+  }
+  ASSERT_EQ(sink->reports().size(), 1u);
+  EXPECT_EQ(sink->reports()[0].code, 23);
+}
+
+TEST_F(ScriptedEngineTest, KeysAreUniqueAndNestedGuardsCloseAtTheOutermost) {
+  const auto first = Style({u"s.sdjct"});
+  const auto second = Style({u"u.zdujct"});
+  uint32_t key = 0;
+  {
+    CxXEngineLock outer(first.Get());
+    key = outer.key();
+    EXPECT_NE(key, 0u);
+    {
+      CxXEngineLock inner(first.Get());
+      EXPECT_EQ(inner.key(), key);
+      CxXEngineLock other(second.Get());
+      EXPECT_NE(other.key(), key);
+      EXPECT_NE(other.key(), 0u);
+      EXPECT_EQ(open_count_(other.key()), 1);
+    }
+    EXPECT_EQ(open_count_(key), 1);  // still open for the outer guard
+    // The outer style is back: kind 1 maps to the style's first dictionary.
+    std::u16string translation;
+    WordAlignments words;
+    EXPECT_EQ(outer.TranslateOneSentence(u"a", translation, u"", words), nullptr);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0].GetDictID(), 0);
+  }
+  EXPECT_EQ(open_count_(key), 0);
+}
+
+TEST_F(ScriptedEngineTest, InnerGuardWithChangedStyleOfTheSameObjectRestoresTheOuter) {
+  const auto style = Style({u"s.sdjct"});
+  CxXEngineLock outer(style.Get());
+  style->values[u"Dictionary_0"] = u"u.zdujct";
+  {
+    CxXEngineLock inner(style.Get());
+    EXPECT_EQ(inner.key(), outer.key());
+    std::u16string translation;
+    WordAlignments words;
+    (void)inner.TranslateOneSentence(u"abc", translation, u"", words);
+    ASSERT_EQ(words.size(), 1u);  // only the unit of kind 3 (the user dictionary)
+    EXPECT_EQ(words[0].source_ranges()[0].start, 2);
+  }
+  EXPECT_EQ(open_count_(outer.key()), 1);
+  std::u16string translation;
+  WordAlignments words;
+  (void)outer.TranslateOneSentence(u"abc", translation, u"", words);
+  ASSERT_EQ(words.size(), 1u);  // the system dictionary again
+  EXPECT_EQ(words[0].source_ranges()[0].start, 0);
+}
+
+TEST_F(ScriptedEngineTest, NullPreferencesUseKeyZero) {
+  CxXEngineLock guard(nullptr);
+  EXPECT_EQ(guard.key(), 0u);
+  std::u16string translation;
+  WordAlignments words;
+  EXPECT_EQ(guard.TranslateOneSentence(u"ab", translation, u"", words), nullptr);
+  EXPECT_EQ(translation, u"ab");
+  EXPECT_TRUE(words.empty());  // no dictionary of any kind in the style
+}
+
+}  // namespace
+}  // namespace pellam::engine

@@ -1,0 +1,67 @@
+#include "engine/server/user_tma.h"
+
+#include <fstream>
+
+#include "engine/chain/text_offset_adjuster.h"
+#include "engine/server/code_page_conversion.h"
+#include "engine/server/user_data_paths.h"
+#include "platform/com/transport/activation.h"
+
+namespace pellam::engine {
+namespace {
+
+constexpr std::string_view kFilePrefix = "file:///";
+
+ComPtr<IExampleSentenceSearch> SearchInterface(const ComPtr<IUnknown>& server) {
+  ComPtr<IExampleSentenceSearch> search;
+  server.As(&search);
+  return search;
+}
+
+}  // namespace
+
+bool UserTMA::Open(std::string_view language_pair, std::string_view reference) {
+  std::string name(reference);
+  if (IsFileURL(name.c_str())) name.erase(0, kFilePrefix.size());
+  const std::string path = GetUserDataFolder("JCtTranslation\\TMA") + "/" + name;
+  if (!std::ifstream(path, std::ios::binary).is_open()) return false;
+  language_pair_ = language_pair;
+  path_ = path;
+  CLSID clsid{};
+  if (FAILED(CLSIDFromProgID(u"P21MultiTMASearch.Application", &clsid))) return false;
+  ComPtr<IUnknown> server;
+  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IUnknown,
+                              reinterpret_cast<void**>(server.GetAddressOf()))) ||
+      !server) {
+    return false;
+  }
+  server_ = std::move(server);
+  ComPtr<IExampleSentenceSearch> search = SearchInterface(server_);
+  if (!search) return false;
+  const Bstr file(AnsiToWide(path_, 0));
+  LONG result = -1;
+  return SUCCEEDED(search->Open(file.Get(), &result)) && result == 1;
+}
+
+long UserTMA::Search(std::string_view language_pair, std::u16string_view sentence,
+                     std::u16string_view further_text, std::u16string& translation) {
+  ComPtr<IExampleSentenceSearch> search = SearchInterface(server_);
+  if (!search) return -1;
+  const Bstr pair(AnsiToWide(language_pair, 0));
+  const Bstr source = Bstr(sentence);
+  const Bstr further = Bstr(further_text);
+  Bstr found(translation);
+  LONG score = -1;
+  BSTR found_raw = found.Detach();
+  const HRESULT hr = search->Search(pair.Get(), source.Get(), further.Get(), &found_raw, &score);
+  found = Bstr::Adopt(found_raw);
+  if (FAILED(hr)) return -1;
+  translation = found.str();
+  return translation.empty() ? -1 : score;
+}
+
+void UserTMA::Close() {
+  if (ComPtr<IExampleSentenceSearch> search = SearchInterface(server_)) search->Close();
+}
+
+}  // namespace pellam::engine

@@ -1,0 +1,39 @@
+// UserTMA: the engine's client of the example-sentence search server
+// ("P21MultiTMASearch.Application"), opened once on the user's example-
+// sentence file of the language pair.
+// Used only under the engine lock; the server pointer belongs to the
+// server's multithreaded apartment. Failures are quiet: false or -1.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "interfaces/translation_engine.h"
+#include "platform/com/com_ptr.h"
+
+namespace pellam::engine {
+
+class UserTMA {
+ public:
+  UserTMA() = default;
+  UserTMA(const UserTMA&) = delete;
+  UserTMA& operator=(const UserTMA&) = delete;
+
+  // True when the file named by `reference` ("file:///" optional) in the
+  // user's example-sentence folder opened on a created search server.
+  bool Open(std::string_view language_pair, std::string_view reference);
+  // The score of the match, -1 when there is none; `translation` becomes the
+  // found text when the call succeeded.
+  long Search(std::string_view language_pair, std::u16string_view sentence,
+              std::u16string_view further_text, std::u16string& translation);
+  void Close();
+
+  const std::string& path() const { return path_; }
+
+ private:
+  ComPtr<IUnknown> server_;
+  std::string language_pair_;
+  std::string path_;
+};
+
+}  // namespace pellam::engine
