@@ -1,0 +1,92 @@
+#include "interfaces/engine_pairs.h"
+
+#include <array>
+#include <string>
+
+#include "interfaces/translation_engine.h"
+#include "platform/com/interface_registry.h"
+
+namespace pellam {
+namespace {
+
+constexpr std::size_t kPairCount = std::size(kEnginePairs);
+
+const CoclassInterface kEngineInterfaces[] = {
+    {&ITranslationEngine3::kIid, true, false},
+    {&IAlternateWord3::kIid, false, false},
+    {&IFinePOSInfo::kIid, false, false},
+    {&ISentenceEndFinder3::kIid, false, false},
+    {&IFeaturesSupported::kIid, false, false},
+    {&IHalvornFileAnalyzer::kIid, false, false},
+    {&IDictionaryBrowsingFinder::kIid, false, false},
+    {&ITranslationContextProducer::kIid, false, false},
+    {&IHNDictionaryInformation::kIid, false, false},
+};
+const CoclassInterface kPreferencesInterfaces[] = {
+    {&ITranslationPreferences2::kIid, true, false},
+    {&IDictionaryNameInfo::kIid, false, false},
+};
+
+// Storage behind the descriptors' views, built once.
+struct PairLibrary {
+  std::string engine_help;
+  std::array<CoclassDescriptor, 2> coclasses;
+  TypeLibraryDescriptor library;
+};
+
+std::array<PairLibrary, kPairCount>& Libraries() {
+  static std::array<PairLibrary, kPairCount> libraries = [] {
+    std::array<PairLibrary, kPairCount> out;
+    for (std::size_t i = 0; i < kPairCount; ++i) {
+      const EnginePair& pair = kEnginePairs[i];
+      PairLibrary& lib = out[i];
+      lib.engine_help = "Halvorn " + std::string(pair.short_tag) + " Translation Engine";
+      lib.coclasses = {CoclassDescriptor{pair.engine_clsid, "TranslationEngine", lib.engine_help,
+                                         kEngineInterfaces},
+                       CoclassDescriptor{pair.preferences_clsid, "TranslationPreferences",
+                                         "TranslationPreferences Class", kPreferencesInterfaces}};
+      lib.library = TypeLibraryDescriptor{
+          pair.libid,          pair.library, kEngineLibraryMajor,
+          kEngineLibraryMinor, pair.library, TranslationEngineInterfaceDescriptors(),
+          lib.coclasses};
+    }
+    return out;
+  }();
+  return libraries;
+}
+
+}  // namespace
+
+const EnginePair* FindEnginePair(std::string_view program) {
+  for (const EnginePair& pair : kEnginePairs) {
+    if (pair.program == program) return &pair;
+  }
+  return nullptr;
+}
+
+std::string EngineProgId(const EnginePair& pair) {
+  return std::string(pair.program) + ".TranslationEngine";
+}
+
+std::string EngineLanguagePair(const EnginePair& pair) {
+  return std::string(pair.source_language) + " to " + std::string(pair.target_language);
+}
+
+std::string EngineVersionIndependentFullName(const EnginePair& pair) {
+  return std::string(kEngineFamilyName) + " " + std::string(pair.short_tag) + " Translation Engine";
+}
+
+std::string EngineFullName(const EnginePair& pair) {
+  return EngineVersionIndependentFullName(pair) + " " + std::string(kEngineMajorVersion);
+}
+
+const TypeLibraryDescriptor& EngineTypeLibrary(const EnginePair& pair) {
+  return Libraries()[static_cast<std::size_t>(&pair - kEnginePairs)].library;
+}
+
+void RegisterEngineInterfaces() {
+  RegisterTranslationEngineIdl();
+  for (const PairLibrary& lib : Libraries()) RegisterTypeLibrary(lib.library);
+}
+
+}  // namespace pellam
