@@ -23,8 +23,7 @@ class SentenceEndFinder {
   // milliseconds have passed after one, at least one attempted. Empty when
   // the input has ended. Errors as FindNextEnd; nothing is written on
   // failure.
-  static HRESULT FindNextEndsTimed(IUnknown* source, UINT start_from, UINT millisec,
-                                   VARIANT* ends);
+  static HRESULT FindNextEndsTimed(IUnknown* source, UINT start_from, UINT millisec, VARIANT* ends);
 };
 
 }  // namespace pellam::chain

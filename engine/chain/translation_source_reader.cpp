@@ -48,8 +48,8 @@ TranslationSourceReader::Piece TranslationSourceReader::Read() {
   Piece piece;
   if (sentences_) {
     Variant start, length, pos;
-    Check(sentences_->ReadSentence(text.Receive(), start.Receive(), length.Receive(),
-                                   pos.Receive()));
+    Check(
+        sentences_->ReadSentence(text.Receive(), start.Receive(), length.Receive(), pos.Receive()));
     CheckPartOfSpeechArrays(*start, *length, *pos);
     piece.sentence = true;
   } else {

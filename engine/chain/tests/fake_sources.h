@@ -23,8 +23,7 @@ class ChunkSource final : public ComObject<ChunkSource, DispatchImpl<ITranslatio
   // The whole of `text` in chunks of `size` characters.
   static ComPtr<ChunkSource> Split(std::u16string_view text, std::size_t size) {
     std::vector<std::u16string> chunks;
-    for (std::size_t i = 0; i < text.size(); i += size)
-      chunks.emplace_back(text.substr(i, size));
+    for (std::size_t i = 0; i < text.size(); i += size) chunks.emplace_back(text.substr(i, size));
     return MakeComObject<ChunkSource>(std::move(chunks));
   }
 

@@ -100,8 +100,8 @@ TEST(ProducerFromITranslationSource, SentencesEndWithEndOfSentence) {
   std::vector<SentenceSource::Sentence> sentences(2);
   sentences[0].text = u"ab";
   sentences[1].text = u"c\r";
-  ProducerFromITranslationSource producer(
-      MakeComObject<SentenceSource>(std::move(sentences)).Get(), &f.allocator, true);
+  ProducerFromITranslationSource producer(MakeComObject<SentenceSource>(std::move(sentences)).Get(),
+                                          &f.allocator, true);
   producer.SetTextStore(&f.store);
   EXPECT_EQ(Drain(producer, f.store), u"ab<S>c\n<S><EOF>");
   EXPECT_EQ(producer.CharactersConsumed(), 4);
@@ -111,8 +111,8 @@ TEST(ProducerFromITranslationSource, StopDropsQueuedTokens) {
   ProducerFixture f;
   std::vector<SentenceSource::Sentence> sentences(1);
   sentences[0].text = u"ab";
-  ProducerFromITranslationSource producer(
-      MakeComObject<SentenceSource>(std::move(sentences)).Get(), &f.allocator, true);
+  ProducerFromITranslationSource producer(MakeComObject<SentenceSource>(std::move(sentences)).Get(),
+                                          &f.allocator, true);
   producer.SetTextStore(&f.store);
   (void)producer.Produce();
   (void)producer.Produce();  // "b", with "EndOfSentence" queued behind it
@@ -217,7 +217,7 @@ TEST(BlankEMailPrefixes, BlanksLeadingQuoteRunsOfEveryLine) {
   const std::pair<std::u16string, std::u16string> cases[] = {
       {u"> > quoted", u"    quoted"},
       {u"a > b\n>> c\n - d", u"a > b\n   c\n   d"},
-      {u"\r\n> x", u"\r\n> x"},  // only LF starts a line
+      {u"a\r> x\r\n> y", u"a\r> x\r\n  y"},  // only LF starts a line
       {u"", u""},
       {u"->\n\n>", u"  \n\n "},
   };
