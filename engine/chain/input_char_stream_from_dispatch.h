@@ -1,0 +1,25 @@
+// A character stream over a client's source object: each refill appends the
+// next chunk or sentence the source returns, as it is (no newline
+// conversion), until the source returns an empty text. Releases the source
+// with the stream. Runs on the thread of its request; not thread-safe.
+#pragma once
+
+#include "engine/chain/input_char_stream.h"
+#include "engine/chain/translation_source_reader.h"
+
+namespace pellam::chain::SentenceLexer {
+
+class InputCharStreamFromDispatch : public InputCharStream {
+ public:
+  // Throws ComCallError(E_INVALIDARG) for a null source and
+  // ComCallError(E_NOINTERFACE) when it is no source.
+  explicit InputCharStreamFromDispatch(IUnknown* source) : reader_(source) {}
+
+ protected:
+  void Refill() override { AppendText(reader_.Read().text); }
+
+ private:
+  TranslationSourceReader reader_;
+};
+
+}  // namespace pellam::chain::SentenceLexer

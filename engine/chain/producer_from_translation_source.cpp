@@ -1,0 +1,70 @@
+#include "engine/chain/producer_from_translation_source.h"
+
+#include "engine/chain/user_canceled_exception.h"
+
+namespace pellam::chain {
+namespace {
+
+// CR LF and lone CRs become LF, in place.
+void NewlinesToLf(std::u16string& text) {
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r') {
+      text[out++] = u'\n';
+      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    } else {
+      text[out++] = text[i];
+    }
+  }
+  text.resize(out);
+}
+
+}  // namespace
+
+ProducerFromITranslationSource::ProducerFromITranslationSource(IUnknown* source,
+                                                               TokenAllocator* allocator,
+                                                               bool sentence_mode)
+    : Producer(allocator), reader_(source), sentence_mode_(sentence_mode) {}
+
+Token ProducerFromITranslationSource::Produce() {
+  Fill();
+  Token token = pending_.front();
+  pending_.pop_front();
+  return token;
+}
+
+void ProducerFromITranslationSource::Fill() {
+  if (stop_.load(std::memory_order_relaxed)) throw UserCanceledException();
+  if (!pending_.empty()) return;
+  if (position_ == chunk_.size()) {
+    ReadChunk();
+    position_ = 0;
+  }
+  if (chunk_.empty()) {
+    pending_.push_back(allocator_->NewToken(token_type::kEOF));
+    return;
+  }
+  char16_t c = chunk_[position_++];
+  ++consumed_;
+  Token word = allocator_->NewToken(token_type::kWord);
+  store_->Set(word, std::u16string_view(&c, 1));
+  pending_.push_back(word);
+  if (sentence_mode_ && position_ == chunk_.size())
+    pending_.push_back(allocator_->NewToken(token_type::kEndOfSentence));
+}
+
+void ProducerFromITranslationSource::ReadChunk() {
+  for (;;) {
+    TranslationSourceReader::Piece piece = reader_.Read();
+    chunk_ = std::move(piece.text);
+    // A CR ending the last chunk and an LF starting this one are one line
+    // break, already handed out.
+    bool joined = after_cr_ && !piece.sentence && !chunk_.empty() && chunk_.front() == u'\n';
+    after_cr_ = !piece.sentence && !chunk_.empty() && chunk_.back() == u'\r';
+    if (joined) chunk_.erase(0, 1);
+    NewlinesToLf(chunk_);
+    if (!joined || !chunk_.empty()) return;
+  }
+}
+
+}  // namespace pellam::chain
