@@ -11,7 +11,7 @@
 #include "engine/server/user_data_paths.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/transport/local_server.h"
-#include "platform/storage/storage_interfaces.h"
+#include "platform/storage/storage.h"
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/server/preference_table.h"
-#include "platform/storage/storage_interfaces.h"
+#include "platform/storage/storage.h"
 
 namespace pellam::engine {
 

@@ -23,7 +23,7 @@
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"
 #include "platform/com/error_info.h"
-#include "platform/storage/storage_interfaces.h"
+#include "platform/storage/storage.h"
 
 namespace pellam::engine {
 

@@ -37,7 +37,10 @@ std::int64_t EnsureClassesKey(Hive& hive) {
 }  // namespace
 
 RegistryStore& RegistryStore::Get() {
-  static RegistryStore store;
+  // Never destroyed: threads that outlive main (the bus's, a watcher's) may
+  // still read the registry while the program exits. Every write is already
+  // committed, so nothing is lost by not closing the files.
+  static RegistryStore& store = *new RegistryStore;
   return store;
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/com/com_object.h"
-#include "platform/storage/storage_interfaces.h"
+#include "platform/storage/storage.h"
 
 namespace pellam::engine::testing {
 
