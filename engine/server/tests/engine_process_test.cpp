@@ -149,6 +149,22 @@ TEST(EngineProcessTest, UnregistrationRemovesOnlyWhatRegistrationWrote) {
             ERROR_SUCCESS);
 }
 
+TEST(EngineProcessTest, FailedRegistrationExitsNonZeroAndPrintsTheHresult) {
+  namespace fs = std::filesystem;
+  const fs::path services = DBusServicesFolder();
+  fs::remove_all(services);
+  fs::create_directories(services.parent_path());
+  std::ofstream(services) << "a file where the activation folder belongs";
+  FILE* pipe = ::popen((kServer + " -RegServer 2>&1").c_str(), "r");
+  std::string output;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  const int status = ::pclose(pipe);
+  fs::remove(services);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << output;
+  EXPECT_NE(output.find("error 0x8"), std::string::npos) << output;
+}
+
 TEST(EngineProcessTest, ASwitchFollowedByMoreTextServesInstead) {
   ASSERT_EQ(RunServer("-UnregServer"), 0);
   pid_t child = 0;
