@@ -49,3 +49,6 @@ endfunction()
 
 # pellam_add_idl(<target> <file.idl>...), see PellamIdl.cmake.
 include(PellamIdl)
+
+# pellam_add_resources(<target> <TYPE> <name> <file>...), see PellamResources.cmake.
+include(PellamResources)

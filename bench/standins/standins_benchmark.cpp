@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/atomic_file.h"
+#include "platform/fs/library.h"
 #include "platform/text/utf.h"
-#include "standins/common/atomic_file.h"
 #include "standins/common/sdk_exports.h"
 #include "standins/engine/lexicon.h"
 #include "standins/tests/engine_sdk.h"
@@ -31,8 +32,10 @@ std::vector<const LexiconEntry*> Words(const Lexicon& lexicon) {
 }
 
 const Lexicon& SystemLexicon() {
-  static const Lexicon lexicon = Lexicon::Parse(*ReadWholeFile(
-      std::filesystem::path(PELLAM_SOURCE_DIR) / "standins/engine/data/lexicon.txt"));
+  static const std::vector<BYTE> bytes =
+      ReadWholeFile(std::filesystem::path(PELLAM_SOURCE_DIR) / "standins/engine/data/lexicon.txt");
+  static const Lexicon lexicon =
+      Lexicon::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   return lexicon;
 }
 
@@ -93,7 +96,7 @@ BENCHMARK(BM_TranslateSentence3);
 // Throughput is counted in UTF-8 bytes of the input for both ways, so that
 // the two figures compare directly.
 void BM_SimpleTransSentM(benchmark::State& state) {
-  testing::SdkLibrary library(testing::ProgramFolder() / "SChineseTChinese", "SChTChSDK.dll");
+  Library library(testing::BinFolder() / "SChineseTChinese" / "SChTChSDK.dll");
   auto start = library.Get<sdk::StartSessionFn>("StartSession");
   auto open = library.Get<sdk::OpenEngineFn>("OpenEngine");
   auto convert = library.Get<sdk::SimpleTransSentMFn>("SimpleTransSentM");

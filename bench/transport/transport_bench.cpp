@@ -1,16 +1,23 @@
 // The baseline is a plain sdbus-c++ method call carrying the same 64 bytes as
-// an array of 16-bit units; the bus layer carries them as its payload.
+// an array of 16-bit units; our layer carries them as a BSTR argument of an
+// IDispatch::Invoke on the transport's test server, whose Echo returns it.
 #include <benchmark/benchmark.h>
 
 #include <sdbus-c++/sdbus-c++.h>
 
-#include "platform/com/bus/bus_connection.h"
+#include <cstdlib>
+#include <string>
+
+#include "platform/com/co_runtime.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/dispatch.h"
+#include "platform/com/transport/class_registration.h"
+#include "platform/com/transport/tests/test_server_ids.h"
 
 namespace {
 
-using pellam::bus::BusConnection;
-using pellam::bus::Bytes;
-using pellam::bus::IncomingCall;
+using pellam::ComPtr;
+using pellam::Variant;
 
 void RawSdbusEcho64(benchmark::State& state) {
   auto server = sdbus::createSessionBusConnection();
@@ -40,21 +47,49 @@ void RawSdbusEcho64(benchmark::State& state) {
 }
 BENCHMARK(RawSdbusEcho64)->UseRealTime();
 
-void BusLayerEcho(benchmark::State& state) {
-  auto server = BusConnection::OpenSession();
-  auto client = BusConnection::OpenSession();
-  auto exported = server->Export("/echo", {"Echo"}, [](IncomingCall call) {
-    Bytes payload = call.payload();
-    call.Reply(payload);
-  });
-  const Bytes payload(static_cast<std::size_t>(state.range(0)), 'x');
+// The test server's object, registered and started on first use.
+IDispatch* EchoServer() {
+  static ComPtr<IDispatch> object = [] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const std::string server =
+        std::string(PELLAM_BIN_DIR) + "/" + pellam::test_server::kProgram + " -RegServer";
+    if (std::system(server.c_str()) != 0) std::abort();
+    CLSID clsid{};
+    ComPtr<IDispatch> made;
+    if (FAILED(CLSIDFromProgID(pellam::test_server::kProgId, &clsid)) ||
+        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                reinterpret_cast<void**>(made.GetAddressOf())))) {
+      std::abort();
+    }
+    return made;
+  }();
+  return object.Get();
+}
+
+// Invoke("Echo", a BSTR of range(0) bytes), the id looked up once.
+void TransportInvokeEcho(benchmark::State& state) {
+  IDispatch* object = EchoServer();
+  LPOLESTR name = const_cast<LPOLESTR>(u"Echo");
+  DISPID id = 0;
+  if (FAILED(object->GetIDsOfNames(GUID_NULL, &name, 1, 0, &id))) {
+    state.SkipWithError("no Echo");
+    return;
+  }
+  const std::u16string text(static_cast<std::size_t>(state.range(0)) / 2, u'x');
+  Variant arg(text);
+  DISPPARAMS params{arg.get(), nullptr, 1, 0};
   for (auto _ : state) {
-    auto reply = client->CallAsync(server->UniqueName(), "/echo", "Echo", payload, {}).Take();
-    benchmark::DoNotOptimize(reply);
+    Variant back;
+    if (FAILED(object->Invoke(id, GUID_NULL, 0, DISPATCH_METHOD, &params, back.get(), nullptr,
+                              nullptr))) {
+      state.SkipWithError("Invoke failed");
+      return;
+    }
+    benchmark::DoNotOptimize(back);
   }
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BusLayerEcho)->Arg(64)->Arg(32 << 20)->UseRealTime();
+BENCHMARK(TransportInvokeEcho)->Arg(64)->Arg(32 << 20)->UseRealTime();
 
 }  // namespace

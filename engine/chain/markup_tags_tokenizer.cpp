@@ -1,28 +1,8 @@
 #include "engine/chain/markup_tags_tokenizer.h"
 
-#include <array>
+#include "platform/text/code_page.h"
 
 namespace pellam::chain {
-namespace {
-
-// Code page 1252 above 0x7F: 0xA0..0xFF are Latin-1; 0x80..0x9F hold the
-// typographic characters, and the five bytes the code page leaves unassigned
-// map to the C1 control of the same value, as the system's converter does.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-void DecodeCp1252(std::string_view bytes, std::u16string& text) {
-  text.resize(bytes.size());
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    text[i] = (byte >= 0x80 && byte < 0xA0) ? kCp1252High[byte - 0x80] : char16_t{byte};
-  }
-}
-
-}  // namespace
 
 MarkupTagsTokenizer::MarkupTagsTokenizer(std::istream* input) : input_(nullptr) {
   SetInput(input);
@@ -35,7 +15,8 @@ int MarkupTagsTokenizer::NextToken(std::u16string& text) {
     token_ = {};
     const int kind = yylex();
     if (kind != 0) {
-      DecodeCp1252(token_, text);
+      // Scheme files are written in code page 1252, where every byte decodes.
+      text = *CodePage::Find(1252)->Decode(token_, BadUnits::kReplace);
       return kind;
     }
     at_end_ = true;

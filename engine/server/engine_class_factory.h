@@ -6,7 +6,7 @@
 #include "engine/server/engine_profile.h"
 #include "engine/server/engine_services.h"
 #include "platform/com/com_object.h"
-#include "platform/com/transport/class_factory.h"  // the class object the transport serves
+#include "platform/com/idl/standard.h"
 
 namespace pellam::engine {
 

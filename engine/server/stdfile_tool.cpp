@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/storage/atomic_file.h"
+#include "platform/fs/atomic_file.h"
 
 namespace pellam::engine {
 namespace {

@@ -19,11 +19,8 @@ bool IsVector(const VARIANT& s, VARTYPE element) {
   return s.vt == (VT_ARRAY | element) && s.parray && s.parray->cDims == 1 && ArrayMatches(s);
 }
 
-ULONG VectorLength(const VARIANT& s) {
-  return s.parray->rgsabound[0].cElements;
-}
-
-bool Fits(ParamKind kind, VARTYPE vt, const RecordDescriptor* record, const VARIANT& s) {
+bool Fits(ParamKind kind, VARTYPE vt, const RecordDescriptor* record,
+          const FieldDescriptor* element, const VARIANT& s) {
   switch (kind) {
     case ParamKind::kScalar:
       return s.vt == vt;
@@ -52,12 +49,24 @@ bool Fits(ParamKind kind, VARTYPE vt, const RecordDescriptor* record, const VARI
       const VARIANT* fields = RecordFields(s);
       for (std::size_t k = 0; k < record->fields.size(); ++k) {
         const FieldDescriptor& f = record->fields[k];
-        if (!Fits(f.kind, f.vt, f.record, fields[k])) return false;
+        if (!Fits(f.kind, f.vt, f.record, nullptr, fields[k])) return false;
+      }
+      return true;
+    }
+    case ParamKind::kVector: {
+      if (!element || !IsVector(s, VT_VARIANT)) return false;
+      const VARIANT* items = VectorElements(s);
+      for (ULONG k = 0; k < VectorLength(s); ++k) {
+        if (!Fits(element->kind, element->vt, element->record, nullptr, items[k])) return false;
       }
       return true;
     }
   }
   return false;
+}
+
+bool FitsParam(const ParamDescriptor& p, const VARIANT& s) {
+  return Fits(p.kind, p.vt, p.record, p.element, s);
 }
 
 }  // namespace
@@ -78,9 +87,10 @@ HRESULT CallFrame::CheckInSlots() const {
       if (s.vt != VT_EMPTY && s.vt != VT_NULL) return DISP_E_TYPEMISMATCH;
       continue;
     }
-    if (!Fits(p.kind, p.vt, p.record, s)) return DISP_E_TYPEMISMATCH;
-    if (p.kind == ParamKind::kBuffer && VectorLength(s) < CountAt(p.size_is))
-      return DISP_E_BADINDEX;
+    if (p.unique() && s.vt == VT_NULL) continue;
+    if (!FitsParam(p, s)) return DISP_E_TYPEMISMATCH;
+    bool sized = p.kind == ParamKind::kBuffer || (p.kind == ParamKind::kVector && p.size_is >= 0);
+    if (sized && VectorLength(s) < CountAt(p.size_is)) return DISP_E_BADINDEX;
   }
   return S_OK;
 }
@@ -90,7 +100,7 @@ HRESULT CallFrame::CheckOutSlots() const {
     const ParamDescriptor& p = member_->params[k];
     const VARIANT& s = *slots_[k];
     if (!p.out() || (!p.in() && s.vt == VT_NULL)) continue;
-    if (!Fits(p.kind, p.vt, p.record, s)) return RPC_E_INVALID_DATA;
+    if (!FitsParam(p, s)) return RPC_E_INVALID_DATA;
   }
   return S_OK;
 }
@@ -254,6 +264,14 @@ SAFEARRAY* TakeSafeArrayOut(VARIANT& slot) {
 
 VARIANT* PrepareRecord(VARIANT& slot, std::size_t count) {
   return static_cast<VARIANT*>(PrepareOutBuffer(slot, VT_VARIANT, static_cast<ULONG>(count)));
+}
+
+VARIANT* PrepareVector(VARIANT& slot, ULONG count) {
+  return static_cast<VARIANT*>(PrepareOutBuffer(slot, VT_VARIANT, count));
+}
+
+ULONG VectorLength(const VARIANT& slot) {
+  return slot.vt & VT_ARRAY && slot.parray ? slot.parray->rgsabound[0].cElements : 0;
 }
 
 }  // namespace pellam

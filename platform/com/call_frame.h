@@ -133,4 +133,16 @@ inline VARIANT* RecordFields(const VARIANT& slot) {
   return static_cast<VARIANT*>(slot.parray->pvData);
 }
 
+// A vector slot (kVector): `count` VARIANT elements, each then read and
+// written with the helpers above.
+VARIANT* PrepareVector(VARIANT& slot, ULONG count);
+// The elements of a vector slot, or null when it holds none (VT_NULL).
+inline VARIANT* VectorElements(const VARIANT& slot) {
+  return slot.vt == (VT_ARRAY | VT_VARIANT) && slot.parray
+             ? static_cast<VARIANT*>(slot.parray->pvData)
+             : nullptr;
+}
+// The number of elements of an array slot; 0 when it holds none.
+ULONG VectorLength(const VARIANT& slot);
+
 }  // namespace pellam

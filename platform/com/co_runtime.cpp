@@ -153,6 +153,25 @@ HRESULT CoRevokeClassObject(DWORD cookie) {
   return S_OK;
 }
 
+HRESULT CoSuspendClassObjects() {
+  Runtime& r = TheRuntime();
+  std::vector<DWORD> withdrawn;
+  std::shared_ptr<pellam::ComRuntimeExtension> extension;
+  {
+    std::lock_guard lock(r.mutex);
+    for (Registration& reg : r.registrations) {
+      if (reg.suspended) continue;
+      reg.suspended = true;
+      if (reg.clsctx & CLSCTX_LOCAL_SERVER) withdrawn.push_back(reg.cookie);
+    }
+    extension = r.extension;
+  }
+  if (extension) {
+    for (DWORD cookie : withdrawn) extension->WithdrawClassObject(cookie);
+  }
+  return S_OK;
+}
+
 HRESULT CoResumeClassObjects() {
   Runtime& r = TheRuntime();
   std::vector<Registration> resumed;
@@ -192,11 +211,22 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsctx, void* server_info, REFIID
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsctx, REFIID iid, void** out) {
   if (!out) return E_INVALIDARG;
   *out = nullptr;
-  pellam::ComPtr<IClassFactory> factory;
-  HRESULT hr = CoGetClassObject(clsid, clsctx, nullptr, IID_IClassFactory,
-                                reinterpret_cast<void**>(factory.GetAddressOf()));
-  if (FAILED(hr)) return hr;
-  return factory->CreateInstance(outer, iid, out);
+  if (!Initialized()) return CO_E_NOTINITIALIZED;
+  if (pellam::ComPtr<IUnknown> object = FindClassObject(clsid, clsctx)) {
+    pellam::ComPtr<IClassFactory> factory;
+    HRESULT hr =
+        object->QueryInterface(IID_IClassFactory, reinterpret_cast<void**>(factory.GetAddressOf()));
+    if (FAILED(hr)) return hr;
+    return factory->CreateInstance(outer, iid, out);
+  }
+  if (clsctx & CLSCTX_LOCAL_SERVER) {
+    if (auto extension = Extension()) {
+      // Objects of another process cannot be aggregated.
+      if (outer) return CLASS_E_NOAGGREGATION;
+      return extension->CreateInstance(clsid, clsctx, iid, out);
+    }
+  }
+  return REGDB_E_CLASSNOTREG;
 }
 
 ULONG CoAddRefServerProcess() {
@@ -210,6 +240,7 @@ ULONG CoReleaseServerProcess() {
     if (n == 0) return 0;  // unbalanced: nothing to release
   } while (!r.server_locks.compare_exchange_weak(n, n - 1));
   if (n == 1) {
+    CoSuspendClassObjects();
     if (auto extension = Extension()) extension->ServerProcessReleased();
   }
   return n - 1;
@@ -220,6 +251,10 @@ namespace pellam {
 Apartment CurrentApartment() {
   if (thread_state.count > 0) return thread_state.apartment;
   return TheRuntime().multithreaded_threads > 0 ? Apartment::kMultiThreaded : Apartment::kNone;
+}
+
+ULONG ServerProcessLockCount() {
+  return TheRuntime().server_locks.load();
 }
 
 void SetComRuntimeExtension(std::shared_ptr<ComRuntimeExtension> extension) {

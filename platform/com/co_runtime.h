@@ -49,6 +49,9 @@ void CoUninitialize();
 HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD clsctx, DWORD flags,
                               DWORD* cookie);
 HRESULT CoRevokeClassObject(DWORD cookie);
+// Stops every registration answering requests (in-process ones and those of
+// other processes) until CoResumeClassObjects.
+HRESULT CoSuspendClassObjects();
 HRESULT CoResumeClassObjects();
 // `server_info` must be null (no remote machines).
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsctx, void* server_info, REFIID iid, void** out);
@@ -56,7 +59,8 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsctx, REFIID i
 
 // The server process's lock count (objects and LockServer calls keep the
 // process alive). CoReleaseServerProcess returns the count left; reaching
-// zero tells the runtime extension, which may then shut the server down.
+// zero suspends the class objects (a new activation then starts a new
+// server) and tells the runtime extension, which shuts the server down.
 ULONG CoAddRefServerProcess();
 ULONG CoReleaseServerProcess();
 
@@ -68,6 +72,9 @@ enum class Apartment { kNone, kSingleThreaded, kMultiThreaded };
 // not initialise while the multithreaded apartment exists).
 Apartment CurrentApartment();
 
+// The server process's lock count now.
+ULONG ServerProcessLockCount();
+
 // What the local-server transport adds to the runtime. Calls arrive on the
 // thread that made the COM call and must not call back into the class table
 // under the extension's own locks.
@@ -77,6 +84,9 @@ class ComRuntimeExtension {
   // The class object of a class this process does not serve, for a request
   // with CLSCTX_LOCAL_SERVER; REGDB_E_CLASSNOTREG when there is none.
   virtual HRESULT GetClassObject(REFCLSID clsid, DWORD clsctx, REFIID iid, void** out) = 0;
+  // A new object of such a class (one request to its server, which is
+  // started when it is not running).
+  virtual HRESULT CreateInstance(REFCLSID clsid, DWORD clsctx, REFIID iid, void** out) = 0;
   // Exports a class object registered for CLSCTX_LOCAL_SERVER (once it is
   // not suspended); a failure is returned by CoRegisterClassObject or
   // CoResumeClassObjects.

@@ -41,6 +41,13 @@ HRESULT ComChannel::QueryInterface(REFIID iid, void** out) {
   return S_OK;
 }
 
+std::shared_ptr<ComChannel> ComChannel::Of(IUnknown* object) {
+  // Every proxy derives from ProxyCore beside its interface; local objects
+  // do not.
+  auto* proxy = dynamic_cast<ProxyCore*>(object);
+  return proxy ? proxy->channel_ : nullptr;
+}
+
 void ComChannel::Forget(REFIID iid, ProxyCore* proxy) {
   std::lock_guard lock(mutex_);
   auto it = proxies_.find(iid);

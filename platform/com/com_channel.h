@@ -49,6 +49,9 @@ class ComChannel : public std::enable_shared_from_this<ComChannel> {
   // for it is registered.
   HRESULT QueryInterface(REFIID iid, void** out);
 
+  // The channel behind `object` when it is a proxy, else null.
+  static std::shared_ptr<ComChannel> Of(IUnknown* object);
+
  private:
   friend class ProxyCore;
   struct Entry {

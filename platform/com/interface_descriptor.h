@@ -37,18 +37,22 @@ enum class ParamKind : std::uint8_t {
   kSafeArray,   // SAFEARRAY* (`vt` is VT_ARRAY | element, or VT_SAFEARRAY when untyped)
   kRecord,      // struct described by `record`: VT_ARRAY | VT_VARIANT of its fields
   kReserved,    // an [in] void* the interface reserves (always null): VT_EMPTY
+  kVector,      // C array of `size_is` elements (or a null-ended SNB) of structs, GUIDs or
+                // strings, each element as `element` says: VT_ARRAY | VT_VARIANT vector
 };
 
 inline constexpr std::uint8_t kParamIn = 1;
 inline constexpr std::uint8_t kParamOut = 2;
 inline constexpr std::uint8_t kParamRetval = 4;
 inline constexpr std::uint8_t kParamOptional = 8;
+// An [in] pointer the caller may pass null ([unique]): VT_NULL.
+inline constexpr std::uint8_t kParamUnique = 16;
 
 struct RecordDescriptor;
 
 struct FieldDescriptor {
   std::string_view name;
-  ParamKind kind;  // kScalar, kBstr, kWideString, kGuid or kRecord
+  ParamKind kind;  // kScalar, kBstr, kWideString, kGuid, kRecord or kVariant
   VARTYPE vt;
   const RecordDescriptor* record = nullptr;
 };
@@ -68,10 +72,12 @@ struct ParamDescriptor {
   int length_is = -1;        // kBuffer out: index of the out parameter giving the count filled
   int iid_is = -1;           // kIidIs: index of the GUID parameter naming the interface
   const RecordDescriptor* record = nullptr;
+  const FieldDescriptor* element = nullptr;  // kVector: how each element travels
 
   bool in() const { return flags & kParamIn; }
   bool out() const { return flags & kParamOut; }
   bool retval() const { return flags & kParamRetval; }
+  bool unique() const { return flags & kParamUnique; }
 };
 
 enum class InvokeKind : WORD {

@@ -160,11 +160,14 @@ void ChangeWatcher::Run() {
       std::lock_guard lock(mutex_);
       if (stop_) return;
     }
+    std::set<Hive*> changed;
     if (n > 0 && (fds[1].revents & POLLIN)) {
       std::uint64_t count;
       [[maybe_unused]] auto r = ::read(wake_fd_, &count, sizeof count);
+      // A watch was added: a change after its start may have woken this
+      // thread before the watch was listed.
+      changed = hives();
     }
-    std::set<Hive*> changed;
     if (n > 0 && (fds[0].revents & POLLIN)) {
       alignas(inotify_event) char buffer[4096];
       ssize_t len;

@@ -12,10 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Changes older than this many entries are dropped; a watcher that has fallen
-// further behind treats the gap as a change of everything.
-constexpr std::int64_t kChangeLogLength = 4096;
-
 int CompareNames(void*, int a_bytes, const void* a, int b_bytes, const void* b) {
   return CompareIgnoreCase(
       {static_cast<const char16_t*>(a), static_cast<std::size_t>(a_bytes) / sizeof(char16_t)},
@@ -233,14 +229,12 @@ std::vector<RegValue> Hive::Ops::Values(std::int64_t key) {
 void Hive::Ops::Touch(std::int64_t key, std::u16string_view path, std::int64_t kind) {
   Statement::Run(h_.st_->touch_key).Bind(1, key).Bind(2, FileTimeNowTicks()).Exec();
   Statement::Run(h_.st_->log_change).Bind(1, path).Bind(2, kind).Exec();
-  if (!h_.changed_) {
-    // Once per transaction: keep the log bounded. The row just logged has
-    // the last sequence number.
-    h_.changed_ = true;
-    std::int64_t last = sqlite3_last_insert_rowid(h_.db_.get());
-    if (last > kChangeLogLength && last % 64 == 0) {
-      Statement::Run(h_.st_->prune_changes).Bind(1, last - kChangeLogLength).Exec();
-    }
+  h_.changed_ = true;
+  // Keep the log bounded: every 64th row drops the oldest. Checked on every
+  // row, so that transactions of any length reach each multiple.
+  std::int64_t last = sqlite3_last_insert_rowid(h_.db_.get());
+  if (last > kChangeLogLength && last % 64 == 0) {
+    Statement::Run(h_.st_->prune_changes).Bind(1, last - kChangeLogLength).Exec();
   }
 }
 

@@ -50,6 +50,9 @@ std::u16string FoldKeyPath(std::u16string_view path);
 class Hive {
  public:
   static constexpr std::int64_t kRootId = 1;
+  // Changes older than about this many entries are dropped; a watcher that
+  // has fallen further behind treats the gap as a change of everything.
+  static constexpr std::int64_t kChangeLogLength = 4096;
 
   // Opens or creates the database file (and its folder).
   explicit Hive(const std::filesystem::path& file);

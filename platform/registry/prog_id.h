@@ -1,6 +1,6 @@
 // The programmatic identifier of a class, read from HKEY_CLASSES_ROOT
-// (CLSID\{clsid}\ProgID). The opposite look-up, CLSIDFromProgID, is part of
-// activation. Any thread.
+// (CLSID\{clsid}\ProgID). The opposite look-up, CLSIDFromProgID, belongs to
+// the object transport. Any thread.
 #pragma once
 
 #include "platform/base/guid.h"

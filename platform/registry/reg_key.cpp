@@ -179,7 +179,7 @@ std::vector<RegValue> RegKey::Values() const {
     DWORD size = static_cast<DWORD>(data.size());
     LSTATUS status =
         RegEnumValue(key_.get(), i, name.data(), &name_size, nullptr, &type, data.data(), &size);
-    if (status == ERROR_MORE_DATA) {
+    if (status == ERROR_MORE_DATA && size > data.size()) {
       data.resize(size);  // the value outgrew the buffer: read it again
       continue;
     }

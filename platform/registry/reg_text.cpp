@@ -13,6 +13,8 @@ namespace pellam {
 namespace {
 
 constexpr std::string_view kHeader = "Pellam Registry 1";
+constexpr std::size_t kMaxKeyNameLength = 255;
+constexpr std::size_t kMaxValueNameLength = 16383;
 
 struct RootName {
   HKEY root;
@@ -346,6 +348,7 @@ std::vector<Change> Parse(std::string_view text) {
     } else {
       name = p.Quoted(line, pos);
       if (name.empty()) p.Fail("the default value is written @");
+      if (name.size() > kMaxValueNameLength) p.Fail("value name too long");
     }
     if (pos >= line.size() || line[pos] != '=') p.Fail("expected '=' after the value name");
     auto data = p.Data(line.substr(pos + 1));
@@ -369,11 +372,22 @@ std::string Describe(const RootedPath& key) {
 
 }  // namespace
 
+bool IsValidKeyPath(std::u16string_view path) {
+  for (std::size_t start = 0;;) {
+    std::size_t end = path.find(u'\\', start);
+    std::size_t length = (end == path.npos ? path.size() : end) - start;
+    if (length == 0 || length > kMaxKeyNameLength) return false;
+    if (end == path.npos) return true;
+    start = end + 1;
+  }
+}
+
 std::optional<RootedPath> ParseRootedPath(std::u16string_view text) {
   std::size_t sep = text.find(u'\\');
   std::u16string_view root = text.substr(0, sep);
   std::u16string_view rest = sep == text.npos ? std::u16string_view() : text.substr(sep + 1);
   while (!rest.empty() && rest.back() == u'\\') rest.remove_suffix(1);
+  if (!rest.empty() && !IsValidKeyPath(rest)) return std::nullopt;
   for (const RootName& r : kRoots) {
     if (EqualsIgnoreCase(root, r.name) || EqualsIgnoreCase(root, r.short_name)) {
       return RootedPath{r.root, std::u16string(rest)};

@@ -40,8 +40,13 @@ struct RootedPath {
   std::u16string path;  // below the root, without leading or trailing separator
 };
 
+// Whether `path` ("A\B") is one or more names a key may have: none empty,
+// none longer than 255 characters.
+bool IsValidKeyPath(std::u16string_view path);
+
 // "HKEY_CURRENT_USER\A\B" (or HKCU, HKLM, HKCR and their long names, any
-// case) as its root and path. Nullopt for an unknown root.
+// case) as its root and path. Nullopt for an unknown root, an empty name in
+// the path ("A\\B") or a name longer than a key name may be.
 std::optional<RootedPath> ParseRootedPath(std::u16string_view text);
 
 // The key at `rooted_path` with its values and subtree, after the header line.

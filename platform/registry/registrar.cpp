@@ -227,6 +227,8 @@ class ScriptParser {
   }
 
   ScriptKey Key() {
+    // Keys nest no deeper than the registry allows; this also bounds the recursion.
+    if (++depth_ > kMaxDepth) Fail(Peek(), "keys nested too deeply");
     ScriptKey key;
     if (IsWord(Peek(), u"ForceRemove")) {
       key.flag = ScriptKey::kForceRemove;
@@ -237,7 +239,7 @@ class ScriptParser {
     }
     const Token& name = Next();
     key.name = Text(name);
-    if (key.name.empty()) Fail(name, "a key name must not be empty");
+    if (!IsValidKeyPath(key.name)) Fail(name, "bad key name '" + ToUtf8(key.name) + "'");
     if (Peek().kind == Token::kEquals) {
       Next();
       key.default_value.emplace();
@@ -247,11 +249,14 @@ class ScriptParser {
       Next();
       Block(key);
     }
+    --depth_;
     return key;
   }
 
   std::vector<Token> tokens_;
+  static constexpr int kMaxDepth = 512;
   std::size_t pos_ = 0;
+  int depth_ = 0;
   const Replacements& replacements_;
 };
 

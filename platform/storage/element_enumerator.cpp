@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/storage/co_task_mem.h"
+#include "platform/com/co_task_mem.h"
 #include "platform/storage/snapshot_enumerator.h"
 #include "platform/text/char_class.h"
 
@@ -18,7 +18,7 @@ struct Entry {
 
 HRESULT CopyOut(const Entry& e, STATSTG* out) {
   *out = STATSTG{};
-  out->pwcsName = CoTaskMemString(e.name);
+  out->pwcsName = TaskStringCopy(e.name.data(), e.name.size());
   if (!out->pwcsName) return STG_E_INSUFFICIENTMEMORY;
   out->type = e.type;
   out->cbSize.QuadPart = e.size;

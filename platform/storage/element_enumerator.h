@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/storage/element.h"
-#include "platform/storage/storage_interfaces.h"
+#include "platform/storage/storage.h"
 
 namespace pellam {
 

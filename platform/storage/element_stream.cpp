@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/storage/co_task_mem.h"
+#include "platform/com/co_task_mem.h"
 #include "platform/storage/storage_error.h"
 #include "platform/storage/stream_copy.h"
 
@@ -126,7 +126,7 @@ HRESULT ElementStream::Stat(STATSTG* stat, DWORD flags) {
   if (HRESULT hr = CheckAlive(); FAILED(hr)) return hr;
   *stat = STATSTG{};
   if (flags == STATFLAG_DEFAULT && !element_->name.empty()) {
-    stat->pwcsName = CoTaskMemString(element_->name);
+    stat->pwcsName = TaskStringCopy(element_->name.data(), element_->name.size());
     if (!stat->pwcsName) return STG_E_INSUFFICIENTMEMORY;
   }
   stat->type = STGTY_STREAM;

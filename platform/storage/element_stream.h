@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "platform/com/com_object.h"
+#include "platform/storage/storage.h"
 #include "platform/storage/storage_document.h"
-#include "platform/storage/storage_interfaces.h"
 
 namespace pellam {
 

@@ -9,8 +9,8 @@
 #include <mutex>
 
 #include "platform/base/win_error.h"
+#include "platform/com/co_task_mem.h"
 #include "platform/com/com_object.h"
-#include "platform/storage/co_task_mem.h"
 #include "platform/storage/storage_object.h"
 #include "platform/storage/stream_copy.h"
 #include "platform/text/utf.h"
@@ -148,7 +148,7 @@ class FileStream final : public ComObject<FileStream, IStream> {
     if (::fstat(file_->fd, &info) != 0) return STG_E_ACCESSDENIED;
     *stat = STATSTG{};
     if (flags == STATFLAG_DEFAULT) {
-      stat->pwcsName = CoTaskMemString(file_->name);
+      stat->pwcsName = TaskStringCopy(file_->name.data(), file_->name.size());
       if (!stat->pwcsName) return STG_E_INSUFFICIENTMEMORY;
     }
     stat->type = STGTY_STREAM;

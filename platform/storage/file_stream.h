@@ -4,7 +4,7 @@
 // are positioned, and a mutex guards each stream's seek pointer.
 #pragma once
 
-#include "platform/storage/storage_interfaces.h"
+#include "platform/storage/storage.h"
 
 // Opens (or with `create`, makes) a file as a stream. `mode`: STGM_READ,
 // STGM_WRITE or STGM_READWRITE, share flags (accepted, not enforced), and

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/storage/storage_interfaces.h"
+#include "platform/storage/storage.h"
 
 namespace pellam {
 

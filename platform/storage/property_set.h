@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/storage/property_interfaces.h"
+#include "platform/storage/storage.h"
 
 namespace pellam {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/com/co_task_mem.h"
 #include "platform/com/com_object.h"
-#include "platform/storage/co_task_mem.h"
 #include "platform/storage/memory_stream.h"
 #include "platform/storage/property_set.h"
 #include "platform/storage/snapshot_enumerator.h"
@@ -91,7 +91,7 @@ HRESULT ToPropVariant(const PropertyValue& v, PROPVARIANT* out) {
       break;
     }
     case VT_LPWSTR:
-      out->pwszVal = CoTaskMemString(v.text);
+      out->pwszVal = TaskStringCopy(v.text.data(), v.text.size());
       if (!out->pwszVal) return STG_E_INSUFFICIENTMEMORY;
       break;
   }

@@ -10,7 +10,7 @@
 // Threading: free-threaded; members lock the object's own mutex.
 #pragma once
 
-#include "platform/storage/property_interfaces.h"
+#include "platform/storage/storage.h"
 
 namespace pellam {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/storage/atomic_file.h"
+#include "platform/storage/document_file.h"
 
 namespace pellam {
 
@@ -36,13 +36,13 @@ HRESULT StorageDocument::too_large_error() const {
 
 void StorageDocument::Save() {
   if (!dirty_ || options_.path.empty()) return;
-  WriteFileAtomically(options_.path, WriteCompoundFile(*root_, options_.version));
+  SaveDocumentFile(options_.path, WriteCompoundFile(*root_, options_.version));
   dirty_ = false;
 }
 
 void StorageDocument::Revert() {
   if (!options_.transacted || !dirty_) return;
-  auto saved = ReadCompoundFile(ReadWholeFile(options_.path));
+  auto saved = ReadCompoundFile(LoadDocumentFile(options_.path));
   for (auto& child : std::vector(root_->children)) root_->RemoveChild(*child);
   root_->children = std::move(saved->children);
   root_->clsid = saved->clsid;

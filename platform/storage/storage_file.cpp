@@ -6,7 +6,7 @@
 #include <fstream>
 #include <random>
 
-#include "platform/storage/atomic_file.h"
+#include "platform/storage/document_file.h"
 #include "platform/storage/storage_error.h"
 #include "platform/storage/storage_object.h"
 #include "platform/text/utf.h"
@@ -43,7 +43,7 @@ HRESULT CreateAt(const std::filesystem::path& path, DWORD mode, CfbVersion versi
   auto root = Element::NewStorage(u"Root Entry");
   // The empty file is written at once, so that the name exists and a folder
   // that cannot be written is reported now rather than at the first save.
-  WriteFileAtomically(path, WriteCompoundFile(*root, version));
+  SaveDocumentFile(path, WriteCompoundFile(*root, version));
   auto document = std::make_shared<StorageDocument>(
       root, StorageDocument::Options{
                 .path = path,
@@ -96,7 +96,7 @@ HRESULT StgOpenStorage(const OLECHAR* name, IStorage* priority, DWORD mode, SNB 
   if (mode & (STGM_CREATE | STGM_CONVERT)) return STG_E_INVALIDFLAG;
   return GuardStorageCall([&] {
     auto path = pellam::NativePath(name);
-    auto bytes = pellam::ReadWholeFile(path);
+    auto bytes = pellam::LoadDocumentFile(path);
     if (pellam::ModeWrites(mode) && !pellam::MayWrite(path)) return STG_E_ACCESSDENIED;
     auto root = pellam::ReadCompoundFile(bytes);
     auto document = std::make_shared<pellam::StorageDocument>(

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "platform/storage/compound_file.h"
-#include "platform/storage/storage_interfaces.h"
+#include "platform/storage/storage.h"
 
 // Creates a version-3 compound file. `mode` needs STGM_WRITE or
 // STGM_READWRITE; an existing file is replaced only with STGM_CREATE (else

@@ -4,11 +4,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/storage/co_task_mem.h"
+#include "platform/com/co_task_mem.h"
 #include "platform/storage/element_enumerator.h"
 #include "platform/storage/element_stream.h"
 #include "platform/storage/property_storage.h"
 #include "platform/storage/storage_error.h"
+#include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
 namespace pellam {
@@ -27,9 +28,11 @@ bool Contains(const Element& tree, const Element& element) {
                      [&](const auto& child) { return Contains(*child, element); });
 }
 
+// Whether `exclude` names the element; names match ignoring case, as
+// look-ups do.
 bool Excluded(SNB exclude, std::u16string_view name) {
   for (SNB p = exclude; p && *p; ++p) {
-    if (std::u16string_view(*p) == name) return true;
+    if (EqualsIgnoreCase(*p, name)) return true;
   }
   return false;
 }
@@ -315,7 +318,7 @@ HRESULT StorageObject::Stat(STATSTG* stat, DWORD flags) {
   if (flags == STATFLAG_DEFAULT) {
     // The root's name is its file's path, as callers expect from Stat.
     std::u16string name = IsRoot() ? ToUtf16(document_->path().string()) : element_->name;
-    stat->pwcsName = CoTaskMemString(name);
+    stat->pwcsName = TaskStringCopy(name.data(), name.size());
     if (!stat->pwcsName) return STG_E_INSUFFICIENTMEMORY;
   }
   stat->type = STGTY_STORAGE;

@@ -11,9 +11,8 @@
 #include <memory>
 
 #include "platform/com/com_object.h"
-#include "platform/storage/property_interfaces.h"
+#include "platform/storage/storage.h"
 #include "platform/storage/storage_document.h"
-#include "platform/storage/storage_interfaces.h"
 
 namespace pellam {
 

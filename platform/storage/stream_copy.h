@@ -2,7 +2,7 @@
 // works between any streams, ours or proxies. Any thread.
 #pragma once
 
-#include "platform/storage/storage_interfaces.h"
+#include "platform/storage/storage.h"
 
 namespace pellam {
 

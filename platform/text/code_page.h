@@ -2,15 +2,18 @@
 // Windows code-page number: the ANSI code page (UTF-8, 65001), the Windows
 // single-byte pages (874, 1250-1258), the double-byte pages (932, 936, 949,
 // 950), EUC-JP (20932, 51932), ISO-2022-JP (50220, 50221, 50222) and UTF-16
-// (1200 little-endian, 1201 big-endian). Mappings, default characters and
-// best-fit replacements are Windows' own.
+// (1200 little-endian, 1201 big-endian). Mappings and default characters are
+// Windows' own; best-fit replacements follow rules of ours that give most of
+// Windows' look-alikes.
 //
 // Threading: a CodePage is immutable; share it between threads. A code page's
 // tables are built on its first use (some milliseconds).
 // Not guaranteed: conversion state across calls (each call takes a whole
 // text); Windows' quirks where it reads or writes malformed bytes (51932's
 // Shift-JIS-style trail bytes, 20932's own order of the IBM extension kanji):
-// those bytes are invalid here and those characters have no mapping.
+// those bytes are invalid here and those characters have no mapping; Windows'
+// best fit exactly (some look-alikes differ, some characters it leaves
+// unmapped get one here, and the reverse).
 #pragma once
 
 #include <optional>

@@ -1,7 +1,10 @@
 #include "platform/text/code_page_table.h"
 
 #include <iconv.h>
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
+#include <unicode/unorm2.h>
+#include <unicode/utf16.h>
 
 #include <cerrno>
 #include <memory>
@@ -11,13 +14,6 @@
 
 namespace pellam {
 namespace {
-
-struct BestFit {
-  char16_t unit;
-  std::uint16_t bytes;
-};
-
-#include "platform/text/best_fit_data.inc"
 
 struct Override {
   std::uint16_t bytes;  // one byte, or lead << 8 | trail
@@ -135,11 +131,36 @@ class IconvBackend final : public Backend {
   Handle from_unicode_;
 };
 
+enum class BestFitScope {
+  kNone,
+  // Latin-1 Supplement only.
+  kLatin1,
+  // Everything but the letters with marks Windows' look-alike lists predate:
+  // the tail of Latin Extended-B, the phonetic extensions, Latin Extended
+  // Additional and Greek Extended.
+  kMost,
+};
+
+bool InScope(BestFitScope scope, char32_t u) {
+  switch (scope) {
+    case BestFitScope::kNone:
+      return false;
+    case BestFitScope::kLatin1:
+      return u >= 0xA0 && u <= 0xFF;
+    case BestFitScope::kMost:
+      return !(u >= 0x01E0 && u <= 0x024F) && !(u >= 0x1D00 && u <= 0x1FFF);
+  }
+  return false;
+}
+
 struct Source {
   std::unique_ptr<Backend> backend;
-  // The converter's own fallbacks are Windows' best fit.
-  bool backend_best_fit = false;
-  std::span<const BestFit> best_fit;
+  // The ICU converter whose one-way (fallback) mappings give the best fit
+  // first; empty: none.
+  std::string fallback_converter;
+  // Then, for the characters in this scope (those Windows' look-alike list
+  // covers), the decomposition rule of FillEncoding.
+  BestFitScope decomposition = BestFitScope::kNone;
   // Windows writes the JIS X 0212 characters of EUC-JP (0x8F, lead, trail)
   // as two bytes: lead, trail with its high bit cleared.
   bool jis0212_in_low_trails = false;
@@ -149,8 +170,6 @@ struct Source {
   std::span<const Override> overrides;
   // The C1 control bytes 0x80-0x9F are no characters on their own.
   bool no_c1_singles = false;
-  // Windows encodes 51932 through 932: its best fit is 932's, in EUC-JP.
-  bool best_fit_from_932 = false;
   // EUC-JP: Windows counts a byte as a lead byte only where its row holds
   // characters (so never 0x8F, the three-byte introducer).
   bool leads_need_pairs = false;
@@ -201,16 +220,13 @@ Source SourceFor(UINT number) {
   Source s;
   auto icu = [](const std::string& name) { return std::make_unique<IcuBackend>(name.c_str()); };
   const std::string windows_name = "windows-" + std::to_string(number);
-  static constexpr std::span<const BestFit> kBestFit125x[] = {
-      kBestFit1250, kBestFit1251, kBestFit1252, kBestFit1253, kBestFit1254,
-      kBestFit1255, kBestFit1256, kBestFit1257, kBestFit1258};
   switch (number) {
     case 874:
     case 936:
     case 949:
     case 950:
       s.backend = icu(windows_name);
-      s.backend_best_fit = true;
+      s.fallback_converter = windows_name;
       break;
     case 1250:
     case 1251:
@@ -222,7 +238,11 @@ Source SourceFor(UINT number) {
     case 1257:
     case 1258:
       s.backend = icu(windows_name);
-      s.best_fit = kBestFit125x[number - 1250];
+      s.fallback_converter = windows_name;
+      // ICU's converters for 1255, 1257 and 1258 carry Windows' whole
+      // look-alike list; 1256's lacks the Latin-1 letters.
+      if (number <= 1254) s.decomposition = BestFitScope::kMost;
+      if (number == 1256) s.decomposition = BestFitScope::kLatin1;
       if (number == 1253) s.overrides = kOverrides1253, s.undefined_bytes_from = 0xF8F9;
       if (number == 1255) s.overrides = kOverrides1255, s.undefined_bytes_from = 0xF88D;
       if (number == 1257) s.undefined_bytes_from = 0xF8FC;
@@ -230,7 +250,9 @@ Source SourceFor(UINT number) {
     case 932:
       // ICU's windows-932 moves the control bytes 0x1A, 0x1C and 0x7F.
       s.backend = std::make_unique<IconvBackend>("CP932");
-      s.best_fit = kBestFit932;
+      // ICU's windows-932 fallbacks are not Windows': Windows' best fit for
+      // 932 is the Latin-1 Supplement alone.
+      s.decomposition = BestFitScope::kLatin1;
       s.overrides = kOverrides932;
       s.unicode_default = u'\u30FB';
       break;
@@ -248,8 +270,7 @@ Source SourceFor(UINT number) {
       s.overrides = kOverrides51932;
       s.no_c1_singles = true;
       s.leads_need_pairs = true;
-      s.best_fit = kBestFit932;
-      s.best_fit_from_932 = true;
+      s.decomposition = BestFitScope::kLatin1;
       s.unicode_default = u'\u30FB';
       break;
     default:
@@ -286,15 +307,6 @@ std::uint16_t TableBytes(const Source& s, const std::string& bytes) {
       !IsIbmExtensionRow(byte(1)))
     return static_cast<std::uint16_t>(byte(1) << 8 | (byte(2) & 0x7F));
   return CodePageTable::kNoBytes;
-}
-
-// The EUC-JP bytes for Shift-JIS bytes (ASCII, half-width katakana or a JIS X
-// 0208 pair); kNoBytes for the rows EUC-JP lacks.
-std::uint16_t SjisToEuc(std::uint16_t sjis) {
-  if (sjis < 0x80) return sjis;
-  if (sjis >= 0xA1 && sjis <= 0xDF) return static_cast<std::uint16_t>(0x8E00 | sjis);
-  const std::uint16_t jis = SjisToJis(sjis);
-  return jis == 0 ? CodePageTable::kNoBytes : static_cast<std::uint16_t>(jis | 0x8080);
 }
 
 }  // namespace
@@ -377,7 +389,36 @@ std::vector<Override> FillDecoding(const Source& s, CodePageTable& t) {
   return numbered;
 }
 
-// Fills encode (round trips only) and best_fit.
+// The one character left of u's compatibility decomposition once its
+// combining marks are dropped (U+0100 gives A, U+FF21 gives A), or u itself
+// when none or several are left.
+char32_t DecompositionBase(char32_t u) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* nfkd = unorm2_getNFKDInstance(&status);
+  if (U_FAILURE(status)) throw std::runtime_error("no ICU NFKD normalizer");
+  UChar in[2];
+  int32_t in_length = 0;
+  U16_APPEND_UNSAFE(in, in_length, u);
+  UChar out[32];
+  const int32_t n = unorm2_normalize(nfkd, in, in_length, out, 32, &status);
+  if (U_FAILURE(status)) return u;
+  char32_t base = u;
+  int bases = 0;
+  for (int32_t i = 0; i < n;) {
+    UChar32 c;
+    U16_NEXT(out, i, n, c);
+    if (u_getCombiningClass(c) != 0 || u_charType(c) == U_NON_SPACING_MARK) continue;
+    base = static_cast<char32_t>(c);
+    ++bases;
+  }
+  return bases == 1 ? base : u;
+}
+
+// Fills encode (round trips only) and best_fit: the fallback converter's
+// one-way mappings, then the decomposition rule: a character whose
+// compatibility decomposition without its combining marks is one character of
+// the page gets that character, or else its full-width form if the page has
+// that.
 void FillEncoding(const Source& s, std::span<const Override> numbered, CodePageTable& t) {
   constexpr std::uint16_t kNoBytes = CodePageTable::kNoBytes;
   auto is_surrogate = [](char32_t u) { return u >= 0xD800 && u <= 0xDFFF; };
@@ -393,16 +434,35 @@ void FillEncoding(const Source& s, std::span<const Override> numbered, CodePageT
     for (const Override& o : list)
       if (o.unit != CodePageTable::kNoUnit) t.encode[o.unit] = o.bytes;
 
-  if (!s.backend_best_fit && s.best_fit.empty()) return;
+  if (s.fallback_converter.empty() && s.decomposition == BestFitScope::kNone) return;
   t.best_fit.assign(0x10000, kNoBytes);
-  if (s.backend_best_fit) {
+  if (!s.fallback_converter.empty()) {
+    IcuBackend fallbacks(s.fallback_converter.c_str());
     for (char32_t u = 0; u < 0x10000; ++u) {
       if (t.encode[u] != kNoBytes || is_surrogate(u)) continue;
-      t.best_fit[u] = TableBytes(s, s.backend->Encode(static_cast<char16_t>(u), true));
+      const std::string bytes = fallbacks.Encode(static_cast<char16_t>(u), true);
+      const std::uint16_t v = TableBytes(s, bytes);
+      // Only bytes that are a character of this page, and never "?": Windows
+      // writes that one as the default character.
+      if (v != kNoBytes && v != '?' && t.Decode(v) != CodePageTable::kNoUnit) t.best_fit[u] = v;
     }
   }
-  for (const BestFit& entry : s.best_fit)
-    t.best_fit[entry.unit] = s.best_fit_from_932 ? SjisToEuc(entry.bytes) : entry.bytes;
+  if (s.decomposition == BestFitScope::kNone) return;
+  // A character the page lacks whose full-width form it has (the cent sign
+  // in a double-byte page) gets that form.
+  std::vector<std::uint16_t> wide(0x10000, kNoBytes);
+  for (char32_t f = 0xFF01; f <= 0xFFEE; ++f) {
+    const char32_t base = DecompositionBase(f);
+    if (t.encode[f] != kNoBytes && base < 0x10000 && base != f) wide[base] = t.encode[f];
+  }
+  for (char32_t u = 0; u < 0x10000; ++u) {
+    if (t.encode[u] != kNoBytes || t.best_fit[u] != kNoBytes || is_surrogate(u) ||
+        !InScope(s.decomposition, u))
+      continue;
+    const char32_t base = DecompositionBase(u);
+    if (base < 0x10000 && base != u && base != u'?') t.best_fit[u] = t.encode[base];
+    if (t.best_fit[u] == kNoBytes) t.best_fit[u] = wide[u];
+  }
 }
 
 }  // namespace

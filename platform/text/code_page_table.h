@@ -1,6 +1,8 @@
 // The mapping tables of one single- or double-byte code page, built once from
-// the converter that matches Windows for it (ICU, or glibc iconv for 932) and
-// from Windows' best-fit data. Conversion then walks plain arrays: no
+// the converter that matches Windows for it (ICU, or glibc iconv for 932).
+// Best fit comes from ICU's one-way mappings and from compatibility
+// decomposition; it matches Windows' own look-alikes only in part. Conversion
+// then walks plain arrays: no
 // converter objects, so the tables are shared read-only by every thread.
 // Building queries the converter for every byte pair and every UTF-16 unit and
 // takes some milliseconds; it throws std::runtime_error when the converter is
@@ -36,7 +38,7 @@ struct CodePageTable {
   std::array<bool, 256> trail{};
   // Per UTF-16 unit: the bytes written for it (a value above 0xFF is lead
   // byte << 8 | trail byte), or kNoBytes. encode holds the round-trip
-  // mappings, best_fit Windows' look-alike replacements for the rest.
+  // mappings, best_fit look-alike replacements for the rest.
   std::vector<std::uint16_t> encode;
   std::vector<std::uint16_t> best_fit;
   // What an invalid byte sequence decodes to.

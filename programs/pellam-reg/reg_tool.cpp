@@ -1,5 +1,6 @@
 #include "programs/pellam-reg/reg_tool.h"
 
+#include <cctype>
 #include <cstring>
 #include <iostream>
 #include <iterator>
@@ -9,7 +10,7 @@
 
 #include "platform/registry/reg_key.h"
 #include "platform/registry/reg_text.h"
-#include "platform/storage/atomic_file.h"
+#include "platform/fs/atomic_file.h"
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
@@ -114,11 +115,13 @@ std::uint64_t Number(const std::string& text, std::uint64_t max) {
   std::size_t used = 0;
   unsigned long long n = 0;
   try {
-    n = std::stoull(text, &used, 0);
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    n = std::stoull(text, &used, hex ? 16 : 10);
   } catch (const std::exception&) {
     used = 0;
   }
-  if (text.empty() || text[0] == '-' || used != text.size() || n > max) {
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) || used != text.size() ||
+      n > max) {
     throw UsageError("not a number in range: " + text);
   }
   return n;

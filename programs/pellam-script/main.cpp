@@ -5,10 +5,10 @@
 #include <iostream>
 #include <sstream>
 
+#include "platform/com/co_runtime.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
-#include "platform/com/transport/activation.h"
-#include "platform/com/transport/apartment.h"
+#include "platform/com/transport/class_registration.h"
 #include "programs/pellam-script/script_interpreter.h"
 
 namespace {

@@ -2,12 +2,14 @@
 // around the call and no exception past it.
 //
 // The libraries' callers already serialise their calls; the lock keeps a
-// library's state sound when one does not. Exceptions become result codes.
+// library's state sound when one does not. Exceptions become result codes; a
+// std::system_error, which only the file operations throw here, is kFileError.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <type_traits>
 
 #include "standins/common/sdk_result.h"
@@ -28,6 +30,8 @@ int32_t GuardedCall(std::mutex& lock, Body&& body) noexcept {
     }
   } catch (const SdkError& error) {
     return error.code();
+  } catch (const std::system_error&) {
+    return kFileError;  // the platform's file operations report this way
   } catch (...) {
     return kFailed;
   }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "standins/common/atomic_file.h"
+#include "platform/fs/atomic_file.h"
 #include "standins/common/sdk_result.h"
 
 namespace pellam::standins {
@@ -296,9 +296,9 @@ std::shared_ptr<Lexicon> EngineSession::LoadLexicon(const std::filesystem::path&
   auto lexicon = std::make_shared<Lexicon>();
   if (stamp.exists) {
     auto bytes = ReadWholeFile(file);
-    if (!bytes) throw SdkError(kFileError, "cannot read " + file.string());
     try {
-      *lexicon = Lexicon::Parse(*bytes);
+      *lexicon = Lexicon::Parse(
+          std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     } catch (const SdkError& error) {
       throw SdkError(kFileError, file.string() + ": " + error.what());
     }

@@ -1,10 +1,12 @@
 #include "standins/engine/learned_choices.h"
 
+#include <cerrno>
 #include <charconv>
+#include <system_error>
 #include <vector>
 
+#include "platform/fs/atomic_file.h"
 #include "platform/text/utf.h"
-#include "standins/common/atomic_file.h"
 #include "standins/common/sdk_result.h"
 
 namespace pellam::standins {
@@ -37,9 +39,15 @@ LearnedChoices::LearnedChoices(std::filesystem::path folder) {
     throw SdkError(kFileError, "no learning folder " + folder.string());
   }
   file_ = folder / kFileName;
-  auto bytes = ReadWholeFile(*file_);
-  if (!bytes) return;
-  std::string_view rest = *bytes;
+  std::vector<BYTE> bytes;
+  try {
+    bytes = ReadWholeFile(*file_);
+  } catch (const std::system_error& error) {
+    if (error.code().value() == ENOENT) return;  // nothing learned yet
+    // Starting empty would overwrite the unreadable file at the next choice.
+    throw SdkError(kFileError, error.what());
+  }
+  std::string_view rest(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   while (!rest.empty()) {
     size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);

@@ -24,7 +24,7 @@ std::u16string ReadTerminated(const std::vector<uint8_t>& buffer, size_t offset,
 }  // namespace
 
 EngineSdk::EngineSdk()
-    : library(std::make_unique<SdkLibrary>(EngineFolder(), "JpnSChSDK.dll")),
+    : library(std::make_unique<Library>(EngineFolder() / "JpnSChSDK.dll")),
       StartSession(library->Get<sdk::StartSessionFn>("StartSession")),
       OpenEngine(library->Get<sdk::OpenEngineFn>("OpenEngine")),
       SetBasicDictPathM(library->Get<sdk::SetBasicDictPathMFn>("SetBasicDictPathM")),
@@ -48,7 +48,7 @@ EngineSdk::EngineSdk()
       SimpleTransSentM(library->Get<sdk::SimpleTransSentMFn>("SimpleTransSentM")) {}
 
 std::filesystem::path EngineFolder() {
-  return ProgramFolder() / "JapaneseSChinese";
+  return BinFolder() / "JapaneseSChinese";
 }
 
 uint16_t Read16(const std::vector<uint8_t>& buffer, size_t offset) {

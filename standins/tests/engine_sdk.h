@@ -9,15 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/library.h"
 #include "standins/common/sdk_exports.h"
-#include "standins/tests/sdk_library.h"
+#include "standins/tests/test_folders.h"
 
 namespace pellam::standins::testing {
 
 struct EngineSdk {
   EngineSdk();
 
-  std::unique_ptr<SdkLibrary> library;
+  std::unique_ptr<Library> library;
   sdk::StartSessionFn StartSession;
   sdk::OpenEngineFn OpenEngine;
   sdk::SetBasicDictPathMFn SetBasicDictPathM;

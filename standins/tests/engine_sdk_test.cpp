@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <array>
+#include <csignal>
 #include <fstream>
 #include <thread>
 
+#include "platform/fs/atomic_file.h"
 #include "platform/text/utf.h"
-#include "standins/common/atomic_file.h"
 #include "standins/tests/engine_sdk.h"
 
 namespace pellam::standins::testing {
@@ -26,6 +28,28 @@ std::u16string Wide(const std::filesystem::path& path) {
 void WriteFile(const std::filesystem::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
 }
+
+// While it lives, no file of the process can grow past its first byte:
+// writes fail with EFBIG, as on a full disk.
+class FileSizeLimit {
+ public:
+  FileSizeLimit() {
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit tiny{1, old_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &tiny);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int) = SIG_DFL;
+};
 
 class EngineSdkTest : public ::testing::Test {
  protected:
@@ -424,7 +448,9 @@ TEST_F(EngineSdkTest, UserWordsChangeTranslationAndSurviveAReload) {
   EXPECT_EQ(entries[0].senses[0].translations, (std::vector<std::u16string>{u"佩拉姆", u"佩兰"}));
   EXPECT_EQ(entries[0].senses[1].pos, kVerb);
   EXPECT_EQ(entries[0].senses[1].translations, (std::vector<std::u16string>{u"翻译"}));
-  EXPECT_FALSE(std::filesystem::exists(user_ / "lexicon.txt.tmp"));
+  for (const auto& entry : std::filesystem::directory_iterator(user_)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "a temporary file is left";
+  }
 
   ASSERT_EQ(sdk_.DeleteWordM(kKey, u"ペララム", u"ぺららむ", kUser, 0), 0);
   EXPECT_EQ(Translate(u"ペララムです").text, u"ペララム是");
@@ -475,14 +501,15 @@ TEST_F(EngineSdkTest, AddingAWordRefusesBadInputAndChangesNothing) {
 
 TEST_F(EngineSdkTest, AFailedWriteKeepsTheOldDictionary) {
   ASSERT_EQ(AddWord(u"ペララム", u"ぺららむ", {kNoun}, u"佩拉姆"), 0);
-  std::string before = *ReadWholeFile(user_ / "lexicon.txt");
-  // A folder where the temporary file would go makes the write fail.
-  std::filesystem::create_directory(user_ / "lexicon.txt.tmp");
-  EXPECT_NE(AddWord(u"ペララム", u"ぺららむ", {kNoun}, u"别的"), 0);
-  EXPECT_NE(AddWord(u"新語", u"しんご", {kNoun}, u"新词"), 0);
-  EXPECT_NE(sdk_.DeleteWordM(kKey, u"ペララム", u"ぺららむ", kUser, 0), 0);
+  auto before = ReadWholeFile(user_ / "lexicon.txt");
+  {
+    FileSizeLimit writes_fail;
+    EXPECT_NE(AddWord(u"ペララム", u"ぺららむ", {kNoun}, u"别的"), 0);
+    EXPECT_NE(AddWord(u"新語", u"しんご", {kNoun}, u"新词"), 0);
+    EXPECT_NE(sdk_.DeleteWordM(kKey, u"ペララム", u"ぺららむ", kUser, 0), 0);
+  }
   EXPECT_EQ(Translate(u"ペララム新語").text, u"佩拉姆新語");
-  EXPECT_EQ(*ReadWholeFile(user_ / "lexicon.txt"), before);
+  EXPECT_EQ(ReadWholeFile(user_ / "lexicon.txt"), before);
 }
 
 TEST_F(EngineSdkTest, MarkerWordIsFoundWithAnEmptyHeadwordAndTheDictionaryWalksBothWays) {
@@ -591,6 +618,13 @@ TEST_F(EngineSdkTest, ChoicesInALearningFolderSurviveAReload) {
   Reload();
   EXPECT_NE(sdk_.SetUserLearningDataPath(kKey, Wide(learning).c_str()), 0);
   EXPECT_EQ(Translate(u"彼女").text, u"她");
+
+  // A choices file that cannot be read is refused, not taken as empty (which
+  // would overwrite it at the next choice).
+  auto unreadable = FreshFolder("unreadable");
+  std::filesystem::create_directory(unreadable / "priorities.txt");
+  EXPECT_NE(sdk_.SetUserLearningDataPath(kKey, Wide(unreadable).c_str()), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(unreadable / "priorities.txt"));
 }
 
 TEST_F(EngineSdkTest, UserDictionaryChangedOnDiskIsReadAgain) {

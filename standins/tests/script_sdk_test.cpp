@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/library.h"
 #include "standins/common/sdk_exports.h"
-#include "standins/tests/sdk_library.h"
+#include "standins/tests/test_folders.h"
 
 namespace pellam::standins::testing {
 namespace {
@@ -15,7 +16,7 @@ constexpr int32_t kOutputUnits = 4096;
 
 struct ScriptSdk {
   ScriptSdk(const std::string& folder, const std::string& dll)
-      : library(std::make_unique<SdkLibrary>(ProgramFolder() / folder, dll)),
+      : library(std::make_unique<Library>(BinFolder() / folder / dll)),
         StartSession(library->Get<sdk::StartSessionFn>("StartSession")),
         EndSession(library->Get<sdk::EndSessionFn>("EndSession")),
         OpenEngine(library->Get<sdk::OpenEngineFn>("OpenEngine")),
@@ -32,7 +33,7 @@ struct ScriptSdk {
     return code == 0 ? std::u16string(output.data()) : u"error " + std::u16string(1, u'0' + code);
   }
 
-  std::unique_ptr<SdkLibrary> library;
+  std::unique_ptr<Library> library;
   sdk::StartSessionFn StartSession;
   sdk::EndSessionFn EndSession;
   sdk::OpenEngineFn OpenEngine;
@@ -58,8 +59,8 @@ TEST(ScriptSdkTest, LibrariesHaveTheirExports) {
   const char* shared[] = {"StartSession",     "EndSession",        "OpenEngine",
                           "CloseEngineM",     "SetBasicDictPathM", "SetTranslationOption3",
                           "SimpleTransSentM", "ExtractSentenceWM"};
-  SdkLibrary to_traditional(ProgramFolder() / "SChineseTChinese", "SChTChSDK.dll");
-  SdkLibrary to_simplified(ProgramFolder() / "TChineseSChinese", "TChSChSDK.dll");
+  Library to_traditional(BinFolder() / "SChineseTChinese" / "SChTChSDK.dll");
+  Library to_simplified(BinFolder() / "TChineseSChinese" / "TChSChSDK.dll");
   for (const char* name : shared) {
     EXPECT_NE(to_traditional.Find(name), nullptr) << name;
     EXPECT_NE(to_simplified.Find(name), nullptr) << name;

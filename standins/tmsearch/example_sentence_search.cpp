@@ -1,10 +1,11 @@
 #include "standins/tmsearch/example_sentence_search.h"
 
 #include <optional>
+#include <system_error>
 
 #include "platform/base/win_error.h"
+#include "platform/fs/atomic_file.h"
 #include "platform/text/utf.h"
-#include "standins/common/atomic_file.h"
 #include "standins/tmsearch/similarity.h"
 
 namespace pellam::standins {
@@ -24,7 +25,12 @@ std::u16string Decode(std::string_view utf8) {
 std::optional<std::string> ReadFile(std::u16string_view path) {
   auto name = Utf16ToUtf8(path, BadUnits::kRefuse);
   if (!name) return std::nullopt;
-  return ReadWholeFile(*name);
+  try {
+    auto bytes = ReadWholeFile(*name);
+    return std::string(bytes.begin(), bytes.end());
+  } catch (const std::system_error&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace

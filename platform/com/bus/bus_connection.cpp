@@ -80,7 +80,27 @@ Bytes ReadPayloadFile(int fd) {
   if (!S_ISREG(st.st_mode) || st.st_size > kMaxPayloadFile) {
     throw BusError("payload file refused");
   }
-  Bytes bytes(static_cast<std::size_t>(st.st_size));
+  const auto size = static_cast<std::size_t>(st.st_size);
+  if (size == 0) return {};
+  // A file sealed against shrinking is mapped and copied once; any other is
+  // read, since a peer could shrink a mapped file under us.
+  const int seals = ::fcntl(fd, F_GET_SEALS);
+  if (seals >= 0 && (seals & F_SEAL_SHRINK)) {
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped != MAP_FAILED) {
+      const auto* begin = static_cast<const std::uint8_t*>(mapped);
+      Bytes bytes;
+      try {
+        bytes.assign(begin, begin + size);
+      } catch (...) {
+        ::munmap(mapped, size);
+        throw;
+      }
+      ::munmap(mapped, size);
+      return bytes;
+    }
+  }
+  Bytes bytes(size);
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
@@ -164,6 +184,10 @@ struct PendingCall::State {
 struct IncomingCall::State {
   std::shared_ptr<BusConnection::Impl> impl;
   std::optional<sdbus::MethodCall> message;  // released under impl->mu
+  // The exported object the call arrived at, kept until the reply is sent:
+  // sd-bus checks the reply against the object's method table. Released
+  // under impl->mu.
+  std::shared_ptr<sdbus::IObject> object;
   std::string sender, path, member;
   Bytes payload;
   Fd payload_file;
@@ -174,7 +198,7 @@ struct IncomingCall::State {
 
 struct BusExport::State {
   std::shared_ptr<BusConnection::Impl> impl;
-  std::unique_ptr<sdbus::IObject> object;
+  std::shared_ptr<sdbus::IObject> object;
   ~State() {
     std::lock_guard lock(impl->mu);
     object.reset();
@@ -244,6 +268,7 @@ void IncomingCall::State::Send(
       }
     }
     message.reset();
+    object.reset();
   }
   impl->Wake();
 }
@@ -253,6 +278,9 @@ IncomingCall::State::~State() {
     Send([](const sdbus::MethodCall& m) {
       return m.createErrorReply(sdbus::Error(kErrorFailed, "call dropped without a reply"));
     });
+  } else if (object) {
+    std::lock_guard lock(impl->mu);
+    object.reset();
   }
 }
 
@@ -465,14 +493,17 @@ std::unique_ptr<BusExport> BusConnection::Export(const std::string& path,
     std::lock_guard lock(impl_->mu);
     try {
       state->object = sdbus::createObject(*impl_->conn, path);
+      std::weak_ptr<sdbus::IObject> weak_object = state->object;
       for (const auto& member : members) {
         state->object->registerMethod(
             kInterface, member, kPayloadSignature, kPayloadSignature,
-            [weak = std::weak_ptr<Impl>(impl_), shared_handler](sdbus::MethodCall message) {
+            [weak = std::weak_ptr<Impl>(impl_), weak_object,
+             shared_handler](sdbus::MethodCall message) {
               auto impl = weak.lock();
               if (!impl) return;
               auto call = std::make_shared<IncomingCall::State>();
               call->impl = impl;
+              call->object = weak_object.lock();
               call->sender = message.getSender();
               call->path = message.getPath();
               call->member = message.getMemberName();

@@ -32,7 +32,7 @@ using Bytes = std::vector<std::uint8_t>;
 inline constexpr char kInterface[] = "org.pellam.Com";
 // Error name of a reply that carries a transport failure description.
 inline constexpr char kErrorFailed[] = "org.pellam.Com.Error.Failed";
-inline constexpr std::size_t kInlineLimit = 64 * 1024;
+inline constexpr std::size_t kInlineLimit = std::size_t{1} << 20;
 
 // A bus failure (no bus, lost connection, name refused by the daemon).
 class BusError : public std::runtime_error {

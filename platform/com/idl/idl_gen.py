@@ -10,7 +10,9 @@ writes <generated root>/<path of file.idl under root, without .idl>.h and
 proxies and record helpers. Interfaces carrying the `cpp_declared("h")`
 attribute are declared by that hand-written header instead. An [in] void*
 whose name begins with "reserved" (with or without size_is) is a reserved
-argument: it is not sent and the object receives null.
+argument: it is not sent and the object receives null. A size_is pointer
+to structs, GUIDs or strings, and an SNB, travel as vectors of their
+elements; an [in, unique] pointer to a number, GUID or struct may be null.
 """
 
 import argparse
@@ -36,7 +38,7 @@ _scalar('DWORD', 'DWORD', 'VT_UI4', 'ulVal')
 _scalar('LCID|OLE_COLOR', 'DWORD', 'VT_UI4', 'ulVal')
 _scalar('unsigned int|UINT', 'UINT', 'VT_UINT', 'uintVal')
 _scalar('short|SHORT', 'SHORT', 'VT_I2', 'iVal')
-_scalar('unsigned short|USHORT|WORD', 'USHORT', 'VT_UI2', 'uiVal')
+_scalar('unsigned short|USHORT|WORD|VARTYPE', 'USHORT', 'VT_UI2', 'uiVal')
 _scalar('char|CHAR', 'CHAR', 'VT_I1', 'cVal')
 _scalar('unsigned char|byte|BYTE|UCHAR', 'BYTE', 'VT_UI1', 'bVal')
 _scalar('hyper|__int64|LONGLONG|INT64', 'LONGLONG', 'VT_I8', 'llVal')
@@ -58,8 +60,8 @@ _scalar('FILETIME', 'FILETIME', 'VT_UI8', 'ullVal',
 
 WIDE_STRINGS = {'LPOLESTR', 'LPWSTR', 'LPCOLESTR', 'LPCWSTR'}
 WIDE_CHARS = {'OLECHAR', 'WCHAR', 'wchar_t'}
-GUIDS = {'GUID', 'IID', 'CLSID'}
-REF_GUIDS = {'REFIID': 'REFIID', 'REFGUID': 'REFGUID', 'REFCLSID': 'REFCLSID'}
+GUIDS = {'GUID', 'IID', 'CLSID', 'FMTID'}
+REF_GUIDS = {'REFIID': 'REFIID', 'REFGUID': 'REFGUID', 'REFCLSID': 'REFCLSID', 'REFFMTID': 'REFFMTID'}
 DISPATCH_ONLY_KINDS = {'kScalar', 'kBstr', 'kVariant', 'kInterface', 'kSafeArray'}
 
 
@@ -94,6 +96,7 @@ class Generator:
         }
         self.structs = {}
         self.enums = {}
+        self.aliases = {}
         self.seen = set()
         self.learn(idl)
 
@@ -109,6 +112,10 @@ class Generator:
                 self.structs[item[1].name] = item[1]
             elif item[0] == 'enum':
                 self.enums[item[1].name] = item[1]
+            elif item[0] == 'alias':
+                if item[2] not in SCALARS:
+                    raise GenError(f'{f.path}: {item[1]}: only number types can be aliased')
+                self.aliases[item[1]] = item[2]
             elif item[0] == 'forward':
                 self.known.setdefault(item[1], KnownInterface(item[1], 'IUnknown', None, False))
             elif item[0] == 'interface':
@@ -138,6 +145,8 @@ class Generator:
                 d[key] = at.args.replace(' ', '').lstrip('*')
         value_ptr = 1 if d['out'] else 0  # pointer levels of an out parameter's value
         b = p.base
+        sb = self.aliases.get(b, b)
+        unique = P.has(a, 'unique') and d['in'] and not d['out']
         if p.safearray_of is not None:
             inner = self.scalar_or_named_vt(p.safearray_of, where)
             d.update(kind='kSafeArray', vt=f'VT_ARRAY | {inner}', ctype='SAFEARRAY*')
@@ -152,18 +161,31 @@ class Generator:
             d.update(kind='kReserved', vt='VT_EMPTY', ctype='void*', size_is=None)
             return d
         elif d['size_is'] is not None:
-            elem = 'BYTE' if b == 'void' else b
-            if elem not in SCALARS or p.pointers != 1:
-                self.error(where, f'{p.name}: size_is needs a pointer to numbers or bytes')
-            d.update(kind='kBuffer', vt=f'VT_ARRAY | {SCALARS[elem][1]}', elem=elem,
-                     ctype=('const ' if p.const else '') + ('void' if b == 'void' else SCALARS[elem][0]) + '*')
+            elem = 'BYTE' if b == 'void' else sb
+            if p.pointers != 1:
+                self.error(where, f'{p.name}: size_is needs a pointer to its elements')
+            if elem in SCALARS:
+                d.update(kind='kBuffer', vt=f'VT_ARRAY | {SCALARS[elem][1]}', elem=elem,
+                         ctype=('const ' if p.const else '') + ('void' if b == 'void' else SCALARS[elem][0]) + '*')
+                return d
+            if d['in'] and d['out']:
+                self.error(where, f'{p.name}: in-out arrays are not supported')
+            d.update(kind='kVector', vt='VT_ARRAY | VT_VARIANT', element=self.element_of(b, p, where),
+                     unique=unique)
+            return d
+        elif b == 'SNB' and p.pointers == 0 and d['in'] and not d['out']:
+            d.update(kind='kVector', vt='VT_ARRAY | VT_VARIANT', element=('kWideString', 'VT_BSTR', None, 'LPOLESTR'),
+                     snb=True, unique=True)
             return d
         elif b == 'void' and p.pointers == 2 and d['iid_is'] is not None:
             d.update(kind='kIidIs', vt='VT_UNKNOWN', ctype='void**')
             return d
-        elif b in SCALARS:
-            d.update(kind='kScalar', vt=SCALARS[b][1], scalar=SCALARS[b])
+        elif sb in SCALARS:
+            d.update(kind='kScalar', vt=SCALARS[sb][1], scalar=SCALARS[sb])
             levels = p.pointers
+            if unique and levels == 1:
+                d['by_pointer'] = True
+                levels = 0
         elif b in self.enums:
             d.update(kind='kScalar', vt='VT_I4',
                      scalar=(b, 'VT_I4', 'lVal', 'static_cast<LONG>({})', f'static_cast<{b}>({{}})'))
@@ -202,7 +224,19 @@ class Generator:
                 levels = 0
         else:
             self.error(where, f'{p.name}: unsupported type {b!r}')
+        if unique and d.get('by_pointer') and d['kind'] in ('kScalar', 'kGuid', 'kRecord'):
+            d['unique'] = True
         return self.check_levels(d, levels, value_ptr, where)
+
+    def element_of(self, b, p, where):
+        """(kind, vt, record, C++ type) of an element of a vector parameter."""
+        if b in self.structs:
+            return ('kRecord', 'VT_RECORD', b, b)
+        if b in GUIDS:
+            return ('kGuid', 'VT_CLSID', None, 'GUID')
+        if b in WIDE_STRINGS:
+            return ('kWideString', 'VT_BSTR', None, 'LPOLESTR')
+        self.error(where, f'{p.name}: size_is needs numbers, bytes, structs, GUIDs or strings')
 
     def check_levels(self, d, levels, value_ptr, where):
         if levels != value_ptr:
@@ -301,7 +335,9 @@ class Generator:
         h.append('')
         c.append(f'// Generated from {os.path.relpath(f.path, self.root)} by idl_gen.py; do not edit.')
         c.append(f'#include "{header_path}"\n')
-        c.append('#include <memory>\n')
+        c.append('#include <algorithm>')
+        c.append('#include <memory>')
+        c.append('#include <vector>\n')
         c.append('#include "platform/com/co_task_mem.h"\n')
         self.descriptors = []
         for item in f.items:
@@ -310,6 +346,8 @@ class Generator:
                 h.append(item[1])
             elif kind == 'const':
                 h.append(f'inline constexpr {item[1]} {item[2]} = {item[3]};')
+            elif kind == 'alias':
+                h.append(f'using {item[1]} = {SCALARS[item[2]][0]};')
             elif kind == 'enum':
                 e = item[1]
                 h.append(f'enum {e.name} : LONG {{')
@@ -333,6 +371,8 @@ class Generator:
 
     # --- structs ---
     def emit_struct(self, s, h, c):
+        if s.fields is None:
+            return  # declared and carried by hand-written code
         fields = [self.classify(fp, fp, in_record=True) for fp in s.fields]
         for fd in fields:
             if fd['kind'] not in ('kScalar', 'kBstr', 'kWideString', 'kGuid', 'kRecord'):
@@ -447,17 +487,25 @@ class Generator:
             dispid = idattr.args.replace(' ', '') if idattr else hex(0x60020000 + index)
             params_name = f'k{n}_{m.name}_{self.invoke_kind(m)}_Params'
             if ps:
+                for i, p in enumerate(ps):
+                    if p['kind'] == 'kVector':
+                        ekind, evt, erec, _ = p['element']
+                        erec = f'&pellam::RecordDescriptorOf<{erec}>()' if erec else 'nullptr'
+                        c.append(f'const pellam::FieldDescriptor {params_name}{i}Element{{'
+                                 f'"{p["name"]}", pellam::ParamKind::{ekind}, {evt}, {erec}}};')
                 c.append(f'const pellam::ParamDescriptor {params_name}[] = {{')
-                for p in ps:
+                for i, p in enumerate(ps):
                     flags = ' | '.join(f for f, on in (('pellam::kParamIn', p['in']),
                                                         ('pellam::kParamOut', p['out']),
                                                         ('pellam::kParamRetval', p['retval']),
-                                                        ('pellam::kParamOptional', p['optional'])) if on)
+                                                        ('pellam::kParamOptional', p['optional']),
+                                                        ('pellam::kParamUnique', p.get('unique'))) if on)
                     iid = f'&{p["iid"]}::kIid' if p['iid'] else 'nullptr'
                     rec = f'&pellam::RecordDescriptorOf<{p["record"]}>()' if p['record'] else 'nullptr'
+                    element = f', &{params_name}{i}Element' if p['kind'] == 'kVector' else ''
                     c.append(f'    {{"{p["name"]}", pellam::ParamKind::{p["kind"]}, {p["vt"]}, {flags}, {iid}, '
                              f'{p.get("size_is_index", -1)}, {p.get("length_is_index", -1)}, '
-                             f'{p.get("iid_is_index", -1)}, {rec}}},')
+                             f'{p.get("iid_is_index", -1)}, {rec}{element}}},')
                 c.append('};')
             stub = f'{n}_{self.method_name(m)}_Stub'
             self.emit_stub(itf, m, ps, stub, c)
@@ -477,8 +525,7 @@ class Generator:
         c.append('  return descriptor;\n}\n')
 
     def emit_stub(self, itf, m, ps, stub, c):
-        unused = '' if ps else '[[maybe_unused]] '
-        c.append(f'HRESULT {stub}(IUnknown* object, {unused}pellam::CallFrame& f) {{')
+        c.append(f'HRESULT {stub}(IUnknown* object, pellam::CallFrame&{" f" if ps else ""}) {{')
         c.append(f'  auto* self = static_cast<{itf.name}*>(object);')
         args, before, after_plain, after_alloc = [], [], [], []
         for i, p in enumerate(ps):
@@ -490,6 +537,10 @@ class Generator:
             wanted = f'pellam::Wanted({s})'
             if k == 'kScalar':
                 ctype, vt, member, to, frm = p['scalar']
+                if not out and p.get('unique'):
+                    before.append(f'  {ctype} {a} = {frm.format(f"{s}.{member}")};')
+                    args.append(f'{s}.vt == VT_NULL ? nullptr : &{a}')
+                    continue
                 if not out:
                     args.append(frm.format(f'{s}.{member}'))
                     continue
@@ -540,6 +591,9 @@ class Generator:
                 args.append(f'{wanted} ? &{a} : nullptr')
                 after_plain.append(f'  if ({wanted}) pellam::TakeInterface({s}, static_cast<IUnknown*>({a}));')
             elif k == 'kGuid':
+                if not out and p.get('unique'):
+                    args.append(f'{s}.vt == VT_NULL ? nullptr : &pellam::GuidIn({s})')
+                    continue
                 if not out:
                     args.append(f'&pellam::GuidIn({s})' if p.get('by_pointer') else f'pellam::GuidIn({s})')
                     continue
@@ -575,6 +629,10 @@ class Generator:
                 r = p['record']
                 before.append(f'  {r} {a}{{}};')
                 before.append(f'  std::unique_ptr<{r}, void (*)({r}*)> {a}_owner(&{a}, &pellam::records::Release);')
+                if p.get('unique'):
+                    before.append(f'  if ({s}.vt != VT_NULL) pellam::records::Unpack({s}, &{a});')
+                    args.append(f'{s}.vt == VT_NULL ? nullptr : &{a}')
+                    continue
                 if p['in']:
                     before.append(f'  pellam::records::Unpack({s}, &{a});')
                 if not out:
@@ -582,12 +640,52 @@ class Generator:
                     continue
                 args.append(f'&{a}' if inout else f'{wanted} ? &{a} : nullptr')
                 after_alloc.append(f'  if ({wanted}) pellam::records::Pack({a}, {s});')
+            elif k == 'kVector':
+                self.emit_stub_vector(p, ps, i, before, args, after_alloc)
         c.extend(before)
         c.append(f'  HRESULT hr = self->{self.method_name(m)}({", ".join(args)});')
         c.extend(after_plain)
         c.extend(after_alloc)
         c.append('  return hr;')
         c.append('}\n')
+
+    def emit_stub_vector(self, p, ps, i, before, args, after_alloc):
+        s, a = f'f.Slot({i})', f'a{i}'
+        ekind, _, erec, etype = p['element']
+        before.append(f'  std::vector<{etype}> {a}(' +
+                      (f'pellam::VectorLength({s}){" + 1" if p.get("snb") else ""});' if p['in']
+                       else f'f.CountAt({p["size_is_index"]}));'))
+        if ekind == 'kRecord':
+            before.append(f'  std::unique_ptr<std::vector<{etype}>, void (*)(std::vector<{etype}>*)> {a}_owner('
+                          f'&{a}, [](std::vector<{etype}>* v) {{ for (auto& e : *v) pellam::records::Release(&e); }});')
+        elif ekind == 'kWideString' and p['out']:
+            before.append(f'  std::unique_ptr<std::vector<{etype}>, void (*)(std::vector<{etype}>*)> {a}_owner('
+                          f'&{a}, [](std::vector<{etype}>* v) {{ for (auto* e : *v) CoTaskMemFree(e); }});')
+        if p['in']:
+            unpack = {'kRecord': f'pellam::records::Unpack(e[k], &{a}[k])',
+                      'kGuid': f'{a}[k] = pellam::GuidOut(e[k])',
+                      'kWideString': f'{a}[k] = pellam::WideStringIn(e[k])'}[ekind]
+            before.append(f'  if (VARIANT* e = pellam::VectorElements({s})) {{')
+            before.append(f'    for (ULONG k = 0; k < pellam::VectorLength({s}); ++k) {unpack};')
+            before.append('  }')
+            args.append(f'{s}.vt == VT_NULL ? nullptr : {a}.data()' if p.get('unique') else f'{a}.data()')
+            return
+        wanted = f'pellam::Wanted({s})'
+        args.append(f'{wanted} ? {a}.data() : nullptr')
+        count = f'static_cast<ULONG>({a}.size())'
+        if p['length_is'] is not None:
+            li = p['length_is_index']
+            if ps[li]['kind'] != 'kScalar' or not ps[li]['out']:
+                raise GenError(f'{p["name"]}: length_is must name a number out parameter')
+            count = (f'pellam::Wanted(f.Slot({li})) ? std::min({count}, static_cast<ULONG>(a{li})) : {count}')
+        pack = {'kRecord': f'pellam::records::Pack({a}[k], e[k])',
+                'kGuid': f'pellam::PutGuid(e[k], {a}[k])',
+                'kWideString': f'pellam::PutWideString(e[k], {a}[k])'}[ekind]
+        after_alloc.append(f'  if (SUCCEEDED(hr) && {wanted}) {{')
+        after_alloc.append(f'    const ULONG n = {count};')
+        after_alloc.append(f'    VARIANT* e = pellam::PrepareVector({s}, n);')
+        after_alloc.append(f'    for (ULONG k = 0; k < n; ++k) {pack};')
+        after_alloc.append('  }')
 
     def emit_proxy(self, itf, c):
         n = itf.name
@@ -612,8 +710,10 @@ class Generator:
             if p['out'] and not p['in']:
                 c.append('    ' + self.clear_out(p))
         for p in ps:
-            if p.get('by_pointer') and p['kind'] in ('kGuid', 'kRecord'):
+            if p.get('by_pointer') and p['kind'] in ('kGuid', 'kRecord') and not p.get('unique'):
                 c.append(f'    if (!{p["name"]}) return E_POINTER;')
+            if p['kind'] == 'kVector' and not p.get('unique'):
+                c.append(f'    if (!{p["name"]} && {ps[p["size_is_index"]]["name"]}) return E_POINTER;')
         c.append('    try {')
         c.append(f'      pellam::CallFrame f(descriptor(), pellam::DescriptorOf<{owner.name}>().members[{index}]);')
         for i, p in enumerate(ps):
@@ -623,33 +723,73 @@ class Generator:
             if p['out'] and not p['in']:
                 c.append(f'      pellam::MarkOut({s}, {v});')
                 continue
-            deref = f'*{v}' if p['out'] else v
-            if k == 'kScalar':
-                ctype, vt, member, to, frm = p['scalar']
-                c.append(f'      {s}.{member} = {to.format(deref)};')
-                c.append(f'      {s}.vt = {vt};')
-            elif k == 'kBstr':
-                c.append(f'      pellam::PutBstr({s}, {deref});')
-            elif k == 'kWideString':
-                c.append(f'      pellam::PutWideString({s}, {deref});')
-            elif k == 'kVariant':
-                c.append(f'      pellam::PutVariant({s}, {v if (p["out"] or p.get("by_pointer")) else "&" + v});')
-            elif k == 'kInterface':
-                cast = 'IDispatch*' if p['dispatch'] else 'IUnknown*'
-                c.append(f'      pellam::PutInterface({s}, static_cast<{cast}>({deref}));')
-            elif k == 'kGuid':
-                c.append(f'      pellam::PutGuid({s}, {"*" + v if p.get("by_pointer") else deref});')
-            elif k == 'kBuffer':
-                size = ps[p['size_is_index']]['name']
-                c.append(f'      pellam::PutBuffer({s}, {SCALARS[p["elem"]][1]}, {v}, {size});')
-            elif k == 'kSafeArray':
-                c.append(f'      pellam::PutSafeArray({s}, {p["vt"]}, {deref});')
-            elif k == 'kRecord':
-                c.append(f'      pellam::records::Pack({"*" + v if p.get("by_pointer") else deref}, {s});')
-            elif k == 'kReserved':
-                c.append(f'      (void){v};  // reserved: never sent')
+            deref = f'(*{v})' if p['out'] else v
+            if p.get('unique') and k != 'kVector':
+                c.append(f'      if (!{v}) {{')
+                c.append(f'        {s}.vt = VT_NULL;')
+                c.append('      } else {')
+                self.emit_proxy_in(p, ps, s, v, f'(*{v})', c)
+                c.append('      }')
+            else:
+                self.emit_proxy_in(p, ps, s, v, deref, c)
         c.append('      HRESULT hr = Send(f);')
         c.append('      if (FAILED(hr)) return hr;')
+        self.emit_proxy_out(ps, c)
+        c.append('      return hr;')
+        c.append('    } catch (...) {')
+        c.append('      return pellam::HresultFromCurrentException();')
+        c.append('    }')
+        c.append('  }')
+
+    def emit_proxy_in(self, p, ps, s, v, deref, c):
+        k = p['kind']
+        if k == 'kScalar':
+            ctype, vt, member, to, frm = p['scalar']
+            c.append(f'      {s}.{member} = {to.format(deref)};')
+            c.append(f'      {s}.vt = {vt};')
+        elif k == 'kBstr':
+            c.append(f'      pellam::PutBstr({s}, {deref});')
+        elif k == 'kWideString':
+            c.append(f'      pellam::PutWideString({s}, {deref});')
+        elif k == 'kVariant':
+            c.append(f'      pellam::PutVariant({s}, {v if (p["out"] or p.get("by_pointer")) else "&" + v});')
+        elif k == 'kInterface':
+            cast = 'IDispatch*' if p['dispatch'] else 'IUnknown*'
+            c.append(f'      pellam::PutInterface({s}, static_cast<{cast}>({deref}));')
+        elif k == 'kGuid':
+            c.append(f'      pellam::PutGuid({s}, {"*" + v if p.get("by_pointer") else deref});')
+        elif k == 'kBuffer':
+            size = ps[p['size_is_index']]['name']
+            c.append(f'      pellam::PutBuffer({s}, {SCALARS[p["elem"]][1]}, {v}, {size});')
+        elif k == 'kSafeArray':
+            c.append(f'      pellam::PutSafeArray({s}, {p["vt"]}, {deref});')
+        elif k == 'kRecord':
+            c.append(f'      pellam::records::Pack({"*" + v if p.get("by_pointer") else deref}, {s});')
+        elif k == 'kReserved':
+            c.append(f'      (void){v};  // reserved: never sent')
+        elif k == 'kVector':
+            pack = {'kRecord': f'pellam::records::Pack({v}[k], e[k])',
+                    'kGuid': f'pellam::PutGuid(e[k], {v}[k])',
+                    'kWideString': f'pellam::PutWideString(e[k], {v}[k])'}[p['element'][0]]
+            c.append('      {')
+            if p.get('snb'):
+                count = 'n'
+                c.append(f'        ULONG n = 0;')
+                c.append(f'        while ({v} && {v}[n]) ++n;')
+            else:
+                count = ps[p['size_is_index']]['name']
+            if p.get('unique'):
+                c.append(f'        if (!{v}) {{')
+                c.append(f'          {s}.vt = VT_NULL;')
+                c.append('        } else {')
+            else:
+                c.append('        {')
+            c.append(f'          VARIANT* e = pellam::PrepareVector({s}, {count});')
+            c.append(f'          for (ULONG k = 0; k < {count}; ++k) {pack};')
+            c.append('        }')
+            c.append('      }')
+
+    def emit_proxy_out(self, ps, c):
         for i, p in enumerate(ps):
             if not p['out']:
                 continue
@@ -683,11 +823,15 @@ class Generator:
                 c.append(f'      if ({v}) {{ {free}*{v} = pellam::TakeSafeArrayOut({s}); }}')
             elif k == 'kRecord':
                 c.append(f'      if ({v}) pellam::records::Unpack({s}, {v});')
-        c.append('      return hr;')
-        c.append('    } catch (...) {')
-        c.append('      return pellam::HresultFromCurrentException();')
-        c.append('    }')
-        c.append('  }')
+            elif k == 'kVector':
+                unpack = {'kRecord': f'pellam::records::Unpack(e[k], &{v}[k])',
+                          'kGuid': f'{v}[k] = pellam::GuidOut(e[k])',
+                          'kWideString': f'{v}[k] = pellam::TakeTaskStringOut(e[k])'}[p['element'][0]]
+                size = ps[p['size_is_index']]['name']
+                c.append(f'      if (VARIANT* e = {v} ? pellam::VectorElements({s}) : nullptr) {{')
+                c.append(f'        const ULONG n = std::min<ULONG>({size}, pellam::VectorLength({s}));')
+                c.append(f'        for (ULONG k = 0; k < n; ++k) {unpack};')
+                c.append('      }')
 
     def clear_out(self, p):
         v = p['name']
@@ -702,6 +846,8 @@ class Generator:
             return f'if ({v}) *{v} = GUID_NULL;'
         if k == 'kRecord':
             return f'if ({v}) *{v} = {{}};'
+        if k == 'kVector':
+            return f'if ({v}) std::fill_n({v}, {p["size_is"]}, {p["element"][3]}{{}});'
         return f'if ({v}) *{v} = nullptr;'
 
     # --- library ---

@@ -3,6 +3,8 @@
 Understood: `import "x.idl";` (types of another file) and `import "x.h";`
 (a header to include), `cpp_quote("...")`, `const T NAME = value;`,
 `typedef [attrs] struct [tag] {...} Name;`, `typedef enum [tag] {...} Name;`,
+`typedef Type Name;` (an alias of a number type), `typedef [user_marshal] Name;`
+(a struct whose C++ declaration and record functions are hand-written),
 `[attrs] interface Name : Base { [attrs] HRESULT Member([attrs] type name, ...); };`,
 forward `interface Name;`, and `[attrs] library Name { ... coclass ... };`.
 Attributes are kept as (name, raw argument text) pairs. Errors raise
@@ -95,6 +97,8 @@ class Interface:
 
 
 class Struct:
+    """A typedef struct; `fields` is None for a hand-marshalled one."""
+
     def __init__(self, name, fields, line):
         self.name, self.fields, self.line = name, fields, line
 
@@ -124,6 +128,7 @@ class IdlFile:
         self.forward = set()
         self.structs = {}
         self.enums = {}
+        self.aliases = {}
         self.library = None
 
 
@@ -278,10 +283,29 @@ class Parser:
 
     def typedef(self, items):
         self.expect('typedef')
-        self.attributes()
+        attrs = self.attributes()
         kind = self.next()
+        if has(attrs, 'user_marshal'):
+            # A struct declared and carried by hand-written code (an imported
+            # header declares it and its pellam::records functions).
+            if kind.kind != 'ident':
+                self.error('expected the name of the hand-marshalled type', kind)
+            self.expect(';')
+            s = Struct(kind.text, None, kind.line)
+            self.file.structs[kind.text] = s
+            items.append(('struct', s))
+            return
         if kind.text not in ('struct', 'enum'):
-            self.error('only struct and enum typedefs are supported', kind)
+            if kind.kind != 'ident':
+                self.error('only struct, enum and alias typedefs are supported', kind)
+            words = [kind.text]
+            while self.peek(1).text != ';':
+                words.append(self.next().text)
+            name = self.ident()
+            self.expect(';')
+            self.file.aliases[name] = ' '.join(words)
+            items.append(('alias', name, ' '.join(words)))
+            return
         if self.peek().kind == 'ident':
             self.next()  # tag
         self.expect('{')

@@ -152,6 +152,9 @@ class RecordingExtension : public ComRuntimeExtension {
     *out = nullptr;
     return CO_E_SERVER_EXEC_FAILURE;
   }
+  HRESULT CreateInstance(REFCLSID clsid, DWORD clsctx, REFIID iid, void** out) override {
+    return GetClassObject(clsid, clsctx, iid, out);
+  }
   HRESULT PublishClassObject(REFCLSID, IUnknown*, DWORD, DWORD cookie) override {
     published.push_back(cookie);
     return refuse ? E_ACCESSDENIED : S_OK;
@@ -217,6 +220,35 @@ TEST_F(ClassTableTest, LocalServerRequestsGoToTheExtension) {
   EXPECT_EQ(extension->released, 1) << "the last lock tells the transport";
   EXPECT_EQ(CoReleaseServerProcess(), 0u) << "an unbalanced release changes nothing";
   EXPECT_EQ(extension->released, 1);
+  SetComRuntimeExtension(nullptr);
+}
+
+TEST_F(ClassTableTest, SuspendingWithdrawsAndTheLastServerLockSuspends) {
+  auto extension = std::make_shared<RecordingExtension>();
+  SetComRuntimeExtension(extension);
+  DWORD local = 0, inproc = 0;
+  ASSERT_EQ(CoRegisterClassObject(CLSID_Sample, factory_->Identity(), CLSCTX_LOCAL_SERVER,
+                                  REGCLS_MULTIPLEUSE, &local),
+            S_OK);
+  ASSERT_EQ(CoRegisterClassObject(kOtherClass, factory_->Identity(), CLSCTX_INPROC_SERVER,
+                                  REGCLS_MULTIPLEUSE, &inproc),
+            S_OK);
+  ASSERT_EQ(CoSuspendClassObjects(), S_OK);
+  EXPECT_EQ(extension->withdrawn, std::vector<DWORD>{local}) << "only exported ones leave";
+  ComPtr<ISample> object;
+  EXPECT_EQ(Create(CLSCTX_INPROC_SERVER, &object, kOtherClass), REGDB_E_CLASSNOTREG);
+  ASSERT_EQ(CoResumeClassObjects(), S_OK);
+  EXPECT_EQ(extension->published, (std::vector<DWORD>{local, local}));
+  EXPECT_EQ(Create(CLSCTX_INPROC_SERVER, &object, kOtherClass), S_OK);
+
+  // The server's end: new activations must not reach a process that is going.
+  CoAddRefServerProcess();
+  object.reset();
+  EXPECT_EQ(CoReleaseServerProcess(), 0u);
+  EXPECT_EQ(extension->withdrawn, (std::vector<DWORD>{local, local}));
+  EXPECT_EQ(Create(CLSCTX_INPROC_SERVER, &object, kOtherClass), REGDB_E_CLASSNOTREG);
+  CoRevokeClassObject(local);
+  CoRevokeClassObject(inproc);
   SetComRuntimeExtension(nullptr);
 }
 

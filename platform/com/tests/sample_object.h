@@ -13,8 +13,8 @@
 
 namespace pellam::testing {
 
-class SampleObject final : public ComObject<SampleObject, DispatchImpl<ISampleMore>, ISampleCustom,
-                                            SupportErrorInfoFor<ISample, ISampleMore>> {
+class SampleObject : public ComObject<SampleObject, DispatchImpl<ISampleMore>, ISampleCustom,
+                                      SupportErrorInfoFor<ISample, ISampleMore>> {
  public:
   explicit SampleObject(std::u16string_view name = u"sample");
   ~SampleObject() override;

@@ -4,14 +4,16 @@
 
 #include "platform/com/dispatch.h"
 #include "platform/com/error_info.h"
-#include "platform/com/transport/remote_object.h"
+#include "platform/com/interface_registry.h"
+#include "platform/com/transport/bus_channel.h"
+#include "platform/com/transport/frame_codec.h"
 
 namespace pellam {
 namespace {
 
 const std::vector<std::string> kObjectMembers = {member::kQueryInterface, member::kAddRef,
-                                                 member::kRelease, member::kGetIDsOfNames,
-                                                 member::kInvoke};
+                                                 member::kRelease,        member::kGetIDsOfNames,
+                                                 member::kInvoke,         member::kCall};
 
 ComPtr<IUnknown> IdentityOf(IUnknown* object) {
   ComPtr<IUnknown> identity;
@@ -31,8 +33,19 @@ void WriteExcepInfo(WireWriter& out, const EXCEPINFO& info) {
   out.Put<DWORD>(info.dwHelpContext);
 }
 
-// Serves Invoke on `object`; see RemoteObject::DispatchFacet::Invoke for the
-// layout.
+// The object's face `iid` (an interface extending IDispatch) as IDispatch.
+ComPtr<IDispatch> DispatchFace(IUnknown* identity, REFIID iid) {
+  ComPtr<IUnknown> face;
+  const HRESULT hr = identity->QueryInterface(iid, reinterpret_cast<void**>(face.GetAddressOf()));
+  if (FAILED(hr)) throw CodecError(hr, "object lacks the interface");
+  const InterfaceDescriptor* descriptor = FindInterface(iid);
+  if (iid != IID_IDispatch && !(descriptor && descriptor->Extends(IID_IDispatch))) {
+    throw CodecError(E_NOINTERFACE, "interface without IDispatch");
+  }
+  return ComPtr<IDispatch>(reinterpret_cast<IDispatch*>(face.Get()));
+}
+
+// Serves Invoke on `object`; see BusChannel::Invoke for the layout.
 void ServeInvoke(IDispatch* object, WireReader& in, WireWriter& out, PeerMarshaler& marshaler) {
   const auto id = in.Get<DISPID>();
   const auto lcid = in.Get<LCID>();
@@ -114,12 +127,32 @@ void ServeGetIDsOfNames(IDispatch* object, WireReader& in, WireWriter& out) {
   WriteErrorInfo(out);
 }
 
+// Serves a typed call; see BusChannel::Call for the layout.
+void ServeCall(IUnknown* identity, WireReader& in, WireWriter& out, PeerMarshaler& marshaler) {
+  const IID iid = in.GetGuid();
+  const auto slot = in.Get<UINT>();
+  const InterfaceDescriptor* descriptor = FindInterface(iid);
+  if (!descriptor) throw CodecError(E_NOINTERFACE, "interface not known here");
+  const MemberDescriptor* member = descriptor->FindBySlot(slot);
+  if (!member || !member->stub) throw CodecError(RPC_E_INVALID_DATA, "no such member");
+  ComPtr<IUnknown> face;
+  HRESULT hr = identity->QueryInterface(iid, reinterpret_cast<void**>(face.GetAddressOf()));
+  if (FAILED(hr)) throw CodecError(hr, "object lacks the interface");
+  CallFrame frame(*descriptor, *member);
+  ReadFrame(in, frame, FrameDirection::kRequest, marshaler);
+  SetErrorInfo(0, nullptr);
+  hr = InvokeStub(face.Get(), frame);
+  out.Put<HRESULT>(hr);
+  if (SUCCEEDED(hr)) WriteFrame(out, frame, FrameDirection::kReply, marshaler);
+  WriteErrorInfo(out);
+}
+
 }  // namespace
 
 struct ComTransport::Export {
   std::string path;
   ComPtr<IUnknown> identity;
-  std::shared_ptr<Apartment> apartment;
+  std::shared_ptr<ApartmentContext> apartment;
   std::map<std::string, std::uint32_t> peer_refs;  // guarded by ComTransport::mu_
   std::unique_ptr<bus::BusExport> bus_export;
 };
@@ -135,14 +168,18 @@ ComTransport& ComTransport::Get() {
 ComTransport::ComTransport() : bus_(bus::BusConnection::OpenSession()) {
   bus_->OnPeerGone([this](const std::string& peer) {
     // Releasing objects runs their code: not on the bus thread.
-    Apartment::Multithreaded()->Post([this, peer] { OnPeerGone(peer); });
+    ApartmentContext::Multithreaded()->Post([this, peer] { OnPeerGone(peer); });
   });
 }
 
 bus::Reply ComTransport::Call(const std::string& destination, const std::string& path,
                               const std::string& member, const bus::Bytes& payload,
                               bool auto_start) {
-  auto apartment = Apartment::Current();
+  auto apartment = ApartmentContext::Current();
+  if (!apartment->IsOwnerThread()) {
+    // Nothing to serve meanwhile: wait for the reply itself.
+    return bus_->CallAsync(destination, path, member, payload, {}, auto_start).Take();
+  }
   bus::PendingCall call = bus_->CallAsync(
       destination, path, member, payload, [apartment] { apartment->Wake(); }, auto_start);
   apartment->Wait([&call] { return call.Done(); });
@@ -164,7 +201,7 @@ void ComTransport::MarshalInterface(WireWriter& out, IUnknown* object, REFIID ii
                                     const std::string& peer) {
   out.Put<std::uint8_t>(object != nullptr);
   if (!object) return;
-  if (RemoteObject* remote = RemoteObject::From(object)) {
+  if (auto remote = std::dynamic_pointer_cast<BusChannel>(ComChannel::Of(object))) {
     // Handing on a proxy: the owner counts a reference for the receiver
     // before the proxy here may let go of its own. When the receiver is the
     // owner itself, that reference keeps the object until it has read this.
@@ -190,7 +227,7 @@ void ComTransport::MarshalInterface(WireWriter& out, IUnknown* object, REFIID ii
       entry = std::make_shared<Export>();
       entry->path = "/pellam/o/" + std::to_string(next_object_++);
       entry->identity = identity;
-      entry->apartment = Apartment::Current();
+      entry->apartment = ApartmentContext::Current();
       entry->bus_export = bus_->Export(entry->path, kObjectMembers, [this](bus::IncomingCall call) {
         OnObjectCall(std::move(call));
       });
@@ -225,34 +262,37 @@ void* ComTransport::UnmarshalInterface(WireReader& in, REFIID iid) {
     // Our own object came home with a reference counted for us; the local
     // pointer replaces it.
     ReleaseFor(entry, UniqueName(), 1);
-  } else {
+    void* out = nullptr;
+    const HRESULT hr = object->QueryInterface(iid, &out);
+    if (FAILED(hr)) throw CodecError(hr, "object lacks the interface");
+    return out;
+  }
+  std::shared_ptr<BusChannel> channel;
+  {
     std::lock_guard lock(mu_);
-    auto key = std::make_pair(owner, path);
-    auto found = proxies_.find(key);
-    if (found != proxies_.end() && found->second->TryAddRef()) {
-      found->second->AddRemoteRef();
-      object.Attach(found->second);
+    auto& known = channels_[std::make_pair(owner, path)];
+    channel = known.lock();
+    if (channel) {
+      channel->AddRemoteRef(vouched);
     } else {
-      auto* proxy = new RemoteObject(owner, path, vouched);
-      proxies_[key] = proxy;
-      object.Attach(proxy);
+      channel = std::make_shared<BusChannel>(owner, path, vouched);
+      known = channel;
     }
   }
   void* out = nullptr;
-  const HRESULT hr = object->QueryInterface(iid, &out);
+  const HRESULT hr = channel->QueryInterface(iid, &out);
   if (FAILED(hr)) throw CodecError(hr, "object lacks the interface");
   return out;
 }
-
-void ComTransport::ForgetProxy(RemoteObject* proxy, std::uint32_t remote_refs) {
+void ComTransport::ForgetChannel(const BusChannel& channel, std::uint32_t remote_refs) {
   {
     std::lock_guard lock(mu_);
-    auto found = proxies_.find({proxy->owner(), proxy->path()});
-    if (found != proxies_.end() && found->second == proxy) proxies_.erase(found);
+    auto found = channels_.find({channel.owner(), channel.path()});
+    if (found != channels_.end() && found->second.expired()) channels_.erase(found);
   }
   WireWriter out;
   out.Put<std::uint32_t>(remote_refs);
-  Post(proxy->owner(), proxy->path(), member::kRelease, out.bytes());
+  Post(channel.owner(), channel.path(), member::kRelease, out.bytes());
 }
 
 void ComTransport::OnObjectCall(bus::IncomingCall call) {
@@ -266,16 +306,21 @@ void ComTransport::OnObjectCall(bus::IncomingCall call) {
     call.ReplyError("org.pellam.Com.Error.Disconnected", "object disconnected");
     return;
   }
-  auto shared = std::make_shared<bus::IncomingCall>(std::move(call));
+  // Counts the call as running until its work is done or dropped unrun.
+  struct Running {
+    ComTransport* transport;
+    bus::IncomingCall call;
+    ~Running() {
+      std::lock_guard lock(transport->mu_);
+      if (--transport->running_calls_ == 0) transport->calls_done_.notify_all();
+    }
+  };
   {
     std::lock_guard lock(mu_);
     ++running_calls_;
   }
-  entry->apartment->Post([this, entry, shared] {
-    Serve(entry, *shared);
-    std::lock_guard lock(mu_);
-    if (--running_calls_ == 0) calls_done_.notify_all();
-  });
+  auto running = std::make_shared<Running>(this, std::move(call));
+  entry->apartment->Post([this, entry, running] { Serve(entry, running->call); });
 }
 
 void ComTransport::WaitForRunningCalls() {
@@ -301,13 +346,12 @@ void ComTransport::Serve(const std::shared_ptr<Export>& entry, bus::IncomingCall
       const HRESULT hr = entry->identity->QueryInterface(iid, &p);
       if (SUCCEEDED(hr)) static_cast<IUnknown*>(p)->Release();
       out.Put<HRESULT>(hr);
+    } else if (name == member::kCall) {
+      PeerMarshaler marshaler(call.sender());
+      ServeCall(entry->identity.Get(), in, out, marshaler);
     } else {
-      ComPtr<IDispatch> dispatch;
-      const HRESULT hr = entry->identity->QueryInterface(
-          IID_IDispatch, reinterpret_cast<void**>(dispatch.GetAddressOf()));
-      if (FAILED(hr)) {
-        out.Put<HRESULT>(hr);
-      } else if (name == member::kGetIDsOfNames) {
+      const ComPtr<IDispatch> dispatch = DispatchFace(entry->identity.Get(), in.GetGuid());
+      if (name == member::kGetIDsOfNames) {
         ServeGetIDsOfNames(dispatch.Get(), in, out);
       } else {
         PeerMarshaler marshaler(call.sender());
@@ -369,7 +413,7 @@ void ComTransport::Drop(std::shared_ptr<Export> entry) {
     entry->bus_export.reset();
     entry->identity.reset();
   };
-  if (apartment->kind() == Apartment::Kind::kMultithreaded || apartment->IsOwnerThread()) {
+  if (apartment->kind() == ApartmentContext::Kind::kMultithreaded || apartment->IsOwnerThread()) {
     release();
   } else {
     apartment->Post(std::move(release));

@@ -1,6 +1,8 @@
 // The process's end of the object transport: exports local objects on the
 // session bus (one object path per object identity, references counted per
-// peer), keeps one proxy per remote object, and carries calls both ways.
+// peer), keeps one channel per remote object, and serves the calls that
+// arrive: typed calls through the interface descriptors' stubs, late-bound
+// ones through the object's IDispatch.
 //
 // An exported object's calls run in the apartment that first exported it: on
 // the elastic pool for the multithreaded apartment, on the owning thread for a
@@ -22,12 +24,12 @@
 
 #include "platform/com/bus/bus_connection.h"
 #include "platform/com/com_ptr.h"
-#include "platform/com/transport/apartment.h"
+#include "platform/com/transport/apartment_context.h"
 #include "platform/com/transport/variant_codec.h"
 
 namespace pellam {
 
-class RemoteObject;
+class BusChannel;
 
 // Member names of the bus interface every exported object serves.
 namespace member {
@@ -36,6 +38,7 @@ inline constexpr char kAddRef[] = "AddRef";
 inline constexpr char kRelease[] = "Release";
 inline constexpr char kGetIDsOfNames[] = "GetIDsOfNames";
 inline constexpr char kInvoke[] = "Invoke";
+inline constexpr char kCall[] = "Call";
 }  // namespace member
 
 class ComTransport {
@@ -57,8 +60,8 @@ class ComTransport {
   // Writes a reference to `object` as `iid` for `peer`, counting one reference
   // for that peer (for a proxy: at its owner). Null writes a null reference.
   void MarshalInterface(WireWriter& out, IUnknown* object, REFIID iid, const std::string& peer);
-  // Reads a reference: the local object itself when it is ours, else its
-  // proxy. Returns an owned pointer of type `iid`, or null.
+  // Reads a reference: the local object itself when it is ours, else a
+  // proxy of its channel. Returns an owned pointer of type `iid`, or null.
   void* UnmarshalInterface(WireReader& in, REFIID iid);
 
   // Serves a fixed path (class table, running objects) with `handler`, which
@@ -70,8 +73,8 @@ class ComTransport {
   // Blocks until no incoming call is being served.
   void WaitForRunningCalls();
 
-  // Called by a proxy whose last local reference is gone.
-  void ForgetProxy(RemoteObject* proxy, std::uint32_t remote_refs);
+  // Called by a channel whose last proxy is gone: releases its references.
+  void ForgetChannel(const BusChannel& channel, std::uint32_t remote_refs);
 
  private:
   struct Export;
@@ -89,9 +92,9 @@ class ComTransport {
   std::condition_variable calls_done_;
   int running_calls_ = 0;  // guarded by mu_
   std::uint64_t next_object_ = 1;
-  std::map<std::string, std::shared_ptr<Export>> exports_;                // by path
-  std::map<IUnknown*, std::shared_ptr<Export>> identities_;               // by identity
-  std::map<std::pair<std::string, std::string>, RemoteObject*> proxies_;  // by owner, path
+  std::map<std::string, std::shared_ptr<Export>> exports_;   // by path
+  std::map<IUnknown*, std::shared_ptr<Export>> identities_;  // by identity
+  std::map<std::pair<std::string, std::string>, std::weak_ptr<BusChannel>> channels_;
 };
 
 // The marshaler a call's codec uses: references travel to or from `peer`.

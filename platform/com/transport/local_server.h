@@ -15,24 +15,22 @@
 
 #include <chrono>
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "platform/com/com_ptr.h"
-#include "platform/com/transport/class_factory.h"
+#include "platform/com/idl/standard.h"
+#include "platform/com/transport/class_registration.h"
 
 namespace pellam {
 
 struct LocalServerClass {
-  CLSID clsid;
-  std::u16string progid;
-  std::u16string description;
+  LocalServerClassInfo info;
   std::function<ComPtr<IClassFactory>()> make_factory;
 };
 
 struct LocalServerOptions {
   std::vector<LocalServerClass> classes;
-  // A server started but never used ends after this long.
+  // A server started but never asked for an object ends after this long.
   std::chrono::milliseconds idle_limit = std::chrono::minutes(2);
 };
 

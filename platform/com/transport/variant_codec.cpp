@@ -167,6 +167,12 @@ void WriteValue(WireWriter& out, VARTYPE vt, const void* p, InterfaceMarshaler& 
     case VT_VARIANT:
       WriteVariantAt(out, *static_cast<const VARIANT*>(p), m, depth + 1);
       return;
+    case VT_CLSID: {
+      const GUID* guid = *static_cast<GUID* const*>(p);
+      out.Put<std::uint8_t>(guid != nullptr);
+      if (guid) out.PutGuid(*guid);
+      return;
+    }
     default:
       BadType();
   }
@@ -198,6 +204,9 @@ void ReadValue(WireReader& in, VARTYPE vt, void* p, InterfaceMarshaler& m, int d
       ReadVariantAt(in, v, m, depth + 1);
       return;
     }
+    case VT_CLSID:
+      *static_cast<GUID**>(p) = in.Get<std::uint8_t>() ? new GUID(in.GetGuid()) : nullptr;
+      return;
     default:
       BadType();
   }

@@ -1,4 +1,5 @@
-// VARIANTs, BSTRs and SAFEARRAYs on the wire. A BSTR travels as its exact
+// VARIANTs, BSTRs and SAFEARRAYs on the wire (and the VT_CLSID values call
+// frames hold). A BSTR travels as its exact
 // bytes (NULs, lone surrogates and odd lengths kept), with null and empty
 // distinct; numbers as their bit patterns; an interface pointer through the
 // InterfaceMarshaler, which turns it into (bus name, object path, IID) and back.

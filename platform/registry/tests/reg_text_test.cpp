@@ -143,6 +143,7 @@ TEST_F(RegTextTest, BadTextChangesNothing) {
       "Pellam Registry 1\n[HKCU\\S]\n\"v\" \"no equals\"\n",
       "Pellam Registry 1\n[HKCU\\S]\n\"v\"=sz:\"unknown type\"\n",
       "Pellam Registry 1\n[HKCU\\S]\n\"v\"=\"\xff\xfe\"\n",
+      "Pellam Registry 1\n[HKCU\\S\\\\T]\n",
   };
   ASSERT_TRUE(RegKey::Create(HKEY_CURRENT_USER, kBase));
   const std::string before = Dump();
@@ -189,6 +190,10 @@ TEST(RootedPathTest, ParsesRootsInAnyCaseAndForm) {
     EXPECT_EQ(parsed->path, c.path);
   }
   EXPECT_FALSE(pellam::ParseRootedPath(u"HKCUX\\Software"));
+  EXPECT_FALSE(pellam::ParseRootedPath(u"HKCU\\A\\\\B"));
+  EXPECT_FALSE(pellam::ParseRootedPath(u"HKCU\\\\A"));
+  EXPECT_TRUE(pellam::ParseRootedPath(u"HKCU\\" + std::u16string(255, u'k')));
+  EXPECT_FALSE(pellam::ParseRootedPath(u"HKCU\\" + std::u16string(256, u'k')));
   EXPECT_FALSE(pellam::ParseRootedPath(u""));
 }
 

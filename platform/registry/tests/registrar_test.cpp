@@ -167,6 +167,8 @@ TEST_F(RegistrarTest, BadScriptsChangeNothing) {
       "Key = s '%UNKNOWN%'",
       "Key = s '%MODULE'",
       "''",
+      "'a\\\\b'",
+      "%CLSID%%CLSID%%CLSID%%CLSID%%CLSID%%CLSID%%CLSID%",
   };
   for (const char* body : bad) {
     SCOPED_TRACE(body);
@@ -176,6 +178,9 @@ TEST_F(RegistrarTest, BadScriptsChangeNothing) {
     EXPECT_NE(registrar_.error().find("line "), std::string::npos) << registrar_.error();
     EXPECT_EQ(Dump(), kHeader);
   }
+  std::u16string deep = u"HKCU {";
+  for (int i = 0; i < 100000; ++i) deep += u" k {";
+  EXPECT_EQ(registrar_.Register(deep), E_INVALIDARG);
   EXPECT_EQ(registrar_.Register(u"HKXX { Key }"), E_INVALIDARG);
   EXPECT_EQ(registrar_.Register(u"HKCU\\Software { Key }"), E_INVALIDARG);
   EXPECT_EQ(registrar_.Register(u"HKCU Key"), E_INVALIDARG);

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/com/co_task_mem.h"
 #include "platform/com/com_ptr.h"
-#include "platform/storage/co_task_mem.h"
 #include "platform/storage/property_set.h"
 #include "platform/storage/storage_error.h"
 #include "platform/storage/storage_file.h"

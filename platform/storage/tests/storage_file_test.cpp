@@ -8,9 +8,9 @@
 #include <csignal>
 #include <fstream>
 
+#include "platform/com/co_task_mem.h"
 #include "platform/com/com_ptr.h"
-#include "platform/storage/atomic_file.h"
-#include "platform/storage/co_task_mem.h"
+#include "platform/fs/atomic_file.h"
 #include "platform/storage/memory_stream.h"
 #include "platform/storage/tests/cfb_fixture.h"
 #include "platform/text/utf.h"

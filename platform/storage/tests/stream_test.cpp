@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "platform/base/win_error.h"
+#include "platform/com/co_task_mem.h"
 #include "platform/com/com_ptr.h"
-#include "platform/storage/co_task_mem.h"
 #include "platform/storage/file_stream.h"
 #include "platform/storage/memory_stream.h"
 #include "platform/storage/storage_file.h"

@@ -110,7 +110,14 @@ TEST(CodePageTest, EncodingUsesBestFitThenTheDefaultCharacter) {
       {1252, u"Āé", {.best_fit = false}, "?\xE9", true},
       {1252, u"Ā", {.best_fit = false, .default_char = "*"}, "*", true},
       {1252, u"日", {}, "?", true},
-      {932, u"¢", {}, "\x81\x91", false},       // best fit to the full-width form
+      {932, u"¢", {}, "\x81\x91", false},         // best fit to the full-width form
+      {932, u"é\u00B5", {}, "e\x83\xCA", false},  // decomposition: e, Greek mu
+      {932, u"\u0100", {}, "?", true},            // 932 best-fits Latin-1 letters only
+      {1252, u"\uFF21\u2153", {}, "A?", true},    // one base letter; 1/3 is three
+      {1252, u"\u1E00", {}, "?", true},           // Latin Extended Additional: none
+      {1252, u"\uFF1F", {}, "?", true},           // "?" is the default, never a best fit
+      {1257, u"\u00C0", {}, "?", true},           // ICU's table only, as Windows
+      {51932, u"é¢", {}, "e\xA1\xF1", false},
       {936, u"\u00B7", {}, "\xA1\xA4", false},  // best fit from ICU's table
       {932, u"Ω日", {.default_char = "\x81\x45"}, "\x83\xB6\x93\xFA", false},
       {932, u"\u0100", {.best_fit = false, .default_char = "\x81\x45"}, "\x81\x45", true},

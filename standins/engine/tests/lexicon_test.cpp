@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "standins/common/atomic_file.h"
+#include "platform/fs/atomic_file.h"
 #include "standins/common/sdk_result.h"
 
 namespace pellam::standins {
@@ -117,8 +117,8 @@ TEST(LexiconTest, SearchesAndWalksInCodeUnitOrder) {
 TEST(LexiconTest, SystemDictionaryParsesAndHoldsCommonWords) {
   auto bytes =
       ReadWholeFile(std::filesystem::path(PELLAM_SOURCE_DIR) / "standins/engine/data/lexicon.txt");
-  ASSERT_TRUE(bytes);
-  Lexicon lexicon = Lexicon::Parse(*bytes);
+  Lexicon lexicon =
+      Lexicon::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   EXPECT_GE(lexicon.size(), 300u);
   for (const auto* word : {u"学生", u"日本語", u"食べる", u"大きい", u"静か", u"とても"}) {
     const LexiconEntry* entry = lexicon.FindHeadword(word);

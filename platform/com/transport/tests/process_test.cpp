@@ -13,13 +13,16 @@
 #include <set>
 #include <thread>
 
+#include "platform/com/co_runtime.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/error_info.h"
-#include "platform/com/transport/activation.h"
-#include "platform/com/transport/apartment.h"
+#include "platform/com/transport/class_registration.h"
 #include "platform/com/transport/com_transport.h"
+#include "platform/com/transport/running_object_table.h"
 #include "platform/com/transport/tests/test_server_ids.h"
+#include "platform/registry/reg_key.h"
+#include "platform/text/utf.h"
 
 extern char** environ;
 
@@ -29,6 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kServer = std::string(PELLAM_BIN_DIR) + "/" + test_server::kProgram;
+constexpr CLSID kOtherClass = MakeGuid("00000000-1111-2222-3333-444444444444");
 
 ComPtr<IDispatch> CreateServerObject() {
   CLSID clsid{};
@@ -110,7 +114,12 @@ bool ServerStopped() {
 
 class ProcessTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(std::system((kServer + " -RegServer").c_str()), 0); }
+  static void SetUpTestSuite() {
+    // The test program's threads live in the multithreaded apartment.
+    static const HRESULT initialized = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    ASSERT_TRUE(SUCCEEDED(initialized));
+    ASSERT_EQ(std::system((kServer + " -RegServer").c_str()), 0);
+  }
 };
 
 TEST_F(ProcessTest, EightClientsActivatingAtOnceStartOneServer) {
@@ -357,6 +366,7 @@ TEST_F(ProcessTest, ReleasingTheLastObjectEndsTheServer) {
 // waits to be killed.
 TEST(ChildClient, HoldObjectUntilKilled) {
   if (!std::getenv("PELLAM_TRANSPORT_CHILD")) GTEST_SKIP() << "runs as a child process";
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   auto object = CreateServerObject();
   std::printf("%d\n", static_cast<int>(ServerPid(object.Get())));
   std::fflush(stdout);
@@ -407,6 +417,90 @@ TEST_F(ProcessTest, HundredMebibyteStringRoundTrips) {
   ASSERT_EQ(CallNamed(object.Get(), u"Echo", DISPATCH_METHOD, {big}, back.get()), S_OK);
   ASSERT_EQ(back.vt(), VT_BSTR);
   EXPECT_TRUE(BstrView(back.get()->bstrVal) == BstrView(big.get()->bstrVal));
+}
+
+ComPtr<IUnknown> IdentityOf(IUnknown* object) {
+  ComPtr<IUnknown> identity;
+  EXPECT_EQ(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.GetAddressOf())),
+            S_OK);
+  return identity;
+}
+
+// Waits for a registration to vanish with its registrant.
+bool ActiveObjectGone() {
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  ComPtr<IUnknown> found;
+  while (GetActiveObject(test_server::kClsid, nullptr, found.ReleaseAndGetAddressOf()) == S_OK) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+TEST_F(ProcessTest, RunningObjectsAreFoundUntilRevokedOrTheirProcessDies) {
+  auto object = CreateServerObject();
+  ASSERT_TRUE(object);
+  const auto identity = IdentityOf(object.Get());
+  ComPtr<IUnknown> found;
+  EXPECT_EQ(GetActiveObject(test_server::kClsid, nullptr, found.GetAddressOf()), MK_E_UNAVAILABLE);
+
+  ASSERT_EQ(CallNamed(object.Get(), u"RegisterRunning", DISPATCH_METHOD,
+                      {Variant(u"/tmp/reports/../doc.txt")}),
+            S_OK);
+  ASSERT_EQ(GetActiveObject(test_server::kClsid, nullptr, found.ReleaseAndGetAddressOf()), S_OK);
+  EXPECT_EQ(found.Get(), identity.Get()) << "the object we already hold a proxy of";
+  ASSERT_EQ(
+      GetActiveFileObject(test_server::kClsid, "/tmp/doc.txt", found.ReleaseAndGetAddressOf()),
+      S_OK)
+      << "another spelling of the same file";
+  EXPECT_EQ(found.Get(), identity.Get());
+  EXPECT_EQ(
+      GetActiveFileObject(test_server::kClsid, "/tmp/other.txt", found.ReleaseAndGetAddressOf()),
+      MK_E_UNAVAILABLE);
+  EXPECT_EQ(GetActiveFileObject(kOtherClass, "/tmp/doc.txt", found.ReleaseAndGetAddressOf()),
+            MK_E_UNAVAILABLE)
+      << "a file is registered with its class";
+
+  ASSERT_EQ(CallNamed(object.Get(), u"RevokeRunning", DISPATCH_METHOD, {}), S_OK);
+  EXPECT_EQ(GetActiveObject(test_server::kClsid, nullptr, found.ReleaseAndGetAddressOf()),
+            MK_E_UNAVAILABLE);
+
+  // A registrant that crashes takes its registrations with it.
+  ASSERT_EQ(
+      CallNamed(object.Get(), u"RegisterRunning", DISPATCH_METHOD, {Variant(u"/tmp/doc.txt")}),
+      S_OK);
+  ASSERT_EQ(GetActiveObject(test_server::kClsid, nullptr, found.ReleaseAndGetAddressOf()), S_OK);
+  found.reset();
+  ::kill(ServerPid(object.Get()), SIGKILL);
+  EXPECT_TRUE(ActiveObjectGone());
+}
+
+TEST_F(ProcessTest, RegistrationSwitchesWriteAndRemoveTheEntries) {
+  const std::string key = "CLSID\\" + GuidToString(test_server::kClsid) + "\\LocalServer32";
+  const std::filesystem::path service_file = std::filesystem::path(std::getenv("XDG_DATA_HOME")) /
+                                             "dbus-1/services" /
+                                             (BusNameForProgram(kServer) + ".service");
+  struct Case {
+    const char* flag;
+    bool registered;
+  };
+  for (const Case& c : {Case{"/UnregServer", false}, Case{"-regserver", true},
+                        Case{"-UNREGSERVER", false}, Case{"/RegServer", true}}) {
+    SCOPED_TRACE(c.flag);
+    ASSERT_EQ(std::system((kServer + " " + c.flag).c_str()), 0);
+    CLSID clsid{};
+    EXPECT_EQ(CLSIDFromProgID(test_server::kProgId, &clsid),
+              c.registered ? S_OK : CO_E_CLASSSTRING);
+    EXPECT_EQ(std::filesystem::exists(service_file), c.registered);
+    auto server = RegKey::Open(HKEY_CLASSES_ROOT, ToUtf16(key));
+    ASSERT_EQ(server.has_value(), c.registered);
+    if (c.registered) {
+      EXPECT_EQ(server->ReadString(u""), ToUtf16(kServer));
+      EXPECT_EQ(server->ReadString(u"BusName"), ToUtf16(BusNameForProgram(kServer)));
+    }
+  }
+  EXPECT_EQ(std::system((kServer + " -UnregServer").c_str()), 0) << "already gone is no failure";
+  ASSERT_EQ(std::system((kServer + " -RegServer").c_str()), 0);
 }
 
 }  // namespace

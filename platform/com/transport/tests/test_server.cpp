@@ -1,21 +1,27 @@
-// A local server for the transport's tests: one automation class,
-// "Pellam.TransportTest", whose object echoes values, fails on request, blocks
-// until released, calls back into its caller's objects from a worker thread
-// and keeps named preferences. Each object holds a server lock for its life.
+// A local server for the transport's tests. Its automation class,
+// "Pellam.TransportTest", has an object that echoes values, fails on request,
+// blocks until released, calls back into its caller's objects from a worker
+// thread and keeps named preferences; its second class is the sample object
+// of the descriptor tests, for typed calls. Each object it hands out holds a
+// server lock for its life.
 #include <unistd.h>
 
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "platform/com/class_factory.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/error_info.h"
-#include "platform/com/transport/apartment.h"
-#include "platform/com/transport/class_table.h"
+#include "platform/com/interface_registry.h"
+#include "platform/com/tests/sample_object.h"
 #include "platform/com/transport/local_server.h"
+#include "platform/com/transport/running_object_table.h"
 #include "platform/com/transport/tests/test_server_ids.h"
+#include "platform/text/utf.h"
 
 namespace pellam {
 namespace {
@@ -150,6 +156,28 @@ class TestObject : public ComObject<TestObject, IDispatch, SupportErrorInfoFor<I
         if (result) Variant(found == preferences_.end() ? u"" : found->second).Detach(result);
         return S_OK;
       }
+      case kRegisterRunning: {
+        // Offers this object by its class and as the object of a file.
+        if (params->cArgs != 1 || arg(0).vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
+        const std::u16string file(BstrView(arg(0).bstrVal));
+        DWORD by_class = 0, by_file = 0;
+        HRESULT hr = RegisterActiveObject(Identity(), kClsid, ACTIVEOBJECT_STRONG, &by_class);
+        if (SUCCEEDED(hr))
+          hr = RegisterActiveFileObject(Identity(), kClsid, ToUtf8(file), &by_file);
+        std::lock_guard lock(mu_);
+        running_.push_back(by_class);
+        running_.push_back(by_file);
+        return hr;
+      }
+      case kRevokeRunning: {
+        std::vector<DWORD> running;
+        {
+          std::lock_guard lock(mu_);
+          running.swap(running_);
+        }
+        for (DWORD cookie : running) RevokeActiveObject(cookie, nullptr);
+        return S_OK;
+      }
       default:
         return DISP_E_MEMBERNOTFOUND;
     }
@@ -167,27 +195,27 @@ class TestObject : public ComObject<TestObject, IDispatch, SupportErrorInfoFor<I
 
   std::mutex mu_;
   std::map<std::u16string, std::u16string> preferences_;
+  std::vector<DWORD> running_;
 };
 
-class TestFactory : public ComObject<TestFactory, IClassFactory> {
+class ServedSample final : public testing::SampleObject {
  public:
-  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
-    if (outer) return CLASS_E_NOAGGREGATION;
-    return MakeComObject<TestObject>()->QueryInterface(iid, object);
-  }
-  HRESULT LockServer(BOOL lock) override {
-    lock ? CoAddRefServerProcess() : CoReleaseServerProcess();
-    return S_OK;
-  }
+  ServedSample() { CoAddRefServerProcess(); }
+  ~ServedSample() override { CoReleaseServerProcess(); }
 };
 
 }  // namespace
 }  // namespace pellam
 
 int main(int argc, char** argv) {
-  pellam::LocalServerOptions options;
+  using namespace pellam;
+  RegisterSampleIdl();
+  LocalServerOptions options;
   options.classes.push_back(
-      {pellam::test_server::kClsid, pellam::test_server::kProgId, u"Transport test object",
-       [] { return pellam::ComPtr<IClassFactory>(pellam::MakeComObject<pellam::TestFactory>()); }});
-  return pellam::RunLocalServer(argc, argv, options);
+      {{test_server::kClsid, test_server::kProgId, u"Transport test object"},
+       [] { return ComPtr<IClassFactory>(MakeComObject<ClassFactory<TestObject>>()); }});
+  options.classes.push_back(
+      {{CLSID_Sample, test_server::kSampleProgId, u"Sample object"},
+       [] { return ComPtr<IClassFactory>(MakeComObject<ClassFactory<ServedSample>>()); }});
+  return RunLocalServer(argc, argv, options);
 }

@@ -11,6 +11,7 @@ namespace pellam::test_server {
 
 inline constexpr CLSID kClsid = MakeGuid("8E4B2C61-3A5D-4F7E-9C10-2B6D8A4E1F37");
 inline constexpr char16_t kProgId[] = u"Pellam.TransportTest";
+inline constexpr char16_t kSampleProgId[] = u"Pellam.TransportSample";
 inline constexpr char kProgram[] = "transport_test_server";
 
 enum : int {
@@ -22,13 +23,21 @@ enum : int {
   kCallBack,
   kSwap,
   kPreference,
+  kRegisterRunning,
+  kRevokeRunning,
 };
 
 inline constexpr std::pair<std::u16string_view, int> kMembers[] = {
-    {u"Echo", kEcho},       {u"Pid", kPid},
-    {u"Fail", kFail},       {u"Block", kBlock},
-    {u"Unblock", kUnblock}, {u"CallBack", kCallBack},
-    {u"Swap", kSwap},       {u"Preference", kPreference},
+    {u"Echo", kEcho},
+    {u"Pid", kPid},
+    {u"Fail", kFail},
+    {u"Block", kBlock},
+    {u"Unblock", kUnblock},
+    {u"CallBack", kCallBack},
+    {u"Swap", kSwap},
+    {u"Preference", kPreference},
+    {u"RegisterRunning", kRegisterRunning},
+    {u"RevokeRunning", kRevokeRunning},
 };
 
 }  // namespace pellam::test_server

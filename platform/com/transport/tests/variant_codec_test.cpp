@@ -53,7 +53,7 @@ void ExpectSame(const VARIANT& a, const VARIANT& b) {
   if (a.vt == VT_BSTR) {
     ASSERT_EQ(a.bstrVal == nullptr, b.bstrVal == nullptr);
     ASSERT_EQ(SysStringByteLen(a.bstrVal), SysStringByteLen(b.bstrVal));
-    EXPECT_EQ(std::memcmp(a.bstrVal, b.bstrVal, SysStringByteLen(a.bstrVal)), 0);
+    if (a.bstrVal) EXPECT_EQ(std::memcmp(a.bstrVal, b.bstrVal, SysStringByteLen(a.bstrVal)), 0);
   } else if (a.vt == VT_DECIMAL) {
     EXPECT_EQ(std::memcmp(&a.decVal, &b.decVal, sizeof(DECIMAL)), 0);
   } else if (a.vt != VT_EMPTY && a.vt != VT_NULL) {

@@ -1,0 +1,28 @@
+// Puts "EndOfSentence" tokens around the markup of every BREAKING element and
+// around every "NoTranslate" token, so that no sentence runs across a
+// paragraph, cell or list-item boundary or a no-translate region. Two
+// boundaries in a row share one "EndOfSentence".
+//
+// Borrows upstream, markup tags (texts are read through their store) and
+// allocator. Runs on the thread that steps its chain.
+#pragma once
+
+#include "engine/chain/filter.h"
+#include "engine/chain/markup_tags.h"
+
+namespace pellam::chain {
+
+class HTMLSentenceEnder final : public Filter {
+ public:
+  HTMLSentenceEnder(Producer* upstream, const MarkupTags* tags, TokenAllocator* allocator);
+  Token Produce() override;
+
+ private:
+  bool IsBoundary(Token token) const;
+
+  const MarkupTags* tags_;
+  TokenQueue output_;
+  bool after_end_ = false;
+};
+
+}  // namespace pellam::chain

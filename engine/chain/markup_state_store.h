@@ -1,0 +1,91 @@
+// The memory of which elements were open around every source token, so that
+// markup can be rebuilt around translated words. Records each token in
+// arrival order with the element open when it arrived, keeps the open
+// elements under the scheme's CANCONTAIN, REQUIREDCONTAINERS and EMPTY rules
+// (an end tag closes its start tag and the elements between them that may not
+// contain it; start tags close nothing), remembers which end tag closed which
+// start tag, and attaches markup that encloses no text to the next non-blank
+// token so that it is not lost.
+//
+// Borrows markup tags, text store and allocator. Used only by the thread
+// that steps its chain. Grows with every recorded token until destroyed or
+// LoadContext; tokens whose texts the store lacks open and close nothing.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/chain/markup_tags.h"
+#include "engine/chain/token_allocator.h"
+#include "engine/chain/token_text_store.h"
+
+namespace pellam::chain {
+
+class MarkupStateStore {
+ public:
+  MarkupStateStore(const MarkupTags* tags, TokenTextStore* store, TokenAllocator* allocator);
+  MarkupStateStore(const MarkupStateStore&) = delete;
+  MarkupStateStore& operator=(const MarkupStateStore&) = delete;
+
+  void Add(Token token);
+
+  // The tokens of the elements open when `token` arrived, outermost first,
+  // the token itself excluded; false (and empty) when it was never recorded.
+  bool GetOpenChain(Token token, std::vector<Token>& chain) const;
+  // The end tag recorded as closing a start tag.
+  bool GetTokenState(Token start_tag, Token& end_tag) const;
+  // The markup attached to a token.
+  bool GetAttachment(Token token, Token& attached) const;
+  // The attachment chain t1..tn of a token: tn attached to it, tn-1 to tn, and
+  // so on; false (and empty) when nothing is attached.
+  bool GetAttachmentChain(Token token, std::vector<Token>& chain) const;
+  // Drops every end tag and, for each, the latest earlier token it closed.
+  void RemoveClosedPairs(std::vector<Token>& tokens) const;
+  // The tokens recorded before `token`, back to the last "EndOfSentence".
+  std::vector<Token> TokensSinceSentenceEnd(Token token) const;
+  // The open chain of the current element and the element itself, then an
+  // empty "Word" unless markup waits for attachment.
+  std::vector<Token> GetOpenElements();
+  // The texts of GetOpenElements without their leading white space.
+  std::vector<std::u16string> SerializeOpenElements();
+  // Rebuilds the state from strings made by SerializeOpenElements.
+  void LoadContext(const std::vector<std::u16string>& strings);
+
+ private:
+  struct Record {
+    Token token;
+    const Record* enclosing;
+  };
+  using History = std::list<Record>;
+
+  std::u16string_view TextOf(Token token) const;
+  // The markup kind of a token with a stored markup text.
+  bool KindOf(Token token, MarkupKind& kind) const;
+  bool IsOpeningStartTag(Token token) const;
+  bool IsStructural(Token token) const;
+  bool IsBlank(Token token) const;
+  const Record* Append(Token token);
+  History::const_iterator FindLatest(Token token) const;
+  void HandleEndTag(Token end_tag);
+  void ResolveClosures();
+  void AttachEmptyMarkup(const Record* start);
+  // Attaches `token` (at `at`) to the first non-blank token after it, or
+  // makes it pending.
+  void AttachToNext(History::const_iterator at);
+  std::vector<Token> ChainOf(const Record* record) const;
+
+  const MarkupTags* tags_;
+  TokenTextStore* store_;
+  History history_;
+  std::map<std::uint32_t, Token> end_tags_;
+  std::map<std::uint32_t, Token> attachments_;
+  Token pending_ = 0;
+  const Record* current_ = nullptr;
+  TokenAllocator* allocator_;
+};
+
+}  // namespace pellam::chain

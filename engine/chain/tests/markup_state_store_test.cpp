@@ -1,0 +1,240 @@
+#include "engine/chain/markup_state_store.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/chain/html_state_recorder.h"
+#include "engine/chain/sgml_tokenizer.h"
+#include "engine/chain/string_token_source.h"
+#include "engine/chain/tests/markup_test_support.h"
+
+namespace pellam::chain {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class MarkupStateStoreTest : public testing::Test {
+ protected:
+  MarkupStateStoreTest()
+      : tags_(HtmlScheme().Clone()), tracker_(tags_.get(), &store_, &allocator_) {
+    tags_->set_text_store(&store_);
+  }
+
+  // Records a token of `type` with `text`: markup types for "<" and "&" texts,
+  // "Word" otherwise.
+  Token Add(std::u16string_view text, TokenType type = 0) {
+    if (type == 0) {
+      type = token_type::kWord;
+      if (text.starts_with(u"</")) {
+        type = token_type::kEndTag;
+      } else if (text.starts_with(u'<')) {
+        type = token_type::kStartTag;
+      }
+    }
+    const Token token = allocator_.NewToken(type);
+    store_.Set(token, text);
+    tracker_.Add(token);
+    return token;
+  }
+
+  std::vector<std::u16string> Texts(const std::vector<Token>& tokens) const {
+    std::vector<std::u16string> texts;
+    for (const Token token : tokens) texts.emplace_back(store_.Text(token));
+    return texts;
+  }
+
+  std::vector<std::u16string> OpenChain(Token token) const {
+    std::vector<Token> chain;
+    tracker_.GetOpenChain(token, chain);
+    return Texts(chain);
+  }
+
+  std::vector<std::u16string> AttachmentChain(Token token) const {
+    std::vector<Token> chain;
+    tracker_.GetAttachmentChain(token, chain);
+    return Texts(chain);
+  }
+
+  TokenAllocator allocator_;
+  TokenTextStore store_;
+  std::unique_ptr<MarkupTags> tags_;
+  MarkupStateStore tracker_;
+};
+
+TEST_F(MarkupStateStoreTest, EndTagClosesTheElementsThatMayNotContainIt) {
+  const Token p = Add(u"<P>");
+  Add(u"a");
+  Add(u"<B>");
+  const Token b_text = Add(u"b");
+  const Token end_p = Add(u"</P>");
+  const Token after = Add(u"c");
+  EXPECT_THAT(OpenChain(b_text), ElementsAre(u"<P>", u"<B>"));
+  EXPECT_THAT(OpenChain(after), IsEmpty());
+  EXPECT_THAT(tracker_.GetOpenElements(), IsEmpty());
+  Token end;
+  ASSERT_TRUE(tracker_.GetTokenState(p, end));
+  EXPECT_EQ(end, end_p);
+}
+
+TEST_F(MarkupStateStoreTest, MisnestedInlineElementStaysOpen) {
+  Add(u"<EM>");
+  Add(u"<STRONG>");
+  Add(u"x");
+  Add(u"</EM>");
+  const Token y = Add(u"y");
+  Add(u"</STRONG>");
+  EXPECT_THAT(OpenChain(y), ElementsAre(u"<EM>", u"<STRONG>"));
+}
+
+TEST_F(MarkupStateStoreTest, ListItemMayContainTheListSoItStaysOpen) {
+  Add(u"<UL>");
+  Add(u"<LI>");
+  Add(u"x");
+  const Token inner = Add(u"<LI>");
+  Add(u"y");
+  Add(u"</UL>");
+  const std::vector<Token> open = tracker_.GetOpenElements();
+  ASSERT_EQ(open.size(), 4u);
+  EXPECT_EQ(open[2], inner);
+  EXPECT_EQ(store_.Text(open[3]), u"");
+}
+
+TEST_F(MarkupStateStoreTest, EndTagDoesNotReachPastARequiredContainer) {
+  const Token cell = Add(u"<TD>");
+  Add(u"<TABLE>");
+  Add(u"<TR>");
+  const Token stray = Add(u"</TD>");
+  const Token x = Add(u"x");
+  Token end;
+  EXPECT_FALSE(tracker_.GetTokenState(cell, end));
+  EXPECT_THAT(OpenChain(x), ElementsAre(u"<TD>", u"<TABLE>", u"<TR>"));
+  std::vector<Token> chain;
+  EXPECT_TRUE(tracker_.GetOpenChain(stray, chain));
+}
+
+TEST_F(MarkupStateStoreTest, UnmatchedEndTagClosesNothing) {
+  Add(u"<P>");
+  Add(u"</I>");
+  const Token x = Add(u"x");
+  EXPECT_THAT(OpenChain(x), ElementsAre(u"<P>"));
+}
+
+TEST_F(MarkupStateStoreTest, EmptyPairIsAttachedToTheNextLetter) {
+  Add(u"<P>");
+  const Token a = Add(u"<A name=x>");
+  const Token end_a = Add(u"</A>");
+  Add(u" ", token_type::kSpace);
+  const Token letter = Add(u"L");
+  Token attached;
+  ASSERT_TRUE(tracker_.GetAttachment(end_a, attached));
+  EXPECT_EQ(attached, a);
+  ASSERT_TRUE(tracker_.GetAttachment(letter, attached));
+  EXPECT_EQ(attached, end_a);
+  EXPECT_THAT(AttachmentChain(letter), ElementsAre(u"<A name=x>", u"</A>"));
+}
+
+TEST_F(MarkupStateStoreTest, TextBetweenTheTagsAttachesNothing) {
+  Add(u"<A>");
+  Add(u" ");
+  Add(u"</A>");
+  const Token letter = Add(u"L");
+  std::vector<Token> chain;
+  EXPECT_FALSE(tracker_.GetAttachmentChain(letter, chain));
+  EXPECT_THAT(chain, IsEmpty());
+}
+
+TEST_F(MarkupStateStoreTest, MarkupAtTheEndStaysPending) {
+  const Token p = Add(u"<P>");
+  Add(u"x");
+  Add(u"<A>");
+  Add(u"</A>");
+  EXPECT_THAT(tracker_.GetOpenElements(), ElementsAre(p));
+}
+
+TEST_F(MarkupStateStoreTest, CommentStaysTheCurrentElement) {
+  Add(u"<P>");
+  Add(u"<!-- c -->");
+  Add(u"</P>");
+  // The P end tag waits for attachment, so no empty text closes the list.
+  EXPECT_THAT(tracker_.SerializeOpenElements(), ElementsAre(u"<P>", u"<!-- c -->"));
+}
+
+TEST_F(MarkupStateStoreTest, SerializedContextLoadsBack) {
+  Add(u"<HTML>");
+  Add(u"  <BODY>", token_type::kStartTag);
+  Add(u"<P>\n");
+  const std::vector<std::u16string> context = tracker_.SerializeOpenElements();
+  EXPECT_THAT(context, ElementsAre(u"<HTML>", u"<BODY>", u"<P>\n", u""));
+
+  MarkupStateStore loaded(tags_.get(), &store_, &allocator_);
+  loaded.LoadContext(context);
+  const Token text = allocator_.NewToken(token_type::kWord);
+  store_.Set(text, u"t");
+  loaded.Add(text);
+  std::vector<Token> chain;
+  ASSERT_TRUE(loaded.GetOpenChain(text, chain));
+  EXPECT_THAT(Texts(chain), ElementsAre(u"<HTML>", u"<BODY>", u"<P>\n"));
+}
+
+TEST_F(MarkupStateStoreTest, LoadedEndTagsPairWithTheirStartTags) {
+  tracker_.LoadContext({u"<DIV>", u"<SPAN>", u"</SPAN>", u"", u"x"});
+  EXPECT_THAT(Texts(tracker_.GetOpenElements()), ElementsAre(u"<DIV>", u""));
+}
+
+TEST_F(MarkupStateStoreTest, RemoveClosedPairsDropsEachEndTagAndItsStartTag) {
+  const Token p = Add(u"<P>");
+  const Token i = Add(u"<I>");
+  const Token x = Add(u"x");
+  const Token end_i = Add(u"</I>");
+  const Token y = Add(u"y");
+  std::vector<Token> tokens = {p, i, x, end_i, y};
+  tracker_.RemoveClosedPairs(tokens);
+  EXPECT_THAT(tokens, ElementsAre(p, x, y));
+}
+
+TEST_F(MarkupStateStoreTest, TokensSinceSentenceEnd) {
+  Add(u"a");
+  Add(u"", token_type::kEndOfSentence);
+  const Token b = Add(u"b");
+  const Token c = Add(u"<B>");
+  const Token d = Add(u"d");
+  EXPECT_THAT(tracker_.TokensSinceSentenceEnd(d), ElementsAre(b, c));
+  EXPECT_THAT(tracker_.TokensSinceSentenceEnd(allocator_.NewToken(token_type::kWord)), IsEmpty());
+}
+
+TEST_F(MarkupStateStoreTest, TokensWithoutTextsOpenNothing) {
+  const Token p = Add(u"<P>");
+  const Token bare = allocator_.NewToken(token_type::kStartTag);
+  tracker_.Add(bare);
+  const Token x = Add(u"x");
+  std::vector<Token> chain;
+  ASSERT_TRUE(tracker_.GetOpenChain(x, chain));
+  EXPECT_THAT(chain, ElementsAre(p));
+}
+
+TEST(HTMLStateRecorderTest, DontCopyMarkupIsNotRecorded) {
+  TokenAllocator allocator;
+  TokenTextStore store;
+  const std::unique_ptr<MarkupTags> tags = HtmlScheme().Clone();
+  MarkupStateStore tracker(tags.get(), &store, &allocator);
+  StringTokenSource source(u"<P><B>x</B><EM>y", &allocator, &store);
+  SGMLTokenizer tokenizer(&source, tags.get(), &allocator, &store);
+  HTMLStateRecorder recorder(&tokenizer, tags.get(), &allocator, &store, &tracker);
+  std::vector<Token> passed;
+  for (Token token; TypeOf(token = recorder.Produce()) != token_type::kEOF;)
+    passed.push_back(token);
+  ASSERT_EQ(passed.size(), 7u);  // the "TokenBreak" after <P> included
+  std::vector<Token> chain;
+  ASSERT_TRUE(tracker.GetOpenChain(passed[3], chain));  // "x"
+  ASSERT_EQ(chain.size(), 1u);
+  EXPECT_EQ(store.Text(chain[0]), u"<P>");
+  EXPECT_FALSE(tracker.GetOpenChain(passed[2], chain));  // "<B>" was never recorded
+  ASSERT_TRUE(tracker.GetOpenChain(passed[6], chain));   // "y"
+  EXPECT_EQ(chain.size(), 2u);
+}
+
+}  // namespace
+}  // namespace pellam::chain

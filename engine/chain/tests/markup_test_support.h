@@ -1,0 +1,43 @@
+// Shared pieces of the markup input-stage tests: the built-in HTML scheme,
+// loaded once, and a token with its text as a printable pair.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/chain/markup_scheme_loader.h"
+#include "engine/chain/markup_stage_dump.h"
+#include "engine/chain/sgml_markup_tags.h"
+#include "engine/chain/token_text_store.h"
+
+namespace pellam::chain {
+
+inline const SGMLMarkupTags& HtmlScheme() {
+  static const SGMLMarkupTags* const scheme = [] {
+    auto* loaded = new SGMLMarkupTags;
+    MarkupSchemeLoader().Load(*loaded, "builtin://HTMLMarkup", nullptr, nullptr);
+    return loaded;
+  }();
+  return *scheme;
+}
+
+struct Typed {
+  int type;
+  std::u16string text;
+  bool operator==(const Typed&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Typed& typed) {
+  return out << "(" << typed.type << ", \"" << MarkupStageDump::Escape(typed.text) << "\")";
+}
+
+inline std::vector<Typed> TypedTokens(const std::vector<Token>& tokens,
+                                      const TokenTextStore& store) {
+  std::vector<Typed> typed;
+  for (const Token token : tokens)
+    typed.push_back({TypeOf(token), std::u16string(store.Text(token))});
+  return typed;
+}
+
+}  // namespace pellam::chain

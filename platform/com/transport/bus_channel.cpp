@@ -1,0 +1,219 @@
+#include "platform/com/transport/bus_channel.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/com/transport/com_transport.h"
+#include "platform/com/transport/frame_codec.h"
+
+namespace pellam {
+namespace {
+
+// Stores a value that came back for a by-reference argument, freeing what the
+// argument held before.
+void StoreByRef(VARIANT& arg, Variant&& value) {
+  const VARTYPE type = arg.vt & ~VT_BYREF;
+  if (type == VT_VARIANT) {
+    VariantClear(arg.pvarVal);
+    value.Detach(arg.pvarVal);
+    return;
+  }
+  if (value.vt() != type) throw WireError("by-reference value of another type");
+  VARIANT old{};
+  old.vt = type;
+  VARIANT fresh{};
+  value.Detach(&fresh);
+  if (type == VT_DECIMAL) {
+    *arg.pdecVal = fresh.decVal;
+    return;
+  }
+  const std::size_t size =
+      type == VT_BSTR || type == VT_UNKNOWN || type == VT_DISPATCH || (type & VT_ARRAY)
+          ? sizeof(void*)
+          : sizeof(fresh.llVal);
+  std::memcpy(&old.llVal, arg.byref, size);
+  VariantClear(&old);
+  std::memcpy(arg.byref, &fresh.llVal, size);
+}
+
+// Runs `read` over a reply's payload; a malformed reply is the peer's fault.
+// A reply holding nothing but an HRESULT is a call the peer refused before
+// running it.
+template <typename F>
+HRESULT ReadReply(const bus::Reply& reply, F read) {
+  if (!reply.ok()) return HresultFromBusError(reply);
+  try {
+    WireReader in(reply.payload);
+    if (reply.payload.size() == sizeof(HRESULT)) {
+      const auto hr = in.Get<HRESULT>();
+      if (FAILED(hr)) return hr;
+      return RPC_E_INVALID_DATA;
+    }
+    return read(in);
+  } catch (const CodecError& e) {
+    return e.hr();
+  } catch (const WireError&) {
+    return RPC_E_INVALID_DATA;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+}  // namespace
+
+BusChannel::BusChannel(std::string owner, std::string path, const IID& known_iid)
+    : owner_(std::move(owner)), path_(std::move(path)) {
+  answers_.emplace_back(known_iid, S_OK);
+}
+
+BusChannel::~BusChannel() {
+  ComTransport::Get().ForgetChannel(*this, remote_refs_.load());
+}
+
+void BusChannel::AddRemoteRef(const IID& known_iid) {
+  remote_refs_.fetch_add(1, std::memory_order_relaxed);
+  Remember(known_iid, S_OK);
+}
+
+void BusChannel::Remember(const IID& iid, HRESULT answer) {
+  std::lock_guard lock(mu_);
+  for (const auto& [known, hr] : answers_) {
+    if (known == iid) return;
+  }
+  answers_.emplace_back(iid, answer);
+}
+
+HRESULT BusChannel::QueryRemote(REFIID iid) {
+  {
+    std::lock_guard lock(mu_);
+    for (const auto& [known, hr] : answers_) {
+      if (known == iid) return hr;
+    }
+  }
+  WireWriter out;
+  out.PutGuid(iid);
+  bus::Reply reply = ComTransport::Get().Call(owner_, path_, member::kQueryInterface, out.bytes());
+  if (!reply.ok()) return HresultFromBusError(reply);
+  if (reply.payload.size() != sizeof(HRESULT)) return RPC_E_INVALID_DATA;
+  HRESULT hr;
+  std::memcpy(&hr, reply.payload.data(), sizeof hr);
+  if (hr == S_OK || hr == E_NOINTERFACE) Remember(iid, hr);
+  return hr == S_OK || FAILED(hr) ? hr : E_NOINTERFACE;
+}
+
+// Request: IID, slot, the frame's request. Reply: HRESULT, the frame's reply
+// when it succeeded, error info.
+HRESULT BusChannel::Call(CallFrame& frame) {
+  PeerMarshaler marshaler(owner_);
+  WireWriter out;
+  try {
+    out.PutGuid(frame.Interface().iid);
+    out.Put<UINT>(frame.Member().slot);
+    WriteFrame(out, frame, FrameDirection::kRequest, marshaler);
+  } catch (const CodecError& e) {
+    return e.hr();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  bus::Reply reply = ComTransport::Get().Call(owner_, path_, member::kCall, out.bytes());
+  return ReadReply(reply, [&](WireReader& in) {
+    const auto hr = in.Get<HRESULT>();
+    if (SUCCEEDED(hr)) ReadFrame(in, frame, FrameDirection::kReply, marshaler);
+    ReadErrorInfo(in);
+    return hr;
+  });
+}
+
+HRESULT BusChannel::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) {
+  if (!names || !ids) return E_POINTER;
+  WireWriter out;
+  out.PutGuid(iid);
+  out.Put<std::uint32_t>(count);
+  for (UINT i = 0; i < count; ++i) {
+    const std::u16string_view name = names[i] ? std::u16string_view(names[i]) : u"";
+    Bstr copy(name);
+    WriteBstr(out, copy.Get());
+  }
+  out.Put<LCID>(lcid);
+  bus::Reply reply = ComTransport::Get().Call(owner_, path_, member::kGetIDsOfNames, out.bytes());
+  return ReadReply(reply, [&](WireReader& in) {
+    const auto hr = in.Get<HRESULT>();
+    if (in.GetCount(sizeof(DISPID)) != count) throw WireError("wrong number of ids");
+    for (UINT i = 0; i < count; ++i) ids[i] = in.Get<DISPID>();
+    ReadErrorInfo(in);
+    return hr;
+  });
+}
+
+// Request: IID, id, lcid, flags, arguments (by-reference flag, target type,
+// value), named argument ids, whether a result is wanted. Reply: HRESULT,
+// result, by-reference values, exception record, argument error, error info.
+HRESULT BusChannel::Invoke(REFIID iid, DISPID id, LCID lcid, WORD flags, DISPPARAMS* params,
+                           VARIANT* result, EXCEPINFO* exception, UINT* arg_error) {
+  if (!params) return E_INVALIDARG;
+  PeerMarshaler marshaler(owner_);
+  WireWriter out;
+  try {
+    out.PutGuid(iid);
+    out.Put<DISPID>(id);
+    out.Put<LCID>(lcid);
+    out.Put<WORD>(flags);
+    out.Put<std::uint32_t>(params->cArgs);
+    for (UINT i = 0; i < params->cArgs; ++i) {
+      const VARIANT& arg = params->rgvarg[i];
+      out.Put<std::uint8_t>((arg.vt & VT_BYREF) != 0);
+      out.Put<VARTYPE>(arg.vt & ~VT_BYREF);
+      WriteVariant(out, arg, marshaler);
+    }
+    out.Put<std::uint32_t>(params->cNamedArgs);
+    for (UINT i = 0; i < params->cNamedArgs; ++i) out.Put<DISPID>(params->rgdispidNamedArgs[i]);
+    out.Put<std::uint8_t>(result != nullptr);
+  } catch (const CodecError& e) {
+    return e.hr();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  bus::Reply reply = ComTransport::Get().Call(owner_, path_, member::kInvoke, out.bytes());
+  return ReadReply(reply, [&](WireReader& in) {
+    const auto hr = in.Get<HRESULT>();
+    if (in.Get<std::uint8_t>()) {
+      Variant value;
+      ReadVariant(in, value.get(), marshaler);
+      if (result) {
+        VariantClear(result);
+        value.Detach(result);
+      }
+    }
+    const std::size_t by_ref = in.GetCount(2);
+    for (std::size_t i = 0, arg = 0; i < by_ref; ++i, ++arg) {
+      while (arg < params->cArgs && !(params->rgvarg[arg].vt & VT_BYREF)) ++arg;
+      if (arg == params->cArgs) throw WireError("more by-reference values than arguments");
+      Variant value;
+      ReadVariant(in, value.get(), marshaler);
+      StoreByRef(params->rgvarg[arg], std::move(value));
+    }
+    if (in.Get<std::uint8_t>()) {
+      EXCEPINFO info{};
+      info.wCode = in.Get<WORD>();
+      info.scode = in.Get<SCODE>();
+      info.bstrSource = ReadBstr(in);
+      info.bstrDescription = ReadBstr(in);
+      info.bstrHelpFile = ReadBstr(in);
+      info.dwHelpContext = in.Get<DWORD>();
+      if (exception) {
+        ClearExcepInfo(exception);
+        *exception = info;
+      } else {
+        ClearExcepInfo(&info);
+      }
+    }
+    const auto bad_arg = in.Get<UINT>();
+    if (arg_error && (hr == DISP_E_TYPEMISMATCH || hr == DISP_E_PARAMNOTFOUND)) {
+      *arg_error = bad_arg;
+    }
+    ReadErrorInfo(in);
+    return hr;
+  });
+}
+
+}  // namespace pellam

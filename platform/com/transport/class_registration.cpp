@@ -1,0 +1,106 @@
+#include "platform/com/transport/class_registration.h"
+
+#include "platform/com/bus/service_file.h"
+#include "platform/registry/reg_key.h"
+#include "platform/text/utf.h"
+
+namespace pellam {
+namespace {
+
+std::optional<std::u16string> ReadClassesString(std::u16string_view key, std::u16string_view name) {
+  auto opened = RegKey::Open(HKEY_CLASSES_ROOT, key);
+  return opened ? opened->ReadString(name) : std::nullopt;
+}
+
+std::u16string ClassKey(REFCLSID clsid) {
+  return u"CLSID\\" + GuidToU16String(clsid);
+}
+
+}  // namespace
+
+std::string BusNameForProgram(const std::filesystem::path& program) {
+  std::string name = program.stem().string();
+  for (char& c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!ok) c = '_';
+  }
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) name = "_" + name;
+  return "org.pellam.Server." + name;
+}
+
+std::optional<std::string> LocalServerBusName(REFCLSID clsid) {
+  const std::u16string key = ClassKey(clsid) + u"\\LocalServer32";
+  if (auto name = ReadClassesString(key, u"BusName"); name && !name->empty()) {
+    return ToUtf8(*name);
+  }
+  auto program = ReadClassesString(key, u"");
+  if (!program || program->empty()) return std::nullopt;
+  std::string path = ToUtf8(*program);
+  // The command line may carry switches after a quoted program.
+  if (path.front() == '"') path = path.substr(1, path.find('"', 1) - 1);
+  return BusNameForProgram(path);
+}
+
+std::vector<ClassRegistryValue> ClassRegistryValues(std::span<const LocalServerClassInfo> classes,
+                                                    const std::filesystem::path& program) {
+  const std::u16string server = ToUtf16(program.string());
+  const std::u16string bus_name = ToUtf16(BusNameForProgram(program));
+  std::vector<ClassRegistryValue> values;
+  for (const auto& c : classes) {
+    const std::u16string key = ClassKey(c.clsid);
+    values.push_back({key, u"", c.description});
+    values.push_back({key + u"\\LocalServer32", u"", server});
+    values.push_back({key + u"\\LocalServer32", u"BusName", bus_name});
+    values.push_back({key + u"\\ProgID", u"", c.progid});
+    values.push_back({c.progid, u"", c.description});
+    values.push_back({c.progid + u"\\CLSID", u"", GuidToU16String(c.clsid)});
+  }
+  return values;
+}
+
+HRESULT RegisterLocalServer(std::span<const LocalServerClassInfo> classes,
+                            const std::filesystem::path& program) {
+  for (const auto& v : ClassRegistryValues(classes, program)) {
+    auto key = RegKey::Create(HKEY_CLASSES_ROOT, v.key, KEY_WRITE);
+    if (!key) return E_ACCESSDENIED;
+    if (LSTATUS status = key->WriteString(v.name, v.value); status != ERROR_SUCCESS) {
+      return HRESULT_FROM_WIN32(status);
+    }
+  }
+  try {
+    bus::WriteServiceFile(BusNameForProgram(program), program);
+  } catch (const std::exception&) {
+    return STG_E_CANTSAVE;
+  }
+  return S_OK;
+}
+
+HRESULT UnregisterLocalServer(std::span<const LocalServerClassInfo> classes,
+                              const std::filesystem::path& program) {
+  for (const auto& c : classes) {
+    for (const std::u16string& key : {ClassKey(c.clsid), c.progid}) {
+      LSTATUS status = RegDeleteTree(HKEY_CLASSES_ROOT, key.c_str());
+      if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
+        return HRESULT_FROM_WIN32(status);
+      }
+    }
+  }
+  try {
+    bus::RemoveServiceFile(BusNameForProgram(program));
+  } catch (const std::exception&) {
+    return STG_E_CANTSAVE;
+  }
+  return S_OK;
+}
+
+}  // namespace pellam
+
+HRESULT CLSIDFromProgID(LPCOLESTR progid, CLSID* clsid) {
+  if (!progid || !clsid) return E_INVALIDARG;
+  auto text = pellam::ReadClassesString(std::u16string(progid) + u"\\CLSID", u"");
+  if (!text) return CO_E_CLASSSTRING;
+  auto parsed = pellam::ParseGuid(std::u16string_view(*text));
+  if (!parsed) return CO_E_CLASSSTRING;
+  *clsid = *parsed;
+  return S_OK;
+}

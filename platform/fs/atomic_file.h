@@ -1,0 +1,35 @@
+// Whole-file reads, and writes and copies that never leave a half-written
+// target: the bytes go to a uniquely named temporary file in the target's
+// folder, which is flushed to disk and then renamed over the target (or, for a
+// copy that must not overwrite, linked to the target name, which fails when
+// the name exists). A crash at any point leaves the old file or the new one.
+//
+// Stateless; any thread. Concurrent writers of one path end with one writer's
+// contents. Failures throw std::system_error holding the errno value (e.g.
+// ENOENT for a missing folder, EEXIST for an existing copy target, ENOSPC)
+// and a message naming the path; the target is then untouched and no
+// temporary file is left.
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/win_types.h"
+
+namespace pellam {
+
+// A new file gets the permissions the umask allows; a replaced one keeps its
+// own. A symbolic link stays a link: the file it points to is replaced.
+void WriteFileAtomically(const std::filesystem::path& path, std::span<const BYTE> bytes);
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+std::vector<BYTE> ReadWholeFile(const std::filesystem::path& path);
+
+enum class CopyMode { kFailIfExists, kReplace };
+// Copies a regular file's bytes, permissions and last-write time.
+void CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target,
+                        CopyMode mode);
+
+}  // namespace pellam

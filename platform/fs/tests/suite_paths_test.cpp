@@ -1,0 +1,106 @@
+#include "platform/fs/suite_paths.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace pellam {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets environment variables for one test and restores them afterwards.
+class EnvironmentTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+
+  void Set(const std::string& name, const char* value) {
+    if (!saved_.contains(name)) {
+      const char* old = std::getenv(name.c_str());
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) {
+      setenv(name.c_str(), value, 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+
+  fs::path Root() const { return fs::path(::testing::TempDir()) / "suite_paths"; }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST_F(EnvironmentTest, PellamHomeHoldsEverythingButTheBusFiles) {
+  Set("PELLAM_HOME", "/demo/home");
+  Set("XDG_DATA_HOME", "/xdg/data");
+  Set("XDG_CONFIG_HOME", "/xdg/config");
+  Set("XDG_RUNTIME_DIR", "/xdg/run");
+  EXPECT_EQ(SuiteRegistryFolder(), fs::path("/demo/home/registry"));
+  EXPECT_EQ(SuiteRuntimeFolder(), fs::path("/demo/home/run"));
+  EXPECT_EQ(ShellFolderPath(ShellFolder::kPersonal), fs::path("/demo/home/Documents"));
+  EXPECT_EQ(ShellFolderPath(ShellFolder::kAppData), fs::path("/demo/home/config"));
+  EXPECT_EQ(ShellFolderPath(ShellFolder::kLocalAppData), fs::path("/demo/home/data"));
+  EXPECT_EQ(DBusServicesFolder(), fs::path("/xdg/data/dbus-1/services"));
+}
+
+TEST_F(EnvironmentTest, XdgFoldersWithoutPellamHome) {
+  Set("PELLAM_HOME", nullptr);
+  Set("HOME", "/home/user");
+  Set("XDG_DATA_HOME", "/xdg/data");
+  Set("XDG_CONFIG_HOME", "/xdg/config");
+  Set("XDG_RUNTIME_DIR", "/xdg/run");
+  EXPECT_EQ(SuiteRegistryFolder(), fs::path("/xdg/config/pellam/registry"));
+  EXPECT_EQ(SuiteRuntimeFolder(), fs::path("/xdg/run/pellam"));
+  EXPECT_EQ(ShellFolderPath(ShellFolder::kAppData), fs::path("/xdg/config"));
+  EXPECT_EQ(ShellFolderPath(ShellFolder::kLocalAppData), fs::path("/xdg/data"));
+  EXPECT_EQ(ShellFolderPath(ShellFolder::kPersonal), fs::path("/home/user/Documents"));
+
+  // Unset or relative values fall back to the defaults under the home folder.
+  Set("XDG_DATA_HOME", "relative/data");
+  Set("XDG_CONFIG_HOME", nullptr);
+  Set("XDG_RUNTIME_DIR", nullptr);
+  EXPECT_EQ(ShellFolderPath(ShellFolder::kLocalAppData), fs::path("/home/user/.local/share"));
+  EXPECT_EQ(SuiteRegistryFolder(), fs::path("/home/user/.config/pellam/registry"));
+  EXPECT_EQ(SuiteRuntimeFolder(), fs::path("/tmp/pellam-" + std::to_string(getuid())));
+}
+
+TEST_F(EnvironmentTest, DocumentsFolderFromUserDirs) {
+  fs::path config = Root() / "config";
+  fs::create_directories(config);
+  Set("PELLAM_HOME", nullptr);
+  Set("HOME", "/home/user");
+  Set("XDG_CONFIG_HOME", config.c_str());
+  struct Case {
+    const char* file;
+    const char* documents;
+  } cases[] = {
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", "/home/user/Dokumente"},
+      {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"/data/docs\"\n",
+       "/data/docs"},
+      {"XDG_DOCUMENTS_DIR=\"relative\"\n", "/home/user/Documents"},
+      {"XDG_DOCUMENTS_DIR=$HOME/unquoted\n", "/home/user/Documents"},
+      {"", "/home/user/Documents"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(config / "user-dirs.dirs") << c.file;
+    EXPECT_EQ(ShellFolderPath(ShellFolder::kPersonal), fs::path(c.documents)) << c.file;
+  }
+}
+
+}  // namespace
+}  // namespace pellam

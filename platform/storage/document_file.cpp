@@ -1,0 +1,48 @@
+#include "platform/storage/document_file.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include "platform/fs/atomic_file.h"
+#include "platform/storage/storage_error.h"
+
+namespace pellam {
+
+void SaveDocumentFile(const std::filesystem::path& path, std::span<const BYTE> bytes) {
+  try {
+    WriteFileAtomically(path, bytes);
+  } catch (const std::system_error& e) {
+    HRESULT hr = STG_E_WRITEFAULT;
+    switch (e.code().value()) {
+      case ENOENT:
+      case ENOTDIR:
+        hr = STG_E_PATHNOTFOUND;
+        break;
+      case EACCES:
+      case EPERM:
+      case EROFS:
+        hr = STG_E_ACCESSDENIED;
+        break;
+      case ENOSPC:
+      case EFBIG:
+      case EDQUOT:
+        hr = STG_E_MEDIUMFULL;
+        break;
+    }
+    throw StorageError(hr, e.what());
+  }
+}
+
+std::vector<BYTE> LoadDocumentFile(const std::filesystem::path& path) {
+  try {
+    return ReadWholeFile(path);
+  } catch (const std::system_error& e) {
+    int err = e.code().value();
+    HRESULT hr = err == ENOENT || err == ENOTDIR ? STG_E_FILENOTFOUND
+                 : err == EACCES || err == EPERM ? STG_E_ACCESSDENIED
+                                                 : STG_E_READFAULT;
+    throw StorageError(hr, e.what());
+  }
+}
+
+}  // namespace pellam
