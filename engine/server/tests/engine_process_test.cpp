@@ -25,6 +25,7 @@
 #include "platform/fs/suite_paths.h"
 #include "platform/registry/reg_key.h"
 #include "platform/registry/reg_text.h"
+#include "platform/sys/mutex.h"
 
 extern char** environ;
 
@@ -188,6 +189,8 @@ TEST(EngineProcessTest, ClientCreatesTheEngineByProgIdAndTheServerEndsAfterIt) {
   ComPtr<IDispatch> engine = CreateEngine();
   ASSERT_TRUE(engine);
   EXPECT_TRUE(ServerRunning());
+  EXPECT_TRUE(IsNamedMutexHeldElsewhere(u"P21JCtTranslationEngine"))
+      << "a serving process holds the mutex of its name";
 
   Variant preferences;
   ASSERT_EQ(Call(engine.Get(), u"Preferences", DISPATCH_PROPERTYGET, {}, preferences.get()), S_OK);
