@@ -2,6 +2,7 @@
 
 #include "engine/server/hresult_exception.h"
 #include "engine/server/translation_engine.h"
+#include "platform/com/co_runtime.h"
 
 namespace pellam::engine {
 

@@ -4,6 +4,7 @@
 
 #include "platform/com/bus/service_file.h"
 #include "platform/com/transport/class_registration.h"
+#include "platform/fs/resources.h"
 #include "platform/registry/component_categories.h"
 #include "platform/registry/registrar.h"
 #include "platform/registry/type_library_keys.h"
@@ -19,61 +20,8 @@ constexpr GUID kEngineCategories[] = {
     MakeGuid("7DD95802-9882-11CF-9FA9-00AA006C42C4"),
 };
 
-constexpr std::u16string_view kClassScript =
-    uR"(HKCR
-{
-  ForceRemove '%ProgID%.1' = s '%Product% %PairTag% TranslationEngine Class'
-  {
-    CLSID = s '%ClsID%'
-  }
-  ForceRemove '%ProgID%' = s '%Product% %PairTag% TranslationEngine Class'
-  {
-    CLSID = s '%ClsID%'
-  }
-  NoRemove CLSID
-  {
-    ForceRemove '%ClsID%' = s '%Product% %PairTag% TranslationEngine Class'
-    {
-      ProgID = s '%ProgID%.1'
-      VersionIndependentProgID = s '%ProgID%'
-      LocalServer32 = s '%Module%'
-    }
-  }
-}
-)";
-
-// Only the engines that other programs list write this part.
-constexpr std::u16string_view kListingScript =
-    uR"(HKLM
-{
-  NoRemove Software
-  {
-    NoRemove '%RegCompany%'
-    {
-      NoRemove '%RegProduct%'
-      {
-        NoRemove TranslationEngines
-        {
-          ForceRemove '%EngineTitle% %PairTag% Translation Engine %EngineVersion%'
-          {
-            val SourceLanguage = s '%SourceLanguage%'
-            val TranslationLanguage = s '%TargetLanguage%'
-            val TranslationEngine = s '%ProgID%.1'
-            val PreferencesEditor = s '%OptionsEditor%.1'
-            val DictionaryBrowser = s '%DictionaryBrowser%'
-            val UDEditor = s '%UDEditor%'
-            val TMAEditor = s '%TMAEditor%'
-            val FuzzyEditor = s '%FuzzyEditor%'
-            val USEFEditor = s '%USEFEditor%'
-            val PreEditor = s '%PreEditor%'
-            val PostEditor = s '%PostEditor%'
-          }
-        }
-      }
-    }
-  }
-}
-)";
+// The registration script every engine server carries.
+constexpr WORD kScriptResource = 100;
 
 std::u16string Wide(std::string_view text) {
   return ToUtf16(text);
@@ -84,10 +32,11 @@ std::u16string Wide(std::string_view text) {
 EngineRegistration::EngineRegistration(const EngineProfile& profile, std::filesystem::path program)
     : profile_(profile), program_(std::move(program)) {}
 
-std::u16string EngineRegistration::Script() const {
-  std::u16string script(kClassScript);
-  if (profile_.pair.listed) script += kListingScript;
-  return script;
+HRESULT EngineRegistration::Script(std::u16string* script) {
+  const auto bytes = FindResourceBytes(u"REGISTRY", kScriptResource);
+  if (!bytes) return HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND);
+  *script = ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  return S_OK;
 }
 
 std::vector<std::pair<std::u16string, std::u16string>> EngineRegistration::Replacements() const {
@@ -119,9 +68,11 @@ std::vector<std::pair<std::u16string, std::u16string>> EngineRegistration::Repla
 }
 
 HRESULT EngineRegistration::RunScript(bool do_register) const {
+  std::u16string script;
+  if (const HRESULT hr = Script(&script); FAILED(hr)) return hr;
   Registrar registrar;
   for (const auto& [name, value] : Replacements()) registrar.AddReplacement(name, value);
-  const HRESULT hr = do_register ? registrar.Register(Script()) : registrar.Unregister(Script());
+  const HRESULT hr = do_register ? registrar.Register(script) : registrar.Unregister(script);
   if (FAILED(hr) && !registrar.error().empty()) {
     std::fprintf(stderr, "registration script: %s\n", registrar.error().c_str());
   }

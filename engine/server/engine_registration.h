@@ -1,10 +1,10 @@
 // EngineRegistration: what an engine server writes into the registry when
 // started with "RegServer" and removes with "UnregServer": its class and
-// ProgIDs (the registration script run with the program's replacement
-// table), its entry under the product's "TranslationEngines" key, its
-// component categories, its type library and its bus activation file. The
-// first failing step ends registration with its HRESULT; earlier steps stay.
-// One object per thread.
+// ProgIDs (the registration script the program carries as its resource
+// "REGISTRY" 100, run with the program's replacement table), its entry under the product's
+// "TranslationEngines" key, its component categories, its type library and its bus activation file.
+// The first failing step ends registration with its HRESULT; earlier steps stay. One object per
+// thread.
 #pragma once
 
 #include <filesystem>
@@ -24,11 +24,12 @@ class EngineRegistration {
   HRESULT Register() const;
   HRESULT Unregister() const;
 
-  // The registration script and its replacement table, in table order.
-  std::u16string Script() const;
+  // The replacement table of the registration script, in table order.
   std::vector<std::pair<std::u16string, std::u16string>> Replacements() const;
 
  private:
+  // The program's registration script (resource "REGISTRY" 100).
+  static HRESULT Script(std::u16string* script);
   HRESULT RunScript(bool do_register) const;
 
   const EngineProfile& profile_;

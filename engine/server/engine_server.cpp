@@ -11,45 +11,30 @@
 #include "engine/server/user_data_paths.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/transport/local_server.h"
+#include "platform/fs/atomic_file.h"
+#include "platform/fs/file_paths.h"
+#include "platform/sys/handle.h"
+#include "platform/sys/mutex.h"
 #include "platform/storage/storage.h"
-#include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
 namespace pellam::engine {
-namespace {
-
 namespace fs = std::filesystem;
-
-// Whether `folder` holds `name` in any mix of case, as a Windows file name
-// would be found.
-bool HasFileIgnoringCase(const fs::path& folder, const std::string& name) {
-  std::error_code error;
-  if (fs::exists(folder / name, error)) return true;
-  const std::u16string wanted = ToUtf16(name);
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-    if (EqualsIgnoreCase(ToUtf16(entry.path().filename().string()), wanted)) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 void InstallDefaultExamples(const EngineProfile& profile) {
   if (profile.default_examples_file.empty() || profile.pair.user_data_folder.empty()) return;
   const std::string name(profile.default_examples_file);
   const std::string folder =
       GetUserDataFolder(std::string(profile.pair.user_data_folder) + "\\TMA");
-  if (folder.empty() || HasFileIgnoringCase(folder, name)) return;
-  // Copied under a temporary name and linked into place, so that the file
-  // never appears half written and an existing one is never replaced.
-  std::error_code error;
-  const fs::path target = fs::path(folder) / name;
-  const fs::path partial = fs::path(folder) / ("." + name + ".partial");
-  if (fs::copy_file(ModuleFolderPathA(name), partial, fs::copy_options::overwrite_existing,
-                    error)) {
-    fs::create_hard_link(partial, target, error);
+  if (folder.empty()) return;
+  // The file is later opened under another mix of case; a file of the name in
+  // any case counts as present.
+  const fs::path target = ResolvePathIgnoringCase(fs::path(folder) / name);
+  try {
+    CopyFileAtomically(ModuleFolderPathA(name), target, CopyMode::kFailIfExists);
+  } catch (const std::system_error&) {
+    // Present already, or no source: the start goes on without the copy.
   }
-  fs::remove(partial, error);
 }
 
 int RunEngineServer(int argc, char** argv, const EngineProfile& profile,
@@ -59,9 +44,11 @@ int RunEngineServer(int argc, char** argv, const EngineProfile& profile,
     if (i > 1) command_line += ' ';
     command_line += argv[i];
   }
-  std::error_code error;
-  const fs::path program = fs::read_symlink("/proc/self/exe", error);
-  if (error) return ExitWithHresult(E_UNEXPECTED);
+  // Held for the life of the process so that other programs can see that the
+  // server runs; it never keeps a second server from starting.
+  const UniqueHandle running(CreateMutex(nullptr, TRUE, ToUtf16(profile.pair.program).c_str()));
+  const fs::path program = ProgramPath();
+  if (program.empty()) return ExitWithHresult(E_UNEXPECTED);
 
   const ServerMode mode = ParseServerCommandLine(command_line);
   if (mode != ServerMode::kServe) {

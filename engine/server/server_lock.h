@@ -4,7 +4,6 @@
 // when the last of them is gone. Any thread.
 #pragma once
 
-// The lock count of the transport that serves the process.
 #include "platform/com/co_runtime.h"
 
 namespace pellam::engine {

@@ -5,7 +5,8 @@
 #include "engine/chain/text_offset_adjuster.h"
 #include "engine/server/code_page_conversion.h"
 #include "engine/server/user_data_paths.h"
-#include "platform/com/transport/activation.h"
+#include "platform/com/co_runtime.h"
+#include "platform/com/transport/class_registration.h"
 
 namespace pellam::engine {
 namespace {

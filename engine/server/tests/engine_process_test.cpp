@@ -1,9 +1,8 @@
 // The engine server program from outside: registration as the registry
 // shows it, activation by ProgID from this client process, the answers of
 // the engine's automation face and its specification over the bus, the end
-// of the server, and the same through pellam-script. (The side interfaces
-// are reached through their own proxies; their answers are checked in
-// process by translation_engine_test.cpp.)
+// of the server, its side interfaces through their typed proxies, and the
+// same through pellam-script.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,6 +17,7 @@
 #include <thread>
 
 #include "interfaces/engine_pairs.h"
+#include "interfaces/translation_engine.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/transport/class_registration.h"
@@ -25,6 +25,7 @@
 #include "platform/fs/suite_paths.h"
 #include "platform/registry/reg_key.h"
 #include "platform/registry/reg_text.h"
+#include "platform/sys/mutex.h"
 
 extern char** environ;
 
@@ -118,7 +119,9 @@ bool ServerEnds(std::chrono::seconds limit) {
 }
 
 ComPtr<IDispatch> CreateEngine() {
-  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  // The tests' thread is a client in the multithreaded apartment.
+  static const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  EXPECT_TRUE(SUCCEEDED(joined));
   CLSID clsid{};
   EXPECT_EQ(CLSIDFromProgID(kProgId, &clsid), S_OK);
   ComPtr<IDispatch> engine;
@@ -151,6 +154,22 @@ TEST(EngineProcessTest, UnregistrationRemovesOnlyWhatRegistrationWrote) {
             ERROR_SUCCESS);
 }
 
+TEST(EngineProcessTest, FailedRegistrationExitsNonZeroAndPrintsTheHresult) {
+  namespace fs = std::filesystem;
+  const fs::path services = DBusServicesFolder();
+  fs::remove_all(services);
+  fs::create_directories(services.parent_path());
+  std::ofstream(services) << "a file where the activation folder belongs";
+  FILE* pipe = ::popen((kServer + " -RegServer 2>&1").c_str(), "r");
+  std::string output;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  const int status = ::pclose(pipe);
+  fs::remove(services);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << output;
+  EXPECT_NE(output.find("error 0x8"), std::string::npos) << output;
+}
+
 TEST(EngineProcessTest, ASwitchFollowedByMoreTextServesInstead) {
   ASSERT_EQ(RunServer("-UnregServer"), 0);
   pid_t child = 0;
@@ -170,6 +189,8 @@ TEST(EngineProcessTest, ClientCreatesTheEngineByProgIdAndTheServerEndsAfterIt) {
   ComPtr<IDispatch> engine = CreateEngine();
   ASSERT_TRUE(engine);
   EXPECT_TRUE(ServerRunning());
+  EXPECT_TRUE(IsNamedMutexHeldElsewhere(u"P21JCtTranslationEngine"))
+      << "a serving process holds the mutex of its name";
 
   Variant preferences;
   ASSERT_EQ(Call(engine.Get(), u"Preferences", DISPATCH_PROPERTYGET, {}, preferences.get()), S_OK);
@@ -198,6 +219,89 @@ TEST(EngineProcessTest, ClientCreatesTheEngineByProgIdAndTheServerEndsAfterIt) {
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(ServerRunning());
   spec.Clear();
+  EXPECT_TRUE(ServerEnds(30s));
+}
+
+// The engine's interfaces other than its automation face, called through
+// their own proxies as a client program of the suite calls them.
+TEST(EngineProcessTest, SideInterfacesAnswerThroughTypedProxies) {
+  RegisterEngineInterfaces();
+  ASSERT_EQ(RunServer("-RegServer"), 0);
+  ASSERT_TRUE(ServerEnds(30s));
+  ComPtr<IDispatch> engine = CreateEngine();
+  ASSERT_TRUE(engine);
+
+  ComPtr<IFeaturesSupported> features;
+  ASSERT_EQ(engine.As(&features), S_OK);
+  const std::pair<const char16_t*, LONG> feature_cases[] = {
+      {u"UDs", 1}, {u"cantcreatetmas", 1}, {u"AddSentencesToTMA", 1}, {u"UD", 0}, {u"", 0}};
+  for (const auto& [name, expected] : feature_cases) {
+    LONG supported = -1;
+    EXPECT_EQ(features->FeatureSupported(Bstr(name).Get(), &supported), S_OK);
+    EXPECT_EQ(supported, expected) << std::u16string_view(name).size();
+  }
+
+  ComPtr<IHalvornFileAnalyzer> analyzer;
+  ASSERT_EQ(engine.As(&analyzer), S_OK);
+  ComPtr<IDispatch> document;
+  EXPECT_EQ(
+      analyzer->AnalyzeFile(Bstr(u"c:\\docs\\page.xml").Get(), nullptr, document.GetAddressOf()),
+      S_OK);
+  EXPECT_FALSE(document) << "only SGML files have a document type";
+
+  ComPtr<ITranslationEngine3> typed;
+  ASSERT_EQ(engine.As(&typed), S_OK);
+  ComPtr<IDispatch> error_interface;
+  EXPECT_EQ(typed->get_ErrorInterface(error_interface.GetAddressOf()), S_OK);
+  EXPECT_FALSE(error_interface) << "none is held until one is put";
+  ComPtr<IDispatch> spec_object;
+  ASSERT_EQ(typed->get_TranslationEngineSpecification(spec_object.GetAddressOf()), S_OK);
+  ComPtr<ITranslationEngineSpecification> spec;
+  ASSERT_EQ(spec_object.As(&spec), S_OK);
+  using Getter = HRESULT (ITranslationEngineSpecification::*)(BSTR*);
+  const std::pair<Getter, const char16_t*> spec_cases[] = {
+      {&ITranslationEngineSpecification::get_FullName,
+       u"Pellam2020 J to Ct Translation Engine 11.0"},
+      {&ITranslationEngineSpecification::get_LanguagePair, u"Japanese to ChineseT"},
+      {&ITranslationEngineSpecification::get_TranslationEngineProgID,
+       u"P21JCtTranslationEngine.TranslationEngine.1"},
+      {&ITranslationEngineSpecification::get_PreferencesEditorProgID, u".1"},
+      {&ITranslationEngineSpecification::get_FuzzyMatchEditorProgID, u""},
+  };
+  for (const auto& [getter, expected] : spec_cases) {
+    Bstr value;
+    EXPECT_EQ(((*spec).*getter)(value.Receive()), S_OK);
+    EXPECT_EQ(value.view(), expected);
+  }
+  ComPtr<IDispatch> remote;
+  ASSERT_EQ(spec->GetRemoteTranslationEngine(remote.GetAddressOf()), S_OK);
+  ComPtr<IFeaturesSupported> remote_features;
+  ASSERT_EQ(remote.As(&remote_features), S_OK);
+  LONG supported = 0;
+  EXPECT_EQ(remote_features->FeatureSupported(Bstr(u"TMAs").Get(), &supported), S_OK);
+  EXPECT_EQ(supported, 1);
+
+  ComPtr<ITranslationContextProducer> contexts;
+  ASSERT_EQ(engine.As(&contexts), S_OK);
+  LONG has_context = -1;
+  EXPECT_EQ(contexts->HasContext(&has_context), S_OK);
+  EXPECT_EQ(has_context, 0) << "the default style is plain text";
+
+  ComPtr<ISentenceEndFinder3> ends;
+  ASSERT_EQ(engine.As(&ends), S_OK);
+  UINT end = 0;
+  EXPECT_EQ(ends->FindNextEnd(nullptr, 0, nullptr, &end), E_INVALIDARG);
+
+  features.reset();
+  analyzer.reset();
+  typed.reset();
+  spec_object.reset();
+  spec.reset();
+  remote.reset();
+  remote_features.reset();
+  contexts.reset();
+  ends.reset();
+  engine.reset();
   EXPECT_TRUE(ServerEnds(30s));
 }
 

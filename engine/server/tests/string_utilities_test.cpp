@@ -21,8 +21,7 @@ TEST(StringUtilitiesTest, EqualsNoCaseN) {
       {u"ＡＢ", 2, u"ａｂ", -1, true},                               // full-width letters have case
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(EqualsNoCaseN(c.a, c.n, c.b, c.m), c.equal)
-        << std::string(c.a, c.a + c.n).size() << " n=" << c.n << " m=" << c.m;
+    EXPECT_EQ(EqualsNoCaseN(c.a, c.n, c.b, c.m), c.equal) << "case " << (&c - cases);
   }
 }
 
