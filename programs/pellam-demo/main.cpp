@@ -28,6 +28,14 @@ constexpr char kSample[] =
     "私は学生です。今日は天気がいいです。\n"
     "日本語を勉強します。友達と映画を見ました！\n";
 
+// The text without the line ends and blanks around it, for display.
+std::string Shown(std::u16string_view text) {
+  const auto first = text.find_first_not_of(u" \t\r\n");
+  if (first == std::u16string_view::npos) return {};
+  const auto last = text.find_last_not_of(u" \t\r\n");
+  return pellam::ToUtf8(text.substr(first, last - first + 1));
+}
+
 std::string ReadInput(int argc, char** argv) {
   if (argc < 2) return kSample;
   std::ifstream file(argv[1], std::ios::binary);
@@ -71,10 +79,11 @@ int main(int argc, char** argv) {
           std::rethrow_exception(failure);
         }
       }
-      std::cout << ToUtf8(sentence) << "\n  -> " << ToUtf8(translation) << "\n";
+      if (Shown(sentence).empty()) continue;  // line ends between sentences
+      std::cout << Shown(sentence) << "\n  -> " << Shown(translation) << "\n";
       ++count;
     }
-    std::cout << count << " sentences translated, Japanese to Traditional Chinese\n";
+    std::cout << count << " sentences translated from Japanese to Chinese by the stand-in engine\n";
     DestroyGlobalEngines();
     return 0;
   } catch (const std::exception& e) {

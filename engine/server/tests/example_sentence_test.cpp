@@ -49,6 +49,8 @@ class ExampleSentenceTest : public EngineBindingTest {
  protected:
   void SetUp() override {
     g_script = {};
+    static const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    ASSERT_TRUE(SUCCEEDED(joined));
     auto key = RegKey::Create(HKEY_CURRENT_USER,
                               u"Software\\Classes\\P21MultiTMASearch.Application\\CLSID");
     ASSERT_TRUE(key);
