@@ -10,18 +10,6 @@ namespace {
 
 constexpr int32_t kOutputUnits = 4096;
 
-// The export's address; a missing one refuses the library.
-template <typename Fn>
-Fn Export(const Library& library, const char* name) {
-  void* address = library.Find(name);
-  if (address == nullptr) throw EngineDLLNotFound();
-  return reinterpret_cast<Fn>(address);
-}
-
-void Check(int32_t result, int32_t location) {
-  if (result != 0) throw EngineError(result, location);
-}
-
 }  // namespace
 
 CxXConverterEngine::CxXConverterEngine(Direction direction, std::filesystem::path program_folder)
@@ -52,23 +40,25 @@ void CxXConverterEngine::LoadEngineDll() {
   } catch (const LibraryError&) {
     throw EngineDLLNotFound();
   }
-  start_session_ = Export<library::StartSession>(*library, "StartSession");
-  end_session_ = Export<library::EndSession>(*library, "EndSession");
-  open_engine_ = Export<library::OpenEngine>(*library, "OpenEngine");
-  close_engine_ = Export<library::CloseEngineM>(*library, "CloseEngineM");
-  set_basic_dict_path_ = Export<library::SetBasicDictPathM>(*library, "SetBasicDictPathM");
-  Export<void*>(*library, "ExtractSentenceWM");
-  simple_trans_sent_ = Export<library::SimpleTransSentM>(*library, "SimpleTransSentM");
+  start_session_ = RequireExport<library::StartSession>(*library, "StartSession");
+  end_session_ = RequireExport<library::EndSession>(*library, "EndSession");
+  open_engine_ = RequireExport<library::OpenEngine>(*library, "OpenEngine");
+  close_engine_ = RequireExport<library::CloseEngineM>(*library, "CloseEngineM");
+  set_basic_dict_path_ = RequireExport<library::SetBasicDictPathM>(*library, "SetBasicDictPathM");
+  RequireExport<void*>(*library, "ExtractSentenceWM");
+  simple_trans_sent_ = RequireExport<library::SimpleTransSentM>(*library, "SimpleTransSentM");
   set_translation_option_ =
-      Export<library::SetTranslationOption3>(*library, "SetTranslationOption3");
+      RequireExport<library::SetTranslationOption3>(*library, "SetTranslationOption3");
   if (forward) {
-    load_cooperate_engine_ = Export<library::LoadCooperateEngine>(*library, "LoadCooperateEngine");
+    load_cooperate_engine_ =
+        RequireExport<library::LoadCooperateEngine>(*library, "LoadCooperateEngine");
   }
   const std::u16string base = (GetEngineFolder() / "DCT").u16string();
   const std::u16string cooperating =
       (GetCooperateFolder() / (forward ? "SChJpnSDK.DLL" : "TChJpnSDK.DLL")).u16string();
   const std::u16string cooperating_dct = (GetCooperateFolder() / "DCT").u16string();
-  Check(start_session_(base.c_str(), u"", cooperating.c_str(), cooperating_dct.c_str()), 1922);
+  CheckEngineResult(start_session_(base.c_str(), u"", cooperating.c_str(), cooperating_dct.c_str()),
+                    1922);
   library_ = std::move(library);
   if (forward) {
     const std::filesystem::path folder = program_folder_ / "TChineseJapanese";
@@ -92,7 +82,7 @@ void CxXConverterEngine::OpenEngine(uint32_t key) {
   const int32_t opened = open_engine_(key);
   if (opened != 0 && opened != 3) throw EngineError(opened, 1969);
   const std::string folder = WideToAnsiString((GetEngineFolder() / "DCT").u16string());
-  Check(set_basic_dict_path_(key, folder.c_str()), 1976);
+  CheckEngineResult(set_basic_dict_path_(key, folder.c_str()), 1976);
 }
 
 void CxXConverterEngine::CloseEngine(uint32_t key) {
@@ -105,7 +95,7 @@ std::u16string CxXConverterEngine::ConvertSentence(uint32_t key, std::u16string_
     set_translation_option_(key, 1, 0, 0, 0, 0, 0, 0, 0, flag ? 1 : 0);
     const std::u16string input(text);
     std::vector<char16_t> output(kOutputUnits, u'\0');
-    Check(simple_trans_sent_(key, input.c_str(), output.data(), kOutputUnits, 0), 1999);
+    CheckEngineResult(simple_trans_sent_(key, input.c_str(), output.data(), kOutputUnits, 0), 1999);
     output.back() = u'\0';
     return std::u16string(output.data());
   } catch (...) {

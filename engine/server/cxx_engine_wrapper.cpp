@@ -27,17 +27,6 @@ constexpr const char* kExampleFile = "file:///_PellamUser.zdmjct";
 constexpr std::u16string_view kMarkerReading = u"ハルヴォーン";
 constexpr std::u16string_view kNamesSeparator = u";;";
 
-template <typename Fn>
-Fn Export(const Library& library, const char* name) {
-  void* address = library.Find(name);
-  if (address == nullptr) throw EngineDLLNotFound();
-  return reinterpret_cast<Fn>(address);
-}
-
-void Check(int32_t result, int32_t location) {
-  if (result != 0) throw EngineError(result, location);
-}
-
 // Words starting with kana, an ASCII digit or letter are looked up by reading.
 bool LooksUpByReading(std::u16string_view word) {
   if (word.empty()) return false;
@@ -112,25 +101,27 @@ void CxXEngineWrapper::LoadEngineDll() {
     throw EngineDLLNotFound();
   }
   const Library& lib = *library;
-  start_session_ = Export<library::StartSession>(lib, "StartSession");
-  end_session_ = Export<library::EndSession>(lib, "EndSession");
-  open_engine_ = Export<library::OpenEngine>(lib, "OpenEngine");
-  close_engine_ = Export<library::CloseEngineM>(lib, "CloseEngineM");
-  set_basic_dict_path_ = Export<library::SetBasicDictPathM>(lib, "SetBasicDictPathM");
-  set_user_dict_path_ = Export<library::SetUserDictPathM>(lib, "SetUserDictPathM");
-  set_prof_dict_path_ = Export<library::SetProfDictPathM>(lib, "SetProfDictPathM");
-  set_learning_path_ = Export<library::SetUserLearningDataPath>(lib, "SetUserLearningDataPath");
-  set_translation_option_ = Export<library::SetTranslationOption3>(lib, "SetTranslationOption3");
-  translate_sentence_ = Export<library::TranslateSentence3>(lib, "TranslateSentence3");
-  lookup_dictionary_ = Export<library::LookupDictionary6>(lib, "LookupDictionary6");
-  get_prev_next_ = Export<library::GetPrevNextWordData3>(lib, "GetPrevNextWordData3");
-  add_word_ = Export<library::AddWordM>(lib, "AddWordM");
-  delete_word_ = Export<library::DeleteWordM>(lib, "DeleteWordM");
-  set_first_priority_ =
-      Export<library::SetUserFirstPriorityTranslation>(lib, "SetUserFirstPriorityTranslation");
+  start_session_ = RequireExport<library::StartSession>(lib, "StartSession");
+  end_session_ = RequireExport<library::EndSession>(lib, "EndSession");
+  open_engine_ = RequireExport<library::OpenEngine>(lib, "OpenEngine");
+  close_engine_ = RequireExport<library::CloseEngineM>(lib, "CloseEngineM");
+  set_basic_dict_path_ = RequireExport<library::SetBasicDictPathM>(lib, "SetBasicDictPathM");
+  set_user_dict_path_ = RequireExport<library::SetUserDictPathM>(lib, "SetUserDictPathM");
+  set_prof_dict_path_ = RequireExport<library::SetProfDictPathM>(lib, "SetProfDictPathM");
+  set_learning_path_ =
+      RequireExport<library::SetUserLearningDataPath>(lib, "SetUserLearningDataPath");
+  set_translation_option_ =
+      RequireExport<library::SetTranslationOption3>(lib, "SetTranslationOption3");
+  translate_sentence_ = RequireExport<library::TranslateSentence3>(lib, "TranslateSentence3");
+  lookup_dictionary_ = RequireExport<library::LookupDictionary6>(lib, "LookupDictionary6");
+  get_prev_next_ = RequireExport<library::GetPrevNextWordData3>(lib, "GetPrevNextWordData3");
+  add_word_ = RequireExport<library::AddWordM>(lib, "AddWordM");
+  delete_word_ = RequireExport<library::DeleteWordM>(lib, "DeleteWordM");
+  set_first_priority_ = RequireExport<library::SetUserFirstPriorityTranslation>(
+      lib, "SetUserFirstPriorityTranslation");
   for (const char* unused :
        {"RemoveProfDictPathM", "GetProfDictPath", "ExtractSentenceWM", "SimpleTransSentM"}) {
-    Export<void*>(lib, unused);
+    RequireExport<void*>(lib, unused);
   }
 
   const std::u16string base = (engine_folder_ / "DCT").u16string();
@@ -139,7 +130,7 @@ void CxXEngineWrapper::LoadEngineDll() {
     if (!technical.empty()) technical += u';';
     technical += (engine_folder_ / folder).u16string();
   }
-  Check(start_session_(base.c_str(), technical.c_str(), u"", u""), 590);
+  CheckEngineResult(start_session_(base.c_str(), technical.c_str(), u"", u""), 590);
   library_ = std::move(library);
 
   if (!tma_) {
@@ -169,19 +160,19 @@ void CxXEngineWrapper::OpenEngineWithDictionaries(uint32_t key,
   const int32_t opened = open_engine_(key);
   if (opened != 0 && opened != 3) throw EngineError(opened, 673);
   const std::string base = WideToAnsiString((engine_folder_ / "DCT").u16string());
-  Check(set_basic_dict_path_(key, base.c_str()), 680);
+  CheckEngineResult(set_basic_dict_path_(key, base.c_str()), 680);
   for (const std::u16string& reference : technical) {
     for (const std::string& folder : TechnicalDictionaryFolders(reference)) {
-      Check(set_prof_dict_path_(key, folder.c_str(), -1), 691);
+      CheckEngineResult(set_prof_dict_path_(key, folder.c_str(), -1), 691);
     }
   }
   for (const std::u16string& reference : user) {
     const std::string folder = UserDictionaryFolder(reference);
-    if (!folder.empty()) Check(set_user_dict_path_(key, folder.c_str()), 704);
+    if (!folder.empty()) CheckEngineResult(set_user_dict_path_(key, folder.c_str()), 704);
   }
   if (!learning.empty()) {
     const std::u16string folder = LearningFolder(learning);
-    if (!folder.empty()) Check(set_learning_path_(key, folder.c_str()), 716);
+    if (!folder.empty()) CheckEngineResult(set_learning_path_(key, folder.c_str()), 716);
   }
   set_translation_option_(key, 1, 0, 0, 0, 0, 0, option, 0, flag ? 1 : 0);
 }

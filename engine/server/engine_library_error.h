@@ -8,6 +8,8 @@
 #include <exception>
 #include <string>
 
+#include "platform/fs/library.h"
+
 namespace pellam::engine {
 
 class EngineDLLNotFound : public std::exception {
@@ -30,5 +32,18 @@ class EngineError : public std::exception {
   int32_t code_;
   int32_t location_;
 };
+
+// The export `name` of `library`; a missing one refuses the library.
+template <typename Fn>
+Fn RequireExport(const Library& library, const char* name) {
+  void* address = library.Find(name);
+  if (address == nullptr) throw EngineDLLNotFound();
+  return reinterpret_cast<Fn>(address);
+}
+
+// Raises EngineError for a library call that answered other than 0.
+inline void CheckEngineResult(int32_t result, int32_t location) {
+  if (result != 0) throw EngineError(result, location);
+}
 
 }  // namespace pellam::engine
