@@ -338,8 +338,15 @@ void ComTransport::Serve(const std::shared_ptr<Export>& entry, bus::IncomingCall
     } else if (name == member::kAddRef) {
       const auto count = in.Get<std::uint32_t>();
       std::string peer = in.GetString();
+      if (peer.empty()) peer = call.sender();
+      // A caller may count references for the peer it hands the object to,
+      // but only for a peer that is on the bus: the references of a name
+      // that never existed would never be released.
+      if (peer != call.sender() && (!peer.starts_with(':') || bus_->NameOwner(peer) != peer)) {
+        throw CodecError(E_INVALIDARG, "references for a peer that is not on the bus");
+      }
       std::lock_guard lock(mu_);
-      entry->peer_refs[peer.empty() ? call.sender() : peer] += count;
+      entry->peer_refs[peer] += count;
     } else if (name == member::kQueryInterface) {
       const GUID iid = in.GetGuid();
       void* p = nullptr;
