@@ -1,7 +1,7 @@
-# Writes the C++ source that embeds the resources listed in SPEC (lines of
+# Writes the C++ source that embeds the resources listed in LISTING (lines of
 # type, name and absolute file, separated by tabs) into OUTPUT. Run by
 # pellam_add_resources at build time.
-file(STRINGS ${SPEC} lines ENCODING UTF-8)
+file(STRINGS ${LISTING} lines ENCODING UTF-8)
 set(asm "")
 set(decls "")
 set(entries "")

@@ -21,7 +21,7 @@ function(pellam_add_resources target)
   math(EXPR next "${index} + 1")
   set_property(TARGET ${target} PROPERTY PELLAM_RESOURCE_BLOCKS ${next})
 
-  set(spec "")
+  set(listing "")
   set(files "")
   set(seen "")
   math(EXPR last "${count} - 1")
@@ -45,18 +45,18 @@ function(pellam_add_resources target)
       message(FATAL_ERROR "pellam_add_resources(${target}): ${type} ${name} given twice")
     endif()
     list(APPEND seen "${key}")
-    string(APPEND spec "${type}\t${name}\t${file}\n")
+    string(APPEND listing "${type}\t${name}\t${file}\n")
     list(APPEND files ${file})
   endforeach()
 
   set(gen_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources)
-  set(spec_file ${gen_dir}/resources_${index}.txt)
+  set(listing_file ${gen_dir}/resources_${index}.txt)
   set(source ${gen_dir}/resources_${index}.cpp)
-  file(CONFIGURE OUTPUT ${spec_file} CONTENT "${spec}" @ONLY)
+  file(CONFIGURE OUTPUT ${listing_file} CONTENT "${listing}" @ONLY)
   add_custom_command(
     OUTPUT ${source}
-    COMMAND ${CMAKE_COMMAND} -DSPEC=${spec_file} -DOUTPUT=${source} -P ${PELLAM_RESOURCE_GEN}
-    DEPENDS ${spec_file} ${files} ${PELLAM_RESOURCE_GEN}
+    COMMAND ${CMAKE_COMMAND} -DLISTING=${listing_file} -DOUTPUT=${source} -P ${PELLAM_RESOURCE_GEN}
+    DEPENDS ${listing_file} ${files} ${PELLAM_RESOURCE_GEN}
     COMMENT "Embedding resources of ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE ${source})

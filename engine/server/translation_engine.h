@@ -1,7 +1,7 @@
 // TranslationEngine: the one creatable object of an engine server, the
 // client's handle on its language pair. It holds the current translation
 // style and the client's error object, translates synchronously or in the
-// background, and answers the pair's side services (specification, default
+// background, and answers the pair's side services (its TranslationEngineSpecification, default
 // style, alternate words, sentence ends, part-of-speech names, file
 // analysis, translation contexts, dictionary browsing and lists, features).
 // Calls arrive on any thread, also at once on one object: the held style and

@@ -137,9 +137,9 @@ CONTENT = [
 ]
 
 
-def expand(spec):
+def expand(groups):
     names = []
-    for part in spec.split():
+    for part in groups.split():
         group, *without = part.split("-")
         members = GROUPS.get(group, [group])
         names += [n for n in members if n not in without and n not in names]

@@ -1,6 +1,6 @@
 // The engine server program from outside: registration as the registry
 // shows it, activation by ProgID from this client process, the answers of
-// the engine's automation face and its specification over the bus, the end
+// the engine's automation face and its TranslationEngineSpecification over the bus, the end
 // of the server, its side interfaces through their typed proxies, and the
 // same through pellam-script.
 #include <signal.h>
@@ -214,7 +214,7 @@ TEST(EngineProcessTest, ClientCreatesTheEngineByProgIdAndTheServerEndsAfterIt) {
             S_OK);
   EXPECT_EQ(name.vt(), VT_BSTR);
 
-  // The specification alone keeps the server alive; releasing it ends it.
+  // The TranslationEngineSpecification alone keeps the server alive; releasing it ends it.
   engine.reset();
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(ServerRunning());

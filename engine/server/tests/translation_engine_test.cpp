@@ -450,7 +450,7 @@ TEST_F(TranslationEngineTest, LongLivedObjectsHoldTheServerLock) {
   engine->BuildContext(nullptr, nullptr, context.GetAddressOf());
   EXPECT_EQ(ServerLocks(), base + 3);
   engine.reset();
-  EXPECT_EQ(ServerLocks(), base + 3) << "the specification keeps its engine alive";
+  EXPECT_EQ(ServerLocks(), base + 3) << "the TranslationEngineSpecification keeps its engine alive";
   spec.reset();
   EXPECT_EQ(ServerLocks(), base + 1);
   context.reset();
