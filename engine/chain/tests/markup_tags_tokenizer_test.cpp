@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
 // table says.
 TEST(MarkupTagsTokenizerTest, TextsDecodeAsCodePage1252) {
   std::ifstream table(PELLAM_SHARED_DIR "/testdata/codepages/windows-1252-2000.ucm");
-  ASSERT_TRUE(table.is_open());
+  if (!table.is_open())
+    GTEST_SKIP() << "Windows' code-page 1252 table is not beside the repository";
   std::map<int, char16_t> decode;
   const std::regex mapping(R"(<U([0-9A-F]{4})> \\x([0-9A-F]{2}) \|[03])");
   for (std::string line; std::getline(table, line);) {

@@ -158,7 +158,16 @@ const std::vector<KnownDifference>& KnownDifferences() {
   return known;
 }
 
-class CodePageOracleTest : public testing::TestWithParam<UINT> {};
+// The tables live beside the repository, not in it; a checkout without them
+// skips these comparisons rather than failing them.
+class CodePageOracleTest : public testing::TestWithParam<UINT> {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::is_directory(PELLAM_SHARED_DIR "/testdata/codepages")) {
+      GTEST_SKIP() << "Windows' code-page tables are not at " PELLAM_SHARED_DIR "/testdata";
+    }
+  }
+};
 
 // The lead bytes of the table's first state line ("81-9f:1" marks a range).
 std::set<int> LoadLeadBytes(UINT number) {
