@@ -1,0 +1,57 @@
+#include "engine/chain/html_char_set_filter.h"
+
+#include <string>
+
+namespace pellam::chain {
+namespace {
+
+bool IsHighSurrogate(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+}  // namespace
+
+HTMLCharSetFilter::HTMLCharSetFilter(Producer* upstream, const MarkupTags* tags,
+                                     TokenAllocator* allocator, TokenTextStore* store)
+    : Filter(upstream, allocator, store), tags_(tags) {}
+
+bool HTMLCharSetFilter::IsParsedMarkup(Token token) const {
+  if (!MarkupTags::IsMarkupToken(token)) return false;
+  const std::u16string_view text = store_->Text(token);
+  return !text.empty() && tags_->ParseMarkup(text, nullptr, nullptr);
+}
+
+Token HTMLCharSetFilter::Produce() {
+  const Token token = PullUpstream();
+  if (store_ == nullptr || IsParsedMarkup(token)) return token;
+  const std::u16string_view text = store_->Text(token);
+  const auto& references = tags_->Tables().references;
+  if (text.empty() || references.empty()) return token;
+  std::u16string encoded;
+  bool replaced = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t units = 1;
+    char32_t code = text[i];
+    if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      code = 0x10000 + ((char32_t{text[i]} - 0xD800) << 10) + (char32_t{text[i + 1]} - 0xDC00);
+      units = 2;
+    }
+    const auto entry = references.find(code);
+    if (entry != references.end()) {
+      encoded += u'&';
+      encoded += entry->second;
+      encoded += u';';
+      replaced = true;
+    } else {
+      encoded.append(text.substr(i, units));
+    }
+    i += units - 1;
+  }
+  if (replaced) store_->Set(token, encoded);
+  return token;
+}
+
+}  // namespace pellam::chain
