@@ -5,13 +5,17 @@
 namespace pellam::chain {
 namespace {
 
-// CR LF and lone CRs become LF, in place.
-void NewlinesToLf(std::u16string& text) {
+// CR LF and lone CRs become LF, in place; `breaks` gets the position of
+// each and whether it was a CR LF.
+void NewlinesToLf(std::u16string& text, std::vector<std::pair<std::size_t, bool>>& breaks) {
+  breaks.clear();
   std::size_t out = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == u'\r') {
+      const bool pair = i + 1 < text.size() && text[i + 1] == u'\n';
+      breaks.emplace_back(out, pair);
       text[out++] = u'\n';
-      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      if (pair) ++i;
     } else {
       text[out++] = text[i];
     }
@@ -44,6 +48,19 @@ void ProducerFromITranslationSource::Fill() {
     pending_.push_back(allocator_->NewToken(token_type::kEOF));
     return;
   }
+  const bool converted =
+      next_break_ < chunk_breaks_.size() && chunk_breaks_[next_break_].first == position_;
+  if (converted || dropped_lf_) {
+    std::u16string delivered = dropped_lf_ ? u"\n" : u"";
+    if (!converted) {
+      delivered += chunk_[position_];
+    } else {
+      delivered += chunk_breaks_[next_break_++].second ? u"\r\n" : u"\r";
+    }
+    extra_delivered_ += static_cast<std::int64_t>(delivered.size()) - 1;
+    delivered_.emplace(consumed_, std::move(delivered));
+    dropped_lf_ = false;
+  }
   char16_t c = chunk_[position_++];
   ++consumed_;
   Token word = allocator_->NewToken(token_type::kWord);
@@ -61,10 +78,22 @@ void ProducerFromITranslationSource::ReadChunk() {
     // break, already handed out.
     bool joined = after_cr_ && !piece.sentence && !chunk_.empty() && chunk_.front() == u'\n';
     after_cr_ = !piece.sentence && !chunk_.empty() && chunk_.back() == u'\r';
-    if (joined) chunk_.erase(0, 1);
-    NewlinesToLf(chunk_);
+    if (joined) {
+      chunk_.erase(0, 1);
+      dropped_lf_ = true;
+    }
+    NewlinesToLf(chunk_, chunk_breaks_);
+    next_break_ = 0;
     if (!joined || !chunk_.empty()) return;
   }
+}
+
+std::vector<ProducerFromITranslationSource::DeliveredText>
+ProducerFromITranslationSource::DeliveredDifferences(std::int64_t from, std::int64_t to) const {
+  std::vector<DeliveredText> differences;
+  for (auto it = delivered_.lower_bound(from); it != delivered_.end() && it->first < to; ++it)
+    differences.push_back({it->first, it->second});
+  return differences;
 }
 
 }  // namespace pellam::chain
