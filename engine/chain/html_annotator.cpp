@@ -1,0 +1,245 @@
+#include "engine/chain/html_annotator.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "platform/text/char_class.h"
+
+namespace pellam::chain {
+namespace {
+
+bool EndsSentence(Token token) {
+  switch (TypeOf(token)) {
+    case token_type::kEOF:
+    case token_type::kEndOfSentence:
+    case token_type::kUserCancel:
+    case token_type::kSkippedSent:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// An end of input, a cancel or a skipped sentence: nothing of the sentence
+// comes after it.
+bool EndsInput(Token token) {
+  return EndsSentence(token) && TypeOf(token) != token_type::kEndOfSentence;
+}
+
+bool BySerial(Token a, Token b) {
+  return SerialOf(a) < SerialOf(b);
+}
+
+// `a` minus `b`, both sorted by serial.
+std::vector<Token> Difference(const std::vector<Token>& a, const std::vector<Token>& b) {
+  std::vector<Token> result;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(result), BySerial);
+  return result;
+}
+
+}  // namespace
+
+HTMLAnnotator::HTMLAnnotator(Producer* upstream, const MarkupTags* tags, TokenAllocator* allocator,
+                             TokenTextStore* store, const WordAnnotationStore* annotations,
+                             MarkupStateStore* tracker)
+    : Filter(upstream, allocator, store),
+      tags_(tags),
+      annotations_(annotations),
+      tracker_(tracker) {}
+
+void HTMLAnnotator::SetStartState(std::vector<Token> tokens) {
+  current_state_ = std::move(tokens);
+  if (!current_state_.empty() && !ParsesAsMarkup(current_state_.back())) current_state_.pop_back();
+}
+
+bool HTMLAnnotator::ParsesAsMarkup(Token token, MarkupKind* kind) const {
+  if (!MarkupTags::IsMarkupToken(token)) return false;
+  const std::u16string_view text = store_->Text(token);
+  return !text.empty() && tags_->ParseMarkup(text, nullptr, kind);
+}
+
+Token HTMLAnnotator::Produce() {
+  while (output_.empty()) Refill();
+  const Token token = output_.front();
+  output_.pop_front();
+  return token;
+}
+
+void HTMLAnnotator::Refill() {
+  Token end;
+  do {
+    end = PullUpstream();
+    pending_.push_back(end);
+  } while (!EndsSentence(end));
+  Annotations annotations;
+  if (annotations_ != nullptr && annotations_->Find(SerialOf(end), annotations)) {
+    ProcessSentence(end, annotations);
+  } else if (EndsInput(end)) {
+    ProcessRemainder(end);
+  }
+  AddUnemittedMarkup(end);
+  output_.insert(output_.end(), sentence_output_.begin(), sentence_output_.end());
+  sentence_output_.clear();
+}
+
+void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {
+  const auto is_target = [&](Token token) {
+    return std::any_of(annotations.begin(), annotations.end(), [&](const WordAnnotation& word) {
+      return std::any_of(word.target_tokens.begin(), word.target_tokens.end(),
+                         [&](Token target) { return SerialOf(target) == SerialOf(token); });
+    });
+  };
+  std::vector<Token> leading;
+  while (!pending_.empty() && !EndsSentence(pending_.front()) &&
+         !ParsesAsMarkup(pending_.front()) && !is_target(pending_.front())) {
+    leading.push_back(pending_.front());
+    pending_.pop_front();
+  }
+  bool first = true;
+  while (!pending_.empty()) {
+    const Token token = pending_.front();
+    pending_.pop_front();
+    if (ParsesAsMarkup(token)) continue;
+    SwitchMarkupFor(token, annotations);
+    if (first) {
+      for (const Token lead : leading) EmitToken(lead, annotations);
+      first = false;
+    }
+    EmitToken(token, annotations);
+    if (SerialOf(token) == SerialOf(end)) break;
+  }
+}
+
+void HTMLAnnotator::ProcessRemainder(Token end) {
+  std::vector<Token> state;
+  if (tracker_->GetOpenChain(pending_.front(), state)) Transition(state);
+  std::set<std::uint32_t> passed;
+  for (; SerialOf(pending_.front()) != SerialOf(end); pending_.pop_front()) {
+    const Token token = pending_.front();
+    if (AlreadyEmitted(token)) continue;
+    sentence_output_.push_back(token);
+    passed.insert(SerialOf(token));
+  }
+  pending_.pop_front();
+  // Elements whose end tags were passed on are closed; the end of input
+  // closes the rest.
+  std::erase_if(current_state_, [&](Token open) {
+    Token closing;
+    return tracker_->GetTokenState(open, closing) && passed.contains(SerialOf(closing));
+  });
+  if (tracker_->GetOpenChain(end, state)) Transition(state);
+  sentence_output_.push_back(end);
+}
+
+bool HTMLAnnotator::FindSourceOfWord(const Annotations& annotations, Token token,
+                                     Token& source) const {
+  for (const WordAnnotation& word : annotations) {
+    const bool found =
+        std::any_of(word.target_tokens.begin(), word.target_tokens.end(),
+                    [&](Token target) { return SerialOf(target) == SerialOf(token); });
+    if (found && !word.source_tokens.empty()) {
+      source = word.source_tokens.front();
+      return true;
+    }
+  }
+  return false;
+}
+
+void HTMLAnnotator::SwitchMarkupFor(Token token, const Annotations& annotations) {
+  Token source = token;
+  if (TypeOf(token) != token_type::kEOF && TypeOf(token) != token_type::kEndOfSentence)
+    FindSourceOfWord(annotations, token, source);
+  std::vector<Token> state;
+  if (tracker_->GetOpenChain(source, state)) Transition(state);
+}
+
+std::vector<Token> HTMLAnnotator::OpenState(std::vector<Token> tokens) const {
+  tracker_->RemoveClosedPairs(tokens);
+  std::sort(tokens.begin(), tokens.end(), BySerial);
+  return tokens;
+}
+
+void HTMLAnnotator::Transition(const std::vector<Token>& state) {
+  const std::vector<Token> current = OpenState(current_state_);
+  const std::vector<Token> next = OpenState(state);
+  const std::vector<Token> to_close = Difference(current, next);
+  for (auto it = to_close.rbegin(); it != to_close.rend(); ++it) {
+    Token end_tag;
+    if (tracker_->GetTokenState(*it, end_tag)) {
+      EmitToken(end_tag, {});
+      continue;
+    }
+    if (TypeOf(*it) == 0 || (MarkupTags::IsMarkupToken(*it) && tags_->IsEmpty(store_->Text(*it))))
+      continue;
+    const std::u16string text = tags_->EndTagFor(*it);
+    if (text.empty()) continue;
+    end_tag = allocator_->NewToken(token_type::kEndTag);
+    store_->Set(end_tag, text);
+    EmitToken(end_tag, {});
+  }
+  for (const Token open : Difference(next, current)) EmitToken(open, {});
+  current_state_ = state;
+}
+
+bool HTMLAnnotator::AlreadyEmitted(Token token) {
+  const bool empty_markup = MarkupTags::IsMarkupToken(token) && tags_->IsEmpty(store_->Text(token));
+  if (TypeOf(token) != 0 && !empty_markup) return false;
+  return !emitted_.insert(SerialOf(token)).second;
+}
+
+void HTMLAnnotator::EmitToken(Token token, const Annotations& annotations) {
+  if (AlreadyEmitted(token)) return;
+  EmitAttachedMarkup(token, annotations);
+  sentence_output_.push_back(token);
+}
+
+void HTMLAnnotator::EmitAttachedMarkup(Token token, const Annotations& annotations) {
+  Token carrier = token;
+  MarkupKind kind = MarkupKind::kReference;
+  if (ParsesAsMarkup(token, &kind)) {
+    std::vector<Token> chain;
+    Token end_tag;
+    if (kind == MarkupKind::kEndTag && tracker_->GetOpenChain(token, chain) && !chain.empty() &&
+        tracker_->GetTokenState(chain.back(), end_tag))
+      carrier = end_tag;
+  } else {
+    FindSourceOfWord(annotations, token, carrier);
+  }
+  std::vector<Token> attached;
+  if (tracker_->GetAttachmentChain(carrier, attached))
+    sentence_output_.insert(sentence_output_.end(), attached.begin(), attached.end());
+}
+
+void HTMLAnnotator::AddUnemittedMarkup(Token end) {
+  const std::vector<Token> recorded = tracker_->TokensSinceSentenceEnd(end);
+  std::vector<Token> wanted;
+  std::copy_if(recorded.begin(), recorded.end(), std::back_inserter(wanted),
+               [&](Token token) { return ParsesAsMarkup(token); });
+  if (wanted.empty()) return;
+  std::vector<Token> present;
+  std::copy_if(sentence_output_.begin(), sentence_output_.end(), std::back_inserter(present),
+               [&](Token token) { return ParsesAsMarkup(token); });
+  std::sort(wanted.begin(), wanted.end(), BySerial);
+  std::sort(present.begin(), present.end(), BySerial);
+  const auto is_text = [&](Token token) {
+    if (ParsesAsMarkup(token)) return false;
+    const std::u16string_view text = store_->Text(token);
+    return std::any_of(text.begin(), text.end(), [](char16_t c) { return !IsSpace(c); });
+  };
+  // Markup the end of input is not followed by goes before it.
+  const bool ends_input = !sentence_output_.empty() && EndsInput(sentence_output_.back());
+  std::size_t front = 0;
+  for (const Token missing : Difference(wanted, present)) {
+    const auto at = std::find(recorded.begin(), recorded.end(), missing);
+    if (std::none_of(recorded.begin(), at, is_text)) {
+      sentence_output_.insert(sentence_output_.begin() + static_cast<std::ptrdiff_t>(front++),
+                              missing);
+    } else if (ends_input) {
+      sentence_output_.insert(sentence_output_.end() - 1, missing);
+    } else {
+      sentence_output_.push_back(missing);
+    }
+  }
+}
+
+}  // namespace pellam::chain

@@ -1,0 +1,71 @@
+// Puts the markup of the source back around the translated words. For every
+// translated word it finds the word's first source token (through the word
+// annotations of its sentence), asks the element state tracker which
+// elements were open at that token, and emits the end and start tags that
+// move from the markup of the previous output token to that one. Start tags
+// come out as the source's own tokens, end tags as the source's where the
+// tracker knows them, else new ones. Markup that enclosed no text travels
+// with the token it was attached to; markup of the sentence that no word
+// carried comes out before or after the translation.
+//
+// What follows the last sentence of the input (white space, line ends,
+// closing markup) is passed on as it stood, so the end of a document is not
+// lost, and every element the end of input was not inside is closed.
+//
+// Borrows upstream, markup tags, allocator, store, annotation store and
+// tracker. Runs on the thread that steps its chain; one sentence per refill.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <set>
+#include <vector>
+
+#include "engine/chain/filter.h"
+#include "engine/chain/markup_state_store.h"
+#include "engine/chain/markup_tags.h"
+#include "engine/chain/word_annotation_store.h"
+
+namespace pellam::chain {
+
+class HTMLAnnotator final : public Filter {
+ public:
+  HTMLAnnotator(Producer* upstream, const MarkupTags* tags, TokenAllocator* allocator,
+                TokenTextStore* store, const WordAnnotationStore* annotations,
+                MarkupStateStore* tracker);
+
+  // The markup open where the input starts (the tracker's GetOpenElements);
+  // a trailing token that is no markup (its empty "Word") is dropped.
+  void SetStartState(std::vector<Token> tokens);
+  Token Produce() override;
+
+ private:
+  using Annotations = std::vector<WordAnnotation>;
+
+  void Refill();
+  void ProcessSentence(Token end, const Annotations& annotations);
+  // The tokens after the last sentence, passed on as they stood.
+  void ProcessRemainder(Token end);
+  bool FindSourceOfWord(const Annotations& annotations, Token token, Token& source) const;
+  void SwitchMarkupFor(Token token, const Annotations& annotations);
+  void Transition(const std::vector<Token>& state);
+  // Whether `token` is an empty element, a declaration, a reference or of
+  // type 0 that was emitted before; else remembers it.
+  bool AlreadyEmitted(Token token);
+  void EmitToken(Token token, const Annotations& annotations);
+  void EmitAttachedMarkup(Token token, const Annotations& annotations);
+  void AddUnemittedMarkup(Token end);
+  bool ParsesAsMarkup(Token token, MarkupKind* kind = nullptr) const;
+  std::vector<Token> OpenState(std::vector<Token> tokens) const;
+
+  const MarkupTags* tags_;
+  const WordAnnotationStore* annotations_;
+  MarkupStateStore* tracker_;
+  std::deque<Token> pending_;
+  std::vector<Token> sentence_output_;
+  TokenQueue output_;
+  std::vector<Token> current_state_;
+  std::set<std::uint32_t> emitted_;
+};
+
+}  // namespace pellam::chain
