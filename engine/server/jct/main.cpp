@@ -1,5 +1,6 @@
 // P21JCtTranslationEngine: the Japanese to Traditional Chinese engine server.
 #include "engine/server/alternate_words_info_object.h"
+#include "engine/server/background_translation.h"
 #include "engine/server/cxx_engine_lock.h"
 #include "engine/server/cxx_sentence_grabber.h"
 #include "engine/server/engine_profile.h"
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
     auto made =
         MakeComObject<TranslationPreferences>(profile.pair.preferences_clsid, ModuleFolderPathA());
     return ComPtr<IDispatch>(static_cast<ITranslationPreferences2*>(made.Get()));
+  };
+  services.make_background_translation = [] {
+    return ComPtr<IBackgroundTranslation2>(MakeComObject<BackgroundTranslation>().Get());
   };
   services.make_alternate_words = AlternateWordsInfoObject::Generate;
   services.pos_code_to_name = [](UINT code) { return PosCodeToName(static_cast<int32_t>(code)); };
