@@ -1,8 +1,8 @@
 // P21JCtTranslationEngine: the Japanese to Traditional Chinese engine server.
-#include "engine/chain/sentence_end_finder.h"
 #include "engine/server/alternate_words_info_object.h"
 #include "engine/server/background_translation.h"
 #include "engine/server/cxx_engine_lock.h"
+#include "engine/server/cxx_sentence_grabber.h"
 #include "engine/server/engine_profile.h"
 #include "engine/server/engine_server.h"
 #include "engine/server/engine_services.h"
@@ -23,11 +23,11 @@ int main(int argc, char** argv) {
   services.make_background_translation = [] {
     return ComPtr<IBackgroundTranslation2>(MakeComObject<BackgroundTranslation>().Get());
   };
-  services.find_sentence_ends = [](const SentenceEndRequest& request) {
-    return chain::SentenceEndFinder::FindEnds(request.source, request.start_from, request.millisec);
-  };
   services.make_alternate_words = AlternateWordsInfoObject::Generate;
   services.pos_code_to_name = [](UINT code) { return PosCodeToName(static_cast<int32_t>(code)); };
+  services.find_sentence_ends = [](const SentenceEndRequest& request) {
+    return CxXSentenceGrabber::FindEnds(request, {});
+  };
   services.destroy_global_engines = DestroyGlobalEngines;
   return RunEngineServer(argc, argv, profile, services);
 }
