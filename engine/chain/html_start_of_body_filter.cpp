@@ -1,5 +1,8 @@
 #include "engine/chain/html_start_of_body_filter.h"
 
+#include <optional>
+
+#include "engine/chain/html_tag_translator.h"
 #include "engine/chain/url_parts.h"
 #include "platform/text/char_class.h"
 
@@ -14,8 +17,18 @@ bool IsAsciiAlpha(char16_t c) {
 bool IsAsciiDigit(char16_t c) {
   return c >= u'0' && c <= u'9';
 }
-bool IsBlank(char16_t c) {
-  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+
+// The value of a start tag's attribute (empty when it has none).
+struct AttributeValue {
+  std::size_t start = 0;
+  std::size_t length = 0;
+};
+std::optional<AttributeValue> FindAttributeValue(std::u16string_view tag,
+                                                 std::u16string_view name) {
+  const std::optional<TagAttribute> found = FindAttribute(tag, name);
+  if (!found) return std::nullopt;
+  if (!found->has_value) return AttributeValue{found->end, 0};
+  return AttributeValue{found->value_start, found->value_end - found->value_start};
 }
 
 // A scheme name (a letter, then letters, digits, "+", "-" or ".") and "://".
@@ -67,45 +80,6 @@ void HTMLStartOfBodyFilter::SetBaseURL(std::u16string_view url) {
   if (url.empty()) return;
   if (!HasScheme(url)) base_url_ = kHttp;
   base_url_ += url;
-}
-
-bool HTMLStartOfBodyFilter::FindAttributeValue(std::u16string_view text, std::u16string_view name,
-                                               AttributeValue& value) {
-  std::size_t i = 0;
-  while (i < text.size() && !IsBlank(text[i])) ++i;
-  const auto skip_blanks = [&] {
-    while (i < text.size() && IsBlank(text[i])) ++i;
-  };
-  for (;;) {
-    skip_blanks();
-    if (i >= text.size() || text[i] == u'>') return false;
-    const std::size_t name_start = i;
-    while (i < text.size() && text[i] != u'=' && text[i] != u'>' && !IsBlank(text[i])) ++i;
-    const std::u16string_view found_name = text.substr(name_start, i - name_start);
-    skip_blanks();
-    AttributeValue found{i, 0};
-    if (i < text.size() && text[i] == u'=') {
-      ++i;
-      skip_blanks();
-      if (i < text.size() && (text[i] == u'"' || text[i] == u'\'')) {
-        const char16_t mark = text[i++];
-        found.start = i;
-        while (i < text.size() && text[i] != mark) ++i;
-        found.length = i - found.start;
-        if (i < text.size()) ++i;
-      } else {
-        found.start = i;
-        while (i < text.size() && text[i] != u'>' && !IsBlank(text[i])) ++i;
-        found.length = i - found.start;
-      }
-    }
-    if (!found_name.empty() && EqualsIgnoreCase(found_name, name)) {
-      value = found;
-      return true;
-    }
-    // A stray "=" or quote must not stop the scan.
-    if (i == name_start) ++i;
-  }
 }
 
 bool HTMLStartOfBodyFilter::Parses(Token token, MarkupKind* kind) const {
@@ -193,9 +167,8 @@ void HTMLStartOfBodyFilter::QueueToken(Token token) {
 void HTMLStartOfBodyFilter::RewriteBaseHref(Token token) {
   const std::u16string_view text = store_->Text(token);
   if (base_url_.empty() || text.empty()) return;
-  AttributeValue href;
-  if (FindAttributeValue(text, u"HREF", href)) {
-    base_url_ = std::u16string(text.substr(href.start, href.length));
+  if (const auto href = FindAttributeValue(text, u"HREF")) {
+    base_url_ = std::u16string(text.substr(href->start, href->length));
     return;
   }
   std::u16string_view name;
@@ -211,30 +184,29 @@ void HTMLStartOfBodyFilter::RewriteBaseHref(Token token) {
 void HTMLStartOfBodyFilter::RewriteAnchor(Token token) {
   if (page_url_.empty()) return;
   const std::u16string_view text = store_->Text(token);
-  AttributeValue href;
-  if (!FindAttributeValue(text, u"HREF", href) || href.length == 0 || text[href.start] != u'#')
-    return;
-  std::u16string rewritten(text.substr(0, href.start));
+  const auto href = FindAttributeValue(text, u"HREF");
+  if (!href || href->length == 0 || text[href->start] != u'#') return;
+  std::u16string rewritten(text.substr(0, href->start));
   rewritten += EscapeAttribute(page_url_);
-  rewritten += text.substr(href.start);
+  rewritten += text.substr(href->start);
   store_->Set(token, rewritten);
 }
 
 void HTMLStartOfBodyFilter::RewriteFrameSource(Token token) {
   if (link_prefix_.empty()) return;
   const std::u16string_view text = store_->Text(token);
-  AttributeValue src;
-  if (!FindAttributeValue(text, u"SRC", src) || src.length == 0) return;
-  const std::u16string_view value = text.substr(src.start, src.length);
-  std::u16string rewritten(text.substr(0, src.start));
+  const auto src = FindAttributeValue(text, u"SRC");
+  if (!src || src->length == 0) return;
+  const std::u16string_view value = text.substr(src->start, src->length);
+  std::u16string rewritten(text.substr(0, src->start));
   rewritten += kHttp;
   rewritten += link_prefix_;
   if (value.size() > kHttp.size() && StartsWithHttp(value)) {
-    std::u16string rest(text.substr(src.start + kHttp.size()));
+    std::u16string rest(text.substr(src->start + kHttp.size()));
     NormalizeURL(rest);
     rewritten += rest;
   } else {
-    std::u16string rest(text.substr(src.start));
+    std::u16string rest(text.substr(src->start));
     NormalizeURL(rest);
     if (rest.starts_with(u'/')) {
       rewritten += URLAfterLastBar(SplitURL(page_url_).host);

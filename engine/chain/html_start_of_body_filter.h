@@ -14,7 +14,6 @@
 // steps its chain.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,16 +40,6 @@ class HTMLStartOfBodyFilter final : public Filter {
   }
 
   Token Produce() override;
-
-  struct AttributeValue {
-    std::size_t start = 0;
-    std::size_t length = 0;
-  };
-  // The value of the attribute `name` (ignoring case) in a tag's text;
-  // quoted values are read to their closing mark, so a name inside another
-  // attribute's value is not found.
-  static bool FindAttributeValue(std::u16string_view text, std::u16string_view name,
-                                 AttributeValue& value);
 
  private:
   bool Parses(Token token, MarkupKind* kind = nullptr) const;

@@ -190,6 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
                  u"<HEAD><TITLE>t</TITLE><BASE href=\"http://own/\"></HEAD><BODY>x"},
         BaseCase{"ABaseWithoutHrefGetsOne", u"<HEAD><BASE TARGET=main></HEAD><BODY>x", u"h/a b",
                  u"<HEAD><BASE HREF=\"http://h/a b\" TARGET=main></HEAD><BODY>x"},
+        BaseCase{"AnHrefInsideAValueIsNoHref", u"<HEAD><BASE TARGET='href=x'></HEAD>x", u"h",
+                 u"<HEAD><BASE HREF=\"http://h\" TARGET='href=x'></HEAD>x"},
         BaseCase{"HeadContentWithoutBodyIsPassedOnAtTheEnd", u"<HTML><HEAD><TITLE>t</TITLE>", u"h",
                  u"<HTML><HEAD><TITLE>t</TITLE>"}),
     [](const testing::TestParamInfo<BaseCase>& info) { return info.param.name; });
@@ -207,32 +209,6 @@ TEST_F(StartOfBodyTest, SetBaseURLKeepsAnySchemeAndPrefixesTheRest) {
   for (const auto& [url, expected] : cases) {
     filter.SetBaseURL(url);
     EXPECT_EQ(filter.base_url(), expected);
-  }
-}
-
-TEST(FindAttributeValueTest, RespectsQuotesAndIgnoresCase) {
-  struct Case {
-    std::u16string text;
-    bool found;
-    std::u16string value;
-  };
-  const std::vector<Case> cases = {
-      {u"<A href=\"#top\">", true, u"#top"},
-      {u"<A HREF='x y'>", true, u"x y"},
-      {u"<A title=\"href=no\" href=yes>", true, u"yes"},
-      {u"<A title='a href=b'>", false, u""},
-      {u"<A\nhref = x>", true, u"x"},
-      {u"<A href>", true, u""},
-      {u"<A>", false, u""},
-      {u"<A name=\"unclosed", false, u""},
-  };
-  for (const Case& c : cases) {
-    HTMLStartOfBodyFilter::AttributeValue value;
-    const bool found = HTMLStartOfBodyFilter::FindAttributeValue(c.text, u"href", value);
-    EXPECT_EQ(found, c.found) << MarkupStageDump::Escape(c.text);
-    if (found) {
-      EXPECT_EQ(c.text.substr(value.start, value.length), c.value);
-    }
   }
 }
 
