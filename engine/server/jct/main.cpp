@@ -7,6 +7,8 @@
 #include "engine/server/engine_server.h"
 #include "engine/server/engine_services.h"
 #include "engine/server/engine_word_records.h"
+#include "engine/server/halvorn_sgml_document.h"
+#include "engine/server/markup_context_builder.h"
 #include "engine/server/translation_preferences.h"
 #include "engine/server/user_data_paths.h"
 
@@ -28,6 +30,8 @@ int main(int argc, char** argv) {
   services.find_sentence_ends = [](const SentenceEndRequest& request) {
     return CxXSentenceGrabber::FindEnds(request, {});
   };
+  services.make_sgml_document = HalvornSGMLDocument::Create;
+  services.build_markup_context = BuildMarkupContext;
   services.destroy_global_engines = DestroyGlobalEngines;
   return RunEngineServer(argc, argv, profile, services);
 }
