@@ -10,9 +10,12 @@
 #include "engine/chain/token_text_store.h"
 #include "engine/server/cxx_sentence_ender.h"
 #include "engine/server/cxx_sentence_grabber.h"
+#include "engine/server/engine_profile.h"
 #include "engine/server/memory_translation_source.h"
 #include "engine/server/tests/fake_preferences.h"
 #include "engine/server/tests/recording_error_sink.h"
+#include "engine/server/translation_engine.h"
+#include "platform/com/safearray.h"
 
 namespace pellam::engine {
 namespace {
@@ -163,6 +166,38 @@ TEST_F(MarkupSentenceEndsTest, AMissingSchemeIsReportedToTheClient) {
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].severity, 3);
   EXPECT_EQ(reports[0].code, 27);
+}
+
+TEST(CxXSentenceGrabberTest, TheEngineFindsSentenceEndsOfItsHtmlStyle) {
+  EngineServices services;
+  ComPtr<testing::FakePreferences> style;
+  services.make_preferences = [&style] {
+    style = MakeComObject<testing::FakePreferences>();
+    return ComPtr<IDispatch>(static_cast<ITranslationPreferences2*>(style.Get()));
+  };
+  services.find_sentence_ends = [](const SentenceEndRequest& request) {
+    return CxXSentenceGrabber::FindEnds(request, {});
+  };
+  auto engine = MakeComObject<TranslationEngine>(JCtEngineProfile(), services);
+  ComPtr<IDispatch> preferences;
+  ASSERT_EQ(engine->get_Preferences(preferences.GetAddressOf()), S_OK);
+  ASSERT_TRUE(style);
+  style->values[u"HTML"] = u"1";
+  const std::u16string_view text = u"<P>Hi. Yo.</P>";
+  UINT end = 0;
+  auto source = MakeComObject<MemoryTranslationSource>(text);
+  ASSERT_EQ(engine->FindNextEnd(static_cast<IDispatch*>(source.Get()), 6, nullptr, &end), S_OK);
+  EXPECT_EQ(end, 10u);
+
+  source = MakeComObject<MemoryTranslationSource>(text);
+  Variant ends;
+  ASSERT_EQ(engine->FindNextEndsTimed(static_cast<IDispatch*>(source.Get()), 0, nullptr, 60000,
+                                      ends.get()),
+            S_OK);
+  ASSERT_EQ(ends.vt(), VT_ARRAY | VT_UI4);
+  SafeArrayDataLock data(ends->parray);
+  EXPECT_EQ(std::vector<ULONG>(data.Elements<ULONG>().begin(), data.Elements<ULONG>().end()),
+            (std::vector<ULONG>{3, 6, 10, 14}));
 }
 
 TEST(CxXSentenceGrabberTest, LeavesTheStreamAfterEachSentence) {

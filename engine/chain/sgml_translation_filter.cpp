@@ -1,0 +1,145 @@
+#include "engine/chain/sgml_translation_filter.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace pellam::chain {
+namespace {
+
+// One target range of one word, cut to the translation.
+struct Insertion {
+  std::size_t start;
+  std::size_t end;
+  std::size_t word;  // index of the word record
+};
+
+std::size_t Clamp64(std::int64_t value, std::size_t limit) {
+  return value < 0 ? 0 : std::min(static_cast<std::size_t>(value), limit);
+}
+
+std::size_t Clamp(std::int32_t value, std::size_t limit) {
+  return Clamp64(value, limit);
+}
+
+}  // namespace
+
+SGMLTranslationFilter::SGMLTranslationFilter(Producer* upstream, TokenAllocator* allocator,
+                                             TokenTextStore* store,
+                                             WordAnnotationStore* annotations,
+                                             const MarkupTags* tags)
+    : Filter(upstream, allocator, store), annotations_(annotations), tags_(tags) {}
+
+Token SGMLTranslationFilter::Produce() {
+  if (output_.empty()) {
+    const Sentence sentence = GatherSentence();
+    if (sentence.text.empty()) {
+      output_.push_back(sentence.end);
+      annotations_->Store(SerialOf(sentence.end), {});
+    } else {
+      std::u16string translation;
+      engine::WordAlignments words;
+      Translate(sentence.text, translation, words);
+      BuildOutputTokens(sentence, translation, words);
+    }
+  }
+  const Token token = output_.front();
+  output_.pop_front();
+  return token;
+}
+
+SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
+  Sentence sentence;
+  for (;;) {
+    const Token token = PullUpstream();
+    const TokenType type = TypeOf(token);
+    if (type == token_type::kEOF || type == token_type::kEndOfSentence) {
+      sentence.end = token;
+      return sentence;
+    }
+    const char16_t* text;
+    std::size_t length;
+    if (!store_->GetWithLength(token, text, length)) continue;
+    const std::u16string_view view(text, length);
+    if (MarkupTags::IsMarkupToken(token) && tags_->ParseMarkup(view, nullptr, nullptr)) continue;
+    sentence.text += view;
+    sentence.tokens.push_back(token);
+  }
+}
+
+std::vector<Token> SGMLTranslationFilter::SelectTokensInRange(const Sentence& sentence,
+                                                              std::size_t start,
+                                                              std::size_t length) const {
+  std::vector<Token> selected;
+  const std::size_t end = start + length;
+  std::size_t offset = 0;
+  for (const Token token : sentence.tokens) {
+    const std::size_t size = store_->Text(token).size();
+    const bool inside =
+        size == 0 ? (offset >= start && offset < end) : (offset < end && offset + size > start);
+    if (inside) selected.push_back(token);
+    offset += size;
+  }
+  return selected;
+}
+
+Token SGMLTranslationFilter::MakeWordToken(std::u16string_view text) {
+  const Token token = allocator_->NewToken(token_type::kWord);
+  store_->Set(token, text);
+  return token;
+}
+
+void SGMLTranslationFilter::BuildOutputTokens(const Sentence& sentence,
+                                              std::u16string_view translation,
+                                              const engine::WordAlignments& words) {
+  std::vector<Insertion> insertions;
+  insertions.reserve(50);
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    for (const engine::TextRange& range : words[w].target_ranges()) {
+      const std::size_t start = Clamp(range.start, translation.size());
+      const std::int64_t end = std::int64_t{range.start} + std::max(range.length, 0);
+      insertions.push_back({start, std::max(start, Clamp64(end, translation.size())), w});
+    }
+  }
+  std::stable_sort(insertions.begin(), insertions.end(),
+                   [](const Insertion& a, const Insertion& b) { return a.start < b.start; });
+
+  // Each range keeps only what no earlier range covered, so the emitted
+  // text never goes backwards or repeats.
+  std::vector<std::vector<Token>> targets(words.size());
+  std::size_t position = 0;
+  for (const Insertion& insertion : insertions) {
+    const std::size_t start = std::max(insertion.start, position);
+    if (insertion.end <= start) continue;
+    if (start > position)
+      output_.push_back(MakeWordToken(translation.substr(position, start - position)));
+    const Token token = MakeWordToken(translation.substr(start, insertion.end - start));
+    output_.push_back(token);
+    targets[insertion.word].push_back(token);
+    position = insertion.end;
+  }
+  if (position < translation.size()) output_.push_back(MakeWordToken(translation.substr(position)));
+  output_.push_back(sentence.end);
+
+  std::vector<WordAnnotation> annotations;
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    const engine::WordAlignment& word = words[w];
+    WordAnnotation annotation;
+    for (const engine::TextRange& range : word.source_ranges()) {
+      if (range.start < 0 || range.length <= 0) continue;
+      const std::vector<Token> selected = SelectTokensInRange(
+          sentence, static_cast<std::size_t>(range.start), static_cast<std::size_t>(range.length));
+      annotation.source_tokens.insert(annotation.source_tokens.end(), selected.begin(),
+                                      selected.end());
+    }
+    if (annotation.source_tokens.empty()) continue;
+    annotation.dictionary_id = static_cast<std::uint16_t>(word.GetDictID());
+    annotation.target_part_of_speech = static_cast<std::uint16_t>(word.GetTargetPOS());
+    annotation.dictionary_word_length = static_cast<std::uint16_t>(word.GetDictWordLen());
+    annotation.source_part_of_speech = static_cast<std::uint32_t>(word.GetSourcePOS());
+    annotation.target_tokens = std::move(targets[w]);
+    annotations.push_back(std::move(annotation));
+  }
+  annotations_->Store(SerialOf(sentence.end), annotations);
+}
+
+}  // namespace pellam::chain

@@ -1,0 +1,67 @@
+// The stage where the markup chain meets the engine: it gathers one sentence
+// from upstream, leaves out its element markup, has the remaining text
+// translated (Translate, supplied by a subclass) and replaces the sentence by
+// "Word" tokens carrying the translation, followed by the sentence's end
+// token. For every translated word it stores in the annotation store, under
+// the end token's serial, which source tokens the word came from and which
+// "Word" tokens carry it, so that later stages can put the markup back
+// around the translated words.
+//
+// Every character of the translation is produced exactly once and in order.
+// Target ranges of the word records are cut to the translation; a range that
+// overlaps one before it keeps only its part beyond, and an empty one or one
+// wholly covered by earlier ranges makes no token. A word is annotated only
+// when its source ranges select at least one source token.
+//
+// Borrows upstream, allocator, store, annotation store and markup tags. Runs
+// on the thread that steps its chain; exceptions of Translate pass out of
+// Produce and the sentence's tokens are lost with the chain.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/chain/filter.h"
+#include "engine/chain/markup_tags.h"
+#include "engine/chain/word_alignment.h"
+#include "engine/chain/word_annotation_store.h"
+
+namespace pellam::chain {
+
+class SGMLTranslationFilter : public Filter {
+ public:
+  Token Produce() override;
+
+ protected:
+  SGMLTranslationFilter(Producer* upstream, TokenAllocator* allocator, TokenTextStore* store,
+                        WordAnnotationStore* annotations, const MarkupTags* tags);
+
+  // The translation of a sentence's text (not empty) and its word records,
+  // whose ranges count characters of `text` and of `translation`.
+  virtual void Translate(std::u16string_view text, std::u16string& translation,
+                         engine::WordAlignments& words) = 0;
+
+ private:
+  // One sentence: the tokens whose texts make up its text, and its end token.
+  struct Sentence {
+    std::vector<Token> tokens;
+    std::u16string text;
+    Token end = kNoToken;
+  };
+
+  Sentence GatherSentence();
+  void BuildOutputTokens(const Sentence& sentence, std::u16string_view translation,
+                         const engine::WordAlignments& words);
+  // The source tokens whose texts overlap [start, start + length) of the
+  // sentence text (an empty text counts when it stands inside the range).
+  std::vector<Token> SelectTokensInRange(const Sentence& sentence, std::size_t start,
+                                         std::size_t length) const;
+  Token MakeWordToken(std::u16string_view text);
+
+  WordAnnotationStore* annotations_;
+  const MarkupTags* tags_;
+  TokenQueue output_;
+};
+
+}  // namespace pellam::chain

@@ -1,0 +1,209 @@
+#include "engine/chain/sgml_translation_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/chain/tests/markup_test_support.h"
+
+namespace pellam::chain {
+namespace {
+
+using engine::TextRange;
+using engine::WordAlignment;
+using engine::WordAlignments;
+using engine::WordAttributes;
+
+// Hands out the tokens it is given, then "EOF" tokens.
+class ListSource final : public Producer {
+ public:
+  explicit ListSource(TokenAllocator* allocator) : Producer(allocator) {}
+  std::vector<Token> tokens;
+  Token Produce() override {
+    if (next_ < tokens.size()) return tokens[next_++];
+    return allocator_->NewToken(token_type::kEOF);
+  }
+
+ private:
+  std::size_t next_ = 0;
+};
+
+// Translates with a fixed answer and records what it was asked.
+class ScriptedFilter final : public SGMLTranslationFilter {
+ public:
+  ScriptedFilter(Producer* upstream, TokenAllocator* allocator, TokenTextStore* store,
+                 WordAnnotationStore* annotations, const MarkupTags* tags)
+      : SGMLTranslationFilter(upstream, allocator, store, annotations, tags) {}
+  std::u16string translation;
+  WordAlignments words;
+  std::vector<std::u16string> asked;
+
+ protected:
+  void Translate(std::u16string_view text, std::u16string& out,
+                 WordAlignments& out_words) override {
+    asked.emplace_back(text);
+    out = translation;
+    out_words = words;
+  }
+};
+
+WordAlignment Word(std::vector<TextRange> source, std::vector<TextRange> target,
+                   std::int32_t dict_id = 1) {
+  return WordAlignment(std::move(source), std::move(target),
+                       WordAttributes{dict_id, 2, 0x10003, 5});
+}
+
+class SGMLTranslationFilterTest : public testing::Test {
+ protected:
+  SGMLTranslationFilterTest() : tags_(HtmlScheme().Clone()) { tags_->set_text_store(&store_); }
+
+  Token Add(std::u16string_view text, TokenType type = token_type::kWord) {
+    const Token token = allocator_.NewToken(type);
+    store_.Set(token, text);
+    source_.tokens.push_back(token);
+    return token;
+  }
+  Token AddEnd() {
+    const Token token = allocator_.NewToken(token_type::kEndOfSentence);
+    source_.tokens.push_back(token);
+    return token;
+  }
+  // The filter's tokens up to and including the first end token.
+  std::vector<Token> Sentence() {
+    std::vector<Token> out;
+    for (int i = 0; i < 100; ++i) {
+      out.push_back(filter_.Produce());
+      const TokenType type = TypeOf(out.back());
+      if (type == token_type::kEOF || type == token_type::kEndOfSentence) break;
+    }
+    return out;
+  }
+  std::vector<std::u16string> Texts(const std::vector<Token>& tokens) {
+    std::vector<std::u16string> texts;
+    for (const Token token : tokens) {
+      EXPECT_TRUE(TypeOf(token) == token_type::kWord || token == tokens.back());
+      texts.emplace_back(store_.Text(token));
+    }
+    return texts;
+  }
+  std::vector<WordAnnotation> Annotations(Token end) {
+    std::vector<WordAnnotation> found;
+    EXPECT_TRUE(annotations_.Find(SerialOf(end), found));
+    return found;
+  }
+
+  TokenAllocator allocator_;
+  TokenTextStore store_;
+  WordAnnotationStore annotations_;
+  std::unique_ptr<MarkupTags> tags_;
+  ListSource source_{&allocator_};
+  ScriptedFilter filter_{&source_, &allocator_, &store_, &annotations_, tags_.get()};
+};
+
+TEST_F(SGMLTranslationFilterTest, ASentenceOfMarkupOnlyYieldsItsEndToken) {
+  Add(u"<P>", token_type::kStartTag);
+  source_.tokens.push_back(allocator_.NewToken(token_type::kTokenBreak));
+  const Token end = AddEnd();
+  EXPECT_EQ(Sentence(), std::vector<Token>{end});
+  EXPECT_TRUE(filter_.asked.empty());
+  EXPECT_TRUE(Annotations(end).empty());
+}
+
+TEST_F(SGMLTranslationFilterTest, MarkupIsLeftOutOfTheTextAndWordsRecordTheirSourceTokens) {
+  Add(u"<B>", token_type::kStartTag);
+  const Token a1 = Add(u"a");
+  const Token a2 = Add(u"b");
+  Add(u"</B>", token_type::kEndTag);
+  source_.tokens.push_back(allocator_.NewToken(token_type::kTokenBreak));  // no text: skipped
+  const Token lone = Add(u"<", token_type::kStartTag);                     // not markup: text
+  const Token c = Add(u"c");
+  const Token end = AddEnd();
+  filter_.translation = u"XYZW";
+  filter_.words = {Word({{0, 2}}, {{2, 2}}), Word({{3, 1}}, {{0, 1}}, 99),
+                   Word({{9, 1}}, {{1, 1}})};
+  const std::vector<Token> out = Sentence();
+  ASSERT_EQ(filter_.asked, std::vector<std::u16string>{u"ab<c"});
+  EXPECT_EQ(Texts(out), (std::vector<std::u16string>{u"X", u"Y", u"ZW", u""}));
+  EXPECT_EQ(out.back(), end);
+
+  const std::vector<WordAnnotation> annotations = Annotations(end);
+  ASSERT_EQ(annotations.size(), 2u) << "the word whose source selects nothing is dropped";
+  EXPECT_EQ(annotations[0].source_tokens, (std::vector<Token>{a1, a2}));
+  EXPECT_EQ(annotations[0].target_tokens, std::vector<Token>{out[2]});
+  EXPECT_EQ(annotations[0].dictionary_id, 1);
+  EXPECT_EQ(annotations[0].dictionary_word_length, 2);
+  EXPECT_EQ(annotations[0].source_part_of_speech, 0x10003u);
+  EXPECT_EQ(annotations[0].target_part_of_speech, 5);
+  EXPECT_EQ(annotations[1].source_tokens, std::vector<Token>{c});
+  EXPECT_EQ(annotations[1].target_tokens, std::vector<Token>{out[0]});
+  EXPECT_EQ(annotations[1].dictionary_id, 99);
+}
+
+TEST_F(SGMLTranslationFilterTest, EveryCharacterOfTheTranslationComesOutOnceInOrder) {
+  struct Case {
+    const char* name;
+    std::u16string translation;
+    WordAlignments words;
+    std::vector<std::u16string> out;
+  };
+  const Case cases[] = {
+      {"no word records", u"xyz", {}, {u"xyz"}},
+      {"gaps between ranges",
+       u"abcdef",
+       {Word({{0, 1}}, {{4, 1}}), Word({{0, 1}}, {{1, 2}})},
+       {u"a", u"bc", u"d", u"e", u"f"}},
+      {"a word in two pieces", u"abcd", {Word({{0, 1}}, {{3, 1}, {0, 1}})}, {u"a", u"bc", u"d"}},
+      {"overlapping ranges keep only what is new",
+       u"wxyz",
+       {Word({{0, 1}}, {{0, 2}}), Word({{0, 1}}, {{1, 2}}), Word({{0, 1}}, {{1, 1}})},
+       {u"wx", u"y", u"z"}},
+      {"ranges past the end are cut",
+       u"xyz",
+       {Word({{0, 1}}, {{2, 10}, {7, 2}, {-3, 4}})},
+       {u"x", u"y", u"z"}},
+      {"empty ranges make no token", u"xyz", {Word({{0, 1}}, {{1, 0}})}, {u"xyz"}},
+      {"an empty translation", u"", {Word({{0, 1}}, {{0, 1}})}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Add(u"s");
+    const Token end = AddEnd();
+    filter_.translation = c.translation;
+    filter_.words = c.words;
+    std::vector<std::u16string> expected = c.out;
+    expected.push_back(u"");
+    const std::vector<Token> out = Sentence();
+    EXPECT_EQ(Texts(out), expected);
+    EXPECT_EQ(out.back(), end);
+  }
+}
+
+TEST_F(SGMLTranslationFilterTest, AnOverlapCoveredWholeLeavesItsWordWithoutTargetTokens) {
+  const Token s = Add(u"s");
+  const Token end = AddEnd();
+  filter_.translation = u"abc";
+  filter_.words = {Word({{0, 1}}, {{0, 3}}), Word({{0, 1}}, {{1, 1}})};
+  const std::vector<Token> out = Sentence();
+  ASSERT_EQ(out.size(), 2u);
+  const std::vector<WordAnnotation> annotations = Annotations(end);
+  ASSERT_EQ(annotations.size(), 2u);
+  EXPECT_EQ(annotations[0].target_tokens, std::vector<Token>{out[0]});
+  EXPECT_TRUE(annotations[1].target_tokens.empty());
+  EXPECT_EQ(annotations[1].source_tokens, std::vector<Token>{s});
+}
+
+TEST_F(SGMLTranslationFilterTest, SentencesFollowOneAnotherAndEndsOfInputPass) {
+  Add(u"one");
+  const Token first = AddEnd();
+  Add(u"two");
+  filter_.translation = u"T";
+  EXPECT_EQ(Sentence().back(), first);
+  const std::vector<Token> second = Sentence();
+  EXPECT_EQ(TypeOf(second.back()), token_type::kEOF);
+  EXPECT_EQ(filter_.asked, (std::vector<std::u16string>{u"one", u"two"}));
+  std::vector<WordAnnotation> found;
+  EXPECT_TRUE(annotations_.Find(SerialOf(second.back()), found));
+}
+
+}  // namespace
+}  // namespace pellam::chain

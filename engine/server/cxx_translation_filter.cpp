@@ -1,0 +1,24 @@
+#include "engine/server/cxx_translation_filter.h"
+
+#include "engine/server/simple_piggy_translate_helper_with_progress.h"
+
+namespace pellam::engine {
+
+CxXTranslationFilter::CxXTranslationFilter(chain::Producer* upstream,
+                                           chain::TokenAllocator* allocator,
+                                           chain::TokenTextStore* store,
+                                           chain::WordAnnotationStore* annotations,
+                                           const chain::MarkupTags* tags, IDispatch* preferences,
+                                           IDispatch* error_interface)
+    : SGMLTranslationFilter(upstream, allocator, store, annotations, tags),
+      preferences_(preferences),
+      error_interface_(error_interface) {}
+
+void CxXTranslationFilter::Translate(std::u16string_view text, std::u16string& translation,
+                                     WordAlignments& words) {
+  SimplePiggyTranslateHelperWithProgress helper(nullptr, nullptr, preferences_.Get(),
+                                                error_interface_.Get());
+  helper.TranslateSentenceWithInfo(text, translation, words);
+}
+
+}  // namespace pellam::engine

@@ -1,0 +1,108 @@
+// The engine-backed translation stages of the markup chain over the stand-in
+// translation library.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/chain/markup_scheme_loader.h"
+#include "engine/chain/sgml_markup_tags.h"
+#include "engine/server/cxx_tag_translator.h"
+#include "engine/server/cxx_translation_filter.h"
+#include "engine/server/tests/engine_binding_fixture.h"
+
+namespace pellam::engine {
+namespace {
+
+using chain::Token;
+namespace token_type = chain::token_type;
+
+// Hands out the tokens it is given, then "EOF" tokens.
+class ListSource final : public chain::Producer {
+ public:
+  explicit ListSource(chain::TokenAllocator* allocator) : Producer(allocator) {}
+  std::vector<Token> tokens;
+  Token Produce() override {
+    if (next_ < tokens.size()) return tokens[next_++];
+    return allocator_->NewToken(token_type::kEOF);
+  }
+
+ private:
+  std::size_t next_ = 0;
+};
+
+class MarkupTranslationTest : public EngineBindingTest {
+ protected:
+  void SetUp() override {
+    UseProgramFolder(PELLAM_BIN_DIR);
+    chain::MarkupSchemeLoader().Load(tags_, "builtin://HTMLMarkup", &store_, nullptr);
+  }
+  Token Add(std::u16string_view text, chain::TokenType type = token_type::kWord) {
+    const Token token = allocator_.NewToken(type);
+    store_.Set(token, text);
+    source_.tokens.push_back(token);
+    return token;
+  }
+  IDispatch* StyleObject() { return static_cast<ITranslationPreferences2*>(style_.Get()); }
+
+  ComPtr<testing::FakePreferences> style_ =
+      Style({u"file:///User.zdujct", u"file:///System.sdjct"});
+  chain::TokenAllocator allocator_;
+  chain::TokenTextStore store_;
+  chain::SGMLMarkupTags tags_;
+  ListSource source_{&allocator_};
+};
+
+TEST_F(MarkupTranslationTest, SentencesAreTranslatedAroundTheirMarkup) {
+  chain::WordAnnotationStore annotations;
+  CxXTranslationFilter filter(&source_, &allocator_, &store_, &annotations, &tags_, StyleObject(),
+                              nullptr);
+  Add(u" ");
+  Add(u"<EM>", token_type::kStartTag);
+  const Token watashi = Add(u"私");
+  const Token ta = Add(u"た");
+  const Token chi = Add(u"ち");
+  Add(u"</EM>", token_type::kEndTag);
+  const Token end = allocator_.NewToken(token_type::kEndOfSentence);
+  source_.tokens.push_back(end);
+
+  std::u16string text;
+  std::vector<Token> words;
+  for (Token token; (token = filter.Produce()) != end;) {
+    ASSERT_EQ(chain::TypeOf(token), token_type::kWord);
+    words.push_back(token);
+    text += store_.Text(token);
+  }
+  EXPECT_EQ(text, u" 我們");
+  std::vector<chain::WordAnnotation> found;
+  ASSERT_TRUE(annotations.Find(chain::SerialOf(end), found));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].source_tokens, (std::vector<Token>{watashi, ta, chi}));
+  ASSERT_EQ(found[0].target_tokens.size(), 1u);
+  EXPECT_EQ(store_.Text(found[0].target_tokens[0]), u"我們");
+  EXPECT_EQ(found[0].dictionary_id, 1);
+}
+
+TEST_F(MarkupTranslationTest, AttributeValuesAreTranslatedAndEscaped) {
+  CxXTagTranslator translator(&source_, &tags_, &allocator_, &store_, StyleObject(), nullptr);
+  struct Case {
+    std::u16string_view in;
+    std::u16string_view out;
+  } const cases[] = {
+      {uR"(<IMG SRC="a.png" ALT=私たち TITLE="先生">)",
+       uR"(<IMG SRC="a.png" ALT=我們 TITLE="老師">)"},
+      {uR"(<A HREF="x" title='私 "' >)", uR"(<A HREF="x" title='我 "' >)"},
+      {uR"(<IMG ALT="私 'a' 私">)", uR"(<IMG ALT="我 'a' 我">)"},
+      {uR"(<IMG ALT=私&amp;私>)", uR"(<IMG ALT=我&amp;我>)"},
+  };
+  for (const Case& c : cases) {
+    const Token in = Add(c.in, token_type::kStartTag);
+    const Token out = translator.Produce();
+    EXPECT_NE(out, in);
+    EXPECT_EQ(store_.Text(out), c.out);
+  }
+  const Token plain = Add(u"<P>", token_type::kStartTag);
+  EXPECT_EQ(translator.Produce(), plain);
+}
+
+}  // namespace
+}  // namespace pellam::engine
