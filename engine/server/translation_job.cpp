@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/server/cxx_sgml_translation_chain_helper.h"
 #include "engine/server/exception_report.h"
 #include "engine/server/hresult_exception.h"
 #include "engine/server/preferences_accessor.h"
@@ -89,8 +90,33 @@ void TranslationJob::RunPlain() {
   consumed_ = ClampToInt(loop.GetCharactersConsumed());
 }
 
+void TranslationJob::RequestStop() noexcept {
+  stop_ = true;
+  const std::lock_guard<std::mutex> guard(markup_lock_);
+  if (markup_ != nullptr) markup_->RequestStop();
+}
+
 void TranslationJob::RunMarkup() {
-  throw HresultException(E_NOTIMPL);
+  CxXSGMLTranslationChainHelper helper(source_.Get(), preferences_.Get(), sink_.Get(),
+                                       progress_.Get(), ReadContextStrings(start_context_.Get()),
+                                       error_interface_.Get());
+  // Withdraws the helper before it is destroyed, however the run ends.
+  struct Publication {
+    TranslationJob& job;
+    ~Publication() {
+      const std::lock_guard<std::mutex> guard(job.markup_lock_);
+      job.markup_ = nullptr;
+    }
+  };
+  {
+    const std::lock_guard<std::mutex> guard(markup_lock_);
+    markup_ = &helper;
+    // A stop that came before the helper was published.
+    if (stop_) helper.RequestStop();
+  }
+  const Publication publication{*this};
+  helper.Run();
+  consumed_ = helper.characters_consumed();
 }
 
 }  // namespace pellam::engine

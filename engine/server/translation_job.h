@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "platform/com/com_ptr.h"
 
 namespace pellam::engine {
+
+class CxXSGMLTranslationChainHelper;
 
 // The strings of a translation context: empty for null or an object that is
 // not an IStringArrayTranslationContext. A failing call raises.
@@ -40,10 +43,12 @@ class TranslationJob {
   // client's objects.
   void Work() noexcept;
 
-  // Asks the run to stop after the sentence it is on. Does not wait.
-  void RequestStop() noexcept { stop_ = true; }
+  // Asks the run to stop: the plain loop after the sentence it is on, a
+  // markup chain at its next token. Does not wait.
+  void RequestStop() noexcept;
   [[nodiscard]] bool running() const noexcept { return running_; }
-  // Source characters the plain loop has taken so far.
+  // Source characters the plain loop has taken so far (a markup run's count
+  // once it is over).
   [[nodiscard]] int32_t characters_consumed() const noexcept { return consumed_; }
 
  private:
@@ -62,6 +67,11 @@ class TranslationJob {
   std::atomic<bool> stop_{false};
   std::atomic<bool> running_{true};
   std::atomic<int32_t> consumed_{0};
+  // The running markup chain's owner, published only while it is fully
+  // alive, so that a stop request never reaches one being built or
+  // destroyed.
+  std::mutex markup_lock_;
+  CxXSGMLTranslationChainHelper* markup_ = nullptr;
 };
 
 }  // namespace pellam::engine
