@@ -100,11 +100,16 @@ void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {
     const Token token = pending_.front();
     pending_.pop_front();
     if (ParsesAsMarkup(token)) continue;
-    SwitchMarkupFor(token, annotations);
-    if (first) {
+    if (first && !leading.empty()) {
+      // What stands before the first word keeps the markup the sentence
+      // starts in.
+      const std::vector<Token> recorded = tracker_->TokensSinceSentenceEnd(end);
+      std::vector<Token> state;
+      if (!recorded.empty() && tracker_->GetOpenChain(recorded.front(), state)) Transition(state);
       for (const Token lead : leading) EmitToken(lead, annotations);
-      first = false;
     }
+    first = false;
+    SwitchMarkupFor(token, annotations);
     EmitToken(token, annotations);
     if (SerialOf(token) == SerialOf(end)) break;
   }

@@ -45,6 +45,11 @@ void ProducerFromITranslationSource::Fill() {
     position_ = 0;
   }
   if (chunk_.empty()) {
+    if (dropped_lf_) {
+      // The input ended with that LF: it completes the CR handed out last.
+      delivered_[consumed_ - 1] = u"\r\n";
+      dropped_lf_ = false;
+    }
     pending_.push_back(allocator_->NewToken(token_type::kEOF));
     return;
   }
@@ -57,7 +62,7 @@ void ProducerFromITranslationSource::Fill() {
     } else {
       delivered += chunk_breaks_[next_break_++].second ? u"\r\n" : u"\r";
     }
-    extra_delivered_ += static_cast<std::int64_t>(delivered.size()) - 1;
+    if (converted && chunk_breaks_[next_break_ - 1].second) ++extra_delivered_;
     delivered_.emplace(consumed_, std::move(delivered));
     dropped_lf_ = false;
   }
@@ -81,6 +86,7 @@ void ProducerFromITranslationSource::ReadChunk() {
     if (joined) {
       chunk_.erase(0, 1);
       dropped_lf_ = true;
+      ++extra_delivered_;
     }
     NewlinesToLf(chunk_, chunk_breaks_);
     next_break_ = 0;

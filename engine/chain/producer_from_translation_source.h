@@ -68,7 +68,8 @@ class ProducerFromITranslationSource : public Producer {
   std::vector<std::pair<std::size_t, bool>> chunk_breaks_;
   std::size_t next_break_ = 0;
   // An LF after a CR that ended the previous chunk was dropped; it is
-  // delivered with the next character handed out.
+  // delivered with the next character handed out, or with the CR when the
+  // input ends there.
   bool dropped_lf_ = false;
   std::map<std::int64_t, std::u16string> delivered_;
   std::int64_t extra_delivered_ = 0;

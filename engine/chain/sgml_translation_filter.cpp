@@ -56,6 +56,11 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
       sentence.end = token;
       return sentence;
     }
+    // An untranslated region goes on as it is, ahead of the translation.
+    if (type == token_type::kNoTranslate) {
+      output_.push_back(token);
+      continue;
+    }
     const char16_t* text;
     std::size_t length;
     if (!store_->GetWithLength(token, text, length)) continue;

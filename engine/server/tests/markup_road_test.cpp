@@ -1,0 +1,245 @@
+// The markup road from end to end over the stand-in translation library:
+// HTML styles through the markup chain, into plain and fancy sinks, with the
+// fixtures in testdata/markup_road compared with the translations beside
+// them (NAME.html with NAME.golden; PELLAM_UPDATE_GOLDEN=1 rewrites them,
+// review every change before committing it), and a stop from the client.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "engine/chain/tests/fake_sources.h"
+#include "engine/server/background_translation.h"
+#include "engine/server/cxx_sgml_translation_chain_helper.h"
+#include "engine/server/tests/engine_binding_fixture.h"
+#include "engine/server/tests/recording_client_objects.h"
+#include "engine/server/tests/recording_error_sink.h"
+#include "platform/text/utf.h"
+
+namespace pellam::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using chain::testing::ChunkSource;
+using testing::FancyRecordingSink;
+using testing::PlainRecordingSink;
+using testing::RecordingErrorSink;
+using testing::RecordingProgress;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// How often each element's start and end tags occur ("P", "/P"), outside
+// comments.
+std::map<std::string, int> TagCounts(const std::u16string& text) {
+  static const std::regex comment("<!--[^]*?-->");
+  static const std::regex tag("<(/?)([A-Za-z!][A-Za-z0-9.-]*)");
+  const std::string utf8 = std::regex_replace(ToUtf8(text), comment, "");
+  std::map<std::string, int> counts;
+  for (auto it = std::sregex_iterator(utf8.begin(), utf8.end(), tag); it != std::sregex_iterator();
+       ++it) {
+    std::string name = (*it)[1].str() + (*it)[2].str();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ++counts[name];
+  }
+  return counts;
+}
+
+class MarkupRoadTest : public EngineBindingTest {
+ protected:
+  void SetUp() override {
+    UseProgramFolder(PELLAM_BIN_DIR);
+    style_->values[u"HTML"] = u"1";
+  }
+  IDispatch* StyleObject() { return static_cast<ITranslationPreferences2*>(style_.Get()); }
+
+  // The text through the markup chain into `sink`, read in chunks of 5.
+  void Translate(std::u16string_view text, IDispatch* sink, IDispatch* errors = nullptr) {
+    CxXSGMLTranslationChainHelper helper(ChunkSource::Split(text, 5).Get(), StyleObject(), sink,
+                                         nullptr, {}, errors);
+    helper.Run();
+  }
+  std::u16string TranslatePlain(std::u16string_view text) {
+    const auto sink = MakeComObject<PlainRecordingSink>();
+    Translate(text, sink.Get());
+    return sink->text();
+  }
+
+  ComPtr<testing::FakePreferences> style_ =
+      Style({u"file:///User.zdujct", u"file:///System.sdjct"});
+};
+
+TEST_F(MarkupRoadTest, FixturesGiveTheExpectedTranslations) {
+  const fs::path folder = fs::path(PELLAM_TEST_DATA_DIR) / "markup_road";
+  const bool update = std::getenv("PELLAM_UPDATE_GOLDEN") != nullptr;
+  int checked = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".html") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::u16string input = ToUtf16(ReadFile(entry.path()));
+    const std::u16string output = TranslatePlain(input);
+    // Every tag of the input comes out, except those of the elements the
+    // HTML scheme marks DONTCOPY, which are not rebuilt around translations.
+    std::map<std::string, int> expected_tags = TagCounts(input);
+    for (const char* dropped : {"B", "/B", "I", "/I", "BASEFONT", "STYLE", "/STYLE"})
+      expected_tags.erase(dropped);
+    EXPECT_EQ(TagCounts(output), expected_tags);
+    fs::path golden = entry.path();
+    golden.replace_extension(".golden");
+    if (update) {
+      std::ofstream(golden, std::ios::binary) << ToUtf8(output);
+    } else {
+      EXPECT_EQ(ToUtf8(output), ReadFile(golden));
+    }
+    ++checked;
+  }
+  EXPECT_GE(checked, 4);
+}
+
+TEST_F(MarkupRoadTest, InlineMarkupSurroundsItsTranslatedWord) {
+  EXPECT_EQ(TranslatePlain(u"<P>私たちの<EM>学校</EM>\n</P>"), u"<P>我們的<EM>學校</EM>\n</P>");
+}
+
+TEST_F(MarkupRoadTest, CodeScriptsAndReferencesAreLeftAsTheyStand) {
+  const std::u16string output = TranslatePlain(
+      u"<P>学校 &amp; <CODE>学校 &amp; x</CODE></P><SCRIPT>if (a &lt; 学校) go();</SCRIPT>");
+  EXPECT_EQ(output,
+            u"<P>學校 &amp; <CODE>学校 &amp; x</CODE></P><SCRIPT>if (a &lt; 学校) go();</SCRIPT>");
+}
+
+TEST_F(MarkupRoadTest, BaseIsInsertedWhenTheStyleNamesABaseURL) {
+  style_->values[u"HTMLBaseURL"] = u"https://example.org/a?b=1&c=\"2\"";
+  EXPECT_EQ(TranslatePlain(u"<HTML><HEAD><TITLE>学校</TITLE></HEAD><BODY>東京</BODY></HTML>"),
+            u"<HTML><HEAD>\n<BASE href=\"https://example.org/a?b=1&amp;c=&quot;2&quot;\">\n"
+            u"<TITLE>學校</TITLE></HEAD><BODY>東京</BODY></HTML>");
+  style_->values[u"HTML"] = u"0";
+  style_->values[u"SGML"] = u"1";
+  style_->values[u"SGMLPublicDocTypeID"] = u"-//Nobody//DTD None//EN";
+  // No scheme for that document type: the chain runs without one, and no
+  // base is inserted for SGML.
+  EXPECT_EQ(TranslatePlain(u"<doc>東京</doc>"), u"<doc>東京</doc>");
+}
+
+TEST_F(MarkupRoadTest, FancySinkRangesPointAtTheirWordsInCrLfText) {
+  const std::u16string input = u"<P>私たちの\n<EM>学校</EM>。</P>\n";
+  const auto sink = MakeComObject<FancyRecordingSink>();
+  Translate(input, static_cast<IFancyTranslationSink*>(sink.Get()));
+  LONG consumed = 0;
+  std::u16string output;
+  bool saw_word = false;
+  for (const testing::WrittenSentence& sentence : sink->written()) {
+    ASSERT_NE(sentence.consumed, -1) << "only WriteSentence is used";
+    const std::u16string_view source = std::u16string_view(input).substr(
+        static_cast<std::size_t>(consumed), static_cast<std::size_t>(sentence.consumed));
+    for (const WordAlignment& word : sentence.words) {
+      ASSERT_EQ(word.source_ranges().size(), 1u);
+      ASSERT_EQ(word.target_ranges().size(), 1u);
+      const TextRange s = word.source_ranges()[0];
+      const TextRange t = word.target_ranges()[0];
+      const std::u16string_view from = source.substr(s.start, s.length);
+      const std::u16string_view to = std::u16string_view(sentence.text).substr(t.start, t.length);
+      if (from == u"学校") {
+        EXPECT_EQ(to, u"學校");
+        saw_word = true;
+      }
+      EXPECT_EQ(from.find(u'<'), std::u16string_view::npos) << "no markup inside a word";
+    }
+    consumed += sentence.consumed;
+    output += sentence.text;
+  }
+  EXPECT_TRUE(saw_word);
+  EXPECT_EQ(consumed, static_cast<LONG>(input.size())) << "the sentences cover the input";
+  EXPECT_EQ(output.find(u"\n"), output.find(u"\r\n") + 1) << "line breaks come as CR LF";
+}
+
+// A source that gives out text only when the test lets it.
+class GatedSource final : public ComObject<GatedSource, DispatchImpl<ITranslationSource>> {
+ public:
+  HRESULT ReadCharacters(BSTR* data) override {
+    std::unique_lock lock(mu_);
+    ++reads_;
+    cv_.notify_all();
+    cv_.wait(lock, [this] { return allowed_ > 0; });
+    --allowed_;
+    *data = AllocBstr(u"<P>私たちの学校。</P>\n");
+    return S_OK;
+  }
+  void Allow(int reads) {
+    std::lock_guard lock(mu_);
+    allowed_ += reads;
+    cv_.notify_all();
+  }
+  void WaitForReads(int reads) {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return reads_ >= reads; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int reads_ = 0;
+  int allowed_ = 0;
+};
+
+TEST_F(MarkupRoadTest, TerminateDuringARunReportsTheCancelThenDone) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+  {
+    const auto source = MakeComObject<GatedSource>();
+    const auto sink = MakeComObject<PlainRecordingSink>();
+    const auto progress = MakeComObject<RecordingProgress>(0.0f);
+    const auto errors = MakeComObject<RecordingErrorSink>();
+    const auto background = MakeComObject<BackgroundTranslation>();
+    ASSERT_EQ(background->Start(StyleObject(), source.Get(), sink.Get(), progress.Get(),
+                                errors.Get(), nullptr),
+              S_OK);
+    source->Allow(3);
+    source->WaitForReads(4);  // the worker waits for more text
+    EXPECT_EQ(background->Terminate(), S_OK);
+    source->Allow(1000);
+    ASSERT_TRUE(progress->WaitDone());
+    const auto reports = errors->reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].severity, 2);
+    EXPECT_EQ(reports[0].code, 7);
+    EXPECT_EQ(progress->events().back(), u"done 1");
+    EXPECT_EQ(progress->done(), 1);
+  }
+  CoUninitialize();
+}
+
+TEST_F(MarkupRoadTest, StartTranslatesAnHtmlStyleOnTheWorker) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+  {
+    const std::u16string text = u"<P>私たちの<EM>学校</EM>。</P>\r\n";
+    const auto sink = MakeComObject<PlainRecordingSink>();
+    const auto progress = MakeComObject<RecordingProgress>(0.0f);
+    const auto errors = MakeComObject<RecordingErrorSink>();
+    const auto background = MakeComObject<BackgroundTranslation>();
+    ASSERT_EQ(background->Start(StyleObject(), ChunkSource::Split(text, 4).Get(), sink.Get(),
+                                progress.Get(), errors.Get(), nullptr),
+              S_OK);
+    ASSERT_TRUE(progress->WaitDone());
+    // The full stop has no word record: it keeps the markup of the word
+    // before it.
+    EXPECT_EQ(sink->text(), u"<P>我們的<EM>學校。</EM></P>\n");
+    EXPECT_TRUE(errors->reports().empty());
+    ASSERT_FALSE(progress->notes().empty());
+    EXPECT_EQ(progress->notes().back(), static_cast<INT>(text.size()));
+    INT consumed = 0;
+    EXPECT_EQ(background->get_Progress(&consumed), S_OK);
+    EXPECT_EQ(consumed, static_cast<INT>(text.size()));
+  }
+  CoUninitialize();
+}
+
+}  // namespace
+}  // namespace pellam::engine
