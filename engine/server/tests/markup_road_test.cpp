@@ -109,6 +109,25 @@ TEST_F(MarkupRoadTest, InlineMarkupSurroundsItsTranslatedWord) {
   EXPECT_EQ(TranslatePlain(u"<P>私たちの<EM>学校</EM>\n</P>"), u"<P>我們的<EM>學校</EM>\n</P>");
 }
 
+TEST_F(MarkupRoadTest, SentencesFromTheSourceAreTakenAsTheyCome) {
+  std::vector<chain::testing::SentenceSource::Sentence> sentences(2);
+  sentences[0].text = u"<P>私たちの";
+  sentences[1].text = u"<EM>学校</EM></P>";
+  const auto sink = MakeComObject<FancyRecordingSink>();
+  CxXSGMLTranslationChainHelper helper(
+      MakeComObject<chain::testing::SentenceSource>(std::move(sentences)).Get(), StyleObject(),
+      static_cast<IFancyTranslationSink*>(sink.Get()), nullptr, {}, nullptr);
+  helper.Run();
+  std::vector<std::u16string> texts;
+  std::vector<LONG> consumed;
+  for (const testing::WrittenSentence& sentence : sink->written()) {
+    texts.push_back(sentence.text);
+    consumed.push_back(sentence.consumed);
+  }
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"<P>我們的", u"<EM>學校</EM></P>"}));
+  EXPECT_EQ(consumed, (std::vector<LONG>{7, 15}));
+}
+
 TEST_F(MarkupRoadTest, CodeScriptsAndReferencesAreLeftAsTheyStand) {
   const std::u16string output = TranslatePlain(
       u"<P>学校 &amp; <CODE>学校 &amp; x</CODE></P><SCRIPT>if (a &lt; 学校) go();</SCRIPT>");
