@@ -73,11 +73,9 @@ int main(int argc, char** argv) {
       }
       std::u16string translation;
       WordAlignments words;
-      {
-        CxXEngineLock lock(preferences);
-        if (auto failure = lock.TranslateOneSentence(sentence, translation, u"", words)) {
-          std::rethrow_exception(failure);
-        }
+      if (auto failure =
+              CxXEngineLock::TranslateOneSentence(preferences, sentence, translation, u"", words)) {
+        std::rethrow_exception(failure);
       }
       if (Shown(sentence).empty()) continue;  // line ends between sentences
       std::cout << Shown(sentence) << "\n  -> " << Shown(translation) << "\n";

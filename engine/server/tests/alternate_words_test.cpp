@@ -166,13 +166,14 @@ TEST_F(EngineBindingTest, AlternatesOfAWordAndLearningTheChoice) {
   EXPECT_EQ(dict_id, 0u);
 
   EXPECT_EQ(object->LearnChoice(1), S_OK);
-  CxXEngineLock guard(style.Get());
   std::u16string translation;
   WordAlignments words;
-  EXPECT_EQ(guard.TranslateOneSentence(u"彼女", translation, u"", words), nullptr);
+  EXPECT_EQ(CxXEngineLock::TranslateOneSentence(style.Get(), u"彼女", translation, u"", words),
+            nullptr);
   EXPECT_EQ(translation, u"女朋友");
 
   // A position no word covers has no alternates; an empty sentence neither.
+  CxXEngineLock guard(style.Get());
   EXPECT_TRUE(guard.GetAlternateWords(u"彼女", 5, 6, 0, u"", 0, 0).empty());
   const AlternateWordRequest empty{style.Get(), u"", 0, 0, 0, u"", 0, 0};
   const ComPtr<IDispatch> none = AlternateWordsInfoObject::Generate(empty);
