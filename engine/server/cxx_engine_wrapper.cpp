@@ -285,8 +285,20 @@ void CxXEngineWrapper::LearnChoice(uint32_t key, std::u16string_view sentence, i
     if (record == nullptr) return;
     const std::optional<LookupBuffer> buffer = LookupForRecord(key, *record);
     if (!buffer) return;
+    const std::vector<LookupEntry> entries = ReadLookupResult(*buffer);
+    // A choice beyond the word's translations (the dictionaries changed since
+    // the alternates were made) would only clear the marks: change nothing.
+    int32_t offered = 0;
+    for (const LookupEntry& entry : entries) {
+      for (const LookupSubEntry& sub : entry.sub_entries) {
+        if (sub.pos_code == record->SignedPos()) {
+          offered += static_cast<int32_t>(sub.translations.size());
+        }
+      }
+    }
+    if (choice < 0 || choice >= offered) return;
     int32_t counted = 0;
-    for (const LookupEntry& entry : ReadLookupResult(*buffer)) {
+    for (const LookupEntry& entry : entries) {
       for (const LookupSubEntry& sub : entry.sub_entries) {
         if (sub.pos_code != record->SignedPos()) continue;
         const std::u16string* chosen = nullptr;

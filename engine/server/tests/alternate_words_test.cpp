@@ -172,8 +172,15 @@ TEST_F(EngineBindingTest, AlternatesOfAWordAndLearningTheChoice) {
             nullptr);
   EXPECT_EQ(translation, u"女朋友");
 
-  // A position no word covers has no alternates; an empty sentence neither.
+  // A choice beyond the alternates changes nothing of what was learned.
+  EXPECT_EQ(object->LearnChoice(2), E_INVALIDARG);
   CxXEngineLock guard(style.Get());
+  guard.LearnChoice(sentence, 1, 2);
+  guard.LearnChoice(sentence, 1, -1);
+  EXPECT_EQ(guard.TranslateWithEngine(u"彼女", translation, u"", words), nullptr);
+  EXPECT_EQ(translation, u"女朋友");
+
+  // A position no word covers has no alternates; an empty sentence neither.
   EXPECT_TRUE(guard.GetAlternateWords(u"彼女", 5, 6, 0, u"", 0, 0).empty());
   const AlternateWordRequest empty{style.Get(), u"", 0, 0, 0, u"", 0, 0};
   const ComPtr<IDispatch> none = AlternateWordsInfoObject::Generate(empty);
