@@ -9,8 +9,9 @@
 // user's example sentences, which another process searches, are asked before
 // a guard is made (TranslateOneSentence).
 // A guard is used by the thread that made it. Construction raises
-// EngineDLLNotFound or EngineError (then nothing is held); sentence
-// translation, alternates and learning never raise.
+// EngineDLLNotFound or EngineError (then nothing is held), and so does
+// TranslateOneSentence when it makes one; a guard's sentence translation,
+// alternates and learning never raise.
 #pragma once
 
 #include <cstdint>

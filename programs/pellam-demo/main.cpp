@@ -1,7 +1,8 @@
 // pellam-demo: translates a Japanese text into Traditional Chinese sentence
 // by sentence, the way the engine server does: the sentence rule cuts the
-// text, and each sentence goes through the engine lock with the engine's
-// default style (example sentences first, then the engine library).
+// text, and each sentence is looked up among the user's example sentences,
+// then, when none matches, translated under the engine lock by the engine
+// library with the engine's default style.
 //
 //   pellam-demo [file]    a UTF-8 text; without one, a built-in sample
 #include <exception>
