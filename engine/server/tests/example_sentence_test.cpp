@@ -185,6 +185,24 @@ TEST_F(ExampleSentenceTest, WithoutTheFileEverySentenceGoesToTheLibrary) {
   EXPECT_EQ(g_script.searches, 0);
 }
 
+// A matching example sentence is taken without a guard: without an engine
+// library it still translates, and only a sentence left to the engine fails.
+TEST_F(ExampleSentenceTest, AMatchNeedsNoEngine) {
+  UseProgramFolder(fs::temp_directory_path() / "no-engine-here");
+  const auto style = Style({u"file:///System.sdjct"});
+  g_script.score = 95;
+  g_script.translation = u"例句";
+  std::u16string translation;
+  WordAlignments words;
+  EXPECT_EQ(CxXEngineLock::TranslateOneSentence(style.Get(), u"私たち", translation, u"", words),
+            nullptr);
+  EXPECT_EQ(translation, u"例句");
+  g_script.score = 50;
+  EXPECT_THROW(
+      (void)CxXEngineLock::TranslateOneSentence(style.Get(), u"私たち", translation, u"", words),
+      EngineDLLNotFound);
+}
+
 // The search server is another process: while one thread waits for its
 // answer, the engine lock is free for the others.
 TEST_F(ExampleSentenceTest, TheEngineServesOtherThreadsWhileASearchWaits) {
