@@ -41,6 +41,23 @@ HRESULT Guarded(F&& grab) {
 
 }  // namespace
 
+std::vector<UINT> SentenceEndFinder::FindEnds(IUnknown* source, UINT start_from, UINT millisec) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(millisec);
+  auto stream = OpenDispatchCharStream(source, start_from);
+  SentenceGrabber grabber;
+  std::vector<UINT> found;
+  UINT position = start_from;
+  try {
+    do {
+      position += static_cast<UINT>(grabber.MeasureNextSentence(*stream));
+      found.push_back(position);
+    } while (Clock::now() <= deadline);
+  } catch (const EOFException&) {
+  }
+  return found;
+}
+
 HRESULT SentenceEndFinder::FindNextEnd(IUnknown* source, UINT start_from, UINT* end) {
   if (!source) return E_INVALIDARG;
   if (!end) return E_POINTER;
@@ -61,18 +78,7 @@ HRESULT SentenceEndFinder::FindNextEndsTimed(IUnknown* source, UINT start_from, 
   if (!ends) return E_POINTER;
   std::vector<UINT> found;
   HRESULT hr = Guarded([&] {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(millisec);
-    auto stream = OpenDispatchCharStream(source, start_from);
-    SentenceGrabber grabber;
-    UINT position = start_from;
-    try {
-      do {
-        position += static_cast<UINT>(grabber.MeasureNextSentence(*stream));
-        found.push_back(position);
-      } while (Clock::now() <= deadline);
-    } catch (const EOFException&) {
-    }
+    found = FindEnds(source, start_from, millisec);
     return S_OK;
   });
   if (FAILED(hr)) return hr;

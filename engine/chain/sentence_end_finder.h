@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/com/unknown.h"
 #include "platform/com/variant.h"
@@ -14,6 +15,12 @@ namespace pellam::chain {
 
 class SentenceEndFinder {
  public:
+  // The ends of the sentences from `start_from` on, ascending: sentence
+  // after sentence until `millisec` milliseconds have passed after one, at
+  // least one attempted. Empty when the input has ended. Raises
+  // ComCallError(E_INVALIDARG) for a null source and whatever reading the
+  // source raises.
+  static std::vector<UINT> FindEnds(IUnknown* source, UINT start_from, UINT millisec);
   // The end of the sentence that starts at `start_from` into *end. At the
   // end of the input: S_OK and *end unchanged. E_INVALIDARG for a null
   // source, E_POINTER for a null `end`, E_FAIL when reading fails.

@@ -13,6 +13,9 @@
 namespace pellam::engine {
 
 inline constexpr int32_t kNoDictionary = 99999;
+// "No dictionary" as the markup chain stores it: its dictionary ids have 16
+// bits. The chain's sink writer turns it back into kNoDictionary.
+inline constexpr int32_t kChainNoDictionary = 30003;
 
 struct TextRange {
   int32_t start = 0;

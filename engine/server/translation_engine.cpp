@@ -8,6 +8,7 @@
 #include "engine/server/translation_context.h"
 #include "engine/server/translation_engine_progress.h"
 #include "engine/server/translation_engine_specification.h"
+#include "engine/server/translation_job.h"
 #include "engine/server/user_data_paths.h"
 #include "platform/com/safearray.h"
 #include "platform/sys/event.h"
@@ -288,17 +289,7 @@ HRESULT TranslationEngine::BuildContext(IDispatch* initial_context, IDispatch* s
   try {
     ComPtr<IDispatch> preferences = Preferences();
     const PreferencesAccessor accessor(preferences.Get());
-    std::vector<std::u16string> initial;
-    ComPtr<IStringArrayTranslationContext> given;
-    if (initial_context && SUCCEEDED(ComPtr(initial_context).As(&given))) {
-      UINT count = 0;
-      ThrowIfFailed(given->GetStringCount(&count));
-      for (UINT i = 0; i < count; ++i) {
-        Bstr text;
-        ThrowIfFailed(given->GetString(i, text.Receive()));
-        initial.push_back(text.str());
-      }
-    }
+    const std::vector<std::u16string> initial = ReadContextStrings(initial_context);
     std::vector<std::u16string> strings;
     if (accessor.GetBoolPreference("HTML") || accessor.GetBoolPreference("SGML")) {
       strings = Require(services_.build_markup_context)(preferences.Get(), source,

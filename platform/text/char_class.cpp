@@ -4,10 +4,14 @@
 
 namespace pellam {
 namespace {
-bool IsSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDFFF; }
+bool IsSurrogate(char16_t u) {
+  return u >= 0xD800 && u <= 0xDFFF;
+}
 }  // namespace
 
-bool IsSpace(char16_t u) { return !IsSurrogate(u) && u_isUWhiteSpace(u); }
+bool IsSpace(char16_t u) {
+  return !IsSurrogate(u) && u_isUWhiteSpace(u);
+}
 // Punctuation as the C library's iswpunct sees it: every printable character
 // that is neither a letter, a digit nor a space, so symbols ("$", "+", "~",
 // "©") count as well as punctuation proper.
@@ -16,11 +20,24 @@ bool IsPunct(char16_t u) {
   constexpr uint32_t kMask = U_GC_P_MASK | U_GC_S_MASK;
   return (U_GET_GC_MASK(u) & kMask) != 0;
 }
-bool IsUpper(char16_t u) { return !IsSurrogate(u) && u_isUUppercase(u); }
-bool IsLower(char16_t u) { return !IsSurrogate(u) && u_isULowercase(u); }
-bool IsAlpha(char16_t u) { return !IsSurrogate(u) && u_isUAlphabetic(u); }
-bool IsDigit(char16_t u) { return !IsSurrogate(u) && u_isdigit(u); }
-bool IsAlnum(char16_t u) { return IsAlpha(u) || IsDigit(u); }
+bool IsUpper(char16_t u) {
+  return !IsSurrogate(u) && u_isUUppercase(u);
+}
+bool IsLower(char16_t u) {
+  return !IsSurrogate(u) && u_isULowercase(u);
+}
+bool IsAlpha(char16_t u) {
+  return !IsSurrogate(u) && u_isUAlphabetic(u);
+}
+bool IsDigit(char16_t u) {
+  return !IsSurrogate(u) && u_isdigit(u);
+}
+bool IsAlnum(char16_t u) {
+  return IsAlpha(u) || IsDigit(u);
+}
+bool IsCntrl(char16_t u) {
+  return u_charType(u) == U_CONTROL_CHAR || u == 0x2028 || u == 0x2029;
+}
 
 char16_t ToUpper(char16_t u) {
   if (IsSurrogate(u)) return u;

@@ -16,6 +16,9 @@ bool IsLower(char16_t u);
 bool IsAlpha(char16_t u);
 bool IsDigit(char16_t u);  // decimal digits of any script
 bool IsAlnum(char16_t u);
+// Control characters (TAB, CR, LF, ...) and the line and paragraph
+// separators, as the C library's iswcntrl sees them.
+bool IsCntrl(char16_t u);
 
 char16_t ToUpper(char16_t u);
 char16_t ToLower(char16_t u);

@@ -1,5 +1,7 @@
 // P21JCtTranslationEngine: the Japanese to Traditional Chinese engine server.
+#include "engine/chain/sentence_end_finder.h"
 #include "engine/server/alternate_words_info_object.h"
+#include "engine/server/background_translation.h"
 #include "engine/server/cxx_engine_lock.h"
 #include "engine/server/engine_profile.h"
 #include "engine/server/engine_server.h"
@@ -19,6 +21,12 @@ int main(int argc, char** argv) {
     auto made =
         MakeComObject<TranslationPreferences>(profile.pair.preferences_clsid, ModuleFolderPathA());
     return ComPtr<IDispatch>(static_cast<ITranslationPreferences2*>(made.Get()));
+  };
+  services.make_background_translation = [] {
+    return ComPtr<IBackgroundTranslation2>(MakeComObject<BackgroundTranslation>().Get());
+  };
+  services.find_sentence_ends = [](const SentenceEndRequest& request) {
+    return chain::SentenceEndFinder::FindEnds(request.source, request.start_from, request.millisec);
   };
   services.make_alternate_words = AlternateWordsInfoObject::Generate;
   services.pos_code_to_name = [](UINT code) { return PosCodeToName(static_cast<int32_t>(code)); };

@@ -1,6 +1,6 @@
-// Test helpers for the engine binding: styles made of dictionary lists, and
-// a fixture that points the engine objects at a program folder and ends
-// them after each test. One thread.
+// Test helpers for the engine binding: styles made of dictionary lists,
+// program folders over the scripted libraries, and a fixture that points the
+// engine objects at a program folder and ends them after each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,6 +22,28 @@ inline ComPtr<testing::FakePreferences> Style(std::vector<std::u16string> dictio
   }
   preferences->values[u"UseLearningFolder"] = learning;
   return preferences;
+}
+
+// A program folder holding `engine` as its translation library folder and the
+// build's script libraries.
+inline std::filesystem::path ProgramFolder(const std::string& name,
+                                           const std::filesystem::path& engine) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("binding-" + name);
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "JapaneseSChinese");
+  if (std::filesystem::exists(engine / "libJpnSChSDK.so")) {
+    std::filesystem::create_symlink(engine / "libJpnSChSDK.so",
+                                    folder / "JapaneseSChinese" / "libJpnSChSDK.so");
+  }
+  for (const char* script : {"SChineseTChinese", "TChineseSChinese"}) {
+    std::filesystem::create_directory_symlink(std::filesystem::path(PELLAM_BIN_DIR) / script,
+                                              folder / script);
+  }
+  return folder;
+}
+
+inline std::filesystem::path FakeEngine(const std::string& variant) {
+  return std::filesystem::path(FAKE_ENGINES_DIR) / variant / "JapaneseSChinese";
 }
 
 class EngineBindingTest : public ::testing::Test {

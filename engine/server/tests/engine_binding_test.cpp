@@ -16,25 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::RecordingErrorSink;
 
-// A program folder holding `engine` as its translation library folder and the
-// build's script libraries.
-fs::path ProgramFolder(const std::string& name, const fs::path& engine) {
-  const fs::path folder = fs::temp_directory_path() / ("binding-" + name);
-  fs::remove_all(folder);
-  fs::create_directories(folder / "JapaneseSChinese");
-  if (fs::exists(engine / "libJpnSChSDK.so")) {
-    fs::create_symlink(engine / "libJpnSChSDK.so", folder / "JapaneseSChinese" / "libJpnSChSDK.so");
-  }
-  for (const char* script : {"SChineseTChinese", "TChineseSChinese"}) {
-    fs::create_directory_symlink(fs::path(PELLAM_BIN_DIR) / script, folder / script);
-  }
-  return folder;
-}
-
-fs::path FakeEngine(const std::string& variant) {
-  return fs::path(FAKE_ENGINES_DIR) / variant / "JapaneseSChinese";
-}
-
 // --- The wrapper and the lock over the stand-in libraries -------------------
 
 TEST_F(EngineBindingTest, StyleDictionariesOpenAndUserWordsRoundTrip) {

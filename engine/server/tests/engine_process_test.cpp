@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "engine/server/memory_translation_source.h"
+#include "engine/server/tests/engine_client.h"
 #include "interfaces/engine_pairs.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/co_runtime.h"
@@ -34,19 +35,12 @@ namespace pellam {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace engine_client;
 
-const std::string kBin = PELLAM_BIN_DIR;
-const std::string kServer = kBin + "/P21JCtTranslationEngine";
-constexpr char16_t kProgId[] = u"P21JCtTranslationEngine.TranslationEngine";
 constexpr char16_t kClsidKey[] = u"HKCR\\CLSID\\{FBDC0D8B-52B3-44B0-B9F4-129502656039}";
 constexpr char16_t kListingKey[] =
     u"HKLM\\Software\\Halvorn_Corp\\PellamV21\\TranslationEngines\\Pellam2020 J to Ct Translation "
     u"Engine 11.0";
-
-int RunServer(const std::string& arguments) {
-  const int status = std::system((kServer + " " + arguments + " 2>/dev/null").c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The export of a key, or "" when it is missing.
 std::string Export(std::u16string_view key) {
@@ -104,32 +98,6 @@ HRESULT Call(IDispatch* object, const char16_t* name, WORD flags, std::vector<Va
   for (std::size_t i = 0; i < args.size(); ++i) raw[args.size() - 1 - i] = *args[i].get();
   DISPPARAMS params{raw.data(), nullptr, static_cast<UINT>(raw.size()), 0};
   return object->Invoke(id, GUID_NULL, 0, flags, &params, result, nullptr, nullptr);
-}
-
-bool ServerRunning() {
-  return !ComTransport::Get().bus().NameOwner(BusNameForProgram(kServer)).empty();
-}
-
-bool ServerEnds(std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (ServerRunning()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
-ComPtr<IDispatch> CreateEngine() {
-  // The tests' thread is a client in the multithreaded apartment.
-  static const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  EXPECT_TRUE(SUCCEEDED(joined));
-  CLSID clsid{};
-  EXPECT_EQ(CLSIDFromProgID(kProgId, &clsid), S_OK);
-  ComPtr<IDispatch> engine;
-  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                             reinterpret_cast<void**>(engine.GetAddressOf())),
-            S_OK);
-  return engine;
 }
 
 TEST(EngineProcessTest, RegistrationWritesExactlyTheTable) {
@@ -431,13 +399,16 @@ TEST(EngineProcessTest, ScriptDrivesTheEngine) {
          "Print spec.LanguagePair\n"
          "Print spec.TranslationEngineProgID\n"
          "Set prefs = engine.Preferences\n"
-         "Print prefs.Preference(\"HandleInputEMailPrefixes\")\n";
+         "Print prefs.Preference(\"HandleInputEMailPrefixes\")\n"
+         "Print engine.Translate(\"私は学生です。日本語を勉強します。\")\n";
   FILE* pipe = ::popen((kBin + "/pellam-script " + path + " 2>&1").c_str(), "r");
   std::string output;
   char buffer[256];
   while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
   EXPECT_EQ(WEXITSTATUS(::pclose(pipe)), 0) << output;
-  EXPECT_EQ(output, "Japanese to ChineseT\nP21JCtTranslationEngine.TranslationEngine.1\n1\n");
+  EXPECT_EQ(output,
+            "Japanese to ChineseT\nP21JCtTranslationEngine.TranslationEngine.1\n1\n"
+            "我は学生是。日语を学习。\n");
 }
 
 }  // namespace

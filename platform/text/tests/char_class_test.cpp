@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace pellam {
 namespace {
 
@@ -10,13 +12,13 @@ TEST(CharClassTest, ClassifiesWithUnicodeSemantics) {
     char16_t u;
     bool space, punct, upper, lower;
   } cases[] = {
-      {u' ', true, false, false, false},      {u'\u3000', true, false, false, false},
-      {u'\t', true, false, false, false},     {u'\u201D', false, true, false, false},
-      {u'\u3002', false, true, false, false}, {u'!', false, true, false, false},
-      {u'$', false, true, false, false},      {u'+', false, true, false, false},
-      {u'~', false, true, false, false},      {u'0', false, false, false, false},
-      {u'A', false, false, true, false},      {u'\uFF21', false, false, true, false},
-      {u'\uFF41', false, false, false, true}, {u'\u65E5', false, false, false, false},
+      {u' ', true, false, false, false},       {u'\u3000', true, false, false, false},
+      {u'\t', true, false, false, false},      {u'\u201D', false, true, false, false},
+      {u'\u3002', false, true, false, false},  {u'!', false, true, false, false},
+      {u'$', false, true, false, false},       {u'+', false, true, false, false},
+      {u'~', false, true, false, false},       {u'0', false, false, false, false},
+      {u'A', false, false, true, false},       {u'\uFF21', false, false, true, false},
+      {u'\uFF41', false, false, false, true},  {u'\u65E5', false, false, false, false},
       {u'\xD800', false, false, false, false},
   };
   for (const auto& c : cases) {
@@ -25,6 +27,15 @@ TEST(CharClassTest, ClassifiesWithUnicodeSemantics) {
     EXPECT_EQ(IsUpper(c.u), c.upper) << int(c.u);
     EXPECT_EQ(IsLower(c.u), c.lower) << int(c.u);
   }
+}
+
+TEST(CharClassTest, ControlsAreTheCLibrarysNotFormatCharacters) {
+  const std::pair<char16_t, bool> cases[] = {
+      {u'\t', true},      {u'\r', true},      {u'\n', true},      {u'\x7F', true},
+      {u'\x85', true},    {u'\u2028', true},  {u'\u2029', true},  {u' ', false},
+      {u'\u200D', false}, {u'\u00AD', false}, {u'\uFEFF', false}, {u'\xD800', false},
+  };
+  for (const auto& [u, control] : cases) EXPECT_EQ(IsCntrl(u), control) << int(u);
 }
 
 TEST(CharClassTest, MapsCasePerUnit) {

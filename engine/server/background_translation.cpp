@@ -1,0 +1,78 @@
+#include "engine/server/background_translation.h"
+
+#include "engine/server/hresult_exception.h"
+
+namespace pellam::engine {
+
+BackgroundTranslation::~BackgroundTranslation() {
+  if (!job_) return;
+  job_->RequestStop();
+  // Waiting on the worker's own thread would wait for ever.
+  if (worker_.get_id() == std::this_thread::get_id()) {
+    worker_.detach();
+  } else {
+    worker_.join();
+  }
+}
+
+std::shared_ptr<TranslationJob> BackgroundTranslation::Job() const {
+  std::lock_guard lock(mu_);
+  return job_;
+}
+
+HRESULT BackgroundTranslation::Start(IDispatch* preferences, IDispatch* source, IDispatch* sink,
+                                     IDispatch* progress, IDispatch* error_interface,
+                                     IDispatch* start_context) {
+  std::lock_guard lock(mu_);
+  if (job_) {
+    return ReportError(E_UNEXPECTED, u"This translation was started already.",
+                       IID_IBackgroundTranslation2);
+  }
+  std::shared_ptr<TranslationJob> job;
+  try {
+    job = std::make_shared<TranslationJob>(preferences, source, sink, progress, error_interface,
+                                           start_context);
+  } catch (const HresultException& e) {
+    if (e.hr() != E_INVALIDARG) return e.hr();
+    return ReportError(E_INVALIDARG,
+                       u"A translation needs a translation style, a source and a sink.",
+                       IID_IBackgroundTranslation2);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  try {
+    worker_ = std::thread([job] { job->Work(); });
+  } catch (const std::system_error&) {
+    return ReportError(E_INVALIDARG, u"The translation's worker thread could not be started.",
+                       IID_IBackgroundTranslation2);
+  }
+  job_ = std::move(job);
+  return S_OK;
+}
+
+HRESULT BackgroundTranslation::Terminate() {
+  if (auto job = Job()) job->RequestStop();
+  return S_OK;
+}
+
+HRESULT BackgroundTranslation::get_Progress(INT* progress) {
+  if (!progress) return E_POINTER;
+  const auto job = Job();
+  *progress = job ? job->characters_consumed() : -1;
+  return S_OK;
+}
+
+HRESULT BackgroundTranslation::get_Running(LONG* running) {
+  if (!running) return E_POINTER;
+  const auto job = Job();
+  *running = job && job->running() ? 1 : 0;
+  return S_OK;
+}
+
+HRESULT BackgroundTranslation::get_TranslationContextResult(IDispatch** context) {
+  if (!context) return E_POINTER;
+  *context = nullptr;
+  return S_OK;
+}
+
+}  // namespace pellam::engine

@@ -1,0 +1,52 @@
+// BackgroundTranslation: one running translation request. Start hands the
+// request to a worker thread of its own and returns at once; the client
+// watches Running and Progress, may Terminate, and learns of the end
+// through its progress object's Done. Releasing the object stops the
+// translation after the sentence it is on and waits for the worker, except
+// when the last release comes from the worker's own thread (a client
+// releasing inside Done or another callback): the worker then finishes on
+// its own, still holding the server lock through its job.
+// Members may be called from any thread. One job per object: a second Start
+// is refused.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine/server/server_lock.h"
+#include "engine/server/translation_job.h"
+#include "interfaces/translation_engine.h"
+#include "platform/com/com_object.h"
+#include "platform/com/dispatch_impl.h"
+#include "platform/com/error_info.h"
+
+namespace pellam::engine {
+
+class BackgroundTranslation final
+    : public ComObject<BackgroundTranslation, DispatchImpl<IBackgroundTranslation2>,
+                       SupportErrorInfoFor<IBackgroundTranslation2>> {
+ public:
+  BackgroundTranslation() = default;
+  ~BackgroundTranslation() override;
+
+  HRESULT Terminate() override;
+  HRESULT get_Progress(INT* progress) override;
+  HRESULT get_Running(LONG* running) override;
+  // E_INVALIDARG (with a description) when the preferences, the source or
+  // the sink is missing or the worker cannot start; E_UNEXPECTED when a
+  // translation was started already.
+  HRESULT Start(IDispatch* preferences, IDispatch* source, IDispatch* sink, IDispatch* progress,
+                IDispatch* error_interface, IDispatch* start_context) override;
+  HRESULT get_TranslationContextResult(IDispatch** context) override;
+
+ private:
+  std::shared_ptr<TranslationJob> Job() const;
+
+  ServerLock lock_;
+  mutable std::mutex mu_;  // guards the two members below
+  std::shared_ptr<TranslationJob> job_;
+  std::thread worker_;
+};
+
+}  // namespace pellam::engine

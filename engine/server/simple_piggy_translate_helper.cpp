@@ -1,0 +1,111 @@
+#include "engine/server/simple_piggy_translate_helper.h"
+
+#include <cstdlib>
+
+#include "engine/chain/email_prefixes.h"
+#include "engine/chain/eof_exception.h"
+#include "engine/chain/input_char_stream_from_dispatch.h"
+#include "engine/chain/translation_source_reader.h"
+#include "engine/server/cxx_engine_lock.h"
+#include "engine/server/exception_report.h"
+#include "engine/server/preferences_accessor.h"
+#include "interfaces/translation_engine.h"
+#include "platform/text/char_class.h"
+
+namespace pellam::engine {
+namespace {
+
+// "HandleInputEMailPrefixes": on when empty or missing, else when its
+// leading integer is not 0.
+bool HandlesEMailPrefixes(IDispatch* preferences) {
+  const std::string text =
+      PreferencesAccessor(preferences).GetPreferenceA("HandleInputEMailPrefixes");
+  return text.empty() || std::strtol(text.c_str(), nullptr, 10) != 0;
+}
+
+}  // namespace
+
+SimplePiggyTranslateHelper::SimplePiggyTranslateHelper(IDispatch* source, IDispatch* preferences,
+                                                       IDispatch* error_interface)
+    : source_(source), preferences_(preferences), error_interface_(error_interface) {}
+
+SimplePiggyTranslateHelper::~SimplePiggyTranslateHelper() = default;
+
+std::u16string SimplePiggyTranslateHelper::ReadNextSentence() {
+  if (!sentences_ && !stream_) {
+    ComPtr<IPOSSettingTranslationSource> ready_made;
+    if (source_ && SUCCEEDED(source_.As(&ready_made))) {
+      sentences_ = std::make_unique<chain::TranslationSourceReader>(source_.Get());
+    } else {
+      stream_ = std::make_unique<chain::SentenceLexer::InputCharStreamFromDispatch>(source_.Get());
+    }
+  }
+  // The reader checks the part-of-speech arrays that come with a sentence;
+  // nothing here uses them.
+  if (sentences_) return sentences_->Read().text;
+  try {
+    return grabber_.GrabNextSentence(*stream_);
+  } catch (const chain::SentenceLexer::EOFException&) {
+    return {};
+  }
+}
+
+bool SimplePiggyTranslateHelper::TranslateNextSentence() {
+  std::u16string sentence = ReadNextSentence();
+  if (HandlesEMailPrefixes(preferences_.Get())) chain::BlankEMailPrefixes(sentence);
+  if (sentence.empty()) return false;
+  std::u16string translation;
+  WordAlignments words;
+  TranslateSentence(sentence, translation, words);
+  DeliverSentence(words, sentence.size(), translation);
+  return true;
+}
+
+void SimplePiggyTranslateHelper::TranslateSentenceWithInfo(std::u16string_view sentence,
+                                                           std::u16string& translation,
+                                                           WordAlignments& words) {
+  TranslateSentence(sentence, translation, words);
+  for (WordAlignment& word : words) {
+    if (word.GetDictID() == kNoDictionary) word.SetDictID(kChainNoDictionary);
+  }
+}
+
+void SimplePiggyTranslateHelper::TranslateSentence(std::u16string_view sentence,
+                                                   std::u16string& translation,
+                                                   WordAlignments& words) {
+  translation.clear();
+  std::size_t begin = 0;
+  while (begin < sentence.size() && IsSpace(sentence[begin])) ++begin;
+  std::size_t end = sentence.size();
+  while (end > begin && IsSpace(sentence[end - 1])) --end;
+  const std::u16string_view leading = sentence.substr(0, begin);
+  const std::u16string_view trailing = sentence.substr(end);
+  std::u16string core(sentence.substr(begin, end - begin));
+  for (char16_t& u : core) {
+    if (IsCntrl(u)) u = u' ';
+  }
+
+  std::u16string translated_core;
+  std::exception_ptr failure;
+  {
+    CxXEngineLock lock(preferences_.Get());
+    if (!core.empty()) failure = lock.TranslateOneSentence(core, translated_core, leading, words);
+  }
+  // Reported after the lock is gone: the error object may live in another
+  // process.
+  if (failure) ReportOnce(failure);
+  translation.reserve(leading.size() + translated_core.size() + trailing.size());
+  translation.append(leading).append(translated_core).append(trailing);
+}
+
+void SimplePiggyTranslateHelper::ReportOnce(const std::exception_ptr& failure) {
+  if (failure_reported_) return;
+  failure_reported_ = true;
+  try {
+    std::rethrow_exception(failure);
+  } catch (...) {
+    ReportCurrentException(error_interface_.Get());
+  }
+}
+
+}  // namespace pellam::engine

@@ -1,0 +1,79 @@
+// SimplePiggyTranslateHelper: the sentence-by-sentence translation of a
+// client's text. It takes the next sentence of the source (a ready-made one
+// from IPOSSettingTranslationSource, else one cut by the sentence rule),
+// translates it under the engine lock keeping the white space at its edges
+// and turning control characters inside it into spaces, and hands the
+// result to DeliverSentence, which the subclasses fill in (progress, the
+// client's sink). The markup chain's engine-backed stages use
+// TranslateSentenceWithInfo alone.
+// One thread at a time (a translation's worker). A sentence the engine fails
+// on passes through untranslated; the first such failure is reported to the
+// client's error interface, once per helper. Every other failure raises.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/chain/input_char_stream.h"
+#include "engine/chain/sentence_grabber.h"
+#include "engine/chain/translation_source_reader.h"
+#include "engine/chain/word_alignment.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/dispatch.h"
+
+namespace pellam::engine {
+
+class SimplePiggyTranslateHelper {
+ public:
+  // Holds references to all three; `source` and `error_interface` may be
+  // null (a helper without a source only translates given sentences).
+  SimplePiggyTranslateHelper(IDispatch* source, IDispatch* preferences, IDispatch* error_interface);
+  virtual ~SimplePiggyTranslateHelper();
+  SimplePiggyTranslateHelper(const SimplePiggyTranslateHelper&) = delete;
+  SimplePiggyTranslateHelper& operator=(const SimplePiggyTranslateHelper&) = delete;
+
+  // Translates and delivers the next sentence of the source; false at the
+  // end of the input.
+  bool TranslateNextSentence();
+
+  // The translation of `sentence` and its word records, for the markup
+  // chain: the chain keeps dictionary ids in 16 bits, so "no dictionary"
+  // (99999) is written as 30003.
+  void TranslateSentenceWithInfo(std::u16string_view sentence, std::u16string& translation,
+                                 WordAlignments& words);
+
+  // Characters of the source the sentence rule has taken so far (0 while
+  // the source delivers ready-made sentences).
+  [[nodiscard]] std::size_t GetCharactersConsumed() const {
+    return grabber_.GetCharactersConsumed();
+  }
+
+ protected:
+  // Called once per translated sentence with its word records, the length
+  // of the sentence as read and its translation.
+  virtual void DeliverSentence(const WordAlignments& words, std::size_t consumed,
+                               std::u16string_view translation) = 0;
+
+  IDispatch* preferences() const { return preferences_.Get(); }
+
+ private:
+  // The next sentence, empty at the end of the input.
+  std::u16string ReadNextSentence();
+  void TranslateSentence(std::u16string_view sentence, std::u16string& translation,
+                         WordAlignments& words);
+  void ReportOnce(const std::exception_ptr& failure);
+
+  chain::SentenceGrabber grabber_;
+  ComPtr<IDispatch> source_;
+  ComPtr<IDispatch> preferences_;
+  ComPtr<IDispatch> error_interface_;
+  // One of the two is made at the first sentence: the reader of ready-made
+  // sentences when the source offers them, else the character stream.
+  std::unique_ptr<chain::TranslationSourceReader> sentences_;
+  std::unique_ptr<chain::SentenceLexer::InputCharStream> stream_;
+  bool failure_reported_ = false;
+};
+
+}  // namespace pellam::engine

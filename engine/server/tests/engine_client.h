@@ -1,0 +1,61 @@
+// The engine server program as its clients see it, for the process tests:
+// running it with switches, creating its engine by ProgID through
+// activation, and watching whether it serves. The tests' thread joins the
+// multithreaded apartment at the first creation.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "interfaces/translation_engine.h"
+#include "platform/com/co_runtime.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/transport/class_registration.h"
+#include "platform/com/transport/com_transport.h"
+
+namespace pellam::engine_client {
+
+using namespace std::chrono_literals;
+
+inline const std::string kBin = PELLAM_BIN_DIR;
+inline const std::string kServer = kBin + "/P21JCtTranslationEngine";
+inline constexpr char16_t kProgId[] = u"P21JCtTranslationEngine.TranslationEngine";
+
+inline int RunServer(const std::string& arguments) {
+  const int status = std::system((kServer + " " + arguments + " 2>/dev/null").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline bool ServerRunning() {
+  return !ComTransport::Get().bus().NameOwner(BusNameForProgram(kServer)).empty();
+}
+
+inline bool ServerEnds(std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (ServerRunning()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+inline ComPtr<IDispatch> CreateEngine() {
+  // The tests' thread is a client in the multithreaded apartment.
+  static const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  EXPECT_TRUE(SUCCEEDED(joined));
+  CLSID clsid{};
+  EXPECT_EQ(CLSIDFromProgID(kProgId, &clsid), S_OK);
+  ComPtr<IDispatch> engine;
+  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                             reinterpret_cast<void**>(engine.GetAddressOf())),
+            S_OK);
+  return engine;
+}
+
+}  // namespace pellam::engine_client

@@ -1,0 +1,237 @@
+// Translation through the engine server program from a client process:
+// Translate, StartTranslation with this process's source, sink, progress and
+// error objects (every callback crosses the bus), stopping, several clients
+// at once, the server's life while a translation is held, and sentence
+// ends. The server translates with the stand-in engine and its default
+// style.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "engine/chain/tests/fake_sources.h"
+#include "engine/server/tests/engine_client.h"
+#include "engine/server/tests/recording_client_objects.h"
+#include "engine/server/tests/recording_error_sink.h"
+#include "interfaces/engine_pairs.h"
+#include "platform/com/bstr.h"
+
+namespace pellam {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace engine_client;
+using chain::testing::ChunkSource;
+using engine::testing::FancyRecordingSink;
+using engine::testing::PlainRecordingSink;
+using engine::testing::RecordingErrorSink;
+using engine::testing::RecordingProgress;
+
+// Sentences and what the stand-in engine makes of them.
+constexpr std::pair<const char16_t*, const char16_t*> kSentences[] = {
+    {u"私は学生です。", u"我は学生是。"},
+    {u"今日は天気がいいです。", u"今天は天气が好是。"},
+    {u"日本語を勉強します。", u"日语を学习。"},
+};
+
+std::u16string Joined(bool translated) {
+  std::u16string text;
+  for (const auto& [source, translation] : kSentences) text += translated ? translation : source;
+  return text;
+}
+
+class TranslationProcessTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RegisterEngineInterfaces();
+    ASSERT_EQ(RunServer("-RegServer"), 0);
+  }
+  void SetUp() override {
+    ASSERT_TRUE(ServerEnds(30s)) << "a server still ending would refuse the activation";
+    ComPtr<IDispatch> engine = CreateEngine();
+    ASSERT_TRUE(engine);
+    ASSERT_EQ(engine.As(&engine_), S_OK);
+  }
+  void TearDown() override {
+    engine_.reset();
+    EXPECT_TRUE(ServerEnds(30s));
+  }
+
+  ComPtr<IBackgroundTranslation2> Start(IDispatch* source, IDispatch* sink, IDispatch* progress) {
+    ComPtr<IDispatch> background;
+    EXPECT_EQ(engine_->StartTranslation(source, sink, progress, nullptr, background.GetAddressOf()),
+              S_OK);
+    ComPtr<IBackgroundTranslation2> typed;
+    if (background) EXPECT_EQ(background.As(&typed), S_OK);
+    return typed;
+  }
+
+  ComPtr<ITranslationEngine3> engine_;
+};
+
+TEST_F(TranslationProcessTest, TranslateReturnsEverySentencesTranslation) {
+  Bstr translated;
+  ASSERT_EQ(engine_->Translate(Bstr(Joined(false)).Get(), translated.Receive()), S_OK);
+  EXPECT_EQ(translated.view(), Joined(true));
+  ASSERT_EQ(engine_->Translate(Bstr(u"").Get(), translated.Receive()), S_OK);
+  EXPECT_EQ(translated.view(), u"");
+}
+
+TEST_F(TranslationProcessTest, StartTranslationCallsBackSentenceBySentence) {
+  const std::u16string text = Joined(false);
+  struct Case {
+    float frequency;
+    std::size_t notes;  // NoteBytesProcessed calls expected
+  };
+  const Case cases[] = {
+      {-1.0f, 0},
+      {0.0f, std::size(kSentences)},
+      {0.0004f, std::size(kSentences)},  // 0.4 ms is no whole millisecond: every sentence
+      {1e9f, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frequency);
+    const auto source = ChunkSource::Split(text, 5);
+    const auto sink = MakeComObject<FancyRecordingSink>();
+    const auto progress = MakeComObject<RecordingProgress>(c.frequency);
+    const auto background = Start(static_cast<ITranslationSource*>(source.Get()),
+                                  static_cast<IFancyTranslationSink*>(sink.Get()),
+                                  static_cast<ISimpleTranslationProgress*>(progress.Get()));
+    ASSERT_TRUE(background);
+    ASSERT_TRUE(progress->WaitDone());
+    const auto written = sink->written();
+    ASSERT_EQ(written.size(), std::size(kSentences));
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      EXPECT_EQ(written[i].text, kSentences[i].second);
+      EXPECT_EQ(written[i].consumed,
+                static_cast<LONG>(std::u16string_view(kSentences[i].first).size()));
+    }
+    EXPECT_EQ(progress->notes().size(), c.notes);
+    if (c.notes > 0) EXPECT_EQ(progress->notes().back(), static_cast<INT>(text.size()));
+    ASSERT_FALSE(progress->events().empty());
+    EXPECT_EQ(progress->events().back(), u"done 1");
+    INT consumed = 0;
+    EXPECT_EQ(background->get_Progress(&consumed), S_OK);
+    EXPECT_EQ(consumed, static_cast<INT>(text.size()));
+  }
+}
+
+TEST_F(TranslationProcessTest, MissingSinkIsAnErrorTheClientSees) {
+  const auto source = ChunkSource::Split(u"文。", 8);
+  ComPtr<IDispatch> background;
+  EXPECT_EQ(engine_->StartTranslation(static_cast<ITranslationSource*>(source.Get()), nullptr,
+                                      nullptr, nullptr, background.GetAddressOf()),
+            E_INVALIDARG);
+  EXPECT_FALSE(background);
+}
+
+// A source whose every read hands out one sentence, and only when the test
+// lets it; reads come from the server's worker over the bus.
+class GatedSource final : public ComObject<GatedSource, DispatchImpl<ITranslationSource>> {
+ public:
+  HRESULT ReadCharacters(BSTR* data) override {
+    std::unique_lock lock(mu_);
+    ++reads_;
+    cv_.notify_all();
+    cv_.wait(lock, [this] { return allowed_ > 0; });
+    --allowed_;
+    *data = AllocBstr(u"私は学生です。");
+    return S_OK;
+  }
+  void Allow(int reads) {
+    std::lock_guard lock(mu_);
+    allowed_ += reads;
+    cv_.notify_all();
+  }
+  void WaitForReads(int reads) {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return reads_ >= reads; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int reads_ = 0;
+  int allowed_ = 0;
+};
+
+TEST_F(TranslationProcessTest, TerminateStopsAfterTheCurrentSentenceAndTheServerWaitsForIt) {
+  const auto source = MakeComObject<GatedSource>();
+  const auto sink = MakeComObject<PlainRecordingSink>();
+  const auto progress = MakeComObject<RecordingProgress>();
+  auto background = Start(static_cast<ITranslationSource*>(source.Get()),
+                          static_cast<ITranslationSink*>(sink.Get()),
+                          static_cast<ISimpleTranslationProgress*>(progress.Get()));
+  ASSERT_TRUE(background);
+  source->Allow(1);
+  source->WaitForReads(2);  // the worker is inside its first sentence
+  LONG running = 0;
+  EXPECT_EQ(background->get_Running(&running), S_OK);
+  EXPECT_EQ(running, 1);
+
+  // The engine goes; the translation it started keeps the server.
+  engine_.reset();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(ServerRunning());
+
+  EXPECT_EQ(background->Terminate(), S_OK);
+  source->Allow(1'000'000);  // the source never ends: only the stop ends the run
+  ASSERT_TRUE(progress->WaitDone());
+  EXPECT_EQ(sink->written().size(), 1u);
+  EXPECT_EQ(progress->events().back(), u"done 1");
+  EXPECT_TRUE(ServerRunning()) << "the finished translation is still held";
+  background.reset();
+}
+
+TEST_F(TranslationProcessTest, SeveralClientsTranslateAtOnce) {
+  constexpr int kClients = 4;
+  std::vector<std::u16string> results(kClients);
+  std::vector<HRESULT> answers(kClients, E_FAIL);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.emplace_back([&, i] {
+      std::u16string text;
+      for (int k = 0; k <= i; ++k) text += kSentences[(i + k) % std::size(kSentences)].first;
+      Bstr translated;
+      answers[i] = engine_->Translate(Bstr(text).Get(), translated.Receive());
+      results[i] = std::u16string(translated.view());
+    });
+  }
+  for (auto& client : clients) client.join();
+  for (int i = 0; i < kClients; ++i) {
+    std::u16string expected;
+    for (int k = 0; k <= i; ++k) expected += kSentences[(i + k) % std::size(kSentences)].second;
+    EXPECT_EQ(answers[i], S_OK);
+    EXPECT_EQ(results[i], expected) << "client " << i;
+  }
+}
+
+TEST_F(TranslationProcessTest, SentenceEndsOfAPlainText) {
+  ComPtr<ISentenceEndFinder3> finder;
+  ASSERT_EQ(engine_.As(&finder), S_OK);
+  const std::u16string text = u"Hello world. This is";
+  // At the end of the input nothing is written; over the bus an unwritten
+  // result arrives as 0.
+  const std::pair<UINT, UINT> cases[] = {{0, 12}, {12, 20}, {20, 0}};
+  for (const auto& [start, end] : cases) {
+    UINT found = 777;
+    const auto source = ChunkSource::Split(text, 3);
+    EXPECT_EQ(
+        finder->FindNextEnd(static_cast<ITranslationSource*>(source.Get()), start, nullptr, &found),
+        S_OK);
+    EXPECT_EQ(found, end) << "from " << start;
+  }
+  Variant ends;
+  const auto source = ChunkSource::Split(text, 3);
+  ASSERT_EQ(finder->FindNextEndsTimed(static_cast<ITranslationSource*>(source.Get()), 0, nullptr,
+                                      60'000, ends.get()),
+            S_OK);
+  ASSERT_EQ(ends.vt(), VT_ARRAY | VT_UI4);
+  SafeArrayDataLock data(ends->parray);
+  const auto values = data.Elements<UINT>();
+  EXPECT_EQ(std::vector<UINT>(values.begin(), values.end()), (std::vector<UINT>{12, 20}));
+}
+
+}  // namespace
+}  // namespace pellam

@@ -1,0 +1,96 @@
+#include "engine/server/translation_job.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/server/exception_report.h"
+#include "engine/server/hresult_exception.h"
+#include "engine/server/preferences_accessor.h"
+#include "engine/server/simple_piggy_translate_helper_with_progress_and_normal_sink.h"
+#include "platform/com/bstr.h"
+#include "platform/com/co_runtime.h"
+
+namespace pellam::engine {
+namespace {
+
+template <typename Interface>
+ComPtr<Interface> Query(IDispatch* object) {
+  ComPtr<Interface> wanted;
+  if (object) (void)ComPtr<IDispatch>(object).As(&wanted);
+  return wanted;
+}
+
+int32_t ClampToInt(std::size_t count) {
+  return static_cast<int32_t>(std::min<std::size_t>(count, std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+std::vector<std::u16string> ReadContextStrings(IDispatch* context) {
+  std::vector<std::u16string> strings;
+  const auto given = Query<IStringArrayTranslationContext>(context);
+  if (!given) return strings;
+  UINT count = 0;
+  ThrowIfFailed(given->GetStringCount(&count));
+  for (UINT i = 0; i < count; ++i) {
+    Bstr text;
+    ThrowIfFailed(given->GetString(i, text.Receive()));
+    strings.emplace_back(text.view());
+  }
+  return strings;
+}
+
+TranslationJob::TranslationJob(IDispatch* preferences, IDispatch* source, IDispatch* sink,
+                               IDispatch* progress, IDispatch* error_interface,
+                               IDispatch* start_context)
+    : preferences_(preferences),
+      source_(Query<IDispatch>(source)),
+      sink_(Query<IDispatch>(sink)),
+      progress_(Query<ISimpleTranslationProgress>(progress)),
+      error_interface_(Query<IDispatch>(error_interface)),
+      start_context_(Query<IDispatch>(start_context)) {
+  if (!preferences_ || !source_ || !sink_) throw HresultException(E_INVALIDARG);
+}
+
+void TranslationJob::Work() noexcept {
+  const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  try {
+    Run();
+  } catch (...) {
+    ReportCurrentException(error_interface_.Get());
+  }
+  if (progress_) (void)progress_->Done(1);
+  preferences_ = nullptr;
+  source_ = nullptr;
+  sink_ = nullptr;
+  progress_ = nullptr;
+  error_interface_ = nullptr;
+  start_context_ = nullptr;
+  if (SUCCEEDED(init)) CoUninitialize();
+  running_ = false;
+}
+
+void TranslationJob::Run() {
+  const ChainOptions options = ChainOptions::Read(PreferencesAccessor(preferences_.Get()));
+  if (options.html || options.sgml) {
+    RunMarkup();
+  } else {
+    RunPlain();
+  }
+}
+
+void TranslationJob::RunPlain() {
+  SimplePiggyTranslateHelperWithProgressAndNormalSink loop(
+      source_.Get(), sink_.Get(), progress_.Get(), preferences_.Get(), error_interface_.Get());
+  while (loop.TranslateNextSentence()) {
+    consumed_ = ClampToInt(loop.GetCharactersConsumed());
+    if (stop_) break;
+  }
+  consumed_ = ClampToInt(loop.GetCharactersConsumed());
+}
+
+void TranslationJob::RunMarkup() {
+  throw HresultException(E_NOTIMPL);
+}
+
+}  // namespace pellam::engine
