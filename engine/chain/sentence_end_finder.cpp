@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <vector>
 
 #include "engine/chain/eof_exception.h"
 #include "engine/chain/input_char_stream_from_dispatch.h"
@@ -28,12 +27,16 @@ std::unique_ptr<InputCharStreamFromDispatch> OpenDispatchCharStream(IUnknown* so
   return stream;
 }
 
-// Runs `grab`; any failure inside it (a failing source, no memory) is
-// E_FAIL to the client.
-template <typename F>
-HRESULT Guarded(F&& grab) {
+// The plain-text ends; any failure (a failing source, no memory) is E_FAIL
+// to the client.
+HRESULT FindPlainEnds(IUnknown* source, UINT start_from, UINT millisec, std::vector<UINT>& ends) {
   try {
-    return grab();
+    SentenceGrabber grabber;
+    ends = SentenceEndFinder::FindEnds(source, start_from, millisec,
+                                       [&](SentenceLexer::InputCharStream& stream) {
+                                         return grabber.MeasureNextSentence(stream);
+                                       });
+    return S_OK;
   } catch (const std::exception&) {
     return E_FAIL;
   }
@@ -41,35 +44,30 @@ HRESULT Guarded(F&& grab) {
 
 }  // namespace
 
-std::vector<UINT> SentenceEndFinder::FindEnds(IUnknown* source, UINT start_from, UINT millisec) {
+std::vector<UINT> SentenceEndFinder::FindEnds(IUnknown* source, UINT start_from, UINT millisec,
+                                              const Measure& measure) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(millisec);
   auto stream = OpenDispatchCharStream(source, start_from);
-  SentenceGrabber grabber;
-  std::vector<UINT> found;
+  std::vector<UINT> ends;
   UINT position = start_from;
   try {
     do {
-      position += static_cast<UINT>(grabber.MeasureNextSentence(*stream));
-      found.push_back(position);
-    } while (Clock::now() <= deadline);
+      position += static_cast<UINT>(measure(*stream));
+      ends.push_back(position);
+    } while (millisec != 0 && Clock::now() <= deadline);
   } catch (const EOFException&) {
   }
-  return found;
+  return ends;
 }
 
 HRESULT SentenceEndFinder::FindNextEnd(IUnknown* source, UINT start_from, UINT* end) {
   if (!source) return E_INVALIDARG;
   if (!end) return E_POINTER;
-  return Guarded([&] {
-    auto stream = OpenDispatchCharStream(source, start_from);
-    SentenceGrabber grabber;
-    try {
-      *end = start_from + static_cast<UINT>(grabber.MeasureNextSentence(*stream));
-    } catch (const EOFException&) {
-    }
-    return S_OK;
-  });
+  std::vector<UINT> ends;
+  const HRESULT hr = FindPlainEnds(source, start_from, 0, ends);
+  if (SUCCEEDED(hr) && !ends.empty()) *end = ends.front();
+  return hr;
 }
 
 HRESULT SentenceEndFinder::FindNextEndsTimed(IUnknown* source, UINT start_from, UINT millisec,
@@ -77,10 +75,7 @@ HRESULT SentenceEndFinder::FindNextEndsTimed(IUnknown* source, UINT start_from, 
   if (!source) return E_INVALIDARG;
   if (!ends) return E_POINTER;
   std::vector<UINT> found;
-  HRESULT hr = Guarded([&] {
-    found = FindEnds(source, start_from, millisec);
-    return S_OK;
-  });
+  const HRESULT hr = FindPlainEnds(source, start_from, millisec, found);
   if (FAILED(hr)) return hr;
   SafeArray array(SafeArrayCreateVector(VT_UI4, 0, static_cast<ULONG>(found.size())));
   if (!array) return E_OUTOFMEMORY;

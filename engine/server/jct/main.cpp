@@ -1,12 +1,15 @@
 // P21JCtTranslationEngine: the Japanese to Traditional Chinese engine server.
-#include "engine/chain/sentence_end_finder.h"
 #include "engine/server/alternate_words_info_object.h"
 #include "engine/server/background_translation.h"
 #include "engine/server/cxx_engine_lock.h"
+#include "engine/server/cxx_sentence_grabber.h"
 #include "engine/server/engine_profile.h"
 #include "engine/server/engine_server.h"
 #include "engine/server/engine_services.h"
 #include "engine/server/engine_word_records.h"
+#include "engine/server/halvorn_sgml_document.h"
+#include "engine/server/markup_context_builder.h"
+#include "engine/server/preferences_accessor.h"
 #include "engine/server/translation_preferences.h"
 #include "engine/server/user_data_paths.h"
 
@@ -23,11 +26,13 @@ int main(int argc, char** argv) {
   services.make_background_translation = [] {
     return ComPtr<IBackgroundTranslation2>(MakeComObject<BackgroundTranslation>().Get());
   };
-  services.find_sentence_ends = [](const SentenceEndRequest& request) {
-    return chain::SentenceEndFinder::FindEnds(request.source, request.start_from, request.millisec);
-  };
   services.make_alternate_words = AlternateWordsInfoObject::Generate;
   services.pos_code_to_name = [](UINT code) { return PosCodeToName(static_cast<int32_t>(code)); };
+  services.make_sgml_document = HalvornSGMLDocument::Create;
+  services.build_markup_context = BuildMarkupContext;
+  services.find_sentence_ends = [](const SentenceEndRequest& request) {
+    return CxXSentenceGrabber::FindEnds(request, ChainOptions::FindCatalogMarkupScheme);
+  };
   services.destroy_global_engines = DestroyGlobalEngines;
   return RunEngineServer(argc, argv, profile, services);
 }

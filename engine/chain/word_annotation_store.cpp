@@ -1,0 +1,17 @@
+#include "engine/chain/word_annotation_store.h"
+
+namespace pellam::chain {
+
+void WordAnnotationStore::Store(std::uint32_t key, const std::vector<WordAnnotation>& annotations) {
+  entries_.erase(key);
+  entries_.emplace(key, annotations);
+}
+
+bool WordAnnotationStore::Find(std::uint32_t key, std::vector<WordAnnotation>& annotations) const {
+  const auto found = entries_.find(key);
+  if (found == entries_.end()) return false;
+  annotations = found->second;
+  return true;
+}
+
+}  // namespace pellam::chain

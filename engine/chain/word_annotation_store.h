@@ -1,0 +1,53 @@
+// The word annotations of a chain's translated sentences: for each translated
+// word, the source tokens it came from and the "Word" tokens made for it, kept
+// under the serial of the sentence's end token. The translation filter writes
+// them; the stages that rebuild markup and write to the sink read them.
+//
+// One store belongs to one chain on one thread: no lock. Entries live until
+// the store is destroyed; Store and Find copy, so no caller ever holds a
+// reference into the store.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "engine/chain/token.h"
+
+namespace pellam::chain {
+
+// One translated word that has source tokens.
+struct WordAnnotation {
+  std::uint16_t dictionary_id = 0;
+  std::uint16_t target_part_of_speech = 0;
+  std::uint16_t dictionary_word_length = 0;
+  std::uint32_t source_part_of_speech = 0;
+  std::uint16_t reserved = 0;
+  // The tokens of the gathered sentence the word came from, in sentence order.
+  std::vector<Token> source_tokens;
+  // The "Word" tokens made for the word's target ranges.
+  std::vector<Token> target_tokens;
+
+  friend bool operator==(const WordAnnotation&, const WordAnnotation&) = default;
+};
+
+class WordAnnotationStore {
+ public:
+  WordAnnotationStore() = default;
+  WordAnnotationStore(const WordAnnotationStore&) = delete;
+  WordAnnotationStore& operator=(const WordAnnotationStore&) = delete;
+
+  // Replaces whatever `key` held by a copy of `annotations` (an empty list
+  // is stored too). On allocation failure an earlier entry of `key` is gone
+  // and nothing new is stored.
+  void Store(std::uint32_t key, const std::vector<WordAnnotation>& annotations);
+
+  // Replaces `annotations` with a copy of `key`'s list and returns true;
+  // false, with `annotations` untouched, when nothing was stored under `key`.
+  [[nodiscard]] bool Find(std::uint32_t key, std::vector<WordAnnotation>& annotations) const;
+
+ private:
+  std::map<std::uint32_t, std::vector<WordAnnotation>> entries_;
+};
+
+}  // namespace pellam::chain
