@@ -134,8 +134,8 @@ void TransportRuntime::WaitForServerEnd(std::chrono::milliseconds idle_limit) {
 HRESULT TransportRuntime::NotOffered(REFCLSID clsid) {
   if (!ever_published_.contains(clsid)) return REGDB_E_CLASSNOTREG;
   // A used single-use class needs another server, which the bus starts only
-  // once this one has given up the name.
-  if (used_up_.contains(clsid) && !name_going_) return CO_E_SERVER_EXEC_FAILURE;
+  // once this one has given up the name (or is ending anyway).
+  if (used_up_.contains(clsid) && !name_going_ && !released_) return CO_E_SERVER_EXEC_FAILURE;
   return CO_E_SERVER_STOPPING;
 }
 
