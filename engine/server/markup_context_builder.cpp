@@ -4,8 +4,8 @@
 #include "engine/chain/producer_from_translation_source.h"
 #include "engine/chain/sgml_state_chain.h"
 #include "engine/server/hresult_exception.h"
-#include "engine/server/markup_scheme_error_reporter.h"
 #include "engine/server/preferences_accessor.h"
+#include "engine/server/translation_error_scheme_sink.h"
 
 namespace pellam::engine {
 
@@ -14,7 +14,7 @@ std::vector<std::u16string> BuildMarkupContext(IDispatch* preferences, IDispatch
                                                const std::vector<std::u16string>& initial) {
   const ChainOptions options = ChainOptions::Read(PreferencesAccessor(preferences));
   if (!options.html && !options.sgml) return {};
-  MarkupSchemeErrorReporter errors(error_interface);
+  TranslationErrorSchemeSink errors(error_interface);
   try {
     chain::ProducerFromITranslationSource head(source, nullptr, false);
     if (options.html) return chain::RunHTMLStateChain(head, &errors, initial);

@@ -5,7 +5,7 @@
 // "FilePath0", "FilePath1", ... with the same numbers.
 //
 // The engine server only reads the catalog, but opening it creates the key
-// path when it is missing, as the suite's other catalog users expect. No
+// path when it is missing (values are never written). No
 // state is kept: each read opens and closes the key, so separate objects may
 // be used from any threads; one object by one thread at a time.
 #pragma once

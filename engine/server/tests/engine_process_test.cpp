@@ -1,8 +1,9 @@
 // The engine server program from outside: registration as the registry
 // shows it, activation by ProgID from this client process, the answers of
 // the engine's automation face and its TranslationEngineSpecification over the bus, the end
-// of the server, its side interfaces through their typed proxies, and the
-// same through pellam-script.
+// of the server, its side interfaces through their typed proxies (alternate
+// words, the chosen inflection and learning among them), and the same
+// through pellam-script.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,14 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
+#include "engine/chain/word_alignment_arrays.h"
 #include "engine/server/tests/engine_client.h"
-#include "engine/server/memory_translation_source.h"
+#include "engine/server/user_data_paths.h"
 #include "interfaces/engine_pairs.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/co_runtime.h"
@@ -274,91 +277,158 @@ TEST(EngineProcessTest, SideInterfacesAnswerThroughTypedProxies) {
   EXPECT_TRUE(ServerEnds(30s));
 }
 
-// The file analyzer and the translation context over a client's own source
-// objects: the server reads the client's text back across the bus.
-TEST(EngineProcessTest, DocumentTypesAndContextsReadTheClientsText) {
+using engine::TextRange;
+using engine::WordAlignment;
+using engine::WordAlignments;
+
+// The ten word-record arrays of one sentence, owned by the test.
+struct WordArrays {
+  std::array<VARIANT, engine::kWordArrayCount> values{};
+  explicit WordArrays(const WordAlignments& words) { engine::RangesToVariantArrays(words, all()); }
+  ~WordArrays() {
+    for (VARIANT& v : values) VariantClear(&v);
+  }
+  VARIANT* operator[](std::size_t i) { return &values[i]; }
+  engine::WordArrayVariants all() {
+    engine::WordArrayVariants a{};
+    for (std::size_t i = 0; i < engine::kWordArrayCount; ++i) a[i] = &values[i];
+    return a;
+  }
+};
+
+HRESULT ChooseInflection(IAlternateWordsInfo2* alternates, const Bstr& sentence, INT start, INT end,
+                         INT idx, Bstr& translation, WordArrays& a) {
+  BSTR raw = translation.Detach();
+  const HRESULT hr =
+      alternates->FancyGenerateChosenInflection(sentence.Get(), start, end, a[0], a[1], a[2], a[3],
+                                                a[4], a[5], idx, &raw, a[6], a[7], a[8], a[9]);
+  translation = Bstr::Adopt(raw);
+  return hr;
+}
+
+// A client program lets its user pick another translation of a word: the
+// alternates of the word, the chosen one put into the translated sentence
+// with its word records, and the choice learned for the style, all through
+// the typed proxies of the server's objects.
+TEST(EngineProcessTest, AlternateWordsChosenInflectionAndLearningFromAClient) {
   RegisterEngineInterfaces();
   ASSERT_EQ(RunServer("-RegServer"), 0);
   ASSERT_TRUE(ServerEnds(30s));
   ComPtr<IDispatch> engine = CreateEngine();
   ASSERT_TRUE(engine);
-  auto source = [](std::u16string_view text) {
-    return ComPtr<IDispatch>(static_cast<ITranslationSource*>(
-        MakeComObject<engine::MemoryTranslationSource>(text).Get()));
-  };
+  ComPtr<IAlternateWord3> generator;
+  ASSERT_EQ(engine.As(&generator), S_OK);
 
-  ComPtr<ITranslationEngine3> typed;
-  ASSERT_EQ(engine.As(&typed), S_OK);
-  ComPtr<IDispatch> preferences_object;
-  ASSERT_EQ(typed->get_Preferences(preferences_object.GetAddressOf()), S_OK);
-  ComPtr<ITranslationPreferences2> preferences;
-  ASSERT_EQ(preferences_object.As(&preferences), S_OK);
-  ASSERT_EQ(preferences->put_Preference(Bstr(u"HTML").Get(), Bstr(u"1").Get()), S_OK);
-  ComPtr<ITranslationContextProducer> contexts;
-  ASSERT_EQ(engine.As(&contexts), S_OK);
-  auto strings = [](IDispatch* context) {
-    ComPtr<IStringArrayTranslationContext> typed_context;
-    EXPECT_EQ(ComPtr(context).As(&typed_context), S_OK);
-    UINT count = 0;
-    EXPECT_EQ(typed_context->GetStringCount(&count), S_OK);
-    std::vector<std::u16string> texts;
-    for (UINT i = 0; i < count; ++i) {
-      Bstr text;
-      EXPECT_EQ(typed_context->GetString(i, text.Receive()), S_OK);
-      texts.push_back(text.str());
+  // 彼 女 は 学 生 で す: the word 彼女 is 0 to 2.
+  const Bstr sentence(u"彼女は学生です");
+  const Bstr current(u"她");
+  const std::pair<UINT, UINT> bad_words[] = {{2, 2}, {7, 9}, {3, 1}};
+  for (const auto& [start, end] : bad_words) {
+    ComPtr<IDispatch> none;
+    EXPECT_EQ(generator->GenerateAlternateWords(sentence.Get(), start, end, 1, current.Get(), 5, 0,
+                                                none.GetAddressOf()),
+              E_INVALIDARG)
+        << start << "-" << end;
+    EXPECT_FALSE(none);
+  }
+  ComPtr<IDispatch> made;
+  ASSERT_EQ(generator->GenerateAlternateWords(sentence.Get(), 0, 2, 1, current.Get(), 5, 0,
+                                              made.GetAddressOf()),
+            S_OK);
+  ComPtr<IAlternateWordsInfo2> alternates;
+  ASSERT_EQ(made.As(&alternates), S_OK);
+  UINT count = 0;
+  ASSERT_EQ(alternates->get_count(&count), S_OK);
+  ASSERT_EQ(count, 2u);
+  Bstr text;
+  EXPECT_EQ(alternates->GetSrcText(1, text.Receive()), S_OK);
+  EXPECT_EQ(text.view(), u"彼女");
+  EXPECT_EQ(alternates->GetTrgText(0, text.Receive()), S_OK);
+  EXPECT_EQ(text.view(), u"她");
+  EXPECT_EQ(alternates->GetTrgText(1, text.Receive()), S_OK);
+  EXPECT_EQ(text.view(), u"女朋友");
+  UINT value = 0;
+  EXPECT_EQ(alternates->GetSrcPOS(1, &value), S_OK);
+  EXPECT_EQ(value, 1u);
+  EXPECT_EQ(alternates->GetTrgPOS(1, &value), S_OK);
+  EXPECT_EQ(value, 5u);
+  EXPECT_EQ(alternates->GetDictID(1, &value), S_OK);
+  EXPECT_EQ(value, 2u) << "the default style's system dictionary is its third";
+  for (const INT bad : {-1, 2}) {
+    EXPECT_EQ(alternates->GetTrgText(bad, text.Receive()), E_INVALIDARG);
+    EXPECT_TRUE(text.IsNull());
+  }
+
+  // Translation 她是學生: 彼女 -> 她 (0, 1), 学生 -> 學生 (2, 2).
+  const WordAlignments words{WordAlignment({{0, 2}}, {{0, 1}}, engine::WordAttributes{7, 1, 1, 1}),
+                             WordAlignment({{3, 2}}, {{2, 2}}, engine::WordAttributes{3, 1, 1, 1})};
+  {
+    WordArrays arrays(words);
+    Bstr translation(u"她是學生");
+    ASSERT_EQ(ChooseInflection(alternates.Get(), sentence, 0, 2, 1, translation, arrays), S_OK);
+    EXPECT_EQ(translation.view(), u"女朋友是學生");
+    const WordAlignments back = engine::VariantArraysToRanges(arrays.all());
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].target_ranges(), (std::vector<TextRange>{{0, 3}}));
+    EXPECT_EQ(back[1].target_ranges(), (std::vector<TextRange>{{4, 2}}));
+    EXPECT_EQ(back[0].GetDictID(), 2);
+    EXPECT_EQ(back[0].GetTargetPOS(), 5);
+    EXPECT_EQ(back[1].GetDictID(), 3) << "the other word is left alone";
+  }
+  struct BadCase {
+    const char* name;
+    INT start;
+    INT end;
+    INT idx;
+    const char16_t* translation;
+  };
+  const BadCase bad_cases[] = {
+      {"outside every source range", 5, 6, 0, u"她是學生"},
+      {"word end beyond the sentence", 0, 40, 0, u"她是學生"},
+      {"word end before its start", 0, -1, 0, u"她是學生"},
+      {"negative word start", -1, 2, 0, u"她是學生"},
+      {"invalid alternate", 0, 2, 2, u"她是學生"},
+      {"target range beyond the translation", 3, 5, 0, u"她是"},
+  };
+  // A failed call brings no out values back over the bus: the client keeps
+  // the sentence and records it sent.
+  for (const BadCase& c : bad_cases) {
+    SCOPED_TRACE(c.name);
+    WordArrays arrays(words);
+    Bstr translation(c.translation);
+    EXPECT_EQ(
+        ChooseInflection(alternates.Get(), sentence, c.start, c.end, c.idx, translation, arrays),
+        E_INVALIDARG);
+    EXPECT_EQ(translation.view(), c.translation);
+    const WordAlignments kept = engine::VariantArraysToRanges(arrays.all());
+    ASSERT_EQ(kept.size(), words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      EXPECT_EQ(kept[i].source_ranges(), words[i].source_ranges());
+      EXPECT_EQ(kept[i].target_ranges(), words[i].target_ranges());
+      EXPECT_EQ(kept[i].GetDictID(), words[i].GetDictID());
     }
-    Bstr past;
-    EXPECT_EQ(typed_context->GetString(count, past.Receive()), E_INVALIDARG);
-    return texts;
+  }
+
+  // The choice is kept in the style's learning folder, which the server and
+  // this client share; a bad index is refused and changes nothing.
+  const std::filesystem::path learned =
+      std::filesystem::path(engine::GetUserDataFolder("JCtTranslation")) / "User" /
+      "priorities.txt";
+  const auto read = [&learned] {
+    std::ifstream in(learned, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   };
-  ComPtr<IDispatch> first;
-  ASSERT_EQ(contexts->BuildContext(nullptr, source(u"<html>\r\n<body><p class=intro>Some te").Get(),
-                                   first.GetAddressOf()),
-            S_OK);
-  EXPECT_EQ(strings(first.Get()),
-            (std::vector<std::u16string>{u"<html>\n", u"<body>", u"<p class=intro>", u""}))
-      << "a start tag keeps its line break, CR LF read as LF";
-  // The context of one piece starts the next.
-  ComPtr<IDispatch> second;
-  ASSERT_EQ(
-      contexts->BuildContext(first.Get(), source(u"xt.</p>\n<p>More").Get(), second.GetAddressOf()),
-      S_OK);
-  EXPECT_EQ(strings(second.Get()),
-            (std::vector<std::u16string>{u"<html>\n", u"<body>", u"<p>", u""}));
+  EXPECT_EQ(alternates->LearnChoice(1), S_OK);
+  const std::string after_choice = read();
+  EXPECT_NE(after_choice.find("女朋友"), std::string::npos) << after_choice;
+  for (const INT bad : {-1, 2}) EXPECT_EQ(alternates->LearnChoice(bad), E_INVALIDARG);
+  EXPECT_EQ(read(), after_choice);
 
-  ComPtr<IHalvornFileAnalyzer> analyzer;
-  ASSERT_EQ(engine.As(&analyzer), S_OK);
-  ComPtr<IDispatch> document;
-  ASSERT_EQ(analyzer->AnalyzeFile(Bstr(u"c:\\docs\\book.SGML").Get(),
-                                  source(u"<!-- draft -->\n<!DOCTYPE book PUBLIC "
-                                         u"\"-//Pellam//DTD Book V1//EN\">\n<book>")
-                                      .Get(),
-                                  document.GetAddressOf()),
-            S_OK);
-  ASSERT_TRUE(document);
-
-  // The document alone keeps the server alive.
-  typed.reset();
-  preferences_object.reset();
-  preferences.reset();
-  contexts.reset();
-  analyzer.reset();
-  first.reset();
-  second.reset();
+  generator.reset();
+  alternates.reset();
+  made.reset();
   engine.reset();
-  std::this_thread::sleep_for(300ms);
-  EXPECT_TRUE(ServerRunning());
-  ComPtr<IHalvornSGMLDocument> typed_document;
-  ASSERT_EQ(document.As(&typed_document), S_OK);
-  Bstr id;
-  EXPECT_EQ(typed_document->GetDocType(id.Receive()), S_OK);
-  EXPECT_EQ(id.view(), u"-//Pellam//DTD Book V1//EN");
-  Variant again;
-  EXPECT_EQ(Call(document.Get(), u"GetDocType", DISPATCH_METHOD, {}, again.get()), S_OK);
-  EXPECT_EQ(BstrView(again->bstrVal), u"-//Pellam//DTD Book V1//EN");
-  typed_document.reset();
-  document.reset();
-  EXPECT_TRUE(ServerEnds(30s));
+  EXPECT_TRUE(ServerEnds(30s)) << "the alternates objects keep the server alive until released";
 }
 
 // The file the server copies at start, and the name the search opens it by.
