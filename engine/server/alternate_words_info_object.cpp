@@ -204,6 +204,7 @@ HRESULT AlternateWordsInfoObject::CheckWordMatches(BSTR src_word, UINT, BSTR trg
 
 HRESULT AlternateWordsInfoObject::LearnChoice(INT idx) {
   return GuardComCall(E_FAIL, [&] {
+    At(idx);  // an index beyond the alternates would only clear what was learned
     CxXEngineLock guard(preferences_.Get());
     guard.LearnChoice(sentence_, static_cast<int32_t>(word_start_), idx);
     return S_OK;

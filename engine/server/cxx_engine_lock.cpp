@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "engine/server/chinese_script.h"
 #include "engine/server/cxx_converter_engine.h"
 #include "engine/server/preferences_accessor.h"
 #include "engine/server/user_data_paths.h"
+#include "engine/server/user_tma.h"
 #include "platform/sys/critical_section.h"
 #include "platform/text/char_class.h"
 
@@ -18,6 +20,9 @@ constexpr std::size_t kLongestSentence = 600;
 constexpr int32_t kSystemKind = 1;
 constexpr int32_t kTechnicalKind = 2;
 constexpr int32_t kUserKind = 3;
+constexpr const char* kLanguagePair = "Japanese to ChineseT";
+constexpr const char* kExampleFile = "file:///_PellamUser.zdmjct";
+constexpr long kExampleThreshold = 90;
 
 // One engine instance and the guards that use it.
 struct Instance {
@@ -119,6 +124,61 @@ struct EngineState {
 EngineState& State() {
   static EngineState* state = new EngineState();  // lives to the process's end
   return *state;
+}
+
+// The user's example-sentence search. Its server is another process, so it
+// is reached without the engine lock; `mutex` guards the pointer and the
+// opening, never a search.
+struct ExampleSearch {
+  std::mutex mutex;
+  bool tried = false;
+  std::shared_ptr<UserTMA> tma;  // none: no search
+
+  // The search, opened at the first call after start or after Close.
+  std::shared_ptr<UserTMA> Get() {
+    std::lock_guard lock(mutex);
+    if (!tried) {
+      tried = true;
+      auto opened = std::make_shared<UserTMA>();
+      if (opened->Open(kLanguagePair, kExampleFile)) tma = std::move(opened);
+    }
+    return tma;
+  }
+
+  void Close() {
+    std::shared_ptr<UserTMA> closing;
+    {
+      std::lock_guard lock(mutex);
+      closing.swap(tma);
+      tried = false;
+    }
+    if (closing) closing->Close();
+  }
+};
+
+ExampleSearch& Examples() {
+  static ExampleSearch* search = new ExampleSearch();  // lives to the process's end
+  return *search;
+}
+
+// The user's example sentence for `sentence` when the search scores it at
+// the threshold or above; a failing search counts as no match.
+std::optional<std::u16string> FindExample(std::u16string_view sentence) {
+  try {
+    const std::shared_ptr<UserTMA> tma = Examples().Get();
+    std::u16string found;
+    if (tma && tma->Search(kLanguagePair, sentence, u"", found) >= kExampleThreshold &&
+        !found.empty()) {
+      return found;
+    }
+  } catch (...) {
+    // No match.
+  }
+  return std::nullopt;
+}
+
+bool PassesThrough(std::u16string_view sentence) {
+  return sentence.empty() || sentence.size() > kLongestSentence;
 }
 
 bool IsControl(char16_t c) {
@@ -226,19 +286,34 @@ CxXEngineWrapper& CxXEngineLock::wrapper() {
   return *State().wrapper;
 }
 
-std::exception_ptr CxXEngineLock::TranslateOneSentence(std::u16string_view sentence,
+std::exception_ptr CxXEngineLock::TranslateOneSentence(IDispatch* preferences,
+                                                       std::u16string_view sentence,
                                                        std::u16string& translation,
                                                        std::u16string_view prefix,
                                                        WordAlignments& words) {
-  if (sentence.empty() || sentence.size() > kLongestSentence) {
+  if (PassesThrough(sentence)) {
     translation = sentence;
     return nullptr;
   }
-  long score = -1;
+  if (std::optional<std::u16string> example = FindExample(sentence)) {
+    translation = std::move(*example);
+    return nullptr;
+  }
+  CxXEngineLock guard(preferences);
+  return guard.TranslateWithEngine(sentence, translation, prefix, words);
+}
+
+std::exception_ptr CxXEngineLock::TranslateWithEngine(std::u16string_view sentence,
+                                                      std::u16string& translation,
+                                                      std::u16string_view prefix,
+                                                      WordAlignments& words) {
+  if (PassesThrough(sentence)) {
+    translation = sentence;
+    return nullptr;
+  }
   std::u16string raw;
-  std::exception_ptr failure =
-      wrapper().TranslateWithWordData(key_, sentence, raw, prefix, words, score);
-  translation = score > 0 ? raw : ConvertScript(raw, kTraditionalChinese);
+  std::exception_ptr failure = wrapper().TranslateWithWordData(key_, sentence, raw, prefix, words);
+  translation = ConvertScript(raw, kTraditionalChinese);
   return failure;
 }
 
@@ -345,6 +420,7 @@ void SetEngineProgramFolder(std::filesystem::path folder) {
 }
 
 void DestroyGlobalEngines() {
+  Examples().Close();
   EngineState& state = State();
   std::lock_guard lock(state.lock);
   state.wrapper.reset();

@@ -4,12 +4,14 @@
 // stands for the identity of the preferences object) with the style's
 // dictionaries, and closes it when the last guard of that key ends. An inner
 // guard of another style gives the outer guard its style back when it ends.
-// The style is read from the (possibly remote) preferences object before the
-// lock is taken, so the lock is never held across a call to another process
-// for it.
+// The lock serialises calls into the engine libraries only: the style is read
+// from the (possibly remote) preferences object before it is taken, and the
+// user's example sentences, which another process searches, are asked before
+// a guard is made (TranslateOneSentence).
 // A guard is used by the thread that made it. Construction raises
-// EngineDLLNotFound or EngineError (then nothing is held); sentence
-// translation, alternates and learning never raise.
+// EngineDLLNotFound or EngineError (then nothing is held), and so does
+// TranslateOneSentence when it makes one; a guard's sentence translation,
+// alternates and learning never raise.
 #pragma once
 
 #include <cstdint>
@@ -47,14 +49,27 @@ class CxXEngineLock {
 
   uint32_t key() const { return key_; }
 
-  // The translation of one sentence with its word records (positions shifted
-  // by the prefix's length) appended to `words`. An empty sentence or one
-  // over 600 units passes through. A sentence that fails passes through
+  // The translation of one sentence by the rules, in order: an empty
+  // sentence or one over 600 units passes through; else the user's example
+  // sentence when the search scores it 90 or more (taken as found: no script
+  // conversion, no word records); else the engine's, under a guard of
+  // `preferences` (TranslateWithEngine). The search runs outside the engine
+  // lock, so call this while the thread holds no guard. Raises what a
+  // guard's construction raises.
+  [[nodiscard]] static std::exception_ptr TranslateOneSentence(IDispatch* preferences,
+                                                               std::u16string_view sentence,
+                                                               std::u16string& translation,
+                                                               std::u16string_view prefix,
+                                                               WordAlignments& words);
+  // The engine's translation of one sentence under this guard, without the
+  // example sentences, with its word records (positions shifted by the
+  // prefix's length) appended to `words`. An empty sentence or one over 600
+  // units passes through. A sentence that fails passes through
   // script-converted, and the failure is returned for the caller to report.
-  [[nodiscard]] std::exception_ptr TranslateOneSentence(std::u16string_view sentence,
-                                                        std::u16string& translation,
-                                                        std::u16string_view prefix,
-                                                        WordAlignments& words);
+  [[nodiscard]] std::exception_ptr TranslateWithEngine(std::u16string_view sentence,
+                                                       std::u16string& translation,
+                                                       std::u16string_view prefix,
+                                                       WordAlignments& words);
   std::vector<AltWordInfo_X> GetAlternateWords(std::u16string_view sentence, uint32_t start,
                                                uint32_t end, uint32_t source_pos,
                                                std::u16string_view target_word, uint32_t target_pos,
@@ -90,7 +105,9 @@ class CxXEngineLock {
 // Where the engine objects load their libraries from; the program's folder
 // unless set before the first guard.
 void SetEngineProgramFolder(std::filesystem::path folder);
-// Ends the engine objects (the main wrapper, then the two converters).
+// Ends the example-sentence search (outside the engine lock), then the
+// engine objects (the main wrapper, then the two converters). The search is
+// opened again at the next sentence that asks it.
 void DestroyGlobalEngines();
 
 }  // namespace pellam::engine

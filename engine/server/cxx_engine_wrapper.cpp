@@ -22,8 +22,6 @@ namespace {
 
 constexpr int32_t kOutputUnits = 4096;
 constexpr int32_t kUserKind = 3;
-constexpr const char* kLanguagePair = "Japanese to ChineseT";
-constexpr const char* kExampleFile = "file:///_PellamUser.zdmjct";
 constexpr std::u16string_view kMarkerReading = u"ハルヴォーン";
 constexpr std::u16string_view kNamesSeparator = u";;";
 
@@ -132,18 +130,9 @@ void CxXEngineWrapper::LoadEngineDll() {
   }
   CheckEngineResult(start_session_(base.c_str(), technical.c_str(), u"", u""), 590);
   library_ = std::move(library);
-
-  if (!tma_) {
-    auto tma = std::make_unique<UserTMA>();
-    if (tma->Open(kLanguagePair, kExampleFile)) tma_ = std::move(tma);
-  }
 }
 
 void CxXEngineWrapper::UnloadEngineDll() {
-  if (tma_) {
-    tma_->Close();
-    tma_.reset();
-  }
   if (library_) {
     end_session_();
     library_.reset();
@@ -207,17 +196,8 @@ std::exception_ptr CxXEngineWrapper::TranslateWithWordData(uint32_t key,
                                                            std::u16string_view sentence,
                                                            std::u16string& result,
                                                            std::u16string_view prefix,
-                                                           WordAlignments& words, long& score) {
+                                                           WordAlignments& words) {
   try {
-    if (tma_ && !sentence.empty()) {
-      std::u16string found;
-      const long found_score = tma_->Search(kLanguagePair, sentence, u"", found);
-      if (found_score >= 90 && !found.empty()) {
-        result = found;
-        score = found_score;
-      }
-    }
-    if (score >= 0) return nullptr;
     RawTranslation raw = Translate(key, sentence);
     result = raw.output;
     const auto base = static_cast<int64_t>(prefix.size());
@@ -305,8 +285,20 @@ void CxXEngineWrapper::LearnChoice(uint32_t key, std::u16string_view sentence, i
     if (record == nullptr) return;
     const std::optional<LookupBuffer> buffer = LookupForRecord(key, *record);
     if (!buffer) return;
+    const std::vector<LookupEntry> entries = ReadLookupResult(*buffer);
+    // A choice beyond the word's translations (the dictionaries changed since
+    // the alternates were made) would only clear the marks: change nothing.
+    int32_t offered = 0;
+    for (const LookupEntry& entry : entries) {
+      for (const LookupSubEntry& sub : entry.sub_entries) {
+        if (sub.pos_code == record->SignedPos()) {
+          offered += static_cast<int32_t>(sub.translations.size());
+        }
+      }
+    }
+    if (choice < 0 || choice >= offered) return;
     int32_t counted = 0;
-    for (const LookupEntry& entry : ReadLookupResult(*buffer)) {
+    for (const LookupEntry& entry : entries) {
       for (const LookupSubEntry& sub : entry.sub_entries) {
         if (sub.pos_code != record->SignedPos()) continue;
         const std::u16string* chosen = nullptr;

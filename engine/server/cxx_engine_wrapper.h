@@ -2,8 +2,7 @@
 // server: loaded from the engine folder beside the program with all its
 // exports checked, its session started, instances opened with a style's
 // dictionaries, sentences translated with their word records, alternates and
-// learned choices, and the user-dictionary services. Owns the example-
-// sentence search.
+// learned choices, and the user-dictionary services.
 // One per process, used only under the engine lock. Loading and opening raise
 // EngineDLLNotFound or EngineError; translation, alternates and learning never
 // raise; look-ups report failure as empty results or false.
@@ -12,7 +11,6 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +20,6 @@
 #include "engine/server/engine_library_error.h"
 #include "engine/server/engine_library_exports.h"
 #include "engine/server/engine_word_records.h"
-#include "engine/server/user_tma.h"
 #include "platform/fs/library.h"
 
 namespace pellam::engine {
@@ -67,13 +64,12 @@ class CxXEngineWrapper {
   const std::vector<int32_t>& kinds() const { return kinds_; }
   int32_t FindDictionaryIndex(int32_t kind) const;
 
-  // The translation (the sentence itself on failure) with word records
-  // shifted by the prefix's length appended to `words`; `score` is the
-  // example sentence's score when one was taken. Returns the failure that
-  // made the sentence pass through, or null.
+  // The library's translation (the sentence itself on failure) with word
+  // records shifted by the prefix's length appended to `words`. Returns the
+  // failure that made the sentence pass through, or null.
   std::exception_ptr TranslateWithWordData(uint32_t key, std::u16string_view sentence,
                                            std::u16string& result, std::u16string_view prefix,
-                                           WordAlignments& words, long& score);
+                                           WordAlignments& words);
   std::vector<AlternateTranslation> GetAlternateWords(uint32_t key, std::u16string_view sentence,
                                                       int32_t position);
   void LearnChoice(uint32_t key, std::u16string_view sentence, int32_t position, int32_t choice);
@@ -117,7 +113,6 @@ class CxXEngineWrapper {
   std::filesystem::path engine_folder_;
   std::vector<int32_t> kinds_;
   std::optional<Library> library_;
-  std::unique_ptr<UserTMA> tma_;
 
   library::StartSession start_session_ = nullptr;
   library::EndSession end_session_ = nullptr;

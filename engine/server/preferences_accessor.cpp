@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 
+#include "engine/chain/text_offset_adjuster.h"
 #include "engine/server/code_page_conversion.h"
 #include "engine/server/hresult_exception.h"
+#include "engine/server/sgml_catalog_pref_file.h"
 #include "platform/com/bstr.h"
 
 namespace pellam::engine {
@@ -148,6 +150,12 @@ ChainOptions ChainOptions::Read(const PreferencesAccessor& preferences) {
   options.sgml = preferences.GetBoolPreference("SGML");
   options.sgml_public_doc_type_id = preferences.GetPreferenceNoThrow(u"SGMLPublicDocTypeID");
   return options;
+}
+
+std::string ChainOptions::FindCatalogMarkupScheme(std::u16string_view public_id) {
+  std::string path;
+  if (!SGMLCatalogPrefFile().FindFilePath(public_id, path)) return {};
+  return IsFileURL(path.c_str()) ? path : "file:///" + path;
 }
 
 }  // namespace pellam::engine

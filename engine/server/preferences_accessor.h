@@ -80,6 +80,9 @@ struct ChainOptions {
 
   // Reads the options; only reading "HTMLBaseURL" can raise.
   static ChainOptions Read(const PreferencesAccessor& preferences);
+  // The "file:///" URL of the markup scheme the user's SGML catalog names for
+  // a public document-type identifier; empty when it names none.
+  static std::string FindCatalogMarkupScheme(std::u16string_view public_id);
 };
 
 inline constexpr std::u16string_view kDictionaryPrefix = u"Dictionary_";

@@ -85,15 +85,14 @@ void SimplePiggyTranslateHelper::TranslateSentence(std::u16string_view sentence,
     if (IsCntrl(u)) u = u' ';
   }
 
+  // The example sentences are searched outside the engine lock, which is
+  // taken only for the engine itself; a white-space sentence takes neither.
   std::u16string translated_core;
-  std::exception_ptr failure;
-  {
-    CxXEngineLock lock(preferences_.Get());
-    if (!core.empty()) failure = lock.TranslateOneSentence(core, translated_core, leading, words);
+  if (!core.empty()) {
+    const std::exception_ptr failure = CxXEngineLock::TranslateOneSentence(
+        preferences_.Get(), core, translated_core, leading, words);
+    if (failure) ReportOnce(failure);
   }
-  // Reported after the lock is gone: the error object may live in another
-  // process.
-  if (failure) ReportOnce(failure);
   translation.reserve(leading.size() + translated_core.size() + trailing.size());
   translation.append(leading).append(translated_core).append(trailing);
 }

@@ -45,7 +45,7 @@ bool UserTMA::Open(std::string_view language_pair, std::string_view reference) {
 }
 
 long UserTMA::Search(std::string_view language_pair, std::u16string_view sentence,
-                     std::u16string_view further_text, std::u16string& translation) {
+                     std::u16string_view further_text, std::u16string& translation) const {
   ComPtr<IExampleSentenceSearch> search = SearchInterface(server_);
   if (!search) return -1;
   const Bstr pair(AnsiToWide(language_pair, 0));

@@ -1,8 +1,9 @@
 // UserTMA: the engine's client of the example-sentence search server
 // ("P21MultiTMASearch.Application"), opened once on the user's example-
 // sentence file of the language pair.
-// Used only under the engine lock; the server pointer belongs to the
-// server's multithreaded apartment. Failures are quiet: false or -1.
+// Open and Close by one thread at a time; once open, Search from any thread
+// of the multithreaded apartment. The server is another process: never call
+// this under the engine lock. Failures are quiet: false or -1.
 #pragma once
 
 #include <string>
@@ -25,7 +26,7 @@ class UserTMA {
   // The score of the match, -1 when there is none; `translation` becomes the
   // found text when the call succeeded.
   long Search(std::string_view language_pair, std::u16string_view sentence,
-              std::u16string_view further_text, std::u16string& translation);
+              std::u16string_view further_text, std::u16string& translation) const;
   void Close();
 
   const std::string& path() const { return path_; }

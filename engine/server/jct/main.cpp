@@ -7,6 +7,9 @@
 #include "engine/server/engine_server.h"
 #include "engine/server/engine_services.h"
 #include "engine/server/engine_word_records.h"
+#include "engine/server/halvorn_sgml_document.h"
+#include "engine/server/markup_context_builder.h"
+#include "engine/server/preferences_accessor.h"
 #include "engine/server/translation_preferences.h"
 #include "engine/server/user_data_paths.h"
 
@@ -25,8 +28,10 @@ int main(int argc, char** argv) {
   };
   services.make_alternate_words = AlternateWordsInfoObject::Generate;
   services.pos_code_to_name = [](UINT code) { return PosCodeToName(static_cast<int32_t>(code)); };
+  services.make_sgml_document = HalvornSGMLDocument::Create;
+  services.build_markup_context = BuildMarkupContext;
   services.find_sentence_ends = [](const SentenceEndRequest& request) {
-    return CxXSentenceGrabber::FindEnds(request, {});
+    return CxXSentenceGrabber::FindEnds(request, ChainOptions::FindCatalogMarkupScheme);
   };
   services.destroy_global_engines = DestroyGlobalEngines;
   return RunEngineServer(argc, argv, profile, services);

@@ -166,10 +166,18 @@ TEST_F(EngineBindingTest, AlternatesOfAWordAndLearningTheChoice) {
   EXPECT_EQ(dict_id, 0u);
 
   EXPECT_EQ(object->LearnChoice(1), S_OK);
-  CxXEngineLock guard(style.Get());
   std::u16string translation;
   WordAlignments words;
-  EXPECT_EQ(guard.TranslateOneSentence(u"彼女", translation, u"", words), nullptr);
+  EXPECT_EQ(CxXEngineLock::TranslateOneSentence(style.Get(), u"彼女", translation, u"", words),
+            nullptr);
+  EXPECT_EQ(translation, u"女朋友");
+
+  // A choice beyond the alternates changes nothing of what was learned.
+  EXPECT_EQ(object->LearnChoice(2), E_INVALIDARG);
+  CxXEngineLock guard(style.Get());
+  guard.LearnChoice(sentence, 1, 2);
+  guard.LearnChoice(sentence, 1, -1);
+  EXPECT_EQ(guard.TranslateWithEngine(u"彼女", translation, u"", words), nullptr);
   EXPECT_EQ(translation, u"女朋友");
 
   // A position no word covers has no alternates; an empty sentence neither.

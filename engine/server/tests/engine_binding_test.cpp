@@ -49,10 +49,10 @@ TEST_F(EngineBindingTest, StyleDictionariesOpenAndUserWordsRoundTrip) {
 TEST_F(EngineBindingTest, SentenceThroughTheLibraryComesWithShiftedWordRecords) {
   UseProgramFolder(PELLAM_BIN_DIR);
   const auto style = Style({u"file:///User.zdujct", u"file:///System.sdjct"});
-  CxXEngineLock guard(style.Get());
   std::u16string translation;
   WordAlignments words;
-  EXPECT_EQ(guard.TranslateOneSentence(u"私たち", translation, u"   ", words), nullptr);
+  EXPECT_EQ(CxXEngineLock::TranslateOneSentence(style.Get(), u"私たち", translation, u"   ", words),
+            nullptr);
   EXPECT_EQ(translation, u"我們");
   ASSERT_EQ(words.size(), 1u);
   EXPECT_EQ(words[0].source_ranges(), (std::vector<TextRange>{{3, 3}}));
@@ -215,13 +215,12 @@ TEST_F(ScriptedEngineTest, PassThroughRulesAndWordRecords) {
       {"a record beyond the texts is dropped", u"a#", u"", u"a#", {{0, 1}}},
       {"a failing sentence passes through", u"ab!", u"", u"ab!", {}, true},
   };
-  CxXEngineLock guard(style.Get());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::u16string translation;
     WordAlignments words{WordAlignment({{0, 0}}, {{0, 0}}, nullptr)};  // kept
     const std::exception_ptr failure =
-        guard.TranslateOneSentence(c.sentence, translation, c.prefix, words);
+        CxXEngineLock::TranslateOneSentence(style.Get(), c.sentence, translation, c.prefix, words);
     EXPECT_EQ(failure != nullptr, c.fails);
     EXPECT_EQ(translation, c.translation);
     ASSERT_EQ(words.size(), c.records.size() + 1);
@@ -236,17 +235,18 @@ TEST_F(ScriptedEngineTest, PassThroughRulesAndWordRecords) {
   }
   std::u16string translation;
   WordAlignments words;
-  EXPECT_EQ(guard.TranslateOneSentence(six_hundred, translation, u"", words), nullptr);
+  EXPECT_EQ(CxXEngineLock::TranslateOneSentence(style.Get(), six_hundred, translation, u"", words),
+            nullptr);
   // Translated: of the first 256 records, those of kinds 1 and 3 are kept.
   EXPECT_EQ(words.size(), 128u);
 }
 
 TEST_F(ScriptedEngineTest, FailureIsReportedAsAnEngineError) {
   const auto style = Style({});
-  CxXEngineLock guard(style.Get());
   std::u16string translation;
   WordAlignments words;
-  const std::exception_ptr failure = guard.TranslateOneSentence(u"x!", translation, u"", words);
+  const std::exception_ptr failure =
+      CxXEngineLock::TranslateOneSentence(style.Get(), u"x!", translation, u"", words);
   ASSERT_NE(failure, nullptr);
   const auto sink = MakeComObject<RecordingErrorSink>();
   try {
@@ -278,7 +278,7 @@ TEST_F(ScriptedEngineTest, KeysAreUniqueAndNestedGuardsCloseAtTheOutermost) {
     // The outer style is back: kind 1 maps to the style's first dictionary.
     std::u16string translation;
     WordAlignments words;
-    EXPECT_EQ(outer.TranslateOneSentence(u"a", translation, u"", words), nullptr);
+    EXPECT_EQ(outer.TranslateWithEngine(u"a", translation, u"", words), nullptr);
     ASSERT_EQ(words.size(), 1u);
     EXPECT_EQ(words[0].GetDictID(), 0);
   }
@@ -294,14 +294,14 @@ TEST_F(ScriptedEngineTest, InnerGuardWithChangedStyleOfTheSameObjectRestoresTheO
     EXPECT_EQ(inner.key(), outer.key());
     std::u16string translation;
     WordAlignments words;
-    (void)inner.TranslateOneSentence(u"abc", translation, u"", words);
+    (void)inner.TranslateWithEngine(u"abc", translation, u"", words);
     ASSERT_EQ(words.size(), 1u);  // only the unit of kind 3 (the user dictionary)
     EXPECT_EQ(words[0].source_ranges()[0].start, 2);
   }
   EXPECT_EQ(open_count_(outer.key()), 1);
   std::u16string translation;
   WordAlignments words;
-  (void)outer.TranslateOneSentence(u"abc", translation, u"", words);
+  (void)outer.TranslateWithEngine(u"abc", translation, u"", words);
   ASSERT_EQ(words.size(), 1u);  // the system dictionary again
   EXPECT_EQ(words[0].source_ranges()[0].start, 0);
 }
@@ -311,7 +311,7 @@ TEST_F(ScriptedEngineTest, NullPreferencesUseKeyZero) {
   EXPECT_EQ(guard.key(), 0u);
   std::u16string translation;
   WordAlignments words;
-  EXPECT_EQ(guard.TranslateOneSentence(u"ab", translation, u"", words), nullptr);
+  EXPECT_EQ(guard.TranslateWithEngine(u"ab", translation, u"", words), nullptr);
   EXPECT_EQ(translation, u"ab");
   EXPECT_TRUE(words.empty());  // no dictionary of any kind in the style
 }

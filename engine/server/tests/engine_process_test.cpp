@@ -1,8 +1,9 @@
 // The engine server program from outside: registration as the registry
 // shows it, activation by ProgID from this client process, the answers of
 // the engine's automation face and its TranslationEngineSpecification over the bus, the end
-// of the server, its side interfaces through their typed proxies, and the
-// same through pellam-script.
+// of the server, its side interfaces through their typed proxies (alternate
+// words, the chosen inflection and learning among them), and the same
+// through pellam-script.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,13 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
+#include "engine/chain/word_alignment_arrays.h"
 #include "engine/server/tests/engine_client.h"
+#include "engine/server/user_data_paths.h"
 #include "interfaces/engine_pairs.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/co_runtime.h"
@@ -271,6 +275,160 @@ TEST(EngineProcessTest, SideInterfacesAnswerThroughTypedProxies) {
   ends.reset();
   engine.reset();
   EXPECT_TRUE(ServerEnds(30s));
+}
+
+using engine::TextRange;
+using engine::WordAlignment;
+using engine::WordAlignments;
+
+// The ten word-record arrays of one sentence, owned by the test.
+struct WordArrays {
+  std::array<VARIANT, engine::kWordArrayCount> values{};
+  explicit WordArrays(const WordAlignments& words) { engine::RangesToVariantArrays(words, all()); }
+  ~WordArrays() {
+    for (VARIANT& v : values) VariantClear(&v);
+  }
+  VARIANT* operator[](std::size_t i) { return &values[i]; }
+  engine::WordArrayVariants all() {
+    engine::WordArrayVariants a{};
+    for (std::size_t i = 0; i < engine::kWordArrayCount; ++i) a[i] = &values[i];
+    return a;
+  }
+};
+
+HRESULT ChooseInflection(IAlternateWordsInfo2* alternates, const Bstr& sentence, INT start, INT end,
+                         INT idx, Bstr& translation, WordArrays& a) {
+  BSTR raw = translation.Detach();
+  const HRESULT hr =
+      alternates->FancyGenerateChosenInflection(sentence.Get(), start, end, a[0], a[1], a[2], a[3],
+                                                a[4], a[5], idx, &raw, a[6], a[7], a[8], a[9]);
+  translation = Bstr::Adopt(raw);
+  return hr;
+}
+
+// A client program lets its user pick another translation of a word: the
+// alternates of the word, the chosen one put into the translated sentence
+// with its word records, and the choice learned for the style, all through
+// the typed proxies of the server's objects.
+TEST(EngineProcessTest, AlternateWordsChosenInflectionAndLearningFromAClient) {
+  RegisterEngineInterfaces();
+  ASSERT_EQ(RunServer("-RegServer"), 0);
+  ASSERT_TRUE(ServerEnds(30s));
+  ComPtr<IDispatch> engine = CreateEngine();
+  ASSERT_TRUE(engine);
+  ComPtr<IAlternateWord3> generator;
+  ASSERT_EQ(engine.As(&generator), S_OK);
+
+  // 彼 女 は 学 生 で す: the word 彼女 is 0 to 2.
+  const Bstr sentence(u"彼女は学生です");
+  const Bstr current(u"她");
+  const std::pair<UINT, UINT> bad_words[] = {{2, 2}, {7, 9}, {3, 1}};
+  for (const auto& [start, end] : bad_words) {
+    ComPtr<IDispatch> none;
+    EXPECT_EQ(generator->GenerateAlternateWords(sentence.Get(), start, end, 1, current.Get(), 5, 0,
+                                                none.GetAddressOf()),
+              E_INVALIDARG)
+        << start << "-" << end;
+    EXPECT_FALSE(none);
+  }
+  ComPtr<IDispatch> made;
+  ASSERT_EQ(generator->GenerateAlternateWords(sentence.Get(), 0, 2, 1, current.Get(), 5, 0,
+                                              made.GetAddressOf()),
+            S_OK);
+  ComPtr<IAlternateWordsInfo2> alternates;
+  ASSERT_EQ(made.As(&alternates), S_OK);
+  UINT count = 0;
+  ASSERT_EQ(alternates->get_count(&count), S_OK);
+  ASSERT_EQ(count, 2u);
+  Bstr text;
+  EXPECT_EQ(alternates->GetSrcText(1, text.Receive()), S_OK);
+  EXPECT_EQ(text.view(), u"彼女");
+  EXPECT_EQ(alternates->GetTrgText(0, text.Receive()), S_OK);
+  EXPECT_EQ(text.view(), u"她");
+  EXPECT_EQ(alternates->GetTrgText(1, text.Receive()), S_OK);
+  EXPECT_EQ(text.view(), u"女朋友");
+  UINT value = 0;
+  EXPECT_EQ(alternates->GetSrcPOS(1, &value), S_OK);
+  EXPECT_EQ(value, 1u);
+  EXPECT_EQ(alternates->GetTrgPOS(1, &value), S_OK);
+  EXPECT_EQ(value, 5u);
+  EXPECT_EQ(alternates->GetDictID(1, &value), S_OK);
+  EXPECT_EQ(value, 2u) << "the default style's system dictionary is its third";
+  for (const INT bad : {-1, 2}) {
+    EXPECT_EQ(alternates->GetTrgText(bad, text.Receive()), E_INVALIDARG);
+    EXPECT_TRUE(text.IsNull());
+  }
+
+  // Translation 她是學生: 彼女 -> 她 (0, 1), 学生 -> 學生 (2, 2).
+  const WordAlignments words{WordAlignment({{0, 2}}, {{0, 1}}, engine::WordAttributes{7, 1, 1, 1}),
+                             WordAlignment({{3, 2}}, {{2, 2}}, engine::WordAttributes{3, 1, 1, 1})};
+  {
+    WordArrays arrays(words);
+    Bstr translation(u"她是學生");
+    ASSERT_EQ(ChooseInflection(alternates.Get(), sentence, 0, 2, 1, translation, arrays), S_OK);
+    EXPECT_EQ(translation.view(), u"女朋友是學生");
+    const WordAlignments back = engine::VariantArraysToRanges(arrays.all());
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].target_ranges(), (std::vector<TextRange>{{0, 3}}));
+    EXPECT_EQ(back[1].target_ranges(), (std::vector<TextRange>{{4, 2}}));
+    EXPECT_EQ(back[0].GetDictID(), 2);
+    EXPECT_EQ(back[0].GetTargetPOS(), 5);
+    EXPECT_EQ(back[1].GetDictID(), 3) << "the other word is left alone";
+  }
+  struct BadCase {
+    const char* name;
+    INT start;
+    INT end;
+    INT idx;
+    const char16_t* translation;
+  };
+  const BadCase bad_cases[] = {
+      {"outside every source range", 5, 6, 0, u"她是學生"},
+      {"word end beyond the sentence", 0, 40, 0, u"她是學生"},
+      {"word end before its start", 0, -1, 0, u"她是學生"},
+      {"negative word start", -1, 2, 0, u"她是學生"},
+      {"invalid alternate", 0, 2, 2, u"她是學生"},
+      {"target range beyond the translation", 3, 5, 0, u"她是"},
+  };
+  // A failed call brings no out values back over the bus: the client keeps
+  // the sentence and records it sent.
+  for (const BadCase& c : bad_cases) {
+    SCOPED_TRACE(c.name);
+    WordArrays arrays(words);
+    Bstr translation(c.translation);
+    EXPECT_EQ(
+        ChooseInflection(alternates.Get(), sentence, c.start, c.end, c.idx, translation, arrays),
+        E_INVALIDARG);
+    EXPECT_EQ(translation.view(), c.translation);
+    const WordAlignments kept = engine::VariantArraysToRanges(arrays.all());
+    ASSERT_EQ(kept.size(), words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      EXPECT_EQ(kept[i].source_ranges(), words[i].source_ranges());
+      EXPECT_EQ(kept[i].target_ranges(), words[i].target_ranges());
+      EXPECT_EQ(kept[i].GetDictID(), words[i].GetDictID());
+    }
+  }
+
+  // The choice is kept in the style's learning folder, which the server and
+  // this client share; a bad index is refused and changes nothing.
+  const std::filesystem::path learned =
+      std::filesystem::path(engine::GetUserDataFolder("JCtTranslation")) / "User" /
+      "priorities.txt";
+  const auto read = [&learned] {
+    std::ifstream in(learned, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(alternates->LearnChoice(1), S_OK);
+  const std::string after_choice = read();
+  EXPECT_NE(after_choice.find("女朋友"), std::string::npos) << after_choice;
+  for (const INT bad : {-1, 2}) EXPECT_EQ(alternates->LearnChoice(bad), E_INVALIDARG);
+  EXPECT_EQ(read(), after_choice);
+
+  generator.reset();
+  alternates.reset();
+  made.reset();
+  engine.reset();
+  EXPECT_TRUE(ServerEnds(30s)) << "the alternates objects keep the server alive until released";
 }
 
 // The file the server copies at start, and the name the search opens it by.

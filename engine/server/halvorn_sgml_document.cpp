@@ -1,0 +1,51 @@
+#include "engine/server/halvorn_sgml_document.h"
+
+#include "engine/chain/com_call_error.h"
+#include "engine/chain/sgml_doc_type_consumer.h"
+#include "engine/server/hresult_exception.h"
+#include "platform/com/bstr.h"
+
+namespace pellam::engine {
+namespace {
+
+chain::ProducerFromITranslationSource MakeProducer(IDispatch* source,
+                                                   chain::TokenAllocator* allocator) {
+  try {
+    return chain::ProducerFromITranslationSource(source, allocator, false);
+  } catch (const chain::ComCallError& e) {
+    throw HresultException(e.hr());
+  }
+}
+
+}  // namespace
+
+HalvornSGMLDocument::HalvornSGMLDocument(IDispatch* source)
+    : producer_(MakeProducer(source, &allocator_)) {}
+
+ComPtr<IDispatch> HalvornSGMLDocument::Create(IDispatch* source) {
+  auto document = MakeComObject<HalvornSGMLDocument>(source);
+  return ComPtr<IDispatch>(static_cast<IHalvornSGMLDocument*>(document.Get()));
+}
+
+HRESULT HalvornSGMLDocument::GetDocType(BSTR* public_doc_type_id) {
+  if (!public_doc_type_id) return E_POINTER;
+  *public_doc_type_id = nullptr;
+  std::lock_guard lock(mu_);
+  if (!computed_) {
+    // The source is read once: a read that failed part-way cannot be repeated.
+    computed_ = true;
+    failure_ = GuardComCall(E_FAIL, [&] {
+      try {
+        doc_type_ = chain::ReadSGMLPublicDocType(producer_, allocator_);
+      } catch (const chain::ComCallError& e) {
+        throw HresultException(e.hr());
+      }
+      return S_OK;
+    });
+  }
+  if (FAILED(failure_)) return failure_;
+  *public_doc_type_id = AllocBstr(doc_type_);
+  return *public_doc_type_id ? S_OK : E_OUTOFMEMORY;
+}
+
+}  // namespace pellam::engine
