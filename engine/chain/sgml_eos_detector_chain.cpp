@@ -5,24 +5,28 @@
 #include "engine/chain/markup_scheme_loader.h"
 
 namespace pellam::chain {
-namespace {
 
-// A no-translate region holds substituted references, whose parts hold the
-// reference itself: two levels. One more is allowed; beyond that a database
-// entry would be cyclic, and the token then counts as its own text.
-constexpr int kMaxExpansionDepth = 3;
-
-}  // namespace
-
-void SGMLEOSDetectorChain::SentenceGrabbingConsumer::AppendSourceText(Token token, int depth) {
+void SGMLEOSDetectorChain::SentenceGrabbingConsumer::AppendReferenceText(Token token) {
   std::vector<Token> parts;
-  if (depth < kMaxExpansionDepth &&
-      ((references_ != nullptr && references_->GetParts(token, parts)) ||
-       (regions_ != nullptr && regions_->GetParts(token, parts)))) {
-    for (const Token part : parts) AppendSourceText(part, depth + 1);
+  if (references_ == nullptr || !references_->GetParts(token, parts)) {
+    grabbed_ += texts_->Text(token);
     return;
   }
-  grabbed_ += texts_->Text(token);
+  // The parts' own texts, never their parts again: a preserved reference
+  // travels on as markup with the reference's serial, whose parts are the
+  // empty text that stands for it.
+  for (const Token part : parts) grabbed_ += texts_->Text(part);
+}
+
+void SGMLEOSDetectorChain::SentenceGrabbingConsumer::AppendSourceText(Token token) {
+  // Region tokens and substituted references are new tokens of their own:
+  // no serial is a key of both databases.
+  std::vector<Token> parts;
+  if (regions_ == nullptr || !regions_->GetParts(token, parts)) {
+    AppendReferenceText(token);
+    return;
+  }
+  for (const Token part : parts) AppendReferenceText(part);
 }
 
 bool SGMLEOSDetectorChain::SentenceGrabbingConsumer::Step() {
@@ -32,7 +36,7 @@ bool SGMLEOSDetectorChain::SentenceGrabbingConsumer::Step() {
     if (type == token_type::kEOF || type == token_type::kEndOfSentence ||
         type == token_type::kUserCancel)
       return false;
-    AppendSourceText(token, 0);
+    AppendSourceText(token);
   }
 }
 

@@ -51,9 +51,10 @@ class SGMLEOSDetectorChain {
     bool Step() override;
 
    private:
-    // The source text of `token`: a compound token's parts, each again as
-    // its source text, or the token's own text.
-    void AppendSourceText(Token token, int depth);
+    // The source text of `token`: a no-translate region's tokens, a
+    // substituted reference's parts, or the token's own text.
+    void AppendSourceText(Token token);
+    void AppendReferenceText(Token token);
 
     const TokenTextStore* texts_;
     const CompoundTokenDatabase* references_ = nullptr;

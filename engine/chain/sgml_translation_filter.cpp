@@ -13,12 +13,9 @@ struct Insertion {
   std::size_t word;  // index of the word record
 };
 
-std::size_t Clamp64(std::int64_t value, std::size_t limit) {
+// `value` within [0, limit].
+std::size_t Clamp(std::int64_t value, std::size_t limit) {
   return value < 0 ? 0 : std::min(static_cast<std::size_t>(value), limit);
-}
-
-std::size_t Clamp(std::int32_t value, std::size_t limit) {
-  return Clamp64(value, limit);
 }
 
 }  // namespace
@@ -102,7 +99,7 @@ void SGMLTranslationFilter::BuildOutputTokens(const Sentence& sentence,
     for (const engine::TextRange& range : words[w].target_ranges()) {
       const std::size_t start = Clamp(range.start, translation.size());
       const std::int64_t end = std::int64_t{range.start} + std::max(range.length, 0);
-      insertions.push_back({start, std::max(start, Clamp64(end, translation.size())), w});
+      insertions.push_back({start, std::max(start, Clamp(end, translation.size())), w});
     }
   }
   std::stable_sort(insertions.begin(), insertions.end(),

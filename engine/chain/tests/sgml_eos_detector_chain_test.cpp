@@ -38,6 +38,9 @@ TEST(SGMLEOSDetectorChainTest, GrabsSourceTextUpToEachBreakingBoundary) {
       {u"a &#65;&copy b<BR>", {u"a &#65;&copy b", u"<BR>"}},
       // A no-translate region counts with its references as written.
       {u"x <CODE>a &lt; b</CODE> y", {u"x ", u"<CODE>a &lt; b</CODE>", u" y"}},
+      // A preserved reference travels as markup and character; it counts once.
+      {u"a&nbsp;b<BR>", {u"a&nbsp;b", u"<BR>"}},
+      {u"x <CODE>a&nbsp;b</CODE>", {u"x ", u"<CODE>a&nbsp;b</CODE>"}},
       {u"<EM>inline</EM> markup stays", {u"<EM>inline</EM> markup stays"}},
       {u"", {}},
   };

@@ -2,10 +2,15 @@
 // plain styles.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "engine/chain/eof_exception.h"
 #include "engine/chain/input_char_stream_from_string.h"
+#include "engine/chain/markup_stage_dump.h"
 #include "engine/chain/token_allocator.h"
 #include "engine/chain/token_text_store.h"
 #include "engine/server/cxx_sentence_ender.h"
@@ -16,6 +21,7 @@
 #include "engine/server/tests/recording_error_sink.h"
 #include "engine/server/translation_engine.h"
 #include "platform/com/safearray.h"
+#include "platform/text/utf.h"
 
 namespace pellam::engine {
 namespace {
@@ -209,6 +215,60 @@ TEST(CxXSentenceGrabberTest, LeavesTheStreamAfterEachSentence) {
   EXPECT_EQ(grabber.GrabNextSentence(stream), u" Run!");
   EXPECT_EQ(grabber.GrabNextSentence(stream), u"<BR>");
   EXPECT_THROW(grabber.GrabNextSentence(stream), chain::SentenceLexer::EOFException);
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The markup fixtures of the chain's input stages, cut into sentences: the
+// sentences join up to the source exactly, and the cuts are those of
+// testdata/markup_sentences (PELLAM_UPDATE_GOLDEN=1 rewrites them).
+TEST(CxXSentenceGrabberTest, FixturesAreCutIntoTheirSourceText) {
+  namespace fs = std::filesystem;
+  const fs::path fixtures = fs::path(PELLAM_SOURCE_DIR) / "engine/chain/testdata/markup";
+  const fs::path goldens = fs::path(PELLAM_TEST_DATA_DIR) / "markup_sentences";
+  const bool update = std::getenv("PELLAM_UPDATE_GOLDEN") != nullptr;
+  int checked = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(fixtures)) {
+    const fs::path extension = entry.path().extension();
+    if (extension != ".html" && extension != ".sgml") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    auto preferences = MakeComObject<testing::FakePreferences>();
+    preferences->values[extension == ".html" ? u"HTML" : u"SGML"] = u"1";
+    fs::path scheme = entry.path();
+    scheme.replace_extension(".scheme");
+    auto errors = MakeComObject<testing::RecordingErrorSink>();
+    CxXSentenceGrabber grabber(static_cast<ITranslationPreferences2*>(preferences.Get()),
+                               errors.Get(),
+                               [&](std::u16string_view) { return "file:///" + scheme.string(); });
+    const std::u16string text = ToUtf16(ReadFile(entry.path()));
+    chain::SentenceLexer::InputCharStreamFromString stream(text);
+    std::u16string joined;
+    std::string dump;
+    try {
+      for (int i = 0; i < 10000; ++i) {
+        const std::u16string sentence = grabber.GrabNextSentence(stream);
+        ASSERT_FALSE(sentence.empty());
+        joined += sentence;
+        dump += chain::MarkupStageDump::Escape(sentence) + "\n";
+      }
+    } catch (const chain::SentenceLexer::EOFException&) {
+    }
+    EXPECT_EQ(joined, text);
+    EXPECT_TRUE(errors->reports().empty());
+    fs::path golden = goldens / entry.path().filename();
+    golden.replace_extension(".sentences");
+    if (update) {
+      fs::create_directories(goldens);
+      std::ofstream(golden, std::ios::binary) << dump;
+    } else {
+      EXPECT_EQ(dump, ReadFile(golden));
+    }
+    ++checked;
+  }
+  EXPECT_GE(checked, 9);
 }
 
 }  // namespace
