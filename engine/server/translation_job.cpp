@@ -90,6 +90,11 @@ void TranslationJob::RunPlain() {
   consumed_ = ClampToInt(loop.GetCharactersConsumed());
 }
 
+int32_t TranslationJob::characters_consumed() const noexcept {
+  const std::lock_guard<std::mutex> guard(markup_lock_);
+  return markup_ != nullptr ? markup_->characters_consumed() : consumed_.load();
+}
+
 void TranslationJob::RequestStop() noexcept {
   stop_ = true;
   const std::lock_guard<std::mutex> guard(markup_lock_);
@@ -100,11 +105,14 @@ void TranslationJob::RunMarkup() {
   CxXSGMLTranslationChainHelper helper(source_.Get(), preferences_.Get(), sink_.Get(),
                                        progress_.Get(), ReadContextStrings(start_context_.Get()),
                                        error_interface_.Get());
-  // Withdraws the helper before it is destroyed, however the run ends.
+  // Withdraws the helper before it is destroyed, however the run ends,
+  // keeping its count.
   struct Publication {
     TranslationJob& job;
+    const CxXSGMLTranslationChainHelper& helper;
     ~Publication() {
       const std::lock_guard<std::mutex> guard(job.markup_lock_);
+      job.consumed_ = helper.characters_consumed();
       job.markup_ = nullptr;
     }
   };
@@ -114,9 +122,8 @@ void TranslationJob::RunMarkup() {
     // A stop that came before the helper was published.
     if (stop_) helper.RequestStop();
   }
-  const Publication publication{*this};
+  const Publication publication{*this, helper};
   helper.Run();
-  consumed_ = helper.characters_consumed();
 }
 
 }  // namespace pellam::engine

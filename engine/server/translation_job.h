@@ -47,9 +47,9 @@ class TranslationJob {
   // markup chain at its next token. Does not wait.
   void RequestStop() noexcept;
   [[nodiscard]] bool running() const noexcept { return running_; }
-  // Source characters the plain loop has taken so far (a markup run's count
-  // once it is over).
-  [[nodiscard]] int32_t characters_consumed() const noexcept { return consumed_; }
+  // Source characters taken so far: by the plain loop, or by a markup run
+  // up to its last sentence written.
+  [[nodiscard]] int32_t characters_consumed() const noexcept;
 
  private:
   // Translates the whole request; raises on failure.
@@ -70,7 +70,7 @@ class TranslationJob {
   // The running markup chain's owner, published only while it is fully
   // alive, so that a stop request never reaches one being built or
   // destroyed.
-  std::mutex markup_lock_;
+  mutable std::mutex markup_lock_;
   CxXSGMLTranslationChainHelper* markup_ = nullptr;
 };
 

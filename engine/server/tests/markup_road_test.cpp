@@ -231,6 +231,11 @@ TEST_F(MarkupRoadTest, TerminateDuringARunReportsTheCancelThenDone) {
     EXPECT_EQ(reports[0].code, 7);
     EXPECT_EQ(progress->events().back(), u"done 1");
     EXPECT_EQ(progress->done(), 1);
+    // Progress keeps the count of the sentences written before the stop.
+    INT consumed = 0;
+    EXPECT_EQ(background->get_Progress(&consumed), S_OK);
+    EXPECT_GT(consumed, 0);
+    EXPECT_EQ(consumed, progress->notes().back());
   }
   CoUninitialize();
 }
