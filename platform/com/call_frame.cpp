@@ -69,6 +69,14 @@ bool FitsParam(const ParamDescriptor& p, const VARIANT& s) {
   return Fits(p.kind, p.vt, p.record, p.element, s);
 }
 
+// The memory a stub prepares for each element of an out-only sized array:
+// the element itself, or for a vector its VARIANT and its record's fields.
+std::size_t OutElementBytes(const ParamDescriptor& p) {
+  if (p.kind == ParamKind::kBuffer) return VarTypeSize(p.vt & VT_TYPEMASK);
+  const std::size_t fields = p.element && p.element->record ? p.element->record->fields.size() : 0;
+  return sizeof(VARIANT) * (1 + fields);
+}
+
 }  // namespace
 
 ULONG CallFrame::CountAt(int index) const {
@@ -80,11 +88,18 @@ ULONG CallFrame::CountAt(int index) const {
 }
 
 HRESULT CallFrame::CheckInSlots() const {
+  std::size_t out_bytes = 0;
   for (std::size_t k = 0; k < slots_.size(); ++k) {
     const ParamDescriptor& p = member_->params[k];
     const VARIANT& s = *slots_[k];
     if (!p.in()) {
       if (s.vt != VT_EMPTY && s.vt != VT_NULL) return DISP_E_TYPEMISMATCH;
+      const bool sized = p.kind == ParamKind::kBuffer || p.kind == ParamKind::kVector;
+      if (sized && p.size_is >= 0) {
+        // ULONG counts times small element sizes cannot overflow 64 bits.
+        out_bytes += static_cast<std::size_t>(CountAt(p.size_is)) * OutElementBytes(p);
+        if (out_bytes > kMaxOutArrayBytes) return RPC_E_INVALID_DATA;
+      }
       continue;
     }
     if (p.unique() && s.vt == VT_NULL) continue;

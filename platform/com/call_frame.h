@@ -19,6 +19,11 @@
 
 namespace pellam {
 
+// The most memory the out arrays of one call may take when the caller sizes
+// them: the count comes from the caller, so a stub must not allocate
+// whatever it names.
+inline constexpr std::size_t kMaxOutArrayBytes = std::size_t{64} << 20;
+
 class CallFrame {
  public:
   CallFrame(const InterfaceDescriptor& itf, const MemberDescriptor& member)
@@ -34,7 +39,9 @@ class CallFrame {
 
   // Checks that the in slots hold what the parameters declare (the stub
   // side's guard against a confused or hostile peer). DISP_E_TYPEMISMATCH,
-  // or DISP_E_BADINDEX for a buffer shorter than its size.
+  // DISP_E_BADINDEX for a buffer shorter than its size, RPC_E_INVALID_DATA
+  // when the sizes the caller gives for out arrays ask the stub to prepare
+  // more than kMaxOutArrayBytes.
   HRESULT CheckInSlots() const;
   // Checks the out slots after a call (the proxy side's guard);
   // RPC_E_INVALID_DATA when one holds what its parameter cannot.

@@ -63,17 +63,37 @@ bool Answers(const Registration& reg, DWORD clsctx) {
   return (clsctx & CLSCTX_LOCAL_SERVER) && (reg.clsctx & CLSCTX_LOCAL_SERVER);
 }
 
+bool SingleUse(const Registration& reg) {
+  return (reg.flags & ~REGCLS_SUSPENDED) == REGCLS_SINGLEUSE;
+}
+
+// Marks a single-use registration used; true when other processes were
+// offered it and must no longer be.
+bool UseUp(Registration& reg) {
+  if (!SingleUse(reg)) return false;
+  reg.used = true;
+  return (reg.clsctx & CLSCTX_LOCAL_SERVER) != 0;
+}
+
 // The registered class object for `clsid`, the latest registration first.
 pellam::ComPtr<IUnknown> FindClassObject(REFCLSID clsid, DWORD clsctx) {
   Runtime& r = TheRuntime();
-  std::lock_guard lock(r.mutex);
-  for (auto it = r.registrations.rbegin(); it != r.registrations.rend(); ++it) {
-    if (it->clsid == clsid && Answers(*it, clsctx)) {
-      if ((it->flags & ~REGCLS_SUSPENDED) == REGCLS_SINGLEUSE) it->used = true;
-      return it->factory;
+  pellam::ComPtr<IUnknown> found;
+  DWORD withdrawn = 0;
+  std::shared_ptr<pellam::ComRuntimeExtension> extension;
+  {
+    std::lock_guard lock(r.mutex);
+    for (auto it = r.registrations.rbegin(); it != r.registrations.rend(); ++it) {
+      if (it->clsid == clsid && Answers(*it, clsctx)) {
+        if (UseUp(*it)) withdrawn = it->cookie;
+        found = it->factory;
+        break;
+      }
     }
+    extension = r.extension;
   }
-  return nullptr;
+  if (extension && withdrawn) extension->WithdrawClassObject(withdrawn);
+  return found;
 }
 
 }  // namespace
@@ -181,7 +201,7 @@ HRESULT CoResumeClassObjects() {
     for (Registration& reg : r.registrations) {
       if (reg.suspended) {
         reg.suspended = false;
-        if (reg.clsctx & CLSCTX_LOCAL_SERVER) resumed.push_back(reg);
+        if ((reg.clsctx & CLSCTX_LOCAL_SERVER) && !reg.used) resumed.push_back(reg);
       }
     }
     extension = r.extension;
@@ -255,6 +275,21 @@ Apartment CurrentApartment() {
 
 ULONG ServerProcessLockCount() {
   return TheRuntime().server_locks.load();
+}
+
+bool ClaimClassObject(DWORD cookie) {
+  Runtime& r = TheRuntime();
+  std::shared_ptr<ComRuntimeExtension> extension;
+  {
+    std::lock_guard lock(r.mutex);
+    auto it = std::find_if(r.registrations.begin(), r.registrations.end(),
+                           [&](const Registration& reg) { return reg.cookie == cookie; });
+    if (it == r.registrations.end() || it->suspended || it->used) return false;
+    if (!UseUp(*it)) return true;
+    extension = r.extension;
+  }
+  if (extension) extension->WithdrawClassObject(cookie);
+  return true;
 }
 
 void SetComRuntimeExtension(std::shared_ptr<ComRuntimeExtension> extension) {

@@ -100,6 +100,13 @@ class ComRuntimeExtension {
   virtual void ServerProcessReleased() = 0;
 };
 
+// For a request of another process for the class object registered under
+// `cookie`: false when that registration no longer answers (revoked,
+// suspended, or single-use and used). A single-use registration answers
+// this one request and is withdrawn from the extension before this returns.
+// Call it outside the extension's own locks.
+bool ClaimClassObject(DWORD cookie);
+
 // Installs the extension (null removes it). Install it before registering
 // class objects: earlier local-server registrations are not handed to it.
 void SetComRuntimeExtension(std::shared_ptr<ComRuntimeExtension> extension);

@@ -83,6 +83,25 @@ class MessageQueue {
     return false;
   }
 
+  // The first posted message (when `posted` holds) or else the first due
+  // timer with a procedure; what a pumping wait may dispatch.
+  bool TakeDispatchable(MSG* out, bool posted) {
+    std::lock_guard lock(mu_);
+    if (posted && !posted_.empty()) {
+      *out = posted_.front();
+      posted_.pop_front();
+      return true;
+    }
+    const auto now = Clock::now();
+    for (Timer& timer : timers_) {
+      if (!timer.proc || timer.due > now) continue;
+      *out = Message(WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.proc));
+      timer.due = now + timer.period;
+      return true;
+    }
+    return false;
+  }
+
   bool HasInput(DWORD mask) {
     std::lock_guard lock(mu_);
     if ((mask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) && (!posted_.empty() || quit_)) return true;
@@ -94,12 +113,14 @@ class MessageQueue {
     return false;
   }
 
-  // Milliseconds until the next timer is due; INFINITE without timers.
-  DWORD UntilTimer() {
+  // Milliseconds until the next timer (with a procedure, when
+  // `with_proc_only`) is due; INFINITE without one.
+  DWORD UntilTimer(bool with_proc_only = false) {
     std::lock_guard lock(mu_);
     DWORD wait = INFINITE;
     const auto now = Clock::now();
     for (const Timer& timer : timers_) {
+      if (with_proc_only && !timer.proc) continue;
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(timer.due - now).count();
       wait = std::min<DWORD>(wait, left <= 0 ? 0 : static_cast<DWORD>(left));
     }
@@ -166,6 +187,7 @@ Queues& TheQueues() {
 struct ThreadQueue {
   std::shared_ptr<MessageQueue> queue;
   DWORD thread_id = 0;
+  std::function<void(const MSG&)> proc;
   ~ThreadQueue() {
     if (!queue) return;
     Queues& q = TheQueues();
@@ -248,8 +270,14 @@ void PostQuitMessage(int exit_code) {
 }
 
 LRESULT DispatchMessage(const MSG* msg) {
-  if (!msg || msg->message != WM_TIMER || msg->lParam == 0) return 0;
-  reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+  if (!msg) return 0;
+  if (msg->message == WM_TIMER && msg->lParam != 0) {
+    reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+  } else if (pellam::t_queue.proc && !msg->hwnd) {
+    // A copy: the procedure may replace itself.
+    auto proc = pellam::t_queue.proc;
+    proc(*msg);
+  }
   return 0;
 }
 
@@ -303,3 +331,25 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_al
     if (timeout_ms != INFINITE && pellam::Clock::now() >= end) return WAIT_TIMEOUT;
   }
 }
+
+namespace pellam {
+
+void SetThreadMessageProc(std::function<void(const MSG&)> proc) {
+  t_queue.proc = std::move(proc);
+}
+
+DWORD DispatchThreadMessages() {
+  MessageQueue* queue = OwnQueue();
+  if (!queue) return INFINITE;
+  queue->Drain();
+  MSG msg;
+  while (queue->TakeDispatchable(&msg, static_cast<bool>(t_queue.proc))) DispatchMessage(&msg);
+  return queue->UntilTimer(true);
+}
+
+int ThreadMessageFd() {
+  MessageQueue* queue = OwnQueue();
+  return queue ? queue->fd() : -1;
+}
+
+}  // namespace pellam

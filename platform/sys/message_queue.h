@@ -7,12 +7,20 @@
 // and nothing else is waiting, one per timer however late; WM_QUIT comes
 // after every posted message.
 //
+// A thread may set a message procedure, its counterpart of a window
+// procedure: DispatchMessage hands it the messages that carry no timer
+// procedure. Waits that must keep the queue moving while they wait for
+// something else (a single-threaded apartment's) use DispatchThreadMessages,
+// which takes posted messages only when there is a procedure for them, so
+// that none is lost to a thread that reads its queue itself.
+//
 // Threading: PostThreadMessage from any thread; the rest act on the calling
 // thread's own queue. Not guaranteed: windows (messages carry a null HWND;
 // a non-null one is refused) and input messages.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/sys/handle.h"
 
@@ -70,3 +78,21 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 // calling thread's queue has input of the kinds in `wake_mask`.
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD timeout_ms,
                                 DWORD wake_mask);
+
+namespace pellam {
+
+// The calling thread's message procedure; null removes it.
+void SetThreadMessageProc(std::function<void(const MSG&)> proc);
+
+// Dispatches the calling thread's due timers that carry a procedure and,
+// when the thread has a message procedure, its posted messages. WM_QUIT and
+// what nothing could dispatch stay queued for the thread's own loop.
+// Returns the milliseconds until the next timer with a procedure is due
+// (INFINITE without one).
+DWORD DispatchThreadMessages();
+
+// A descriptor that polls readable when input reached the calling thread's
+// queue since it was last read or dispatched; -1 when no queue could be made.
+int ThreadMessageFd();
+
+}  // namespace pellam

@@ -83,10 +83,11 @@ Bytes ReadPayloadFile(int fd) {
   const auto size = static_cast<std::size_t>(st.st_size);
   if (size == 0) return {};
   // A file sealed against shrinking is mapped and copied once; any other is
-  // read, since a peer could shrink a mapped file under us.
+  // read, since a peer could shrink a mapped file under us. The mapping is
+  // populated at once: taking one fault per page costs more than the copy.
   const int seals = ::fcntl(fd, F_GET_SEALS);
   if (seals >= 0 && (seals & F_SEAL_SHRINK)) {
-    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (mapped != MAP_FAILED) {
       const auto* begin = static_cast<const std::uint8_t*>(mapped);
       Bytes bytes;
@@ -397,8 +398,10 @@ void BusConnection::Impl::Loop() {
     if (broken) return;
     pollfd fds[2] = {{poll_data.fd, poll_data.events, 0}, {wake_fd.get(), POLLIN, 0}};
     ::poll(fds, 2, poll_data.getPollTimeout());
-    std::uint64_t count;
-    [[maybe_unused]] ssize_t n = ::read(wake_fd.get(), &count, sizeof count);
+    if (fds[1].revents & POLLIN) {
+      std::uint64_t count;
+      [[maybe_unused]] ssize_t n = ::read(wake_fd.get(), &count, sizeof count);
+    }
     lock.lock();
   }
 }
@@ -442,8 +445,12 @@ int BusConnection::Impl::OnReply(sd_bus_message* m, void* userdata, sd_bus_error
     }
     state->done = true;
   }
-  state->cv.notify_all();
-  if (state->on_done) impl->events.push_back(std::move(state->on_done));
+  // The waiter is woken once the bus thread has let go of the connection's
+  // lock, which a caller sending its next call would otherwise block on.
+  impl->events.push_back([state] {
+    state->cv.notify_all();
+    if (state->on_done) std::exchange(state->on_done, nullptr)();
+  });
   return 1;
 }
 

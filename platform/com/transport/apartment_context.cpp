@@ -1,9 +1,13 @@
 #include "platform/com/transport/apartment_context.h"
 
+#include <sys/epoll.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "platform/com/co_runtime.h"
 #include "platform/com/transport/elastic_thread_pool.h"
+#include "platform/sys/message_queue.h"
 
 namespace pellam {
 namespace {
@@ -38,7 +42,21 @@ void ApartmentContext::LeaveCurrent() {
   t_single_threaded.reset();
 }
 
-ApartmentContext::ApartmentContext(Kind kind) : kind_(kind), owner_(std::this_thread::get_id()) {}
+ApartmentContext::ApartmentContext(Kind kind) : kind_(kind), owner_(std::this_thread::get_id()) {
+  if (kind_ != Kind::kSingleThreaded) return;
+  // Made on the owner thread, which thereby gets its message queue.
+  pump_fd_.reset(::epoll_create1(EPOLL_CLOEXEC));
+  if (!pump_fd_) return;
+  for (int fd : {WorkFd(), ThreadMessageFd()}) {
+    epoll_event watch{};
+    watch.events = EPOLLIN;
+    watch.data.fd = fd;
+    if (fd < 0 || ::epoll_ctl(pump_fd_.get(), EPOLL_CTL_ADD, fd, &watch) != 0) {
+      pump_fd_.reset();  // waits then watch the work alone
+      return;
+    }
+  }
+}
 
 bool ApartmentContext::IsOwnerThread() const {
   return kind_ == Kind::kSingleThreaded && owner_ == std::this_thread::get_id();
@@ -77,16 +95,32 @@ bool ApartmentContext::RunOne(std::unique_lock<std::mutex>& lock) {
 }
 
 void ApartmentContext::Wait(const std::function<bool()>& done) {
-  std::unique_lock lock(mu_);
+  if (!IsOwnerThread()) {
+    std::unique_lock lock(mu_);
+    changed_.wait(lock, done);
+    return;
+  }
   while (!done()) {
-    if (IsOwnerThread() && RunOne(lock)) continue;
-    changed_.wait(lock);
+    const DWORD timer = Pump();
+    if (done()) return;
+    WaitForObjects({}, false, timer, PumpFd());
   }
 }
 
 void ApartmentContext::Wake() {
   { std::lock_guard lock(mu_); }
   changed_.notify_all();
+  // The owner polls: the work event wakes it, and its next RunPending clears it.
+  if (kind_ == Kind::kSingleThreaded) work_.Set();
+}
+
+DWORD ApartmentContext::Pump() {
+  RunPending();
+  return DispatchThreadMessages();
+}
+
+int ApartmentContext::PumpFd() const {
+  return pump_fd_ ? pump_fd_.get() : WorkFd();
 }
 
 int ApartmentContext::WorkFd() const {
@@ -122,17 +156,16 @@ HRESULT CoWaitForMultipleHandles(DWORD flags, DWORD timeout_ms, ULONG count, HAN
   }
   auto apartment = pellam::ApartmentContext::Current();
   const bool serves = apartment->IsOwnerThread();
-  const int work_fd = serves ? apartment->WorkFd() : -1;
+  const int pump_fd = serves ? apartment->PumpFd() : -1;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (true) {
-    if (serves) apartment->RunPending();
-    DWORD wait = INFINITE;
+    DWORD wait = serves ? apartment->Pump() : INFINITE;
     if (timeout_ms != INFINITE) {
       const auto left =
           std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      wait = left.count() <= 0 ? 0 : static_cast<DWORD>(left.count());
+      wait = std::min<DWORD>(wait, left.count() <= 0 ? 0 : static_cast<DWORD>(left.count()));
     }
-    const DWORD r = pellam::WaitForObjects(objects, (flags & COWAIT_WAITALL) != 0, wait, work_fd);
+    const DWORD r = pellam::WaitForObjects(objects, (flags & COWAIT_WAITALL) != 0, wait, pump_fd);
     if (r < WAIT_OBJECT_0 + count) {
       *index = r - WAIT_OBJECT_0;
       return S_OK;

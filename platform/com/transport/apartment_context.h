@@ -2,8 +2,11 @@
 // calls on the elastic thread pool; a single-threaded apartment is a queue
 // owned by one thread, which runs the queue whenever it waits (for an
 // outgoing call, an event or a message), so that a peer can call back into
-// it while it is blocked in its own call. CoInitializeEx (co_runtime.h)
-// decides which apartment a thread is in; this is the transport's side of it.
+// it while it is blocked in its own call. Such a wait also dispatches the
+// thread's messages that have somewhere to go (timer procedures, the
+// thread's message procedure; see message_queue.h), so that the thread does
+// not seem hung while it waits. CoInitializeEx (co_runtime.h) decides which
+// apartment a thread is in; this is the transport's side of it.
 //
 // Threading: Post and Wake from any thread; Wait and RunPending only on the
 // owning thread of a single-threaded apartment.
@@ -20,6 +23,7 @@
 #include <thread>
 
 #include "platform/base/hresult.h"
+#include "platform/base/unique_fd.h"
 #include "platform/sys/event.h"
 
 inline constexpr HRESULT RPC_S_CALLPENDING = pellam::detail::Hr(0x80010115);
@@ -27,7 +31,7 @@ inline constexpr DWORD COWAIT_WAITALL = 0x1;
 
 // Waits for the handles (one, or all with COWAIT_WAITALL) as the calling
 // thread's apartment waits: a single-threaded apartment serves its incoming
-// calls meanwhile. `*index` is the handle signalled; RPC_S_CALLPENDING when
+// calls and dispatches its thread's messages meanwhile. `*index` is the handle signalled; RPC_S_CALLPENDING when
 // the timeout passed.
 HRESULT CoWaitForMultipleHandles(DWORD flags, DWORD timeout_ms, ULONG count, HANDLE* handles,
                                  DWORD* index);
@@ -55,11 +59,18 @@ class ApartmentContext {
   // Runs `work` in the apartment: queued to its thread, or on the pool.
   void Post(std::function<void()> work);
   // Blocks until `done()` holds. In a single-threaded apartment the owner runs
-  // queued work meanwhile; whoever makes `done()` true must call Wake().
+  // queued work and dispatches its thread's messages meanwhile; whoever makes
+  // `done()` true must call Wake().
   void Wait(const std::function<bool()>& done);
   void Wake();
   // Runs the work queued so far (owner thread only).
   void RunPending();
+  // Owner thread: runs the work queued so far and dispatches the thread's
+  // messages; returns the milliseconds until a timer is due for dispatching.
+  DWORD Pump();
+  // A descriptor the owner polls while it waits: readable when work is
+  // queued, a waiter was woken or the thread's message queue has input.
+  int PumpFd() const;
   // A descriptor readable while work may be queued; RunPending clears it.
   int WorkFd() const;
   // Called after each Post, from the posting thread: lets a GUI thread that
@@ -77,6 +88,7 @@ class ApartmentContext {
   std::function<void()> post_hook_;
   bool closed_ = false;
   Event work_{Event::Kind::kManual};
+  UniqueFd pump_fd_;  // epoll over work_ and the owner's message queue
 };
 
 }  // namespace pellam

@@ -414,10 +414,21 @@ void ComTransport::OnPeerGone(const std::string& peer) {
   for (auto& entry : dropped) Drop(std::move(entry));
 }
 
+void ComTransport::OnDisconnected(std::function<void(IUnknown* identity)> listener) {
+  std::lock_guard lock(mu_);
+  disconnected_ = std::move(listener);
+}
+
 void ComTransport::Drop(std::shared_ptr<Export> entry) {
   auto apartment = entry->apartment;
-  auto release = [entry = std::move(entry)] {
+  std::function<void(IUnknown*)> listener;
+  {
+    std::lock_guard lock(mu_);
+    listener = disconnected_;
+  }
+  auto release = [entry = std::move(entry), listener = std::move(listener)] {
     entry->bus_export.reset();
+    if (listener) listener(entry->identity.Get());
     entry->identity.reset();
   };
   if (apartment->kind() == ApartmentContext::Kind::kMultithreaded || apartment->IsOwnerThread()) {

@@ -76,6 +76,11 @@ class ComTransport {
   // Called by a channel whose last proxy is gone: releases its references.
   void ForgetChannel(const BusChannel& channel, std::uint32_t remote_refs);
 
+  // Sets the one function told, in the object's apartment and before the
+  // transport lets go of it, that an exported object lost the last reference
+  // other processes held (they released it or left the bus).
+  void OnDisconnected(std::function<void(IUnknown* identity)> listener);
+
  private:
   struct Export;
   ComTransport();
@@ -85,7 +90,7 @@ class ComTransport {
   void ReleaseFor(const std::shared_ptr<Export>& entry, const std::string& peer,
                   std::uint32_t count);
   void OnPeerGone(const std::string& peer);
-  static void Drop(std::shared_ptr<Export> entry);
+  void Drop(std::shared_ptr<Export> entry);
 
   std::shared_ptr<bus::BusConnection> bus_;
   std::mutex mu_;
@@ -95,6 +100,7 @@ class ComTransport {
   std::map<std::string, std::shared_ptr<Export>> exports_;   // by path
   std::map<IUnknown*, std::shared_ptr<Export>> identities_;  // by identity
   std::map<std::pair<std::string, std::string>, std::weak_ptr<BusChannel>> channels_;
+  std::function<void(IUnknown*)> disconnected_;  // guarded by mu_
 };
 
 // The marshaler a call's codec uses: references travel to or from `peer`.

@@ -31,15 +31,18 @@ int ElasticThreadPool::threads() const {
 }
 
 void ElasticThreadPool::Post(std::function<void()> work) {
-  std::lock_guard lock(mu_);
-  queue_.push_back(std::move(work));
-  // Idle workers may already be claimed by earlier posts still in the queue.
-  if (idle_ < static_cast<int>(queue_.size()) && threads_ < max_threads_) {
-    ++threads_;
-    std::thread([this] { Work(); }).detach();
-  } else {
-    work_ready_.notify_one();
+  {
+    std::lock_guard lock(mu_);
+    queue_.push_back(std::move(work));
+    // Idle workers may already be claimed by earlier posts still in the queue.
+    if (idle_ < static_cast<int>(queue_.size()) && threads_ < max_threads_) {
+      ++threads_;
+      std::thread([this] { Work(); }).detach();
+      return;
+    }
   }
+  // Outside the lock, so that the woken worker does not block on it at once.
+  work_ready_.notify_one();
 }
 
 void ElasticThreadPool::Work() {

@@ -41,16 +41,16 @@ HRESULT Serve(const LocalServerOptions& options, const std::string& bus_name) {
     ComPtr<IClassFactory> factory = c.make_factory();
     DWORD cookie = 0;
     hr = CoRegisterClassObject(c.info.clsid, factory.Get(), CLSCTX_LOCAL_SERVER,
-                               REGCLS_MULTIPLEUSE | REGCLS_SUSPENDED, &cookie);
+                               c.flags | REGCLS_SUSPENDED, &cookie);
     if (FAILED(hr)) break;
     cookies.push_back(cookie);
   }
   // The class objects must answer before the name is visible.
   if (SUCCEEDED(hr)) hr = CoResumeClassObjects();
-  if (SUCCEEDED(hr) && !transport.bus().RequestName(bus_name)) hr = CO_E_SERVER_EXEC_FAILURE;
+  if (SUCCEEDED(hr) && !runtime->TakeServerName(bus_name)) hr = CO_E_SERVER_EXEC_FAILURE;
   if (SUCCEEDED(hr)) runtime->WaitForServerEnd(options.idle_limit);
   CoSuspendClassObjects();
-  transport.bus().ReleaseName(bus_name);
+  runtime->ReleaseServerName();
   for (DWORD cookie : cookies) CoRevokeClassObject(cookie);
   runtime->StopServingClasses();
   transport.WaitForRunningCalls();

@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/com/co_runtime.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/idl/standard.h"
 #include "platform/com/transport/class_registration.h"
@@ -26,6 +27,9 @@ namespace pellam {
 struct LocalServerClass {
   LocalServerClassInfo info;
   std::function<ComPtr<IClassFactory>()> make_factory;
+  // REGCLS_SINGLEUSE: the class object answers one activation; the next one
+  // starts another server once nothing else is offered here.
+  DWORD flags = REGCLS_MULTIPLEUSE;
 };
 
 struct LocalServerOptions {

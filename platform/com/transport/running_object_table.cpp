@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/com/transport/com_transport.h"
 #include "platform/text/utf.h"
@@ -40,6 +41,8 @@ std::string BusNameFor(const std::string& name) {
 struct Registration {
   std::string name;
   ComPtr<IUnknown> object;
+  ComPtr<IUnknown> identity;  // to find the weak registrations of an object
+  bool weak;
   bool owns_name;
 };
 
@@ -52,10 +55,14 @@ class RunningObjectTable {
     return *table;
   }
 
-  HRESULT Register(IUnknown* object, const std::string& name, DWORD* cookie) {
+  HRESULT Register(IUnknown* object, const std::string& name, bool weak, DWORD* cookie) {
     if (!cookie) return E_POINTER;
     *cookie = 0;
     if (!object) return E_INVALIDARG;
+    ComPtr<IUnknown> identity;
+    HRESULT hr =
+        object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.GetAddressOf()));
+    if (FAILED(hr)) return hr;
     try {
       auto& transport = ComTransport::Get();
       {
@@ -64,6 +71,7 @@ class RunningObjectTable {
           service_ =
               transport.ExportService(kRunningPath, {kGetObject},
                                       [this](bus::IncomingCall call) { Serve(std::move(call)); });
+          transport.OnDisconnected([this](IUnknown* gone) { RevokeWeak(gone); });
         }
       }
       // The object must be findable before its name appears.
@@ -75,7 +83,8 @@ class RunningObjectTable {
           if (registration.name == name) first = false;
         }
         id = next_cookie_++;
-        registrations_[id] = Registration{name, ComPtr<IUnknown>(object), false};
+        registrations_[id] =
+            Registration{name, ComPtr<IUnknown>(object), std::move(identity), weak, false};
       }
       const bool owns = first && transport.bus().RequestName(BusNameFor(name));
       {
@@ -100,6 +109,18 @@ class RunningObjectTable {
     }
     if (gone.owns_name) ComTransport::Get().bus().ReleaseName(BusNameFor(gone.name));
     return S_OK;
+  }
+
+  // Revokes the weak registrations of an object other processes let go of.
+  void RevokeWeak(IUnknown* identity) {
+    std::vector<DWORD> cookies;
+    {
+      std::lock_guard lock(mu_);
+      for (const auto& [cookie, registration] : registrations_) {
+        if (registration.weak && registration.identity.Get() == identity) cookies.push_back(cookie);
+      }
+    }
+    for (DWORD cookie : cookies) Revoke(cookie);
   }
 
   // Request: name, IID. Reply: HRESULT, then the object's reference.
@@ -175,8 +196,10 @@ class RunningObjectTable {
 }  // namespace
 
 HRESULT RegisterActiveFileObject(IUnknown* object, REFCLSID clsid,
-                                 const std::filesystem::path& file, DWORD* cookie) {
-  return RunningObjectTable::Get().Register(object, FileName(clsid, file), cookie);
+                                 const std::filesystem::path& file, DWORD rot_flags,
+                                 DWORD* cookie) {
+  return RunningObjectTable::Get().Register(
+      object, FileName(clsid, file), !(rot_flags & ROTFLAGS_REGISTRATIONKEEPSALIVE), cookie);
 }
 
 HRESULT GetActiveFileObject(REFCLSID clsid, const std::filesystem::path& file, IUnknown** out) {
@@ -186,8 +209,9 @@ HRESULT GetActiveFileObject(REFCLSID clsid, const std::filesystem::path& file, I
 
 }  // namespace pellam
 
-HRESULT RegisterActiveObject(IUnknown* object, REFCLSID clsid, DWORD, DWORD* cookie) {
-  return pellam::RunningObjectTable::Get().Register(object, pellam::ClassName(clsid), cookie);
+HRESULT RegisterActiveObject(IUnknown* object, REFCLSID clsid, DWORD flags, DWORD* cookie) {
+  return pellam::RunningObjectTable::Get().Register(object, pellam::ClassName(clsid),
+                                                    (flags & ACTIVEOBJECT_WEAK) != 0, cookie);
 }
 
 HRESULT RevokeActiveObject(DWORD cookie, void*) {

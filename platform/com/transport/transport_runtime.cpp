@@ -1,6 +1,7 @@
 #include "platform/com/transport/transport_runtime.h"
 
 #include <thread>
+#include <utility>
 
 #include "platform/com/idl/standard.h"
 #include "platform/com/transport/class_registration.h"
@@ -75,7 +76,7 @@ HRESULT TransportRuntime::Activate(const char* member, REFCLSID clsid, REFIID ii
   }
 }
 
-HRESULT TransportRuntime::PublishClassObject(REFCLSID clsid, IUnknown* factory, DWORD,
+HRESULT TransportRuntime::PublishClassObject(REFCLSID clsid, IUnknown* factory, DWORD flags,
                                              DWORD cookie) {
   try {
     std::lock_guard lock(mu_);
@@ -84,7 +85,8 @@ HRESULT TransportRuntime::PublishClassObject(REFCLSID clsid, IUnknown* factory, 
           kClassesPath, {kCreateInstance, kGetClassObject},
           [this](bus::IncomingCall call) { OnClassCall(std::move(call)); });
     }
-    published_[cookie] = Published{clsid, ComPtr<IUnknown>(factory), ApartmentContext::Current()};
+    published_[cookie] = Published{clsid, ComPtr<IUnknown>(factory), ApartmentContext::Current(),
+                                   (flags & ~REGCLS_SUSPENDED) == REGCLS_SINGLEUSE};
     ever_published_.insert(clsid);
     return S_OK;
   } catch (const bus::BusError&) {
@@ -129,6 +131,30 @@ void TransportRuntime::WaitForServerEnd(std::chrono::milliseconds idle_limit) {
   }
 }
 
+HRESULT TransportRuntime::NotOffered(REFCLSID clsid) {
+  if (!ever_published_.contains(clsid)) return REGDB_E_CLASSNOTREG;
+  // A used single-use class needs another server, which the bus starts only
+  // once this one has given up the name (or is ending anyway).
+  if (used_up_.contains(clsid) && !name_going_ && !released_) return CO_E_SERVER_EXEC_FAILURE;
+  return CO_E_SERVER_STOPPING;
+}
+
+bool TransportRuntime::TakeServerName(const std::string& name) {
+  if (!ComTransport::Get().bus().RequestName(name)) return false;
+  std::lock_guard lock(mu_);
+  server_name_ = name;
+  return true;
+}
+
+void TransportRuntime::ReleaseServerName() {
+  std::string name;
+  {
+    std::lock_guard lock(mu_);
+    name = std::exchange(server_name_, {});
+  }
+  if (!name.empty()) ComTransport::Get().bus().ReleaseName(name);
+}
+
 void TransportRuntime::StopServingClasses() {
   std::unique_ptr<bus::BusExport> service;
   std::lock_guard lock(mu_);
@@ -165,13 +191,32 @@ void TransportRuntime::OnClassCall(bus::IncomingCall call) {
 HRESULT TransportRuntime::Make(bus::IncomingCall& call, DWORD cookie, REFIID iid,
                                ComPtr<IUnknown>* object) {
   ComPtr<IUnknown> factory;
+  CLSID clsid;
+  bool single_use;
   {
     std::lock_guard lock(mu_);
     auto found = published_.find(cookie);
     if (found == published_.end()) return CO_E_SERVER_STOPPING;
     factory = found->second.factory;
-    ++making_;
+    clsid = found->second.clsid;
+    single_use = found->second.single_use;
   }
+  // A single-use class object is withdrawn here, before it makes anything.
+  if (!ClaimClassObject(cookie)) {
+    std::lock_guard lock(mu_);
+    return NotOffered(clsid);
+  }
+  bool give_up_name = false;
+  {
+    std::lock_guard lock(mu_);
+    ++making_;
+    if (single_use) {
+      used_up_.insert(clsid);
+      give_up_name = published_.empty() && !name_going_;
+      name_going_ = name_going_ || give_up_name;
+    }
+  }
+  if (give_up_name) ReleaseServerName();
   HRESULT hr;
   if (call.member() == kGetClassObject) {
     hr = factory->QueryInterface(iid, reinterpret_cast<void**>(object->GetAddressOf()));
@@ -211,7 +256,7 @@ void TransportRuntime::ServeClassCall(bus::IncomingCall& call, DWORD cookie) {
       hr = Make(call, cookie, iid, &object);
     } else {
       std::lock_guard lock(mu_);
-      if (ever_published_.contains(clsid)) hr = CO_E_SERVER_STOPPING;
+      hr = NotOffered(clsid);
     }
     out.Put<HRESULT>(hr);
     if (SUCCEEDED(hr)) ComTransport::Get().MarshalInterface(out, object.Get(), iid, call.sender());

@@ -6,10 +6,14 @@
 // An activation asks the class's server (found in the registry, started by
 // the bus from its service file when it is not running) and retries for a
 // while when that server is shutting down. Class objects are served in the
-// apartment that registered them.
+// apartment that registered them. A REGCLS_SINGLEUSE class object answers
+// one request; once nothing else is offered the server gives up its bus
+// name, so that the next activation starts another server. While the server
+// keeps the name for its other classes, a request for the used class fails
+// with CO_E_SERVER_EXEC_FAILURE: no second instance can start meanwhile.
 //
-// Threading: any thread. Not guaranteed: REGCLS_SINGLEUSE across processes
-// (served like REGCLS_MULTIPLEUSE).
+// Threading: any thread. Not guaranteed: a single-use class object used by
+// its own process still answers CO_E_SERVER_STOPPING to other processes.
 #pragma once
 
 #include <chrono>
@@ -18,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_ptr.h"
@@ -51,12 +56,18 @@ class TransportRuntime final : public ComRuntimeExtension {
   void WaitForServerEnd(std::chrono::milliseconds idle_limit);
   // Stops serving kClassesPath.
   void StopServingClasses();
+  // Takes the server's activatable bus name; false when another connection
+  // owns it. ReleaseServerName gives it up (once), so that new activations
+  // start another server.
+  bool TakeServerName(const std::string& name);
+  void ReleaseServerName();
 
  private:
   struct Published {
     CLSID clsid;
     ComPtr<IUnknown> factory;
     std::shared_ptr<ApartmentContext> apartment;
+    bool single_use;
   };
 
   HRESULT Activate(const char* member, REFCLSID clsid, REFIID iid, void** out);
@@ -68,8 +79,14 @@ class TransportRuntime final : public ComRuntimeExtension {
 
   std::mutex mu_;
   std::condition_variable changed_;
+  // The answer to a request for a class that is not offered now.
+  HRESULT NotOffered(REFCLSID clsid);
+
   std::map<DWORD, Published> published_;
   std::set<CLSID> ever_published_;
+  std::set<CLSID> used_up_;  // single-use classes that answered their request
+  std::string server_name_;  // the bus name while this process holds it
+  bool name_going_ = false;  // nothing is offered any more: the name goes
   std::unique_ptr<bus::BusExport> service_;
   bool released_ = false;
   int requests_ = 0;

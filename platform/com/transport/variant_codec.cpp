@@ -22,6 +22,12 @@ std::size_t ScalarSize(VARTYPE vt) {
   }
 }
 
+// The fewest bytes a value of type `vt` takes on the wire.
+std::size_t MinWireSize(VARTYPE vt) {
+  if (const std::size_t size = ScalarSize(vt)) return size;
+  return vt == VT_VARIANT ? sizeof(VARTYPE) : 1;
+}
+
 [[noreturn]] void BadType() {
   throw CodecError(DISP_E_BADVARTYPE, "type cannot be marshalled");
 }
@@ -95,12 +101,14 @@ SAFEARRAY* ReadArray(WireReader& in, InterfaceMarshaler& m, int depth) {
   const auto dims = in.Get<std::uint16_t>();
   if (dims == 0 || dims > 64) throw CodecError(E_INVALIDARG, "bad array dimensions");
   std::vector<SAFEARRAYBOUND> bounds(dims);
+  // The array is made before its elements are read: its size must fit in
+  // what is left of the payload, at the fewest bytes an element takes there.
+  const std::size_t min_size = MinWireSize(vt);
   std::size_t count = 1;
   for (auto& bound : bounds) {
     bound.lLbound = in.Get<LONG>();
     bound.cElements = in.Get<ULONG>();
-    // Every element takes at least one byte on the wire.
-    if (bound.cElements != 0 && count > in.remaining() / bound.cElements) {
+    if (bound.cElements != 0 && count > in.remaining() / min_size / bound.cElements) {
       throw WireError("array larger than the payload");
     }
     count *= bound.cElements;

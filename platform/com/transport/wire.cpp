@@ -3,6 +3,12 @@
 namespace pellam {
 
 void WireWriter::PutBytes(const void* data, std::size_t size) {
+  // A large value gets room for itself and what usually follows it, instead
+  // of the doubling that would copy it again and touch twice its size.
+  constexpr std::size_t kLarge = std::size_t{64} << 10;
+  if (size >= kLarge && bytes_.capacity() - bytes_.size() < size) {
+    bytes_.reserve(bytes_.size() + size + kLarge);
+  }
   const auto* begin = static_cast<const std::uint8_t*>(data);
   bytes_.insert(bytes_.end(), begin, begin + size);
 }

@@ -3,10 +3,12 @@
 #include "platform/sys/message_queue.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "platform/base/last_error.h"
 #include "platform/base/win_error.h"
@@ -139,6 +141,47 @@ TEST(MessageQueueTest, MsgWaitWakesForHandlesOrQueueInput) {
   ASSERT_TRUE(PostThreadMessage(worker.id(), WM_USER, 0, 0));
   posted.get_future().wait();
   event.Set();
+}
+
+TEST(MessageQueueTest, PumpingDispatchesOnlyWhatHasAProcedureAndLosesNothing) {
+  std::thread([] {
+    const int ticks_before = ticks;
+    const int fd = pellam::ThreadMessageFd();
+    ASSERT_GE(fd, 0);
+    const DWORD self = static_cast<DWORD>(::gettid());
+    ASSERT_TRUE(PostThreadMessage(self, WM_USER, 1, 0));
+    PostQuitMessage(3);
+    const UINT_PTR plain = SetTimer(nullptr, 0, 10, nullptr);
+    const UINT_PTR with_proc = SetTimer(nullptr, 0, 10, CountTick);
+    ::usleep(30 * 1000);
+
+    // Without a message procedure only the timer procedure runs.
+    EXPECT_LE(pellam::DispatchThreadMessages(), 10u);
+    EXPECT_EQ(ticks, ticks_before + 1);
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0) << "nothing new since the pump";
+
+    // With one, posted messages go to it in order; WM_QUIT stays queued.
+    std::vector<WPARAM> seen;
+    pellam::SetThreadMessageProc([&](const MSG& m) {
+      EXPECT_EQ(m.message, WM_USER);
+      seen.push_back(m.wParam);
+    });
+    ASSERT_TRUE(PostThreadMessage(self, WM_USER, 2, 0));
+    EXPECT_EQ(::poll(&p, 1, 0), 1) << "a post wakes a pumping wait";
+    pellam::DispatchThreadMessages();
+    EXPECT_EQ(seen, (std::vector<WPARAM>{1, 2}));
+    pellam::SetThreadMessageProc(nullptr);
+    KillTimer(nullptr, with_proc);
+
+    // The thread's own loop still gets the plain timer and WM_QUIT.
+    MSG msg;
+    ASSERT_EQ(GetMessage(&msg, nullptr, WM_TIMER, WM_TIMER), TRUE);
+    EXPECT_EQ(msg.wParam, plain);
+    EXPECT_EQ(GetMessage(&msg, nullptr, 0, 0), FALSE);
+    EXPECT_EQ(msg.wParam, 3u);
+    KillTimer(nullptr, plain);
+  }).join();
 }
 
 }  // namespace

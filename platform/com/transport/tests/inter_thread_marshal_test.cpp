@@ -10,7 +10,9 @@
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/tests/test_objects.h"
 #include "platform/com/transport/apartment_context.h"
+#include "platform/storage/memory_stream.h"
 
 namespace pellam {
 namespace {
@@ -107,6 +109,52 @@ TEST_F(InterThreadMarshalTest, ThreadsOfOneApartmentGetTheObjectItself) {
   void* out = &stream;
   EXPECT_EQ(CoGetInterfaceAndReleaseStream(nullptr, IID_IDispatch, &out), E_INVALIDARG);
   EXPECT_EQ(out, nullptr);
+}
+
+// The stream is a working stream over its token: it can be read, sought and
+// copied, and the copy unmarshals; the reference is taken once, and one
+// never unmarshalled goes with its stream.
+TEST_F(InterThreadMarshalTest, TheStreamIsAWorkingStreamOverItsToken) {
+  auto object = MakeComObject<ThreadReporter>();
+  IStream* stream = nullptr;
+  ASSERT_EQ(CoMarshalInterThreadInterfaceInStream(IID_IDispatch, object->Identity(), &stream),
+            S_OK);
+  STATSTG stat{};
+  ASSERT_EQ(stream->Stat(&stat, STATFLAG_NONAME), S_OK);
+  ASSERT_GT(stat.cbSize.QuadPart, 0u);
+  std::vector<BYTE> token;
+  ASSERT_EQ(ReadStreamBytes(stream, &token), S_OK);
+  EXPECT_EQ(token.size(), stat.cbSize.QuadPart);
+  ULARGE_INTEGER position{};
+  LARGE_INTEGER none{};
+  ASSERT_EQ(stream->Seek(none, STREAM_SEEK_CUR, &position), S_OK);
+  EXPECT_EQ(position.QuadPart, 0u) << "the seek pointer starts at the token";
+
+  IStream* copy = nullptr;
+  ASSERT_EQ(CreateMemoryStream(token, &copy), S_OK);
+  ComPtr<IDispatch> same;
+  ASSERT_EQ(CoGetInterfaceAndReleaseStream(copy, IID_IDispatch,
+                                           reinterpret_cast<void**>(same.GetAddressOf())),
+            S_OK);
+  EXPECT_EQ(same.Get(), static_cast<IDispatch*>(object.Get()));
+  void* again = nullptr;
+  EXPECT_EQ(CoGetInterfaceAndReleaseStream(stream, IID_IDispatch, &again), E_UNEXPECTED)
+      << "taken once only";
+  EXPECT_EQ(again, nullptr);
+
+  // Bytes that are not a token.
+  const BYTE junk[] = {1, 2, 3};
+  IStream* other = nullptr;
+  ASSERT_EQ(CreateMemoryStream(junk, &other), S_OK);
+  EXPECT_EQ(CoGetInterfaceAndReleaseStream(other, IID_IDispatch, &again), E_INVALIDARG);
+
+  // Released without being unmarshalled: the reference goes with the stream.
+  same.reset();
+  ASSERT_EQ(CoMarshalInterThreadInterfaceInStream(IID_IDispatch, object->Identity(), &stream),
+            S_OK);
+  EXPECT_GT(testing::RefCount(object->Identity()), 1u);
+  stream->Release();
+  EXPECT_EQ(testing::RefCount(object->Identity()), 1u);
 }
 
 }  // namespace

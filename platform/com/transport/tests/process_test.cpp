@@ -32,6 +32,8 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kServer = std::string(PELLAM_BIN_DIR) + "/" + test_server::kProgram;
+const std::string kSingleUseServer =
+    std::string(PELLAM_BIN_DIR) + "/" + test_server::kSingleUseProgram;
 constexpr CLSID kOtherClass = MakeGuid("00000000-1111-2222-3333-444444444444");
 
 ComPtr<IDispatch> CreateServerObject() {
@@ -119,8 +121,45 @@ class ProcessTest : public ::testing::Test {
     static const HRESULT initialized = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     ASSERT_TRUE(SUCCEEDED(initialized));
     ASSERT_EQ(std::system((kServer + " -RegServer").c_str()), 0);
+    ASSERT_EQ(std::system((kSingleUseServer + " -RegServer").c_str()), 0);
   }
 };
+
+HRESULT CreateObjectOf(REFCLSID clsid, ComPtr<IDispatch>* object) {
+  return CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                          reinterpret_cast<void**>(object->ReleaseAndGetAddressOf()));
+}
+
+// A server whose only class object is single-use gives up its name once it
+// has answered: the next activation starts another server, and the first
+// serves its object on until released.
+TEST_F(ProcessTest, SingleUseClassObjectStartsAnotherServerForTheNextActivation) {
+  ComPtr<IDispatch> first, second;
+  ASSERT_EQ(CreateObjectOf(test_server::kSingleUseClsid, &first), S_OK);
+  ASSERT_EQ(CreateObjectOf(test_server::kSingleUseClsid, &second), S_OK);
+  const LONG first_pid = ServerPid(first.Get());
+  const LONG second_pid = ServerPid(second.Get());
+  EXPECT_NE(first_pid, second_pid);
+  Variant echoed;
+  EXPECT_EQ(CallNamed(first.Get(), u"Echo", DISPATCH_METHOD, {Variant(u"still served")},
+                      echoed.get()),
+            S_OK);
+  first.reset();
+  EXPECT_TRUE(ProcessGone(first_pid, 30s));
+  second.reset();
+  EXPECT_TRUE(ProcessGone(second_pid, 30s));
+}
+
+// Beside classes the server still offers, a used single-use class fails at
+// once: no second server can start while the first holds the name.
+TEST_F(ProcessTest, UsedSingleUseClassBesideOthersFailsCleanly) {
+  ComPtr<IDispatch> once, again, other;
+  ASSERT_EQ(CreateObjectOf(test_server::kOnceClsid, &once), S_OK);
+  EXPECT_EQ(CreateObjectOf(test_server::kOnceClsid, &again), CO_E_SERVER_EXEC_FAILURE);
+  EXPECT_FALSE(again);
+  ASSERT_EQ(CreateObjectOf(test_server::kClsid, &other), S_OK) << "other classes are still offered";
+  EXPECT_EQ(ServerPid(other.Get()), ServerPid(once.Get()));
+}
 
 TEST_F(ProcessTest, EightClientsActivatingAtOnceStartOneServer) {
   ASSERT_TRUE(ServerStopped());
@@ -472,6 +511,41 @@ TEST_F(ProcessTest, RunningObjectsAreFoundUntilRevokedOrTheirProcessDies) {
   ASSERT_EQ(GetActiveObject(test_server::kClsid, nullptr, found.ReleaseAndGetAddressOf()), S_OK);
   found.reset();
   ::kill(ServerPid(object.Get()), SIGKILL);
+  EXPECT_TRUE(ActiveObjectGone());
+}
+
+// A strong registration keeps the server's object, and the server, after its
+// client let go; a weak one does not.
+TEST_F(ProcessTest, OnlyStrongRunningRegistrationsKeepTheServerAlive) {
+  auto object = CreateServerObject();
+  ASSERT_TRUE(object);
+  LONG pid = ServerPid(object.Get());
+  ASSERT_EQ(CallNamed(object.Get(), u"RegisterRunning", DISPATCH_METHOD,
+                      {Variant(u"/tmp/strong.txt"), Variant(true)}),
+            S_OK);
+  object.reset();
+  EXPECT_FALSE(ProcessGone(pid, 1s)) << "the table keeps the object";
+  ComPtr<IUnknown> found;
+  ASSERT_EQ(GetActiveObject(test_server::kClsid, nullptr, found.GetAddressOf()), S_OK);
+  ComPtr<IDispatch> again;
+  ASSERT_EQ(found->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(again.GetAddressOf())),
+            S_OK);
+  found.reset();
+  EXPECT_EQ(ServerPid(again.Get()), pid);
+  ASSERT_EQ(CallNamed(again.Get(), u"RevokeRunning", DISPATCH_METHOD, {}), S_OK);
+  again.reset();
+  EXPECT_TRUE(ProcessGone(pid, 30s));
+
+  object = CreateServerObject();
+  ASSERT_TRUE(object);
+  pid = ServerPid(object.Get());
+  ASSERT_EQ(CallNamed(object.Get(), u"RegisterRunning", DISPATCH_METHOD,
+                      {Variant(u"/tmp/weak.txt"), Variant(false)}),
+            S_OK);
+  ASSERT_EQ(GetActiveObject(test_server::kClsid, nullptr, found.GetAddressOf()), S_OK);
+  found.reset();
+  object.reset();
+  EXPECT_TRUE(ProcessGone(pid, 30s)) << "a weak registration does not keep the server";
   EXPECT_TRUE(ActiveObjectGone());
 }
 

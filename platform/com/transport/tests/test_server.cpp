@@ -2,8 +2,10 @@
 // "Pellam.TransportTest", has an object that echoes values, fails on request,
 // blocks until released, calls back into its caller's objects from a worker
 // thread and keeps named preferences; its second class is the sample object
-// of the descriptor tests, for typed calls. Each object it hands out holds a
-// server lock for its life.
+// of the descriptor tests, for typed calls; its third, "Pellam.TransportOnce",
+// has a single-use class object. Each object it hands out holds a server lock
+// for its life. Built with PELLAM_SINGLE_USE_SERVER it is the single-use
+// server instead, whose one class, "Pellam.TransportSingleUse", is single-use.
 #include <unistd.h>
 
 #include <condition_variable>
@@ -157,13 +159,20 @@ class TestObject : public ComObject<TestObject, IDispatch, SupportErrorInfoFor<I
         return S_OK;
       }
       case kRegisterRunning: {
-        // Offers this object by its class and as the object of a file.
-        if (params->cArgs != 1 || arg(0).vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
+        // Offers this object by its class and as the object of a file;
+        // strongly unless a second argument says False.
+        if (params->cArgs < 1 || params->cArgs > 2 || arg(0).vt != VT_BSTR)
+          return DISP_E_TYPEMISMATCH;
+        if (params->cArgs == 2 && arg(1).vt != VT_BOOL) return DISP_E_TYPEMISMATCH;
+        const bool strong = params->cArgs == 1 || arg(1).boolVal != VARIANT_FALSE;
         const std::u16string file(BstrView(arg(0).bstrVal));
         DWORD by_class = 0, by_file = 0;
-        HRESULT hr = RegisterActiveObject(Identity(), kClsid, ACTIVEOBJECT_STRONG, &by_class);
-        if (SUCCEEDED(hr))
-          hr = RegisterActiveFileObject(Identity(), kClsid, ToUtf8(file), &by_file);
+        HRESULT hr = RegisterActiveObject(
+            Identity(), kClsid, strong ? ACTIVEOBJECT_STRONG : ACTIVEOBJECT_WEAK, &by_class);
+        if (SUCCEEDED(hr)) {
+          hr = RegisterActiveFileObject(Identity(), kClsid, ToUtf8(file),
+                                        strong ? ROTFLAGS_REGISTRATIONKEEPSALIVE : 0, &by_file);
+        }
         std::lock_guard lock(mu_);
         running_.push_back(by_class);
         running_.push_back(by_file);
@@ -211,11 +220,22 @@ int main(int argc, char** argv) {
   using namespace pellam;
   RegisterSampleIdl();
   LocalServerOptions options;
+  auto test_objects = [] { return ComPtr<IClassFactory>(MakeComObject<ClassFactory<TestObject>>()); };
+#ifdef PELLAM_SINGLE_USE_SERVER
+  options.classes.push_back({{test_server::kSingleUseClsid, test_server::kSingleUseProgId,
+                              u"Single-use server's test object"},
+                             test_objects,
+                             REGCLS_SINGLEUSE});
+#else
   options.classes.push_back(
-      {{test_server::kClsid, test_server::kProgId, u"Transport test object"},
-       [] { return ComPtr<IClassFactory>(MakeComObject<ClassFactory<TestObject>>()); }});
+      {{test_server::kClsid, test_server::kProgId, u"Transport test object"}, test_objects});
   options.classes.push_back(
       {{CLSID_Sample, test_server::kSampleProgId, u"Sample object"},
        [] { return ComPtr<IClassFactory>(MakeComObject<ClassFactory<ServedSample>>()); }});
+  options.classes.push_back(
+      {{test_server::kOnceClsid, test_server::kOnceProgId, u"Single-use test object"},
+       test_objects,
+       REGCLS_SINGLEUSE});
+#endif
   return RunLocalServer(argc, argv, options);
 }
