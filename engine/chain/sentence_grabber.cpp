@@ -56,7 +56,9 @@ std::vector<Token> SentenceGrabber::SplitTokensAtSentenceEnd(TokenQueue& pending
     collected.push_back(token);
     lengths.push_back(text.size());
     window.append(text.substr(0, kWindow - window.size()));
-    seen_text = seen_text || has_text;
+    // A no-translate region is content without text of its own: the end
+    // after it closes it into a sentence rather than being dropped.
+    seen_text = seen_text || has_text || type == token_type::kNoTranslate;
     joined_text = joined_text || (has_text && !text.empty());
     ended = type == token_type::kEndOfSentence || type == token_type::kEOF;
   };

@@ -39,13 +39,12 @@ class SentenceGrabber {
 
   // The tokens of the next sentence of a token run: first `pending`, then
   // tokens pulled from `upstream`, up to the first "EndOfSentence" or "EOF"
-  // (leading "EndOfSentence" tokens before any non-white text are dropped)
-  // or until the first kWindow characters of text are in hand, cut where
-  // the sentence rule ends their joined text. Tokens collected but not part
-  // of the sentence go back to the front of `pending`. A run without text
-  // is returned whole, with its end token. Throws
-  // SentenceLexer::EOFException when the joined text starts with a
-  // character 0; exceptions of `upstream` pass through.
+  // (leading "EndOfSentence" tokens before any non-white text or
+  // "NoTranslate" token are dropped) or until the first kWindow characters
+  // of text are in hand, cut where the sentence rule ends their joined text. Tokens collected but
+  // not part of the sentence go back to the front of `pending`. A run without text is returned
+  // whole, with its end token. Throws SentenceLexer::EOFException when the joined text starts with
+  // a character 0; exceptions of `upstream` pass through.
   std::vector<Token> SplitTokensAtSentenceEnd(TokenQueue& pending, Producer& upstream,
                                               const TokenTextStore& store);
 

@@ -30,6 +30,8 @@ Token SGMLTranslationFilter::Produce() {
   if (output_.empty()) {
     const Sentence sentence = GatherSentence();
     if (sentence.text.empty()) {
+      output_.insert(output_.end(), sentence.leading_regions.begin(),
+                     sentence.leading_regions.end());
       output_.push_back(sentence.end);
       annotations_->Store(SerialOf(sentence.end), {});
     } else {
@@ -53,9 +55,9 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
       sentence.end = token;
       return sentence;
     }
-    // An untranslated region goes on as it is, ahead of the translation.
     if (type == token_type::kNoTranslate) {
-      output_.push_back(token);
+      (sentence.text.empty() ? sentence.leading_regions : sentence.trailing_regions)
+          .push_back(token);
       continue;
     }
     const char16_t* text;
@@ -107,6 +109,7 @@ void SGMLTranslationFilter::BuildOutputTokens(const Sentence& sentence,
 
   // Each range keeps only what no earlier range covered, so the emitted
   // text never goes backwards or repeats.
+  output_.insert(output_.end(), sentence.leading_regions.begin(), sentence.leading_regions.end());
   std::vector<std::vector<Token>> targets(words.size());
   std::size_t position = 0;
   for (const Insertion& insertion : insertions) {
@@ -120,6 +123,7 @@ void SGMLTranslationFilter::BuildOutputTokens(const Sentence& sentence,
     position = insertion.end;
   }
   if (position < translation.size()) output_.push_back(MakeWordToken(translation.substr(position)));
+  output_.insert(output_.end(), sentence.trailing_regions.begin(), sentence.trailing_regions.end());
   output_.push_back(sentence.end);
 
   std::vector<WordAnnotation> annotations;

@@ -7,6 +7,10 @@
 // "Word" tokens carry it, so that later stages can put the markup back
 // around the translated words.
 //
+// A "NoTranslate" token (a region the engine must not see) has no text of its
+// own and is produced as it came: before the translation when it led the
+// sentence, after it otherwise.
+//
 // Every character of the translation is produced exactly once and in order.
 // Target ranges of the word records are cut to the translation; a range that
 // overlaps one before it keeps only its part beyond, and an empty one or one
@@ -43,10 +47,13 @@ class SGMLTranslationFilter : public Filter {
                          engine::WordAlignments& words) = 0;
 
  private:
-  // One sentence: the tokens whose texts make up its text, and its end token.
+  // One sentence: the tokens whose texts make up its text, its no-translate
+  // regions before and after the first text, and its end token.
   struct Sentence {
     std::vector<Token> tokens;
     std::u16string text;
+    std::vector<Token> leading_regions;
+    std::vector<Token> trailing_regions;
     Token end = kNoToken;
   };
 

@@ -192,6 +192,32 @@ TEST_F(SGMLTranslationFilterTest, AnOverlapCoveredWholeLeavesItsWordWithoutTarge
   EXPECT_EQ(annotations[1].source_tokens, std::vector<Token>{s});
 }
 
+TEST_F(SGMLTranslationFilterTest, NoTranslateRegionsPassAroundTheTranslation) {
+  const auto region = [&] {
+    const Token token = allocator_.NewToken(token_type::kNoTranslate);
+    source_.tokens.push_back(token);
+    return token;
+  };
+  const Token alone = region();
+  const Token first_end = AddEnd();
+  EXPECT_EQ(Sentence(), (std::vector<Token>{alone, first_end}));
+  EXPECT_TRUE(Annotations(first_end).empty());
+
+  const Token leading = region();
+  Add(u"a");
+  const Token trailing = region();
+  Add(u"b");
+  const Token end = AddEnd();
+  filter_.translation = u"AB";
+  const std::vector<Token> out = Sentence();
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[0], leading);
+  EXPECT_EQ(store_.Text(out[1]), u"AB");
+  EXPECT_EQ(out[2], trailing);
+  EXPECT_EQ(out[3], end);
+  EXPECT_EQ(filter_.asked.back(), u"ab");
+}
+
 TEST_F(SGMLTranslationFilterTest, SentencesFollowOneAnotherAndEndsOfInputPass) {
   Add(u"one");
   const Token first = AddEnd();

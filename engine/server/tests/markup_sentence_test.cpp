@@ -30,7 +30,8 @@ using chain::Token;
 namespace token_type = chain::token_type;
 
 // Hands out tokens made from a script: a text is a "Word" token, "|" an
-// "EndOfSentence"; then "EOF" tokens for ever.
+// "EndOfSentence", "#" a "NoTranslate" without text; then "EOF" tokens for
+// ever.
 class ScriptSource final : public chain::Producer {
  public:
   ScriptSource(std::vector<std::u16string> script, chain::TokenAllocator* allocator,
@@ -40,6 +41,7 @@ class ScriptSource final : public chain::Producer {
     if (next_ == script_.size()) return allocator_->NewToken(token_type::kEOF);
     const std::u16string& item = script_[next_++];
     if (item == u"|") return allocator_->NewToken(token_type::kEndOfSentence);
+    if (item == u"#") return allocator_->NewToken(token_type::kNoTranslate);
     const Token token = allocator_->NewToken(token_type::kWord);
     store_->Set(token, item);
     return token;
@@ -60,9 +62,10 @@ std::vector<std::u16string> Drain(chain::Producer& ender, const chain::TokenText
       out.push_back(u"$");
       break;
     }
-    out.push_back(chain::TypeOf(token) == token_type::kEndOfSentence
-                      ? u"|"
-                      : std::u16string(store.Text(token)));
+    const chain::TokenType type = chain::TypeOf(token);
+    out.push_back(type == token_type::kEndOfSentence ? u"|"
+                  : type == token_type::kNoTranslate ? u"#"
+                                                     : std::u16string(store.Text(token)));
   }
   return out;
 }
@@ -83,6 +86,9 @@ TEST(CxXSentenceEnderTest, EndsEverySentenceOnce) {
       {"white space joins the next sentence",
        {u" ", u"\n", u"|", u"A."},
        {u" ", u"\n", u"A.", u"|", u"$"}},
+      {"a no-translate region is a sentence of its own",
+       {u"|", u"#", u"|", u"A."},
+       {u"#", u"|", u"A.", u"|", u"$"}},
       {"nothing at all", {}, {u"$"}},
   };
   for (const Case& c : cases) {
@@ -136,9 +142,8 @@ TEST_F(MarkupSentenceEndsTest, HtmlStylesCountMarkupAndReferencesAsWritten) {
       {u"<P>Hello world. This is</P>", {3, 15, 23, 27}},
       {u"a &amp; b. Cd", {10, 13}},
       {u"<EM>One.</EM> Two.", {8, 18}},
-      // A no-translate region counts as written; it has no text of its own
-      // for the sentence rule, so it joins the sentence after it.
-      {u"x <CODE>a &lt; b.</CODE> y", {2, 26}},
+      // A no-translate region is a sentence of its own, counted as written.
+      {u"x <CODE>a &lt; b.</CODE> y", {2, 24, 26}},
       {u"\n\n", {2}},
       {u"", {}},
   };
