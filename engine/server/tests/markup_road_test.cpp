@@ -88,9 +88,10 @@ TEST_F(MarkupRoadTest, FixturesGiveTheExpectedTranslations) {
     const std::u16string input = ToUtf16(ReadFile(entry.path()));
     const std::u16string output = TranslatePlain(input);
     // Every tag of the input comes out, except those of the elements the
-    // HTML scheme marks DONTCOPY, which are not rebuilt around translations.
+    // HTML scheme marks DONTCOPY (B, I, BASEFONT), which are not rebuilt
+    // around translations. A page's STYLE element comes through whole.
     std::map<std::string, int> expected_tags = TagCounts(input);
-    for (const char* dropped : {"B", "/B", "I", "/I", "BASEFONT", "STYLE", "/STYLE"})
+    for (const char* dropped : {"B", "/B", "I", "/I", "BASEFONT"})
       expected_tags.erase(dropped);
     EXPECT_EQ(TagCounts(output), expected_tags);
     fs::path golden = entry.path();
