@@ -72,7 +72,8 @@ TEST_F(HtmlMarkupSchemeTest, HasTheElementsAndFlags) {
               ElementsAre(u"AREA", u"BASE", u"BASEFONT", u"BR", u"COL", u"FRAME", u"HR", u"IMG",
                           u"INPUT", u"ISINDEX", u"LINK", u"META", u"PARAM"));
   EXPECT_THAT(TagsWith(&MarkupTagInfo::treat_as_empty), ElementsAre(u"SCRIPT", u"STYLE"));
-  EXPECT_THAT(TagsWith(&MarkupTagInfo::dont_copy), ElementsAre(u"B", u"BASEFONT", u"I", u"STYLE"));
+  // STYLE is not among them: its element is carried through whole, as SCRIPT's is.
+  EXPECT_THAT(TagsWith(&MarkupTagInfo::dont_copy), ElementsAre(u"B", u"BASEFONT", u"I"));
   EXPECT_THAT(TagsWith(&MarkupTagInfo::dont_translate), ElementsAre(u"CODE"));
   for (const char16_t* inline_name : {u"A", u"B", u"SPAN", u"IMG", u"CENTER", u"ADDRESS"})
     EXPECT_FALSE(Tag(inline_name).breaking) << ToUtf8(inline_name);
