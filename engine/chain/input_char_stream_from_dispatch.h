@@ -11,8 +11,8 @@ namespace pellam::chain::SentenceLexer {
 
 class InputCharStreamFromDispatch : public InputCharStream {
  public:
-  // Throws ComCallError(E_INVALIDARG) for a null source and
-  // ComCallError(E_NOINTERFACE) when it is no source.
+  // Throws HresultException(E_INVALIDARG) for a null source and
+  // HresultException(E_NOINTERFACE) when it is no source.
   explicit InputCharStreamFromDispatch(IUnknown* source) : reader_(source) {}
 
  protected:

@@ -27,13 +27,13 @@ namespace pellam::chain {
 
 class ProducerFromITranslationSource : public Producer {
  public:
-  // Throws ComCallError(E_INVALIDARG) for a null source and
-  // ComCallError(E_NOINTERFACE) when it is no source. The text store is set
+  // Throws HresultException(E_INVALIDARG) for a null source and
+  // HresultException(E_NOINTERFACE) when it is no source. The text store is set
   // afterwards with SetTextStore.
   ProducerFromITranslationSource(IUnknown* source, TokenAllocator* allocator, bool sentence_mode);
 
   // Throws UserCanceledException once a stop was requested (tokens already
-  // made are dropped) and ComCallError when the source fails.
+  // made are dropped) and HresultException when the source fails.
   Token Produce() override;
 
   void SetSentenceMode(bool on) { sentence_mode_ = on; }

@@ -26,7 +26,7 @@ class SentenceEndFinder {
   // The ends of the sentences from `start_from` on, ascending, each measured
   // by `measure`: the next end only when `millisec` is 0, else sentence after
   // sentence until `millisec` milliseconds have passed after one. Empty when
-  // the input has ended. Raises ComCallError(E_INVALIDARG) for a null source
+  // the input has ended. Raises HresultException(E_INVALIDARG) for a null source
   // and whatever the source or `measure` raise.
   static std::vector<UINT> FindEnds(IUnknown* source, UINT start_from, UINT millisec,
                                     const Measure& measure);

@@ -32,7 +32,7 @@ namespace pellam::chain {
 
 class SGMLTranslationChainHelper {
  public:
-  // Raises ComCallError for a null source or one that is no source.
+  // Raises HresultException for a null source or one that is no source.
   SGMLTranslationChainHelper(IUnknown* source, IUnknown* sink, IUnknown* progress,
                              std::vector<std::u16string> context);
   virtual ~SGMLTranslationChainHelper();

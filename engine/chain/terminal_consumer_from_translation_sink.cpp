@@ -5,14 +5,13 @@
 #include <cmath>
 
 #include "engine/chain/word_alignment_arrays.h"
-#include "engine/server/hresult_exception.h"
+#include "platform/base/hresult_exception.h"
 #include "platform/com/bstr.h"
 #include "platform/sys/time.h"
 
 namespace pellam::chain {
 namespace {
 
-using engine::HresultException;
 using engine::SharedWordEntry;
 using engine::WordRange;
 

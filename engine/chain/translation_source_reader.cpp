@@ -1,6 +1,6 @@
 #include "engine/chain/translation_source_reader.h"
 
-#include "engine/chain/com_call_error.h"
+#include "platform/base/hresult_exception.h"
 #include "platform/com/bstr.h"
 #include "platform/com/safearray.h"
 #include "platform/com/variant.h"
@@ -9,16 +9,16 @@ namespace pellam::chain {
 namespace {
 
 void Check(HRESULT hr) {
-  if (FAILED(hr)) throw ComCallError(hr);
+  if (FAILED(hr)) throw HresultException(hr);
 }
 
 // The element count of a one-dimensional array of `element` carried by `v`.
 ULONG ArrayLength(const VARIANT& v, VARTYPE element) {
   if (v.vt != (VT_ARRAY | element) || !v.parray || SafeArrayGetDim(v.parray) != 1)
-    throw ComCallError(E_INVALIDARG);
+    throw HresultException(E_INVALIDARG);
   VARTYPE stored = VT_EMPTY;
   Check(SafeArrayGetVartype(v.parray, &stored));
-  if (stored != element) throw ComCallError(E_INVALIDARG);
+  if (stored != element) throw HresultException(E_INVALIDARG);
   LONG lower = 0, upper = 0;
   Check(SafeArrayGetLBound(v.parray, 1, &lower));
   Check(SafeArrayGetUBound(v.parray, 1, &upper));
@@ -31,16 +31,16 @@ void CheckPartOfSpeechArrays(const VARIANT& start, const VARIANT& length, const 
   if (start.vt == VT_EMPTY) return;
   ULONG n = ArrayLength(start, VT_I4);
   if (ArrayLength(length, VT_I4) != n || ArrayLength(pos, VT_BSTR) != n)
-    throw ComCallError(E_INVALIDARG);
+    throw HresultException(E_INVALIDARG);
 }
 
 }  // namespace
 
 TranslationSourceReader::TranslationSourceReader(IUnknown* source) {
-  if (!source) throw ComCallError(E_INVALIDARG);
+  if (!source) throw HresultException(E_INVALIDARG);
   ComPtr<IUnknown> object(source);
   if (FAILED(object.As(&sentences_)) && FAILED(object.As(&characters_)))
-    throw ComCallError(E_NOINTERFACE);
+    throw HresultException(E_NOINTERFACE);
 }
 
 TranslationSourceReader::Piece TranslationSourceReader::Read() {

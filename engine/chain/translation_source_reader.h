@@ -17,8 +17,8 @@ namespace pellam::chain {
 
 class TranslationSourceReader {
  public:
-  // Throws ComCallError(E_INVALIDARG) for a null source and
-  // ComCallError(E_NOINTERFACE) when it offers neither interface.
+  // Throws HresultException(E_INVALIDARG) for a null source and
+  // HresultException(E_NOINTERFACE) when it offers neither interface.
   explicit TranslationSourceReader(IUnknown* source);
 
   struct Piece {
@@ -27,7 +27,7 @@ class TranslationSourceReader {
     bool sentence = false;
   };
   // The next piece; a null string from the client reads as empty. Throws
-  // ComCallError with the client's HRESULT when its call fails and with
+  // HresultException with the client's HRESULT when its call fails and with
   // E_INVALIDARG when its part-of-speech arrays are malformed.
   Piece Read();
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/server/hresult_exception.h"
+#include "platform/base/hresult_exception.h"
 
 namespace pellam::engine {
 

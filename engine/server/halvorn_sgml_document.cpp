@@ -1,26 +1,12 @@
 #include "engine/server/halvorn_sgml_document.h"
 
-#include "engine/chain/com_call_error.h"
 #include "engine/chain/sgml_doc_type_consumer.h"
 #include "engine/server/hresult_exception.h"
 #include "platform/com/bstr.h"
 
 namespace pellam::engine {
-namespace {
-
-chain::ProducerFromITranslationSource MakeProducer(IDispatch* source,
-                                                   chain::TokenAllocator* allocator) {
-  try {
-    return chain::ProducerFromITranslationSource(source, allocator, false);
-  } catch (const chain::ComCallError& e) {
-    throw HresultException(e.hr());
-  }
-}
-
-}  // namespace
-
 HalvornSGMLDocument::HalvornSGMLDocument(IDispatch* source)
-    : producer_(MakeProducer(source, &allocator_)) {}
+    : producer_(source, &allocator_, false) {}
 
 ComPtr<IDispatch> HalvornSGMLDocument::Create(IDispatch* source) {
   auto document = MakeComObject<HalvornSGMLDocument>(source);
@@ -35,11 +21,7 @@ HRESULT HalvornSGMLDocument::GetDocType(BSTR* public_doc_type_id) {
     // The source is read once: a read that failed part-way cannot be repeated.
     computed_ = true;
     failure_ = GuardComCall(E_FAIL, [&] {
-      try {
-        doc_type_ = chain::ReadSGMLPublicDocType(producer_, allocator_);
-      } catch (const chain::ComCallError& e) {
-        throw HresultException(e.hr());
-      }
+      doc_type_ = chain::ReadSGMLPublicDocType(producer_, allocator_);
       return S_OK;
     });
   }

@@ -1,30 +1,14 @@
-// The exception that carries a failing HRESULT inside the engine server, and
-// the guard that turns exceptions into the HRESULT a COM member returns.
+// The guard that turns the exceptions of the engine server into the HRESULT
+// a COM member returns.
 // Value type; any thread.
 #pragma once
 
 #include <exception>
 #include <new>
 
-#include "platform/base/hresult.h"
+#include "platform/base/hresult_exception.h"
 
 namespace pellam::engine {
-
-class HresultException : public std::exception {
- public:
-  explicit HresultException(HRESULT hr) : hr_(hr) {}
-  HRESULT hr() const { return hr_; }
-  const char* what() const noexcept override { return "HRESULT failure"; }
-
- private:
-  HRESULT hr_;
-};
-
-// Throws a failing `hr` as an HresultException; returns a successful one.
-inline HRESULT ThrowIfFailed(HRESULT hr) {
-  if (FAILED(hr)) throw HresultException(hr);
-  return hr;
-}
 
 // Runs `body` (returning an HRESULT): a raised HRESULT is returned as it is,
 // running out of memory gives E_OUTOFMEMORY, anything else `other`.

@@ -1,6 +1,5 @@
 #include "engine/server/markup_context_builder.h"
 
-#include "engine/chain/com_call_error.h"
 #include "engine/chain/producer_from_translation_source.h"
 #include "engine/chain/sgml_state_chain.h"
 #include "engine/server/hresult_exception.h"
@@ -15,15 +14,10 @@ std::vector<std::u16string> BuildMarkupContext(IDispatch* preferences, IDispatch
   const ChainOptions options = ChainOptions::Read(PreferencesAccessor(preferences));
   if (!options.html && !options.sgml) return {};
   TranslationErrorSchemeSink errors(error_interface);
-  try {
-    chain::ProducerFromITranslationSource head(source, nullptr, false);
-    if (options.html) return chain::RunHTMLStateChain(head, &errors, initial);
-    const std::string scheme =
-        ChainOptions::FindCatalogMarkupScheme(options.sgml_public_doc_type_id);
-    return chain::RunSGMLStateChain(head, scheme, &errors, initial);
-  } catch (const chain::ComCallError& e) {
-    throw HresultException(e.hr());
-  }
+  chain::ProducerFromITranslationSource head(source, nullptr, false);
+  if (options.html) return chain::RunHTMLStateChain(head, &errors, initial);
+  const std::string scheme = ChainOptions::FindCatalogMarkupScheme(options.sgml_public_doc_type_id);
+  return chain::RunSGMLStateChain(head, scheme, &errors, initial);
 }
 
 }  // namespace pellam::engine

@@ -9,7 +9,7 @@
 #include "engine/chain/terminal_consumer_from_translation_sink.h"
 #include "engine/chain/tests/fake_sources.h"
 #include "engine/chain/word_alignment_arrays.h"
-#include "engine/server/hresult_exception.h"
+#include "platform/base/hresult_exception.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"
@@ -17,7 +17,6 @@
 namespace pellam::chain {
 namespace {
 
-using engine::HresultException;
 using engine::TextRange;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/chain/com_call_error.h"
 #include "engine/chain/email_prefixes.h"
 #include "engine/chain/input_char_stream_from_dispatch.h"
 #include "engine/chain/producer_from_translation_source.h"
@@ -12,6 +11,7 @@
 #include "engine/chain/token_allocator.h"
 #include "engine/chain/token_text_store.h"
 #include "engine/chain/user_canceled_exception.h"
+#include "platform/base/hresult_exception.h"
 #include "platform/com/safearray.h"
 
 namespace pellam::chain {
@@ -44,7 +44,7 @@ std::u16string Drain(ProducerFromITranslationSource& producer, const TokenTextSt
 HRESULT ErrorOf(const std::function<void()>& f) {
   try {
     f();
-  } catch (const ComCallError& e) {
+  } catch (const HresultException& e) {
     return e.hr();
   }
   return S_OK;

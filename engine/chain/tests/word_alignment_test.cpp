@@ -4,7 +4,7 @@
 
 #include "engine/chain/text_offset_adjuster.h"
 #include "engine/chain/word_alignment_arrays.h"
-#include "engine/server/hresult_exception.h"
+#include "platform/base/hresult_exception.h"
 
 namespace pellam::engine {
 namespace {

@@ -290,6 +290,26 @@ TEST_F(BackgroundTranslationTest, StartRefusesMissingObjectsAndASecondStart) {
   EXPECT_EQ(sink->text(), u"Text.");
 }
 
+TEST_F(BackgroundTranslationTest, AFailingSourceIsReportedWithItsHresultThenDone) {
+  const auto style = Style({});
+  const auto source = MakeComObject<ChunkSource>(std::vector<std::u16string>{u"Read. "},
+                                                 E_ACCESSDENIED);
+  const auto sink = MakeComObject<PlainRecordingSink>();
+  const auto progress = MakeComObject<RecordingProgress>();
+  const auto errors = MakeComObject<RecordingErrorSink>();
+  const auto background = MakeComObject<BackgroundTranslation>();
+  ASSERT_EQ(background->Start(style.Get(), source.Get(), sink.Get(), progress.Get(), errors.Get(),
+                              nullptr),
+            S_OK);
+  ASSERT_TRUE(progress->WaitDone());
+  ASSERT_EQ(errors->reports().size(), 1u);
+  EXPECT_EQ(errors->reports()[0].severity, 3);
+  EXPECT_EQ(errors->reports()[0].code, 13);
+  ASSERT_EQ(errors->reports()[0].arguments[0]->vt, VT_ERROR);
+  EXPECT_EQ(errors->reports()[0].arguments[0]->scode, E_ACCESSDENIED);
+  EXPECT_EQ(progress->events().back(), u"done 1");
+}
+
 // A source that hands out one sentence per read, each only when the test
 // lets it.
 class GatedSource final : public ComObject<GatedSource, DispatchImpl<ITranslationSource>> {
