@@ -13,28 +13,16 @@
 #include "engine/chain/sentence_retriever.h"
 #include "engine/chain/sgml_tokenizer.h"
 #include "engine/chain/string_token_source.h"
+#include "engine/chain/tests/list_source.h"
 #include "engine/chain/tests/markup_test_support.h"
 
 namespace pellam::chain {
 namespace {
 
-using testing::ElementsAre;
-using testing::IsEmpty;
+using testing::ListSource;
 
-// A producer over a fixed list of tokens, then end tokens.
-class ListSource final : public Producer {
- public:
-  ListSource(std::vector<Token> tokens, TokenAllocator* allocator)
-      : Producer(allocator), tokens_(std::move(tokens)) {}
-  Token Produce() override {
-    if (next_ < tokens_.size()) return tokens_[next_++];
-    return allocator_->NewToken(token_type::kEOF);
-  }
-
- private:
-  std::vector<Token> tokens_;
-  std::size_t next_ = 0;
-};
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 // The tokens a stage produces before the end token.
 std::vector<Token> Drain(Producer& stage) {
@@ -44,7 +32,7 @@ std::vector<Token> Drain(Producer& stage) {
   return tokens;
 }
 
-class StageTest : public testing::Test {
+class StageTest : public ::testing::Test {
  protected:
   Token Make(TokenType type, std::u16string_view text) {
     const Token token = allocator_.NewToken(type);
@@ -160,7 +148,7 @@ struct BaseCase {
   std::u16string expected;
 };
 
-class BaseInsertionTest : public StartOfBodyTest, public testing::WithParamInterface<BaseCase> {};
+class BaseInsertionTest : public StartOfBodyTest, public ::testing::WithParamInterface<BaseCase> {};
 
 TEST_P(BaseInsertionTest, InsertsOrKeepsTheBase) {
   EXPECT_EQ(Run(GetParam().input, GetParam().base_url), GetParam().expected);
@@ -168,7 +156,7 @@ TEST_P(BaseInsertionTest, InsertsOrKeepsTheBase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, BaseInsertionTest,
-    testing::Values(
+    ::testing::Values(
         BaseCase{"AfterTheHeadStartTag", u"<HTML><HEAD><TITLE>t</TITLE></HEAD><BODY>x",
                  u"example.org/a/",
                  u"<HTML><HEAD>\n<BASE href=\"http://example.org/a/\">\n<TITLE>t</TITLE></HEAD>"
@@ -194,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                  u"<HEAD><BASE HREF=\"http://h\" TARGET='href=x'></HEAD>x"},
         BaseCase{"HeadContentWithoutBodyIsPassedOnAtTheEnd", u"<HTML><HEAD><TITLE>t</TITLE>", u"h",
                  u"<HTML><HEAD><TITLE>t</TITLE>"}),
-    [](const testing::TestParamInfo<BaseCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<BaseCase>& info) { return info.param.name; });
 
 TEST_F(StartOfBodyTest, SetBaseURLKeepsAnySchemeAndPrefixesTheRest) {
   HTMLStartOfBodyFilter filter(nullptr, tags_.get(), &allocator_, &store_);

@@ -10,13 +10,16 @@
 #include "engine/chain/no_translate_filter.h"
 #include "engine/chain/sgml_tokenizer.h"
 #include "engine/chain/string_token_source.h"
+#include "engine/chain/tests/list_source.h"
 #include "engine/chain/tests/markup_test_support.h"
 
 namespace pellam::chain {
 namespace {
 
-using testing::ElementsAre;
-using testing::ElementsAreArray;
+using testing::ListSource;
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 
 constexpr int kWord = token_type::kWord;
 constexpr int kSpace = token_type::kSpace;
@@ -25,21 +28,6 @@ constexpr int kStart = token_type::kStartTag;
 constexpr int kEnd = token_type::kEndTag;
 constexpr int kRef = token_type::kReference;
 constexpr int kEos = token_type::kEndOfSentence;
-
-// A producer over a fixed list of tokens, then end tokens.
-class ListSource final : public Producer {
- public:
-  ListSource(std::vector<Token> tokens, TokenAllocator* allocator)
-      : Producer(allocator), tokens_(std::move(tokens)) {}
-  Token Produce() override {
-    if (next_ < tokens_.size()) return tokens_[next_++];
-    return allocator_->NewToken(token_type::kEOF);
-  }
-
- private:
-  std::vector<Token> tokens_;
-  std::size_t next_ = 0;
-};
 
 // Tokenizer, reference substitution and the no-translate filters over a text.
 class InputChain {
@@ -86,7 +74,7 @@ struct ReferenceCase {
   std::vector<Typed> expected;
 };
 
-class ReferenceSubstitutionTest : public testing::TestWithParam<ReferenceCase> {};
+class ReferenceSubstitutionTest : public ::testing::TestWithParam<ReferenceCase> {};
 
 TEST_P(ReferenceSubstitutionTest, Substitutes) {
   InputChain chain(GetParam().input);
@@ -96,7 +84,7 @@ TEST_P(ReferenceSubstitutionTest, Substitutes) {
 
 INSTANTIATE_TEST_SUITE_P(
     References, ReferenceSubstitutionTest,
-    testing::Values(
+    ::testing::Values(
         ReferenceCase{"NamedWithSemicolon", u"&amp;", {{kWord, u"&"}}},
         ReferenceCase{"WholeNameBeforeAPrefix", u"&notin;", {{kWord, u"\u2209"}}},
         ReferenceCase{"UnknownNameWithSemicolonStaysMarkup", u"&notit;", {{kRef, u"&notit;"}}},
@@ -131,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       u"&#65\n",
                       {{kWord, u"&"}, {kWord, u"#"}, {kWord, u"6"}, {kWord, u"5"}, {kWord, u"\n"}}},
         ReferenceCase{"TagsPassUnchanged", u"<B>", {{kStart, u"<B>"}}}),
-    [](const testing::TestParamInfo<ReferenceCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ReferenceCase>& info) { return info.param.name; });
 
 TEST(ReferenceSubstitutionTest, DatabaseMapsTheSubstituteToTheReference) {
   InputChain chain(u"&amp;");

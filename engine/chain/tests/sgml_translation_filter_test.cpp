@@ -4,10 +4,13 @@
 
 #include <memory>
 
+#include "engine/chain/tests/list_source.h"
 #include "engine/chain/tests/markup_test_support.h"
 
 namespace pellam::chain {
 namespace {
+
+using testing::ListSource;
 
 using engine::TextRange;
 using engine::WordAlignment;
@@ -15,19 +18,6 @@ using engine::WordAlignments;
 using engine::WordAttributes;
 
 // Hands out the tokens it is given, then "EOF" tokens.
-class ListSource final : public Producer {
- public:
-  explicit ListSource(TokenAllocator* allocator) : Producer(allocator) {}
-  std::vector<Token> tokens;
-  Token Produce() override {
-    if (next_ < tokens.size()) return tokens[next_++];
-    return allocator_->NewToken(token_type::kEOF);
-  }
-
- private:
-  std::size_t next_ = 0;
-};
-
 // Translates with a fixed answer and records what it was asked.
 class ScriptedFilter final : public SGMLTranslationFilter {
  public:
@@ -53,7 +43,7 @@ WordAlignment Word(std::vector<TextRange> source, std::vector<TextRange> target,
                        WordAttributes{dict_id, 2, 0x10003, 5});
 }
 
-class SGMLTranslationFilterTest : public testing::Test {
+class SGMLTranslationFilterTest : public ::testing::Test {
  protected:
   SGMLTranslationFilterTest() : tags_(HtmlScheme().Clone()) { tags_->set_text_store(&store_); }
 

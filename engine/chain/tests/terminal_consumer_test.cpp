@@ -8,6 +8,7 @@
 #include "engine/chain/sgml_terminal_consumer.h"
 #include "engine/chain/terminal_consumer_from_translation_sink.h"
 #include "engine/chain/tests/fake_sources.h"
+#include "engine/chain/tests/list_source.h"
 #include "engine/chain/word_alignment_arrays.h"
 #include "platform/base/hresult_exception.h"
 #include "platform/com/bstr.h"
@@ -16,6 +17,8 @@
 
 namespace pellam::chain {
 namespace {
+
+using testing::ListSource;
 
 using engine::TextRange;
 using ::testing::ElementsAre;
@@ -86,21 +89,6 @@ class Progress final : public ComObject<Progress, DispatchImpl<ISimpleTranslatio
  private:
   float seconds_;
   HRESULT note_result_;
-};
-
-// A producer over a fixed list of tokens, then end tokens.
-class ListSource final : public Producer {
- public:
-  ListSource(std::vector<Token> tokens, TokenAllocator* allocator)
-      : Producer(allocator), tokens_(std::move(tokens)) {}
-  Token Produce() override {
-    if (next_ < tokens_.size()) return tokens_[next_++];
-    return allocator_->NewToken(token_type::kEOF);
-  }
-
- private:
-  std::vector<Token> tokens_;
-  std::size_t next_ = 0;
 };
 
 class TerminalConsumerTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 
 #include "engine/chain/markup_scheme_loader.h"
 #include "engine/chain/sgml_markup_tags.h"
+#include "engine/chain/tests/list_source.h"
 #include "engine/server/cxx_tag_translator.h"
 #include "engine/server/cxx_translation_filter.h"
 #include "engine/server/tests/engine_binding_fixture.h"
@@ -13,23 +14,12 @@
 namespace pellam::engine {
 namespace {
 
+using chain::testing::ListSource;
+
 using chain::Token;
 namespace token_type = chain::token_type;
 
 // Hands out the tokens it is given, then "EOF" tokens.
-class ListSource final : public chain::Producer {
- public:
-  explicit ListSource(chain::TokenAllocator* allocator) : Producer(allocator) {}
-  std::vector<Token> tokens;
-  Token Produce() override {
-    if (next_ < tokens.size()) return tokens[next_++];
-    return allocator_->NewToken(token_type::kEOF);
-  }
-
- private:
-  std::size_t next_ = 0;
-};
-
 class MarkupTranslationTest : public EngineBindingTest {
  protected:
   void SetUp() override {
