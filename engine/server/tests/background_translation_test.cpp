@@ -13,6 +13,7 @@
 #include "engine/server/hresult_exception.h"
 #include "engine/server/simple_piggy_translate_helper_with_progress_and_normal_sink.h"
 #include "engine/server/tests/engine_binding_fixture.h"
+#include "engine/server/tests/gated_source.h"
 #include "engine/server/tests/recording_client_objects.h"
 #include "engine/server/tests/recording_error_sink.h"
 
@@ -23,6 +24,7 @@ using namespace std::chrono_literals;
 using chain::testing::ChunkSource;
 using chain::testing::SentenceSource;
 using testing::FancyRecordingSink;
+using testing::GatedSource;
 using testing::PlainRecordingSink;
 using testing::RecordingErrorSink;
 using testing::RecordingProgress;
@@ -292,8 +294,8 @@ TEST_F(BackgroundTranslationTest, StartRefusesMissingObjectsAndASecondStart) {
 
 TEST_F(BackgroundTranslationTest, AFailingSourceIsReportedWithItsHresultThenDone) {
   const auto style = Style({});
-  const auto source = MakeComObject<ChunkSource>(std::vector<std::u16string>{u"Read. "},
-                                                 E_ACCESSDENIED);
+  const auto source =
+      MakeComObject<ChunkSource>(std::vector<std::u16string>{u"Read. "}, E_ACCESSDENIED);
   const auto sink = MakeComObject<PlainRecordingSink>();
   const auto progress = MakeComObject<RecordingProgress>();
   const auto errors = MakeComObject<RecordingErrorSink>();
@@ -310,41 +312,11 @@ TEST_F(BackgroundTranslationTest, AFailingSourceIsReportedWithItsHresultThenDone
   EXPECT_EQ(progress->events().back(), u"done 1");
 }
 
-// A source that hands out one sentence per read, each only when the test
-// lets it.
-class GatedSource final : public ComObject<GatedSource, DispatchImpl<ITranslationSource>> {
- public:
-  HRESULT ReadCharacters(BSTR* data) override {
-    std::unique_lock lock(mu_);
-    ++reads_;
-    cv_.notify_all();
-    cv_.wait(lock, [this] { return allowed_ > 0; });
-    --allowed_;
-    *data = AllocBstr(u"Again and again. ");
-    return S_OK;
-  }
-  void Allow(int reads) {
-    std::lock_guard lock(mu_);
-    allowed_ += reads;
-    cv_.notify_all();
-  }
-  void WaitForReads(int reads) {
-    std::unique_lock lock(mu_);
-    cv_.wait(lock, [&] { return reads_ >= reads; });
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  int reads_ = 0;
-  int allowed_ = 0;
-};
-
 TEST_F(BackgroundTranslationTest, TerminateAndReleaseStopAfterTheCurrentSentence) {
   for (bool by_release : {false, true}) {
     SCOPED_TRACE(by_release ? "release" : "terminate");
     const auto style = Style({});
-    const auto source = MakeComObject<GatedSource>();
+    const auto source = MakeComObject<GatedSource>(u"Again and again. ");
     const auto sink = MakeComObject<PlainRecordingSink>();
     const auto progress = MakeComObject<RecordingProgress>();
     auto background = MakeComObject<BackgroundTranslation>();

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "interfaces/engine_pairs.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_ptr.h"
@@ -56,6 +57,19 @@ inline ComPtr<IDispatch> CreateEngine() {
                              reinterpret_cast<void**>(engine.GetAddressOf())),
             S_OK);
   return engine;
+}
+
+// Registers the server program and the engine's interfaces, waits for a
+// server still ending from an earlier test, and creates the engine; null
+// (with the failure recorded) when any step fails.
+inline ComPtr<IDispatch> RegisterAndCreateEngine() {
+  RegisterEngineInterfaces();
+  EXPECT_EQ(RunServer("-RegServer"), 0);
+  if (!ServerEnds(std::chrono::seconds(30))) {
+    ADD_FAILURE() << "a server still ending would refuse the activation";
+    return nullptr;
+  }
+  return CreateEngine();
 }
 
 }  // namespace pellam::engine_client

@@ -197,10 +197,7 @@ TEST(EngineProcessTest, ClientCreatesTheEngineByProgIdAndTheServerEndsAfterIt) {
 // The engine's interfaces other than its automation face, called through
 // their own proxies as a client program of the suite calls them.
 TEST(EngineProcessTest, SideInterfacesAnswerThroughTypedProxies) {
-  RegisterEngineInterfaces();
-  ASSERT_EQ(RunServer("-RegServer"), 0);
-  ASSERT_TRUE(ServerEnds(30s));
-  ComPtr<IDispatch> engine = CreateEngine();
+  ComPtr<IDispatch> engine = RegisterAndCreateEngine();
   ASSERT_TRUE(engine);
 
   ComPtr<IFeaturesSupported> features;
@@ -311,10 +308,7 @@ HRESULT ChooseInflection(IAlternateWordsInfo2* alternates, const Bstr& sentence,
 // with its word records, and the choice learned for the style, all through
 // the typed proxies of the server's objects.
 TEST(EngineProcessTest, AlternateWordsChosenInflectionAndLearningFromAClient) {
-  RegisterEngineInterfaces();
-  ASSERT_EQ(RunServer("-RegServer"), 0);
-  ASSERT_TRUE(ServerEnds(30s));
-  ComPtr<IDispatch> engine = CreateEngine();
+  ComPtr<IDispatch> engine = RegisterAndCreateEngine();
   ASSERT_TRUE(engine);
   ComPtr<IAlternateWord3> generator;
   ASSERT_EQ(engine.As(&generator), S_OK);

@@ -17,10 +17,7 @@ using namespace std::chrono_literals;
 using namespace engine_client;
 
 TEST(MarkupContextProcessTest, DocumentTypesAndContextsReadTheClientsText) {
-  RegisterEngineInterfaces();
-  ASSERT_EQ(RunServer("-RegServer"), 0);
-  ASSERT_TRUE(ServerEnds(30s));
-  ComPtr<IDispatch> engine = CreateEngine();
+  ComPtr<IDispatch> engine = RegisterAndCreateEngine();
   ASSERT_TRUE(engine);
   auto source = [](std::u16string_view text) {
     return ComPtr<IDispatch>(static_cast<ITranslationSource*>(

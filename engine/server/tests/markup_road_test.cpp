@@ -19,6 +19,7 @@
 #include "engine/server/background_translation.h"
 #include "engine/server/cxx_sgml_translation_chain_helper.h"
 #include "engine/server/tests/engine_binding_fixture.h"
+#include "engine/server/tests/gated_source.h"
 #include "engine/server/tests/recording_client_objects.h"
 #include "engine/server/tests/recording_error_sink.h"
 #include "platform/text/utf.h"
@@ -29,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using chain::testing::ChunkSource;
 using testing::FancyRecordingSink;
+using testing::GatedSource;
 using testing::PlainRecordingSink;
 using testing::RecordingErrorSink;
 using testing::RecordingProgress;
@@ -91,8 +93,7 @@ TEST_F(MarkupRoadTest, FixturesGiveTheExpectedTranslations) {
     // HTML scheme marks DONTCOPY (B, I, BASEFONT), which are not rebuilt
     // around translations. A page's STYLE element comes through whole.
     std::map<std::string, int> expected_tags = TagCounts(input);
-    for (const char* dropped : {"B", "/B", "I", "/I", "BASEFONT"})
-      expected_tags.erase(dropped);
+    for (const char* dropped : {"B", "/B", "I", "/I", "BASEFONT"}) expected_tags.erase(dropped);
     EXPECT_EQ(TagCounts(output), expected_tags);
     fs::path golden = entry.path();
     golden.replace_extension(".golden");
@@ -181,39 +182,10 @@ TEST_F(MarkupRoadTest, FancySinkRangesPointAtTheirWordsInCrLfText) {
   EXPECT_EQ(output.find(u"\n"), output.find(u"\r\n") + 1) << "line breaks come as CR LF";
 }
 
-// A source that gives out text only when the test lets it.
-class GatedSource final : public ComObject<GatedSource, DispatchImpl<ITranslationSource>> {
- public:
-  HRESULT ReadCharacters(BSTR* data) override {
-    std::unique_lock lock(mu_);
-    ++reads_;
-    cv_.notify_all();
-    cv_.wait(lock, [this] { return allowed_ > 0; });
-    --allowed_;
-    *data = AllocBstr(u"<P>私たちの学校。</P>\n");
-    return S_OK;
-  }
-  void Allow(int reads) {
-    std::lock_guard lock(mu_);
-    allowed_ += reads;
-    cv_.notify_all();
-  }
-  void WaitForReads(int reads) {
-    std::unique_lock lock(mu_);
-    cv_.wait(lock, [&] { return reads_ >= reads; });
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  int reads_ = 0;
-  int allowed_ = 0;
-};
-
 TEST_F(MarkupRoadTest, TerminateDuringARunReportsTheCancelThenDone) {
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
   {
-    const auto source = MakeComObject<GatedSource>();
+    const auto source = MakeComObject<GatedSource>(u"<P>私たちの学校。</P>\n");
     const auto sink = MakeComObject<PlainRecordingSink>();
     const auto progress = MakeComObject<RecordingProgress>(0.0f);
     const auto errors = MakeComObject<RecordingErrorSink>();

@@ -12,6 +12,7 @@
 
 #include "engine/chain/tests/fake_sources.h"
 #include "engine/server/tests/engine_client.h"
+#include "engine/server/tests/gated_source.h"
 #include "engine/server/tests/recording_client_objects.h"
 #include "engine/server/tests/recording_error_sink.h"
 #include "interfaces/engine_pairs.h"
@@ -24,6 +25,7 @@ using namespace std::chrono_literals;
 using namespace engine_client;
 using chain::testing::ChunkSource;
 using engine::testing::FancyRecordingSink;
+using engine::testing::GatedSource;
 using engine::testing::PlainRecordingSink;
 using engine::testing::RecordingErrorSink;
 using engine::testing::RecordingProgress;
@@ -43,13 +45,8 @@ std::u16string Joined(bool translated) {
 
 class TranslationProcessTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    RegisterEngineInterfaces();
-    ASSERT_EQ(RunServer("-RegServer"), 0);
-  }
   void SetUp() override {
-    ASSERT_TRUE(ServerEnds(30s)) << "a server still ending would refuse the activation";
-    ComPtr<IDispatch> engine = CreateEngine();
+    ComPtr<IDispatch> engine = RegisterAndCreateEngine();
     ASSERT_TRUE(engine);
     ASSERT_EQ(engine.As(&engine_), S_OK);
   }
@@ -126,38 +123,8 @@ TEST_F(TranslationProcessTest, MissingSinkIsAnErrorTheClientSees) {
   EXPECT_FALSE(background);
 }
 
-// A source whose every read hands out one sentence, and only when the test
-// lets it; reads come from the server's worker over the bus.
-class GatedSource final : public ComObject<GatedSource, DispatchImpl<ITranslationSource>> {
- public:
-  HRESULT ReadCharacters(BSTR* data) override {
-    std::unique_lock lock(mu_);
-    ++reads_;
-    cv_.notify_all();
-    cv_.wait(lock, [this] { return allowed_ > 0; });
-    --allowed_;
-    *data = AllocBstr(u"私は学生です。");
-    return S_OK;
-  }
-  void Allow(int reads) {
-    std::lock_guard lock(mu_);
-    allowed_ += reads;
-    cv_.notify_all();
-  }
-  void WaitForReads(int reads) {
-    std::unique_lock lock(mu_);
-    cv_.wait(lock, [&] { return reads_ >= reads; });
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  int reads_ = 0;
-  int allowed_ = 0;
-};
-
 TEST_F(TranslationProcessTest, TerminateStopsAfterTheCurrentSentenceAndTheServerWaitsForIt) {
-  const auto source = MakeComObject<GatedSource>();
+  const auto source = MakeComObject<GatedSource>(u"私は学生です。");
   const auto sink = MakeComObject<PlainRecordingSink>();
   const auto progress = MakeComObject<RecordingProgress>();
   auto background = Start(static_cast<ITranslationSource*>(source.Get()),

@@ -1,11 +1,15 @@
-// HTML through the engine server's markup road, side by side in one run
-// with the plain road over the same pages' text content (the cost of
-// carrying the markup) and with Apertium's HTML deformatter and reformatter
-// pipeline (`apertium-deshtml | apertium-rehtml`) over the same pages. The
-// pages are three chapters of the Debian reference manual (package
-// debian-reference-en); the engine is the stand-in library. Throughput
-// counts the UTF-8 bytes of the pages for every road, so the figures compare
-// the time to bring one page through.
+// Translation through background translations, as the engine's Translate
+// runs them, over the stand-in engine library:
+// - BM_Translate: sentences per second of a Japanese text of 200 sentences,
+//   with one and with four clients translating at once;
+// - HTML through the markup road, side by side with the plain road over the
+//   same pages' text content (the cost of carrying the markup) and with
+//   Apertium's HTML deformatter and reformatter pipeline
+//   (`apertium-deshtml | apertium-rehtml`) over the same pages. The pages
+//   are three chapters of the Debian reference manual (package
+//   debian-reference-en). Throughput counts the UTF-8 bytes of the pages
+//   for every road, so the figures compare the time to bring one page
+//   through.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -28,6 +32,20 @@
 
 namespace pellam::engine {
 namespace {
+
+constexpr int kSentences = 200;
+
+const std::u16string& JapaneseText() {
+  static const std::u16string text = [] {
+    const char16_t* sentences[] = {u"私たちは学生です。", u"彼女は日本語の先生です。",
+                                   u"父と母は家族です。", u"あなたの友達は医者ですか。",
+                                   u"子供たちは人々と学校へ行きます。"};
+    std::u16string all;
+    for (int i = 0; i < kSentences; ++i) all += sentences[i % std::size(sentences)];
+    return all;
+  }();
+  return text;
+}
 
 struct Pages {
   std::string utf8;
@@ -57,7 +75,7 @@ const Pages& LoadPages() {
 
 void UseScratchHome() {
   static const bool done = [] {
-    const auto home = std::filesystem::temp_directory_path() / "pellam-html-road-bench";
+    const auto home = std::filesystem::temp_directory_path() / "pellam-translation-bench";
     std::filesystem::create_directories(home);
     setenv("PELLAM_HOME", home.c_str(), 1);
     SetEngineProgramFolder(PELLAM_BIN_DIR);
@@ -91,6 +109,18 @@ bool TranslateOnce(const std::u16string& text, bool html) {
   return true;
 }
 
+void BM_Translate(benchmark::State& state) {
+  UseScratchHome();
+  for (auto _ : state) {
+    if (!TranslateOnce(JapaneseText(), false)) {
+      state.SkipWithError("the translation did not start");
+      return;
+    }
+  }
+  state.counters["sentences_per_s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kSentences, benchmark::Counter::kIsRate);
+}
+
 void RunRoad(benchmark::State& state, bool html) {
   UseScratchHome();
   const Pages& pages = LoadPages();
@@ -122,7 +152,7 @@ void BM_ApertiumDeformatReformat(benchmark::State& state) {
     return;
   }
   const std::filesystem::path input =
-      std::filesystem::temp_directory_path() / "pellam-html-road-bench.html";
+      std::filesystem::temp_directory_path() / "pellam-translation-bench.html";
   std::ofstream(input, std::ios::binary) << pages.utf8;
   const std::string command = "apertium-deshtml < '" + input.string() + "' | apertium-rehtml";
   for (auto _ : state) {
@@ -138,6 +168,7 @@ void BM_ApertiumDeformatReformat(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(pages.utf8.size()));
 }
 
+BENCHMARK(BM_Translate)->Threads(1)->Threads(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkupRoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainRoadSameText)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ApertiumDeformatReformat)->Unit(benchmark::kMillisecond)->UseRealTime();
