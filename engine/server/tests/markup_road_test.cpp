@@ -22,6 +22,7 @@
 #include "engine/server/tests/gated_source.h"
 #include "engine/server/tests/recording_client_objects.h"
 #include "engine/server/tests/recording_error_sink.h"
+#include "platform/registry/reg_key.h"
 #include "platform/text/utf.h"
 
 namespace pellam::engine {
@@ -148,6 +149,43 @@ TEST_F(MarkupRoadTest, BaseIsInsertedWhenTheStyleNamesABaseURL) {
   // No scheme for that document type: the chain runs without one, and no
   // base is inserted for SGML.
   EXPECT_EQ(TranslatePlain(u"<doc>東京</doc>"), u"<doc>東京</doc>");
+}
+
+TEST_F(MarkupRoadTest, AnSgmlStyleFindsItsSchemeThroughTheCatalog) {
+  // A scheme for the document type, named in the user's SGML catalog: its
+  // LITERAL is left untranslated and its PROGRAMLISTING is atomic.
+  const fs::path scheme = fs::temp_directory_path() / "article.scheme";
+  std::ofstream(scheme, std::ios::binary)
+      << "<TAG name=SECT1 breaking>\n<TAG name=PARA breaking>\n"
+         "<TAG name=PROGRAMLISTING treatasempty breaking>\n<TAG name=LITERAL donttranslate>\n";
+  constexpr char16_t kCatalog[] = u"Software\\Halvorn_Corp\\PellamV21\\SGMLCatalog";
+  auto catalog = RegKey::Create(HKEY_CURRENT_USER, kCatalog);
+  ASSERT_TRUE(catalog);
+  ASSERT_EQ(catalog->WriteString(u"DocTypes0", u"-//Pellam//DTD Article//EN"), ERROR_SUCCESS);
+  ASSERT_EQ(catalog->WriteString(u"FilePath0", scheme.u16string()), ERROR_SUCCESS);
+
+  style_->values[u"HTML"] = u"0";
+  style_->values[u"SGML"] = u"1";
+  const std::u16string text =
+      u"<sect1><para>私たちの学校。<literal>学校</literal></para>"
+      u"<programlisting>学校</programlisting></sect1>";
+  struct Case {
+    const char16_t* doc_type;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {u"-//Pellam//DTD Article//EN",
+       u"<sect1><para>我們的學校。<literal>学校</literal></para>"
+       u"<programlisting>学校</programlisting></sect1>"},
+      {u"-//Pellam//DTD Other//EN",  // not in the catalog: no scheme, everything is text
+       u"<sect1><para>我們的學校。<literal>學校</literal></para>"
+       u"<programlisting>學校</programlisting></sect1>"},
+  };
+  for (const Case& c : cases) {
+    style_->values[u"SGMLPublicDocTypeID"] = c.doc_type;
+    EXPECT_EQ(TranslatePlain(text), c.expected) << ToUtf8(c.doc_type);
+  }
+  RegDeleteTree(HKEY_CURRENT_USER, u"Software\\Halvorn_Corp");
 }
 
 TEST_F(MarkupRoadTest, FancySinkRangesPointAtTheirWordsInCrLfText) {
