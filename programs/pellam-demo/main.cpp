@@ -6,7 +6,10 @@
 // cuts the text into sentences, translates each (example sentences first,
 // then the stand-in engine library) and calls back with every sentence.
 //
-//   pellam-demo [file]    a UTF-8 text; without one, a built-in sample
+//   pellam-demo [--html] [file]
+//     file     a UTF-8 text; without one, a built-in sample
+//     --html   the text is HTML: the style's "HTML" option is set, and the
+//              markup is carried through the translation
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -26,6 +29,7 @@
 #include "engine/server/user_data_paths.h"
 #include "interfaces/engine_pairs.h"
 #include "interfaces/translation_engine.h"
+#include "platform/com/bstr.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"
@@ -42,6 +46,10 @@ using namespace pellam;
 constexpr char kSample[] =
     "私は学生です。今日は天気がいいです。\n"
     "日本語を勉強します。友達と映画を見ました！\n";
+constexpr char kHtmlSample[] =
+    "<HTML><HEAD><TITLE>学校</TITLE></HEAD>\n"
+    "<BODY><P>私たちの<EM>学校</EM>。</P>\n<P>日本語を勉強します。<CODE>x &lt; y</CODE></P>\n"
+    "<IMG src=\"school.png\" alt=\"私たちの学校\"></BODY></HTML>\n";
 constexpr char16_t kEngineProgId[] = u"P21JCtTranslationEngine.TranslationEngine";
 
 // The text without the line ends and blanks around it, for display.
@@ -52,10 +60,30 @@ std::string Shown(std::u16string_view text) {
   return ToUtf8(text.substr(first, last - first + 1));
 }
 
-std::string ReadInput(int argc, char** argv) {
-  if (argc < 2) return kSample;
-  std::ifstream file(argv[1], std::ios::binary);
-  if (!file) throw std::runtime_error(std::string("cannot read ") + argv[1]);
+struct Options {
+  bool html = false;
+  const char* file = nullptr;
+};
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--html") {
+      options.html = true;
+    } else if (!options.file && (argument.empty() || argument[0] != '-')) {
+      options.file = argv[i];
+    } else {
+      throw std::runtime_error("usage: pellam-demo [--html] [file]");
+    }
+  }
+  return options;
+}
+
+std::string ReadInput(const Options& options) {
+  if (!options.file) return options.html ? kHtmlSample : kSample;
+  std::ifstream file(options.file, std::ios::binary);
+  if (!file) throw std::runtime_error(std::string("cannot read ") + options.file);
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
@@ -69,20 +97,21 @@ void Check(HRESULT hr, const char* what) {
   }
 }
 
-// Prints each translated sentence next to the source text it covers; the
+// Prints each translated sentence next to the source text it covers, or,
+// for a marked-up text, keeps the translation to be printed whole; the
 // server calls it from its worker, one sentence at a time.
 class PrintingSink final : public ComObject<PrintingSink, DispatchImpl<IFancyTranslationSink>> {
  public:
-  explicit PrintingSink(std::u16string source) : source_(std::move(source)) {}
+  PrintingSink(std::u16string source, bool whole) : source_(std::move(source)), whole_(whole) {}
 
   HRESULT WriteSentence(VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT,
                         VARIANT, VARIANT, LONG consumed, BSTR text) override {
     std::lock_guard lock(mu_);
-    const std::u16string_view sentence =
-        std::u16string_view(source_).substr(std::min(position_, source_.size()),
-                                            static_cast<std::size_t>(std::max<LONG>(consumed, 0)));
+    const std::u16string_view sentence = std::u16string_view(source_).substr(
+        std::min(position_, source_.size()), static_cast<std::size_t>(std::max<LONG>(consumed, 0)));
     position_ += sentence.size();
-    if (Shown(sentence).empty()) return S_OK;  // line ends between sentences
+    if (whole_) translation_ += BstrView(text);
+    if (Shown(sentence).empty() || whole_) return S_OK;  // line ends between sentences
     std::cout << Shown(sentence) << "\n  -> " << Shown(BstrView(text)) << "\n";
     ++sentences_;
     return S_OK;
@@ -92,15 +121,23 @@ class PrintingSink final : public ComObject<PrintingSink, DispatchImpl<IFancyTra
     std::lock_guard lock(mu_);
     return sentences_;
   }
+  std::u16string translation() {
+    std::lock_guard lock(mu_);
+    return translation_;
+  }
 
  private:
   const std::u16string source_;
+  const bool whole_;
+  std::u16string translation_;
   std::mutex mu_;
   std::size_t position_ = 0;
   int sentences_ = 0;
 };
 
-std::string ServerProgram() { return engine::ModuleFolderPathA("P21JCtTranslationEngine"); }
+std::string ServerProgram() {
+  return engine::ModuleFolderPathA("P21JCtTranslationEngine");
+}
 
 // Registers the engine server program that sits beside this one.
 void RegisterServer() {
@@ -115,7 +152,8 @@ void RegisterServer() {
 
 int main(int argc, char** argv) {
   try {
-    std::optional<std::u16string> text = Utf8ToUtf16(ReadInput(argc, argv), BadUnits::kRefuse);
+    const Options options = ParseOptions(argc, argv);
+    std::optional<std::u16string> text = Utf8ToUtf16(ReadInput(options), BadUnits::kRefuse);
     if (!text) throw std::runtime_error("the text is not UTF-8");
     RegisterServer();
     RegisterEngineInterfaces();
@@ -128,8 +166,17 @@ int main(int argc, char** argv) {
                            reinterpret_cast<void**>(engine.GetAddressOf())),
           "starting the engine server");
 
+    if (options.html) {
+      ComPtr<IDispatch> style;
+      Check(engine->get_Preferences(style.GetAddressOf()), "reading the translation style");
+      ComPtr<ITranslationPreferences2> preferences;
+      Check(style.As(&preferences), "reading the translation style");
+      Check(preferences->put_Preference(Bstr(u"HTML").Get(), Bstr(u"1").Get()),
+            "setting the style's HTML option");
+    }
+
     auto source = MakeComObject<engine::MemoryTranslationSource>(*text);
-    auto sink = MakeComObject<PrintingSink>(*text);
+    auto sink = MakeComObject<PrintingSink>(*text, options.html);
     auto progress = MakeComObject<engine::TranslationEngineProgress>();
     UniqueHandle done(CreateEvent(nullptr, FALSE, FALSE, nullptr));
     progress->SetEvent(done.get());
@@ -140,8 +187,12 @@ int main(int argc, char** argv) {
                                    nullptr, background.GetAddressOf()),
           "starting the translation");
     WaitForSingleObject(done.get(), INFINITE);
-    std::cout << sink->sentences()
-              << " sentences translated from Japanese to Chinese by the engine server\n";
+    if (options.html) {
+      std::cout << ToUtf8(sink->translation());
+    } else {
+      std::cout << sink->sentences()
+                << " sentences translated from Japanese to Chinese by the engine server\n";
+    }
 
     // Let the server end on its own before the session's bus goes away.
     background.reset();
