@@ -49,15 +49,13 @@ bool MarkupStateStore::IsBlank(Token token) const {
 
 const MarkupStateStore::Record* MarkupStateStore::Append(Token token) {
   history_.push_back({token, current_});
+  latest_[SerialOf(token)] = std::prev(history_.cend());
   return &history_.back();
 }
 
 MarkupStateStore::History::const_iterator MarkupStateStore::FindLatest(Token token) const {
-  for (auto it = history_.end(); it != history_.begin();) {
-    --it;
-    if (SerialOf(it->token) == SerialOf(token)) return it;
-  }
-  return history_.end();
+  const auto found = latest_.find(SerialOf(token));
+  return found == latest_.end() ? history_.cend() : found->second;
 }
 
 void MarkupStateStore::Add(Token token) {
@@ -252,6 +250,7 @@ std::vector<std::u16string> MarkupStateStore::SerializeOpenElements() {
 
 void MarkupStateStore::LoadContext(const std::vector<std::u16string>& strings) {
   history_.clear();
+  latest_.clear();
   end_tags_.clear();
   attachments_.clear();
   pending_ = MakeToken(0, SerialOf(pending_));

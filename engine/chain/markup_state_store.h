@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/chain/markup_tags.h"
@@ -81,6 +82,9 @@ class MarkupStateStore {
   const MarkupTags* tags_;
   TokenTextStore* store_;
   History history_;
+  // The latest record of each serial in the history, so that a look-up
+  // does not walk the whole document.
+  std::unordered_map<std::uint32_t, History::const_iterator> latest_;
   std::map<std::uint32_t, Token> end_tags_;
   std::map<std::uint32_t, Token> attachments_;
   Token pending_ = 0;
