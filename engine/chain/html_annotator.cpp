@@ -78,8 +78,17 @@ void HTMLAnnotator::Refill() {
     ProcessRemainder(end);
   }
   AddUnemittedMarkup(end);
-  output_.insert(output_.end(), sentence_output_.begin(), sentence_output_.end());
+  // A preserved reference's character came through the translation, which
+  // writes it: the reference itself would repeat it.
+  std::copy_if(sentence_output_.begin(), sentence_output_.end(), std::back_inserter(output_),
+               [&](Token token) { return !IsPreservedReference(token); });
   sentence_output_.clear();
+}
+
+bool HTMLAnnotator::IsPreservedReference(Token token) const {
+  MarkupKind kind = MarkupKind::kStartTag;
+  return TypeOf(token) == token_type::kStartTag && ParsesAsMarkup(token, &kind) &&
+         kind == MarkupKind::kReference;
 }
 
 void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {

@@ -11,6 +11,8 @@
 // What follows the last sentence of the input (white space, line ends,
 // closing markup) is passed on as it stood, so the end of a document is not
 // lost, and every element the end of input was not inside is closed.
+// Preserved references are not passed on: the character that stands for one
+// carries it to the output, so it is written once.
 //
 // Borrows upstream, markup tags, allocator, store, annotation store and
 // tracker. Runs on the thread that steps its chain; one sentence per refill.
@@ -56,6 +58,9 @@ class HTMLAnnotator final : public Filter {
   void EmitAttachedMarkup(Token token, const Annotations& annotations);
   void AddUnemittedMarkup(Token end);
   bool ParsesAsMarkup(Token token, MarkupKind* kind = nullptr) const;
+  // A reference the substitution kept as markup (type 69) beside its
+  // character.
+  bool IsPreservedReference(Token token) const;
   std::vector<Token> OpenState(std::vector<Token> tokens) const;
 
   const MarkupTags* tags_;

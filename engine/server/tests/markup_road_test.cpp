@@ -136,6 +136,23 @@ TEST_F(MarkupRoadTest, CodeScriptsAndReferencesAreLeftAsTheyStand) {
             u"<P>學校 &amp; <CODE>学校 &amp; x</CODE></P><SCRIPT>if (a &lt; 学校) go();</SCRIPT>");
 }
 
+TEST_F(MarkupRoadTest, APreservedReferenceComesOutOnce) {
+  const struct {
+    std::u16string_view input;
+    std::u16string_view output;
+  } cases[] = {
+      {u"<P>私たちの&nbsp;学校</P>", u"<P>我們的&nbsp;學校</P>"},
+      {u"<TABLE><TR><TD>&nbsp;</TD><TD>東京&nbsp;</TD></TR></TABLE>",
+       u"<TABLE><TR><TD>&nbsp;</TD><TD>東京&nbsp;</TD></TR></TABLE>"},
+      {u"<P>a&nbsp;&nbsp;<EM>大学</EM></P>", u"<P>a&nbsp;&nbsp;<EM>大學</EM></P>"},
+      {u"東京&nbsp;", u"東京&nbsp;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.input));
+    EXPECT_EQ(TranslatePlain(c.input), c.output);
+  }
+}
+
 TEST_F(MarkupRoadTest, BaseIsInsertedWhenTheStyleNamesABaseURL) {
   style_->values[u"HTMLBaseURL"] = u"https://example.org/a?b=1&c=\"2\"";
   EXPECT_EQ(TranslatePlain(u"<HTML><HEAD><TITLE>学校</TITLE></HEAD><BODY>東京</BODY></HTML>"),
@@ -265,6 +282,7 @@ TEST_F(MarkupRoadTest, StartTranslatesAnHtmlStyleOnTheWorker) {
   }
   CoUninitialize();
 }
+
 
 }  // namespace
 }  // namespace pellam::engine
