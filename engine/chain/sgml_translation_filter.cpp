@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/text/char_class.h"
+
 namespace pellam::chain {
 namespace {
 
@@ -30,8 +32,7 @@ Token SGMLTranslationFilter::Produce() {
   if (output_.empty()) {
     const Sentence sentence = GatherSentence();
     if (sentence.text.empty()) {
-      output_.insert(output_.end(), sentence.leading_regions.begin(),
-                     sentence.leading_regions.end());
+      output_.insert(output_.end(), sentence.leading.begin(), sentence.leading.end());
       output_.push_back(sentence.end);
       annotations_->Store(SerialOf(sentence.end), {});
     } else {
@@ -46,18 +47,24 @@ Token SGMLTranslationFilter::Produce() {
   return token;
 }
 
+bool SGMLTranslationFilter::StaysInPlace(Token token) const {
+  if (TypeOf(token) == token_type::kNoTranslate) return true;
+  const std::u16string_view text = store_->Text(token);
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return IsSpace(c); });
+}
+
 SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
   Sentence sentence;
+  std::vector<Token> items;
   for (;;) {
     const Token token = PullUpstream();
     const TokenType type = TypeOf(token);
     if (type == token_type::kEOF || type == token_type::kEndOfSentence) {
       sentence.end = token;
-      return sentence;
+      break;
     }
     if (type == token_type::kNoTranslate) {
-      (sentence.text.empty() ? sentence.leading_regions : sentence.trailing_regions)
-          .push_back(token);
+      items.push_back(token);
       continue;
     }
     const char16_t* text;
@@ -65,9 +72,26 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
     if (!store_->GetWithLength(token, text, length)) continue;
     const std::u16string_view view(text, length);
     if (MarkupTags::IsMarkupToken(token) && tags_->ParseMarkup(view, nullptr, nullptr)) continue;
-    sentence.text += view;
-    sentence.tokens.push_back(token);
+    items.push_back(token);
   }
+  const auto is_text = [this](Token token) { return !StaysInPlace(token); };
+  const auto first = std::find_if(items.begin(), items.end(), is_text);
+  if (first == items.end()) {
+    sentence.leading = std::move(items);
+    return sentence;
+  }
+  const auto last = std::find_if(items.rbegin(), items.rend(), is_text).base();
+  sentence.leading.assign(items.begin(), first);
+  sentence.trailing.assign(last, items.end());
+  for (auto it = first; it != last; ++it) {
+    if (TypeOf(*it) == token_type::kNoTranslate) {
+      sentence.inner_regions.push_back(*it);
+      continue;
+    }
+    sentence.text += store_->Text(*it);
+    sentence.tokens.push_back(*it);
+  }
+  return sentence;
 }
 
 std::vector<Token> SGMLTranslationFilter::SelectTokensInRange(const Sentence& sentence,
@@ -109,7 +133,7 @@ void SGMLTranslationFilter::BuildOutputTokens(const Sentence& sentence,
 
   // Each range keeps only what no earlier range covered, so the emitted
   // text never goes backwards or repeats.
-  output_.insert(output_.end(), sentence.leading_regions.begin(), sentence.leading_regions.end());
+  output_.insert(output_.end(), sentence.leading.begin(), sentence.leading.end());
   std::vector<std::vector<Token>> targets(words.size());
   std::size_t position = 0;
   for (const Insertion& insertion : insertions) {
@@ -123,7 +147,8 @@ void SGMLTranslationFilter::BuildOutputTokens(const Sentence& sentence,
     position = insertion.end;
   }
   if (position < translation.size()) output_.push_back(MakeWordToken(translation.substr(position)));
-  output_.insert(output_.end(), sentence.trailing_regions.begin(), sentence.trailing_regions.end());
+  output_.insert(output_.end(), sentence.inner_regions.begin(), sentence.inner_regions.end());
+  output_.insert(output_.end(), sentence.trailing.begin(), sentence.trailing.end());
   output_.push_back(sentence.end);
 
   std::vector<WordAnnotation> annotations;

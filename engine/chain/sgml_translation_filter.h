@@ -9,7 +9,10 @@
 //
 // A "NoTranslate" token (a region the engine must not see) has no text of its
 // own and is produced as it came: before the translation when it led the
-// sentence, after it otherwise.
+// sentence, after it otherwise. White space before the first and after the
+// last text of a sentence is not translated either: its own tokens are
+// produced in their places, so that later stages keep it where it stood
+// relative to the markup.
 //
 // Every character of the translation is produced exactly once and in order.
 // Target ranges of the word records are cut to the translation; a range that
@@ -47,17 +50,21 @@ class SGMLTranslationFilter : public Filter {
                          engine::WordAlignments& words) = 0;
 
  private:
-  // One sentence: the tokens whose texts make up its text, its no-translate
-  // regions before and after the first text, and its end token.
+  // One sentence: the tokens whose texts make up its text; the white-space
+  // tokens and no-translate regions before its first and after its last
+  // text, in order; the regions between its texts; and its end token.
   struct Sentence {
     std::vector<Token> tokens;
     std::u16string text;
-    std::vector<Token> leading_regions;
-    std::vector<Token> trailing_regions;
+    std::vector<Token> leading;
+    std::vector<Token> inner_regions;
+    std::vector<Token> trailing;
     Token end = kNoToken;
   };
 
   Sentence GatherSentence();
+  // A no-translate region, or a token whose text is only white space.
+  bool StaysInPlace(Token token) const;
   void BuildOutputTokens(const Sentence& sentence, std::u16string_view translation,
                          const engine::WordAlignments& words);
   // The source tokens whose texts overlap [start, start + length) of the

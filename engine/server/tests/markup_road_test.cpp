@@ -283,6 +283,5 @@ TEST_F(MarkupRoadTest, StartTranslatesAnHtmlStyleOnTheWorker) {
   CoUninitialize();
 }
 
-
 }  // namespace
 }  // namespace pellam::engine
