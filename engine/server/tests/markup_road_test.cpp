@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "engine/chain/markup_scheme_loader.h"
+#include "engine/chain/sgml_markup_tags.h"
 #include "engine/chain/tests/fake_sources.h"
 #include "engine/server/background_translation.h"
 #include "engine/server/cxx_sgml_translation_chain_helper.h"
@@ -52,6 +54,31 @@ std::map<std::string, int> TagCounts(const std::u16string& text) {
     ++counts[name];
   }
   return counts;
+}
+
+// Every end tag of the input comes out, and start tags as they are; the only
+// tags the road may add are end tags of elements the input left open. The
+// elements the HTML scheme marks DONTCOPY (B, I, BASEFONT) are not rebuilt
+// around translations and are left out.
+void ExpectSameTags(const std::u16string& input, const std::u16string& output) {
+  std::map<std::string, int> in = TagCounts(input);
+  std::map<std::string, int> out = TagCounts(output);
+  for (const char* dropped : {"B", "/B", "I", "/I", "BASEFONT"}) {
+    in.erase(dropped);
+    out.erase(dropped);
+  }
+  for (const auto& [name, count] : out) {
+    const int expected = in.contains(name) ? in.at(name) : 0;
+    if (name.starts_with('/')) {
+      const std::string start = name.substr(1);
+      const int left_open = (in.contains(start) ? in.at(start) : 0) - expected;
+      EXPECT_GE(count, expected) << name;
+      EXPECT_LE(count, expected + std::max(left_open, 0)) << name;
+    } else {
+      EXPECT_EQ(count, expected) << name;
+    }
+  }
+  for (const auto& [name, count] : in) EXPECT_TRUE(out.contains(name)) << name << " is lost";
 }
 
 class MarkupRoadTest : public EngineBindingTest {
@@ -104,6 +131,75 @@ TEST_F(MarkupRoadTest, FixturesGiveTheExpectedTranslations) {
     ++checked;
   }
   EXPECT_GE(checked, 4);
+}
+
+// The contents of the elements `name` (lower or upper case) in order, with
+// character references replaced by their characters.
+std::vector<std::u16string> ElementContents(std::u16string_view text, std::u16string_view name,
+                                            const chain::MarkupTags& tags) {
+  const auto lower = [](std::u16string_view from) {
+    std::u16string result(from);
+    for (char16_t& c : result)
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
+    return result;
+  };
+  const std::u16string folded = lower(text);
+  const std::u16string open = u"<" + lower(name);
+  const std::u16string close = u"</" + lower(name) + u">";
+  std::vector<std::u16string> contents;
+  for (std::size_t at = folded.find(open); at != std::u16string::npos;
+       at = folded.find(open, at + 1)) {
+    const char16_t after = at + open.size() < folded.size() ? folded[at + open.size()] : u'>';
+    if (after != u'>' && after != u' ' && after != u'\n') continue;
+    const std::size_t begin = folded.find(u'>', at);
+    const std::size_t end = folded.find(close, begin);
+    if (begin == std::u16string::npos || end == std::u16string::npos) break;
+    std::u16string content;
+    for (std::size_t i = begin + 1; i < end; ++i) {
+      const std::size_t semicolon = text.find(u';', i);
+      if (text[i] == u'&' && semicolon != std::u16string_view::npos && semicolon < end) {
+        const std::u16string_view reference = text.substr(i + 1, semicolon - i - 1);
+        std::optional<char32_t> code = tags.FindReference(reference);
+        if (!code && reference.starts_with(u'#'))
+          code = static_cast<char32_t>(std::stoul(ToUtf8(reference.substr(1))));
+        if (code && *code < 0x10000) {
+          content += static_cast<char16_t>(*code);
+          i = semicolon;
+          continue;
+        }
+      }
+      content += text[i];
+    }
+    contents.push_back(std::move(content));
+  }
+  return contents;
+}
+
+TEST_F(MarkupRoadTest, RealPagesKeepTheirTagsAndTheirLiteralRegions) {
+  const fs::path folder = "/usr/share/debian-reference";
+  if (!fs::exists(folder / "ch01.en.html"))
+    GTEST_SKIP() << "debian-reference-en is not installed (" << folder << ")";
+  chain::SGMLMarkupTags tags;
+  chain::TokenTextStore store;
+  chain::MarkupSchemeLoader().Load(tags, "builtin://HTMLMarkup", &store, nullptr);
+  // A whole appendix and the first 40 KB of two chapters, cut before a tag.
+  const std::pair<const char*, std::size_t> pages[] = {
+      {"apa.en.html", std::string::npos}, {"ch01.en.html", 40000}, {"ch09.en.html", 40000}};
+  for (const auto& [name, size] : pages) {
+    SCOPED_TRACE(name);
+    std::string page = ReadFile(folder / name);
+    if (size < page.size()) page.resize(page.rfind('<', size));
+    const std::u16string input = ToUtf16(page);
+    const std::u16string output = TranslatePlain(input);
+    ExpectSameTags(input, output);
+    int regions = 0;
+    for (const std::u16string_view element : {u"CODE", u"PRE", u"SCRIPT", u"STYLE"}) {
+      const std::vector<std::u16string> before = ElementContents(input, element, tags);
+      EXPECT_EQ(ElementContents(output, element, tags), before) << ToUtf8(element);
+      regions += static_cast<int>(before.size());
+    }
+    EXPECT_GT(regions, 0);
+  }
 }
 
 TEST_F(MarkupRoadTest, InlineMarkupSurroundsItsTranslatedWord) {
