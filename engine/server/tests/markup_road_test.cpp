@@ -17,9 +17,12 @@
 
 #include "engine/chain/markup_scheme_loader.h"
 #include "engine/chain/sgml_markup_tags.h"
+#include "engine/chain/sgml_state_chain.h"
+#include "engine/chain/string_token_source.h"
 #include "engine/chain/tests/fake_sources.h"
 #include "engine/server/background_translation.h"
 #include "engine/server/cxx_sgml_translation_chain_helper.h"
+#include "engine/server/translation_context.h"
 #include "engine/server/tests/engine_binding_fixture.h"
 #include "engine/server/tests/recording_client_objects.h"
 #include "engine/server/tests/recording_error_sink.h"
@@ -89,15 +92,18 @@ class MarkupRoadTest : public EngineBindingTest {
   }
   IDispatch* StyleObject() { return static_cast<ITranslationPreferences2*>(style_.Get()); }
 
-  // The text through the markup chain into `sink`, read in chunks of 5.
-  void Translate(std::u16string_view text, IDispatch* sink, IDispatch* errors = nullptr) {
+  // The text through the markup chain into `sink`, read in chunks of 5,
+  // starting from the translation context `context`.
+  void Translate(std::u16string_view text, IDispatch* sink, IDispatch* errors = nullptr,
+                 std::vector<std::u16string> context = {}) {
     CxXSGMLTranslationChainHelper helper(ChunkSource::Split(text, 5).Get(), StyleObject(), sink,
-                                         nullptr, {}, errors);
+                                         nullptr, std::move(context), errors);
     helper.Run();
   }
-  std::u16string TranslatePlain(std::u16string_view text) {
+  std::u16string TranslatePlain(std::u16string_view text,
+                                std::vector<std::u16string> context = {}) {
     const auto sink = MakeComObject<PlainRecordingSink>();
-    Translate(text, sink.Get());
+    Translate(text, sink.Get(), nullptr, std::move(context));
     return sink->text();
   }
 
@@ -200,6 +206,52 @@ TEST_F(MarkupRoadTest, RealPagesKeepTheirTagsAndTheirLiteralRegions) {
     }
     EXPECT_GT(regions, 0);
   }
+}
+
+// The translation context at the end of `text` read from the state
+// `previous` (what BuildContext gives for an HTML style).
+std::vector<std::u16string> ContextAfter(std::u16string_view text,
+                                         const std::vector<std::u16string>& previous = {}) {
+  chain::TokenAllocator allocator;
+  chain::TokenTextStore store;
+  chain::StringTokenSource head(std::u16string(text), &allocator, &store);
+  return chain::RunHTMLStateChain(head, nullptr, previous);
+}
+
+TEST_F(MarkupRoadTest, ASecondPieceContinuesInsideTheElementsTheFirstLeftOpen) {
+  const std::vector<std::u16string> context = ContextAfter(u"<HTML><BODY><UL><LI>私たちの");
+  ASSERT_EQ(context, (std::vector<std::u16string>{u"<HTML>", u"<BODY>", u"<UL>", u"<LI>", u""}));
+  // The text goes on inside LI: nothing is opened again, and the end tags
+  // close the elements of the context, once each. The context is given as
+  // the start context of a background translation.
+  const std::u16string second = u"学校</LI><LI><EM>東京</EM></LI></UL></BODY></HTML>";
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+  {
+    const auto start_context = MakeComObject<TranslationContext>(context);
+    const auto sink = MakeComObject<PlainRecordingSink>();
+    const auto progress = MakeComObject<RecordingProgress>(0.0f);
+    const auto errors = MakeComObject<RecordingErrorSink>();
+    const auto background = MakeComObject<BackgroundTranslation>();
+    ASSERT_EQ(background->Start(StyleObject(), ChunkSource::Split(second, 4).Get(), sink.Get(),
+                                progress.Get(), errors.Get(),
+                                static_cast<IStringArrayTranslationContext*>(start_context.Get())),
+              S_OK);
+    ASSERT_TRUE(progress->WaitDone());
+    EXPECT_EQ(sink->text(), u"學校</LI><LI><EM>東京</EM></LI></UL></BODY></HTML>");
+    EXPECT_TRUE(errors->reports().empty());
+  }
+  CoUninitialize();
+  EXPECT_EQ(ContextAfter(second, context), std::vector<std::u16string>{});
+  // A piece that ends inside the context closes nothing.
+  EXPECT_EQ(TranslatePlain(u"学校 ", context), u"學校 ");
+  // The end of the LI of the context also ends an EM opened inside it, so
+  // the word after it is no longer emphasised; without the context the end
+  // tag matches nothing and the EM runs on.
+  const std::u16string inner = u"<EM>学校</LI>東京";
+  EXPECT_EQ(TranslatePlain(inner, context), u"<EM>學校</EM></LI>東京");
+  EXPECT_EQ(ContextAfter(inner, context),
+            (std::vector<std::u16string>{u"<HTML>", u"<BODY>", u"<UL>", u""}));
+  EXPECT_NE(TranslatePlain(inner), u"<EM>學校</EM></LI>東京");
 }
 
 TEST_F(MarkupRoadTest, InlineMarkupSurroundsItsTranslatedWord) {
