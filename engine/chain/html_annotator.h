@@ -6,7 +6,9 @@
 // come out as the source's own tokens, end tags as the source's where the
 // tracker knows them, else new ones. Markup that enclosed no text travels
 // with the token it was attached to; markup of the sentence that no word
-// carried comes out before or after the translation.
+// carried comes out before or after the translation. Source tokens passed
+// on untranslated (the white space around a sentence's text) keep the
+// markup open at them, and uncarried markup keeps its place among them.
 //
 // What follows the last sentence of the input (white space, line ends,
 // closing markup) is passed on as it stood, so the end of a document is not
