@@ -78,12 +78,36 @@ void HTMLAnnotator::Refill() {
   } else if (EndsInput(end)) {
     ProcessRemainder(end);
   }
+  KeepMarkupBeforeLeadingSpace(end);
   AddUnemittedMarkup(end);
   // A preserved reference's character came through the translation, which
   // writes it: the reference itself would repeat it.
   std::copy_if(sentence_output_.begin(), sentence_output_.end(), std::back_inserter(output_),
                [&](Token token) { return !IsPreservedReference(token); });
   sentence_output_.clear();
+}
+
+void HTMLAnnotator::KeepMarkupBeforeLeadingSpace(Token end) {
+  const std::vector<Token> recorded = tracker_->TokensSinceSentenceEnd(end);
+  std::map<std::uint32_t, std::size_t> position;
+  for (std::size_t i = 0; i < recorded.size(); ++i) position.emplace(SerialOf(recorded[i]), i);
+  for (auto space = sentence_output_.begin(); space != sentence_output_.end(); ++space) {
+    if (ParsesAsMarkup(*space)) continue;
+    const auto found = position.find(SerialOf(*space));
+    // The first translated word ends the leading white space.
+    if (found == position.end()) break;
+    const auto earlier = [&](Token token) {
+      const auto at = position.find(SerialOf(token));
+      return ParsesAsMarkup(token) && at != position.end() && at->second < found->second;
+    };
+    std::vector<Token> moved;
+    std::copy_if(space + 1, sentence_output_.end(), std::back_inserter(moved), earlier);
+    if (moved.empty()) continue;
+    sentence_output_.erase(std::remove_if(space + 1, sentence_output_.end(), earlier),
+                           sentence_output_.end());
+    space = sentence_output_.insert(space, moved.begin(), moved.end()) +
+            static_cast<std::ptrdiff_t>(moved.size());
+  }
 }
 
 bool HTMLAnnotator::IsPreservedReference(Token token) const {

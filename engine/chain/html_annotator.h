@@ -59,6 +59,10 @@ class HTMLAnnotator final : public Filter {
   void EmitToken(Token token, const Annotations& annotations);
   void EmitAttachedMarkup(Token token, const Annotations& annotations);
   void AddUnemittedMarkup(Token end);
+  // Markup that stood before white space passed on at the start of the
+  // sentence, but came out after it (carried by the first word), is moved
+  // back in front of it.
+  void KeepMarkupBeforeLeadingSpace(Token end);
   bool ParsesAsMarkup(Token token, MarkupKind* kind = nullptr) const;
   // A reference the substitution kept as markup (type 69) beside its
   // character.
