@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 
 #include "platform/text/char_class.h"
 
@@ -77,9 +78,42 @@ void HTMLAnnotator::Refill() {
   } else if (EndsInput(end)) {
     ProcessRemainder(end);
   }
+  KeepMarkupBeforeLeadingSpace(end);
   AddUnemittedMarkup(end);
-  output_.insert(output_.end(), sentence_output_.begin(), sentence_output_.end());
+  // A preserved reference's character came through the translation, which
+  // writes it: the reference itself would repeat it.
+  std::copy_if(sentence_output_.begin(), sentence_output_.end(), std::back_inserter(output_),
+               [&](Token token) { return !IsPreservedReference(token); });
   sentence_output_.clear();
+}
+
+void HTMLAnnotator::KeepMarkupBeforeLeadingSpace(Token end) {
+  const std::vector<Token> recorded = tracker_->TokensSinceSentenceEnd(end);
+  std::map<std::uint32_t, std::size_t> position;
+  for (std::size_t i = 0; i < recorded.size(); ++i) position.emplace(SerialOf(recorded[i]), i);
+  for (auto space = sentence_output_.begin(); space != sentence_output_.end(); ++space) {
+    if (ParsesAsMarkup(*space)) continue;
+    const auto found = position.find(SerialOf(*space));
+    // The first translated word ends the leading white space.
+    if (found == position.end()) break;
+    const auto earlier = [&](Token token) {
+      const auto at = position.find(SerialOf(token));
+      return ParsesAsMarkup(token) && at != position.end() && at->second < found->second;
+    };
+    std::vector<Token> moved;
+    std::copy_if(space + 1, sentence_output_.end(), std::back_inserter(moved), earlier);
+    if (moved.empty()) continue;
+    sentence_output_.erase(std::remove_if(space + 1, sentence_output_.end(), earlier),
+                           sentence_output_.end());
+    space = sentence_output_.insert(space, moved.begin(), moved.end()) +
+            static_cast<std::ptrdiff_t>(moved.size());
+  }
+}
+
+bool HTMLAnnotator::IsPreservedReference(Token token) const {
+  MarkupKind kind = MarkupKind::kStartTag;
+  return TypeOf(token) == token_type::kStartTag && ParsesAsMarkup(token, &kind) &&
+         kind == MarkupKind::kReference;
 }
 
 void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {
@@ -106,7 +140,11 @@ void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {
       const std::vector<Token> recorded = tracker_->TokensSinceSentenceEnd(end);
       std::vector<Token> state;
       if (!recorded.empty() && tracker_->GetOpenChain(recorded.front(), state)) Transition(state);
-      for (const Token lead : leading) EmitToken(lead, annotations);
+      for (const Token lead : leading) {
+        // White space passed on untranslated keeps its own markup.
+        if (tracker_->GetOpenChain(lead, state)) Transition(state);
+        EmitToken(lead, annotations);
+      }
     }
     first = false;
     SwitchMarkupFor(token, annotations);
@@ -231,19 +269,32 @@ void HTMLAnnotator::AddUnemittedMarkup(Token end) {
     const std::u16string_view text = store_->Text(token);
     return std::any_of(text.begin(), text.end(), [](char16_t c) { return !IsSpace(c); });
   };
-  // Markup the end of input is not followed by goes before it.
-  const bool ends_input = !sentence_output_.empty() && EndsInput(sentence_output_.back());
+  // Where each recorded token stands in the sentence's source.
+  std::map<std::uint32_t, std::size_t> position;
+  for (std::size_t i = 0; i < recorded.size(); ++i) position.emplace(SerialOf(recorded[i]), i);
+  const auto recorded_between = [&](Token token, std::size_t from, std::size_t to) {
+    const auto found = position.find(SerialOf(token));
+    return found != position.end() && found->second >= from && found->second < to;
+  };
   std::size_t front = 0;
   for (const Token missing : Difference(wanted, present)) {
-    const auto at = std::find(recorded.begin(), recorded.end(), missing);
-    if (std::none_of(recorded.begin(), at, is_text)) {
-      sentence_output_.insert(sentence_output_.begin() + static_cast<std::ptrdiff_t>(front++),
-                              missing);
-    } else if (ends_input) {
-      sentence_output_.insert(sentence_output_.end() - 1, missing);
+    const std::size_t at = position.at(SerialOf(missing));
+    const auto before = recorded.begin() + static_cast<std::ptrdiff_t>(at);
+    auto place = sentence_output_.begin() + static_cast<std::ptrdiff_t>(front);
+    if (std::none_of(recorded.begin(), before, is_text)) {
+      // Before the translation, after what stood before it in the source.
+      while (place != sentence_output_.end() && recorded_between(*place, 0, at)) ++place;
+      front = static_cast<std::size_t>(place - sentence_output_.begin()) + 1;
     } else {
-      sentence_output_.push_back(missing);
+      // After the translation, before what followed it in the source and
+      // before the sentence's end.
+      place = sentence_output_.end();
+      while (place != sentence_output_.begin() &&
+             (recorded_between(*(place - 1), at + 1, recorded.size()) ||
+              (EndsSentence(*(place - 1)) && place == sentence_output_.end())))
+        --place;
     }
+    sentence_output_.insert(place, missing);
   }
 }
 

@@ -6,11 +6,15 @@
 // come out as the source's own tokens, end tags as the source's where the
 // tracker knows them, else new ones. Markup that enclosed no text travels
 // with the token it was attached to; markup of the sentence that no word
-// carried comes out before or after the translation.
+// carried comes out before or after the translation. Source tokens passed
+// on untranslated (the white space around a sentence's text) keep the
+// markup open at them, and uncarried markup keeps its place among them.
 //
 // What follows the last sentence of the input (white space, line ends,
 // closing markup) is passed on as it stood, so the end of a document is not
 // lost, and every element the end of input was not inside is closed.
+// Preserved references are not passed on: the character that stands for one
+// carries it to the output, so it is written once.
 //
 // Borrows upstream, markup tags, allocator, store, annotation store and
 // tracker. Runs on the thread that steps its chain; one sentence per refill.
@@ -55,7 +59,14 @@ class HTMLAnnotator final : public Filter {
   void EmitToken(Token token, const Annotations& annotations);
   void EmitAttachedMarkup(Token token, const Annotations& annotations);
   void AddUnemittedMarkup(Token end);
+  // Markup that stood before white space passed on at the start of the
+  // sentence, but came out after it (carried by the first word), is moved
+  // back in front of it.
+  void KeepMarkupBeforeLeadingSpace(Token end);
   bool ParsesAsMarkup(Token token, MarkupKind* kind = nullptr) const;
+  // A reference the substitution kept as markup (type 69) beside its
+  // character.
+  bool IsPreservedReference(Token token) const;
   std::vector<Token> OpenState(std::vector<Token> tokens) const;
 
   const MarkupTags* tags_;

@@ -122,7 +122,10 @@ void HTMLRefSubstituter::Replace(Token reference) {
   bool preserved = false;
   if (substitute_named_) {
     if (std::optional<char32_t> code = FindNamed(text, preserved)) {
-      if (*code == 0xA0) code = u' ';
+      // A no-break space becomes a plain one for the engine, unless the
+      // reference is preserved: then the translation carries the character
+      // itself, which the output writes as the reference again.
+      if (*code == 0xA0 && !preserved) code = u' ';
       const bool space = *code < 0x10000 && IsSpace(static_cast<char16_t>(*code));
       substitute = {CodePointText(*code), space ? token_type::kSpace : token_type::kWord};
     }

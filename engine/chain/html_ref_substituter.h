@@ -2,7 +2,10 @@
 // they stand for, so that the engine sees text, and records in a compound
 // token database which new token replaced which reference, so that the output
 // can write the reference again. A reference whose name is on the scheme's
-// PRESERVE list also travels on as markup (type 69) in front of its character.
+// PRESERVE list also travels on as markup (type 69) in front of its character,
+// for the element state; its character is kept as it is (a no-break space
+// stays one), so that the translation carries it and the output writes the
+// reference exactly once.
 //
 // Named references match their whole name first; a reference written without
 // ";" that names nothing falls back to the longest table name it begins with.

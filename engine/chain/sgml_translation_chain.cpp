@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/chain/markup_scheme_loader.h"
+#include "engine/chain/sgml_translation_filter.h"
 
 namespace pellam::chain {
 
@@ -66,6 +67,8 @@ void SGMLTranslationChain::Connect() {
   sentence_retriever_.SetUpstream(sentence_ender_);
   translation_filter_->SetUpstream(&state_recorder_);
   translation_filter_->SetTokenAllocator(resources_.allocator);
+  if (auto* translation = dynamic_cast<SGMLTranslationFilter*>(translation_filter_))
+    translation->SetStateStore(&tracker_);
   char_set_filter_.SetUpstream(translation_filter_);
   annotator_.SetUpstream(&char_set_filter_);
   tag_translator_->SetUpstream(&annotator_);

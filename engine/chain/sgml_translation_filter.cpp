@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+
+#include "platform/text/char_class.h"
 
 namespace pellam::chain {
 namespace {
@@ -18,6 +21,9 @@ std::size_t Clamp(std::int64_t value, std::size_t limit) {
   return value < 0 ? 0 : std::min(static_cast<std::size_t>(value), limit);
 }
 
+// Elements whose line breaks are part of their content.
+constexpr std::u16string_view kPreformatted[] = {u"PRE", u"LISTING", u"XMP"};
+
 }  // namespace
 
 SGMLTranslationFilter::SGMLTranslationFilter(Producer* upstream, TokenAllocator* allocator,
@@ -29,35 +35,64 @@ SGMLTranslationFilter::SGMLTranslationFilter(Producer* upstream, TokenAllocator*
 Token SGMLTranslationFilter::Produce() {
   if (output_.empty()) {
     const Sentence sentence = GatherSentence();
-    if (sentence.text.empty()) {
-      output_.insert(output_.end(), sentence.leading_regions.begin(),
-                     sentence.leading_regions.end());
-      output_.push_back(sentence.end);
-      annotations_->Store(SerialOf(sentence.end), {});
-    } else {
+    output_.insert(output_.end(), sentence.leading.begin(), sentence.leading.end());
+    std::vector<WordAnnotation> annotations;
+    for (const Piece& piece : sentence.pieces) {
+      if (piece.text.empty()) {
+        output_.insert(output_.end(), piece.tokens.begin(), piece.tokens.end());
+        continue;
+      }
       std::u16string translation;
       engine::WordAlignments words;
-      Translate(sentence.text, translation, words);
-      BuildOutputTokens(sentence, translation, words);
+      Translate(piece.text, translation, words);
+      BuildOutputTokens(piece, translation, words, annotations);
     }
+    output_.insert(output_.end(), sentence.inner_regions.begin(), sentence.inner_regions.end());
+    output_.insert(output_.end(), sentence.trailing.begin(), sentence.trailing.end());
+    output_.push_back(sentence.end);
+    annotations_->Store(SerialOf(sentence.end), annotations);
   }
   const Token token = output_.front();
   output_.pop_front();
   return token;
 }
 
+void SGMLTranslationFilter::SetStateStore(const MarkupStateStore* tracker) {
+  tracker_ = tracker;
+}
+
+bool SGMLTranslationFilter::StaysInPlace(Token token) const {
+  if (TypeOf(token) == token_type::kNoTranslate) return true;
+  const std::u16string_view text = store_->Text(token);
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return IsSpace(c); });
+}
+
+bool SGMLTranslationFilter::IsPreformattedLineBreak(Token token) const {
+  if (tracker_ == nullptr || TypeOf(token) == token_type::kNoTranslate) return false;
+  const std::u16string_view text = store_->Text(token);
+  if (text.find(u'\n') == std::u16string_view::npos || !StaysInPlace(token)) return false;
+  std::vector<Token> open;
+  if (!tracker_->GetOpenChain(token, open)) return false;
+  return std::any_of(open.begin(), open.end(), [&](Token element) {
+    const std::u16string_view markup = store_->Text(element);
+    return MarkupTags::IsMarkupToken(element) &&
+           std::any_of(std::begin(kPreformatted), std::end(kPreformatted),
+                       [&](std::u16string_view name) { return tags_->IsElement(markup, name); });
+  });
+}
+
 SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
   Sentence sentence;
+  std::vector<Token> items;
   for (;;) {
     const Token token = PullUpstream();
     const TokenType type = TypeOf(token);
     if (type == token_type::kEOF || type == token_type::kEndOfSentence) {
       sentence.end = token;
-      return sentence;
+      break;
     }
     if (type == token_type::kNoTranslate) {
-      (sentence.text.empty() ? sentence.leading_regions : sentence.trailing_regions)
-          .push_back(token);
+      items.push_back(token);
       continue;
     }
     const char16_t* text;
@@ -65,18 +100,50 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
     if (!store_->GetWithLength(token, text, length)) continue;
     const std::u16string_view view(text, length);
     if (MarkupTags::IsMarkupToken(token) && tags_->ParseMarkup(view, nullptr, nullptr)) continue;
-    sentence.text += view;
-    sentence.tokens.push_back(token);
+    items.push_back(token);
   }
+  const auto is_text = [this](Token token) { return !StaysInPlace(token); };
+  const auto first = std::find_if(items.begin(), items.end(), is_text);
+  if (first == items.end()) {
+    sentence.leading = std::move(items);
+    return sentence;
+  }
+  const auto last = std::find_if(items.rbegin(), items.rend(), is_text).base();
+  sentence.leading.assign(items.begin(), first);
+  sentence.trailing.assign(last, items.end());
+  // The text between is translated in pieces cut at the line breaks of
+  // preformatted elements; each break, with the white space around it,
+  // stays in place as a piece of its own.
+  std::vector<Token> core;
+  for (auto it = first; it != last; ++it) {
+    if (TypeOf(*it) == token_type::kNoTranslate)
+      sentence.inner_regions.push_back(*it);
+    else
+      core.push_back(*it);
+  }
+  std::vector<bool> kept(core.size());
+  for (std::size_t i = 0; i < core.size(); ++i) {
+    if (!IsPreformattedLineBreak(core[i])) continue;
+    kept[i] = true;
+    for (std::size_t j = i; j > 0 && StaysInPlace(core[j - 1]); --j) kept[j - 1] = true;
+    for (std::size_t j = i + 1; j < core.size() && StaysInPlace(core[j]); ++j) kept[j] = true;
+  }
+  for (std::size_t i = 0; i < core.size(); ++i) {
+    if (sentence.pieces.empty() || (i > 0 && kept[i] != kept[i - 1])) sentence.pieces.emplace_back();
+    Piece& piece = sentence.pieces.back();
+    piece.tokens.push_back(core[i]);
+    if (!kept[i]) piece.text += store_->Text(core[i]);
+  }
+  return sentence;
 }
 
-std::vector<Token> SGMLTranslationFilter::SelectTokensInRange(const Sentence& sentence,
+std::vector<Token> SGMLTranslationFilter::SelectTokensInRange(const Piece& piece,
                                                               std::size_t start,
                                                               std::size_t length) const {
   std::vector<Token> selected;
   const std::size_t end = start + length;
   std::size_t offset = 0;
-  for (const Token token : sentence.tokens) {
+  for (const Token token : piece.tokens) {
     const std::size_t size = store_->Text(token).size();
     const bool inside =
         size == 0 ? (offset >= start && offset < end) : (offset < end && offset + size > start);
@@ -92,9 +159,9 @@ Token SGMLTranslationFilter::MakeWordToken(std::u16string_view text) {
   return token;
 }
 
-void SGMLTranslationFilter::BuildOutputTokens(const Sentence& sentence,
-                                              std::u16string_view translation,
-                                              const engine::WordAlignments& words) {
+void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string_view translation,
+                                              const engine::WordAlignments& words,
+                                              std::vector<WordAnnotation>& annotations) {
   std::vector<Insertion> insertions;
   insertions.reserve(50);
   for (std::size_t w = 0; w < words.size(); ++w) {
@@ -109,7 +176,6 @@ void SGMLTranslationFilter::BuildOutputTokens(const Sentence& sentence,
 
   // Each range keeps only what no earlier range covered, so the emitted
   // text never goes backwards or repeats.
-  output_.insert(output_.end(), sentence.leading_regions.begin(), sentence.leading_regions.end());
   std::vector<std::vector<Token>> targets(words.size());
   std::size_t position = 0;
   for (const Insertion& insertion : insertions) {
@@ -123,17 +189,14 @@ void SGMLTranslationFilter::BuildOutputTokens(const Sentence& sentence,
     position = insertion.end;
   }
   if (position < translation.size()) output_.push_back(MakeWordToken(translation.substr(position)));
-  output_.insert(output_.end(), sentence.trailing_regions.begin(), sentence.trailing_regions.end());
-  output_.push_back(sentence.end);
 
-  std::vector<WordAnnotation> annotations;
   for (std::size_t w = 0; w < words.size(); ++w) {
     const engine::WordAlignment& word = words[w];
     WordAnnotation annotation;
     for (const engine::TextRange& range : word.source_ranges()) {
       if (range.start < 0 || range.length <= 0) continue;
       const std::vector<Token> selected = SelectTokensInRange(
-          sentence, static_cast<std::size_t>(range.start), static_cast<std::size_t>(range.length));
+          piece, static_cast<std::size_t>(range.start), static_cast<std::size_t>(range.length));
       annotation.source_tokens.insert(annotation.source_tokens.end(), selected.begin(),
                                       selected.end());
     }
@@ -145,7 +208,6 @@ void SGMLTranslationFilter::BuildOutputTokens(const Sentence& sentence,
     annotation.target_tokens = std::move(targets[w]);
     annotations.push_back(std::move(annotation));
   }
-  annotations_->Store(SerialOf(sentence.end), annotations);
 }
 
 }  // namespace pellam::chain

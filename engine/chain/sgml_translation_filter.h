@@ -9,7 +9,12 @@
 //
 // A "NoTranslate" token (a region the engine must not see) has no text of its
 // own and is produced as it came: before the translation when it led the
-// sentence, after it otherwise.
+// sentence, after it otherwise. White space before the first and after the
+// last text of a sentence is not translated either: its own tokens are
+// produced in their places, so that later stages keep it where it stood
+// relative to the markup. Given the chain's element state tracker, the filter
+// also keeps the line breaks inside preformatted elements (PRE) in place: the
+// text is translated in pieces between them.
 //
 // Every character of the translation is produced exactly once and in order.
 // Target ranges of the word records are cut to the translation; a range that
@@ -27,6 +32,7 @@
 #include <vector>
 
 #include "engine/chain/filter.h"
+#include "engine/chain/markup_state_store.h"
 #include "engine/chain/markup_tags.h"
 #include "engine/chain/word_alignment.h"
 #include "engine/chain/word_annotation_store.h"
@@ -36,6 +42,8 @@ namespace pellam::chain {
 class SGMLTranslationFilter : public Filter {
  public:
   Token Produce() override;
+  // The tracker that recorded the tokens this filter reads (may be null).
+  void SetStateStore(const MarkupStateStore* tracker);
 
  protected:
   SGMLTranslationFilter(Producer* upstream, TokenAllocator* allocator, TokenTextStore* store,
@@ -47,27 +55,42 @@ class SGMLTranslationFilter : public Filter {
                          engine::WordAlignments& words) = 0;
 
  private:
-  // One sentence: the tokens whose texts make up its text, its no-translate
-  // regions before and after the first text, and its end token.
-  struct Sentence {
+  // A run of a sentence's text tokens: translated as one text when its text
+  // is not empty, passed on as it stands otherwise.
+  struct Piece {
     std::vector<Token> tokens;
     std::u16string text;
-    std::vector<Token> leading_regions;
-    std::vector<Token> trailing_regions;
+  };
+  // One sentence: the white-space tokens and no-translate regions before its
+  // first and after its last text, in order; the pieces of its text; the
+  // regions between its texts; and its end token.
+  struct Sentence {
+    std::vector<Token> leading;
+    std::vector<Piece> pieces;
+    std::vector<Token> inner_regions;
+    std::vector<Token> trailing;
     Token end = kNoToken;
   };
 
   Sentence GatherSentence();
-  void BuildOutputTokens(const Sentence& sentence, std::u16string_view translation,
-                         const engine::WordAlignments& words);
-  // The source tokens whose texts overlap [start, start + length) of the
-  // sentence text (an empty text counts when it stands inside the range).
-  std::vector<Token> SelectTokensInRange(const Sentence& sentence, std::size_t start,
+  // A no-translate region, or a token whose text is only white space.
+  bool StaysInPlace(Token token) const;
+  // White space holding a line break inside a preformatted element.
+  bool IsPreformattedLineBreak(Token token) const;
+  // Appends the translation's tokens to the output and its words'
+  // annotations to `annotations`.
+  void BuildOutputTokens(const Piece& piece, std::u16string_view translation,
+                         const engine::WordAlignments& words,
+                         std::vector<WordAnnotation>& annotations);
+  // The tokens of `piece` whose texts overlap [start, start + length) of its
+  // text (an empty text counts when it stands inside the range).
+  std::vector<Token> SelectTokensInRange(const Piece& piece, std::size_t start,
                                          std::size_t length) const;
   Token MakeWordToken(std::u16string_view text);
 
   WordAnnotationStore* annotations_;
   const MarkupTags* tags_;
+  const MarkupStateStore* tracker_ = nullptr;
   TokenQueue output_;
 };
 

@@ -131,7 +131,9 @@ TEST(ReferenceSubstitutionTest, DatabaseMapsTheSubstituteToTheReference) {
 TEST(ReferenceSubstitutionTest, PreservedReferenceTravelsOnAsMarkup) {
   InputChain chain(u"&nbsp;");
   const std::vector<Token> tokens = chain.Run(chain.references_filter_);
-  ASSERT_THAT(chain.AsTyped(tokens), ElementsAre(Typed{kStart, u"&nbsp;"}, Typed{kSpace, u" "}));
+  // The no-break space itself follows, so that the translation carries it.
+  ASSERT_THAT(chain.AsTyped(tokens),
+              ElementsAre(Typed{kStart, u"&nbsp;"}, Typed{kSpace, u"\u00A0"}));
   EXPECT_THAT(chain.Parts(chain.references_, tokens[0]), ElementsAre(Typed{kWord, u""}));
   EXPECT_THAT(chain.Parts(chain.references_, tokens[1]), ElementsAre(Typed{kStart, u"&nbsp;"}));
 }

@@ -208,6 +208,40 @@ TEST_F(SGMLTranslationFilterTest, NoTranslateRegionsPassAroundTheTranslation) {
   EXPECT_EQ(filter_.asked.back(), u"ab");
 }
 
+TEST_F(SGMLTranslationFilterTest, WhiteSpaceAtTheEndsPassesAsItsOwnTokens) {
+  const Token line = Add(u"\n");
+  const Token indent = Add(u"  ");
+  Add(u"<EM>", token_type::kStartTag);
+  const Token a = Add(u"a");
+  Add(u" ");
+  Add(u"b");
+  const Token after = Add(u" ");
+  const Token last_line = Add(u"\n", token_type::kNewline);
+  const Token end = AddEnd();
+  filter_.translation = u"AB";
+  filter_.words = {Word({{0, 1}}, {{0, 1}})};
+  const std::vector<Token> out = Sentence();
+  EXPECT_EQ(filter_.asked.back(), u"a b");
+  ASSERT_EQ(out.size(), 7u);
+  EXPECT_EQ(out[0], line);
+  EXPECT_EQ(out[1], indent);
+  EXPECT_EQ(store_.Text(out[2]), u"A");
+  EXPECT_EQ(store_.Text(out[3]), u"B");
+  EXPECT_EQ(out[4], after);
+  EXPECT_EQ(out[5], last_line);
+  EXPECT_EQ(out[6], end);
+  const std::vector<WordAnnotation> found = Annotations(end);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].source_tokens, std::vector<Token>{a}) << "ranges count from the first text";
+
+  // A sentence of white space only is not translated.
+  const Token blank = Add(u" \n ");
+  const Token blank_end = AddEnd();
+  EXPECT_EQ(Sentence(), (std::vector<Token>{blank, blank_end}));
+  EXPECT_EQ(filter_.asked.size(), 1u);
+  EXPECT_TRUE(Annotations(blank_end).empty());
+}
+
 TEST_F(SGMLTranslationFilterTest, SentencesFollowOneAnotherAndEndsOfInputPass) {
   Add(u"one");
   const Token first = AddEnd();

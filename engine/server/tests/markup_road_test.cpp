@@ -15,9 +15,14 @@
 #include <string>
 #include <thread>
 
+#include "engine/chain/markup_scheme_loader.h"
+#include "engine/chain/sgml_markup_tags.h"
+#include "engine/chain/sgml_state_chain.h"
+#include "engine/chain/string_token_source.h"
 #include "engine/chain/tests/fake_sources.h"
 #include "engine/server/background_translation.h"
 #include "engine/server/cxx_sgml_translation_chain_helper.h"
+#include "engine/server/translation_context.h"
 #include "engine/server/tests/engine_binding_fixture.h"
 #include "engine/server/tests/gated_source.h"
 #include "engine/server/tests/recording_client_objects.h"
@@ -57,6 +62,31 @@ std::map<std::string, int> TagCounts(const std::u16string& text) {
   return counts;
 }
 
+// Every end tag of the input comes out, and start tags as they are; the only
+// tags the road may add are end tags of elements the input left open. The
+// elements the HTML scheme marks DONTCOPY (B, I, BASEFONT) are not rebuilt
+// around translations and are left out.
+void ExpectSameTags(const std::u16string& input, const std::u16string& output) {
+  std::map<std::string, int> in = TagCounts(input);
+  std::map<std::string, int> out = TagCounts(output);
+  for (const char* dropped : {"B", "/B", "I", "/I", "BASEFONT"}) {
+    in.erase(dropped);
+    out.erase(dropped);
+  }
+  for (const auto& [name, count] : out) {
+    const int expected = in.contains(name) ? in.at(name) : 0;
+    if (name.starts_with('/')) {
+      const std::string start = name.substr(1);
+      const int left_open = (in.contains(start) ? in.at(start) : 0) - expected;
+      EXPECT_GE(count, expected) << name;
+      EXPECT_LE(count, expected + std::max(left_open, 0)) << name;
+    } else {
+      EXPECT_EQ(count, expected) << name;
+    }
+  }
+  for (const auto& [name, count] : in) EXPECT_TRUE(out.contains(name)) << name << " is lost";
+}
+
 class MarkupRoadTest : public EngineBindingTest {
  protected:
   void SetUp() override {
@@ -65,15 +95,18 @@ class MarkupRoadTest : public EngineBindingTest {
   }
   IDispatch* StyleObject() { return static_cast<ITranslationPreferences2*>(style_.Get()); }
 
-  // The text through the markup chain into `sink`, read in chunks of 5.
-  void Translate(std::u16string_view text, IDispatch* sink, IDispatch* errors = nullptr) {
+  // The text through the markup chain into `sink`, read in chunks of 5,
+  // starting from the translation context `context`.
+  void Translate(std::u16string_view text, IDispatch* sink, IDispatch* errors = nullptr,
+                 std::vector<std::u16string> context = {}) {
     CxXSGMLTranslationChainHelper helper(ChunkSource::Split(text, 5).Get(), StyleObject(), sink,
-                                         nullptr, {}, errors);
+                                         nullptr, std::move(context), errors);
     helper.Run();
   }
-  std::u16string TranslatePlain(std::u16string_view text) {
+  std::u16string TranslatePlain(std::u16string_view text,
+                                std::vector<std::u16string> context = {}) {
     const auto sink = MakeComObject<PlainRecordingSink>();
-    Translate(text, sink.Get());
+    Translate(text, sink.Get(), nullptr, std::move(context));
     return sink->text();
   }
 
@@ -108,6 +141,121 @@ TEST_F(MarkupRoadTest, FixturesGiveTheExpectedTranslations) {
   EXPECT_GE(checked, 4);
 }
 
+// The contents of the elements `name` (lower or upper case) in order, with
+// character references replaced by their characters.
+std::vector<std::u16string> ElementContents(std::u16string_view text, std::u16string_view name,
+                                            const chain::MarkupTags& tags) {
+  const auto lower = [](std::u16string_view from) {
+    std::u16string result(from);
+    for (char16_t& c : result)
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
+    return result;
+  };
+  const std::u16string folded = lower(text);
+  const std::u16string open = u"<" + lower(name);
+  const std::u16string close = u"</" + lower(name) + u">";
+  std::vector<std::u16string> contents;
+  for (std::size_t at = folded.find(open); at != std::u16string::npos;
+       at = folded.find(open, at + 1)) {
+    const char16_t after = at + open.size() < folded.size() ? folded[at + open.size()] : u'>';
+    if (after != u'>' && after != u' ' && after != u'\n') continue;
+    const std::size_t begin = folded.find(u'>', at);
+    const std::size_t end = folded.find(close, begin);
+    if (begin == std::u16string::npos || end == std::u16string::npos) break;
+    std::u16string content;
+    for (std::size_t i = begin + 1; i < end; ++i) {
+      const std::size_t semicolon = text.find(u';', i);
+      if (text[i] == u'&' && semicolon != std::u16string_view::npos && semicolon < end) {
+        const std::u16string_view reference = text.substr(i + 1, semicolon - i - 1);
+        std::optional<char32_t> code = tags.FindReference(reference);
+        if (!code && reference.starts_with(u'#'))
+          code = static_cast<char32_t>(std::stoul(ToUtf8(reference.substr(1))));
+        if (code && *code < 0x10000) {
+          content += static_cast<char16_t>(*code);
+          i = semicolon;
+          continue;
+        }
+      }
+      content += text[i];
+    }
+    contents.push_back(std::move(content));
+  }
+  return contents;
+}
+
+TEST_F(MarkupRoadTest, RealPagesKeepTheirTagsAndTheirLiteralRegions) {
+  const fs::path folder = "/usr/share/debian-reference";
+  if (!fs::exists(folder / "ch01.en.html"))
+    GTEST_SKIP() << "debian-reference-en is not installed (" << folder << ")";
+  chain::SGMLMarkupTags tags;
+  chain::TokenTextStore store;
+  chain::MarkupSchemeLoader().Load(tags, "builtin://HTMLMarkup", &store, nullptr);
+  // A whole appendix and the first 40 KB of two chapters, cut before a tag.
+  const std::pair<const char*, std::size_t> pages[] = {
+      {"apa.en.html", std::string::npos}, {"ch01.en.html", 40000}, {"ch09.en.html", 40000}};
+  for (const auto& [name, size] : pages) {
+    SCOPED_TRACE(name);
+    std::string page = ReadFile(folder / name);
+    if (size < page.size()) page.resize(page.rfind('<', size));
+    const std::u16string input = ToUtf16(page);
+    const std::u16string output = TranslatePlain(input);
+    ExpectSameTags(input, output);
+    int regions = 0;
+    for (const std::u16string_view element : {u"CODE", u"PRE", u"SCRIPT", u"STYLE"}) {
+      const std::vector<std::u16string> before = ElementContents(input, element, tags);
+      EXPECT_EQ(ElementContents(output, element, tags), before) << ToUtf8(element);
+      regions += static_cast<int>(before.size());
+    }
+    EXPECT_GT(regions, 0);
+  }
+}
+
+// The translation context at the end of `text` read from the state
+// `previous` (what BuildContext gives for an HTML style).
+std::vector<std::u16string> ContextAfter(std::u16string_view text,
+                                         const std::vector<std::u16string>& previous = {}) {
+  chain::TokenAllocator allocator;
+  chain::TokenTextStore store;
+  chain::StringTokenSource head(std::u16string(text), &allocator, &store);
+  return chain::RunHTMLStateChain(head, nullptr, previous);
+}
+
+TEST_F(MarkupRoadTest, ASecondPieceContinuesInsideTheElementsTheFirstLeftOpen) {
+  const std::vector<std::u16string> context = ContextAfter(u"<HTML><BODY><UL><LI>私たちの");
+  ASSERT_EQ(context, (std::vector<std::u16string>{u"<HTML>", u"<BODY>", u"<UL>", u"<LI>", u""}));
+  // The text goes on inside LI: nothing is opened again, and the end tags
+  // close the elements of the context, once each. The context is given as
+  // the start context of a background translation.
+  const std::u16string second = u"学校</LI><LI><EM>東京</EM></LI></UL></BODY></HTML>";
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+  {
+    const auto start_context = MakeComObject<TranslationContext>(context);
+    const auto sink = MakeComObject<PlainRecordingSink>();
+    const auto progress = MakeComObject<RecordingProgress>(0.0f);
+    const auto errors = MakeComObject<RecordingErrorSink>();
+    const auto background = MakeComObject<BackgroundTranslation>();
+    ASSERT_EQ(background->Start(StyleObject(), ChunkSource::Split(second, 4).Get(), sink.Get(),
+                                progress.Get(), errors.Get(),
+                                static_cast<IStringArrayTranslationContext*>(start_context.Get())),
+              S_OK);
+    ASSERT_TRUE(progress->WaitDone());
+    EXPECT_EQ(sink->text(), u"學校</LI><LI><EM>東京</EM></LI></UL></BODY></HTML>");
+    EXPECT_TRUE(errors->reports().empty());
+  }
+  CoUninitialize();
+  EXPECT_EQ(ContextAfter(second, context), std::vector<std::u16string>{});
+  // A piece that ends inside the context closes nothing.
+  EXPECT_EQ(TranslatePlain(u"学校 ", context), u"學校 ");
+  // The end of the LI of the context also ends an EM opened inside it, so
+  // the word after it is no longer emphasised; without the context the end
+  // tag matches nothing and the EM runs on.
+  const std::u16string inner = u"<EM>学校</LI>東京";
+  EXPECT_EQ(TranslatePlain(inner, context), u"<EM>學校</EM></LI>東京");
+  EXPECT_EQ(ContextAfter(inner, context),
+            (std::vector<std::u16string>{u"<HTML>", u"<BODY>", u"<UL>", u""}));
+  EXPECT_NE(TranslatePlain(inner), u"<EM>學校</EM></LI>東京");
+}
+
 TEST_F(MarkupRoadTest, InlineMarkupSurroundsItsTranslatedWord) {
   EXPECT_EQ(TranslatePlain(u"<P>私たちの<EM>学校</EM>\n</P>"), u"<P>我們的<EM>學校</EM>\n</P>");
 }
@@ -136,6 +284,23 @@ TEST_F(MarkupRoadTest, CodeScriptsAndReferencesAreLeftAsTheyStand) {
       u"<P>学校 &amp; <CODE>学校 &amp; x</CODE></P><SCRIPT>if (a &lt; 学校) go();</SCRIPT>");
   EXPECT_EQ(output,
             u"<P>學校 &amp; <CODE>学校 &amp; x</CODE></P><SCRIPT>if (a &lt; 学校) go();</SCRIPT>");
+}
+
+TEST_F(MarkupRoadTest, APreservedReferenceComesOutOnce) {
+  const struct {
+    std::u16string_view input;
+    std::u16string_view output;
+  } cases[] = {
+      {u"<P>私たちの&nbsp;学校</P>", u"<P>我們的&nbsp;學校</P>"},
+      {u"<TABLE><TR><TD>&nbsp;</TD><TD>東京&nbsp;</TD></TR></TABLE>",
+       u"<TABLE><TR><TD>&nbsp;</TD><TD>東京&nbsp;</TD></TR></TABLE>"},
+      {u"<P>a&nbsp;&nbsp;<EM>大学</EM></P>", u"<P>a&nbsp;&nbsp;<EM>大學</EM></P>"},
+      {u"東京&nbsp;", u"東京&nbsp;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.input));
+    EXPECT_EQ(TranslatePlain(c.input), c.output);
+  }
 }
 
 TEST_F(MarkupRoadTest, BaseIsInsertedWhenTheStyleNamesABaseURL) {
