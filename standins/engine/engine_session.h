@@ -37,9 +37,9 @@ enum DictionaryKind : uint8_t {
 // One word of a translated sentence. Positions count UTF-16 units.
 // A word no dictionary knows is passed through as it is: entry and sense are
 // null and the translation is the word itself (a view of the sentence). It is
-// reported under the system dictionary, the kind every style of the engine
-// server lists: a record of a kind the style does not list is dropped there,
-// and with it the word's place in the output.
+// reported under the system dictionary (sub-id 0): the engine server drops
+// records of kinds its style lists no dictionary of, and with them the word's
+// place in the output, and styles list the system dictionary.
 struct TranslatedWord {
   size_t source_start = 0;
   size_t source_length = 0;
