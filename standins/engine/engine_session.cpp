@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "platform/fs/atomic_file.h"
+#include "platform/text/char_class.h"
+#include "platform/text/utf.h"
 #include "standins/common/sdk_result.h"
 
 namespace pellam::standins {
@@ -29,6 +31,40 @@ std::pair<const LexiconSense*, const std::u16string*> ChooseTranslation(
   }
   const LexiconSense& first = entry.senses.front();
   return {&first, &first.translations.front()};
+}
+
+// A space or control character: blanks make words of their own.
+bool IsBlank(char16_t unit) {
+  return IsSpace(unit) || IsCntrl(unit);
+}
+
+// Copies the units [start, end) of the sentence, which no dictionary
+// translates, to the translation and makes them words: each punctuation mark
+// or symbol is a word, and so is each run of blanks and each run of other
+// units, cut where a dictionary word would end but never inside a surrogate
+// pair. Blanks are words too, so that they keep their own place in markup.
+void PassThrough(std::u16string_view sentence, size_t start, size_t end, Translation& result) {
+  size_t position = start;
+  while (position < end) {
+    char16_t unit = sentence[position];
+    size_t word_end = position + 1;
+    if (!IsPunct(unit)) {
+      bool blank = IsBlank(unit);
+      while (word_end < end && word_end - position < Lexicon::kMaxWordUnits &&
+             !IsPunct(sentence[word_end]) && IsBlank(sentence[word_end]) == blank) {
+        ++word_end;
+      }
+      if (word_end < end && IsLowSurrogate(sentence[word_end]) &&
+          IsHighSurrogate(sentence[word_end - 1]) && word_end - position > 1) {
+        --word_end;
+      }
+    }
+    std::u16string_view word = sentence.substr(position, word_end - position);
+    result.words.push_back({position, word.size(), result.text.size(), word.size(), nullptr,
+                            nullptr, word, kSystemDictionary, 0});
+    result.text += word;
+    position = word_end;
+  }
 }
 
 // Adds the folder's dictionary to the list, or refreshes it when the folder
@@ -147,6 +183,7 @@ Translation EngineSession::Translate(uint32_t key, std::u16string_view sentence)
 
   Translation result;
   size_t position = 0;
+  size_t unmatched = 0;  // start of the units no dictionary has matched yet
   while (position < sentence.size()) {
     const LexiconEntry* entry = nullptr;
     const Source* source = nullptr;
@@ -162,16 +199,19 @@ Translation EngineSession::Translate(uint32_t key, std::u16string_view sentence)
       }
     }
     if (entry == nullptr) {
-      result.text += sentence[position++];
+      ++position;
       continue;
     }
+    PassThrough(sentence, unmatched, position, result);
     ++length;  // the loop stepped past the length that matched
     auto [sense, translation] = ChooseTranslation(*entry, source->kind, *instance.choices);
     result.words.push_back({position, length, result.text.size(), translation->size(), entry, sense,
                             *translation, source->kind, source->sub_id});
     result.text += *translation;
     position += length;
+    unmatched = position;
   }
+  PassThrough(sentence, unmatched, position, result);
   return result;
 }
 

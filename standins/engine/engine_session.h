@@ -35,6 +35,11 @@ enum DictionaryKind : uint8_t {
 };
 
 // One word of a translated sentence. Positions count UTF-16 units.
+// A word no dictionary knows is passed through as it is: entry and sense are
+// null and the translation is the word itself (a view of the sentence). It is
+// reported under the system dictionary (sub-id 0): the engine server drops
+// records of kinds its style lists no dictionary of, and with them the word's
+// place in the output, and styles list the system dictionary.
 struct TranslatedWord {
   size_t source_start = 0;
   size_t source_length = 0;
@@ -47,7 +52,7 @@ struct TranslatedWord {
   uint8_t sub_id = 0;  // position among the instance's dictionaries of that kind
 };
 
-// Valid until the session changes.
+// Valid until the session changes, and while the sentence lives.
 struct Translation {
   std::u16string text;
   std::vector<TranslatedWord> words;
@@ -86,7 +91,10 @@ class EngineSession {
 
   // Segments by longest headword match over all the instance's dictionaries
   // (user before technical before system on equal length), replaces each word
-  // by its translation and copies unmatched units.
+  // by its translation and copies unmatched units. Unmatched units make words
+  // of their own: each punctuation mark or symbol, each run of blanks (spaces
+  // and control characters) and each run of other units, at most
+  // Lexicon::kMaxWordUnits long.
   Translation Translate(uint32_t key, std::u16string_view sentence) const;
 
   // selector: 1 system, 2 technical, 3 user, 4 all (user, technical, system).

@@ -107,10 +107,16 @@ void PackWordRecords(std::u16string_view sentence, const Translation& translatio
         target_end > 0xFFFF) {
       continue;
     }
+    // A word passed through untranslated is its own headword, without reading.
+    std::u16string_view headword = word.translation;
+    std::u16string_view reading;
+    if (word.entry != nullptr) {
+      headword = word.entry->headword;
+      reading = word.entry->reading;
+    }
     std::u16string_view texts[4] = {
         sentence.substr(word.source_start, std::min(word.source_length, kRecordTextUnits)),
-        std::u16string_view(word.entry->headword).substr(0, kRecordTextUnits),
-        std::u16string_view(word.entry->reading).substr(0, kRecordTextUnits),
+        headword.substr(0, kRecordTextUnits), reading.substr(0, kRecordTextUnits),
         word.translation.substr(0, kRecordTextUnits)};
     size_t record_bytes = kRecordHeaderBytes;
     for (auto text : texts) record_bytes += 2 * text.size();
@@ -127,7 +133,7 @@ void PackWordRecords(std::u16string_view sentence, const Translation& translatio
     Put16(record + 15, static_cast<uint16_t>(target_end));
     Put8(record + 24, word.kind);
     Put8(record + 25, word.sub_id);
-    Put8(record + 26, static_cast<uint8_t>(word.sense->pos));
+    Put8(record + 26, static_cast<uint8_t>(word.sense ? word.sense->pos : 0));
     uint8_t* text_at = record + kRecordHeaderBytes;
     for (auto text : texts) text_at += PutUnits(text_at, text);
     used += record_bytes;

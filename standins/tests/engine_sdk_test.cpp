@@ -170,20 +170,24 @@ TEST_F(EngineSdkTest, TranslationReplacesWordsAndPacksTheirRecords) {
   ASSERT_EQ(t.code, 0);
   EXPECT_EQ(t.text, u"我は学生是。");
 
-  EXPECT_EQ(Read16(t.words, 0),
-            3 * 35 + 2 * (1 + 1 + 3 + 1) + 2 * (2 + 2 + 4 + 2) + 2 * (2 + 2 + 2 + 1));
+  // は and 。 are in no dictionary: they pass through as words of their own.
+  EXPECT_EQ(Read16(t.words, 0), 5 * 35 + 2 * (1 + 1 + 3 + 1) + 2 * (1 + 1 + 0 + 1) +
+                                    2 * (2 + 2 + 4 + 2) + 2 * (2 + 2 + 2 + 1) +
+                                    2 * (1 + 1 + 0 + 1));
   EXPECT_EQ(t.words[2], 0);
   EXPECT_EQ(t.words[3], 0);
   auto records = ReadWordRecords(t.words);
-  ASSERT_EQ(records.size(), 3u);
+  ASSERT_EQ(records.size(), 5u);
   struct Expected {
     uint16_t source_start, source_end, target_start, target_end;
     uint8_t pos;
     std::u16string source, headword, reading, fourth;
   };
   const Expected expected[] = {{0, 0, 0, 0, kNoun, u"私", u"私", u"わたし", u"我"},
+                               {1, 1, 1, 1, 0, u"は", u"は", u"", u"は"},
                                {2, 3, 2, 3, kNoun, u"学生", u"学生", u"がくせい", u"学生"},
-                               {4, 5, 4, 4, kVerb, u"です", u"です", u"です", u"是"}};
+                               {4, 5, 4, 4, kVerb, u"です", u"です", u"です", u"是"},
+                               {6, 6, 5, 5, 0, u"。", u"。", u"", u"。"}};
   size_t next = 4;
   for (size_t i = 0; i < records.size(); ++i) {
     const WordRecord& r = records[i];
@@ -335,15 +339,99 @@ TEST_F(EngineSdkTest, LongSentencesKeepWholeRecordsWithinTheWordBuffer) {
   EXPECT_EQ(small[4], 0xCD);
 }
 
-TEST_F(EngineSdkTest, EmptySentenceAndUnknownTextPassThrough) {
+TEST_F(EngineSdkTest, EmptySentenceGivesNoText) {
   Translation empty = Translate(u"");
   EXPECT_EQ(empty.code, 0);
   EXPECT_EQ(empty.text, u"");
   EXPECT_EQ(Read16(empty.words, 0), 0);
-  Translation unknown = Translate(u"ABC 123 ゑ");
-  EXPECT_EQ(unknown.code, 0);
-  EXPECT_EQ(unknown.text, u"ABC 123 ゑ");
-  EXPECT_TRUE(ReadWordRecords(unknown.words).empty());
+  EXPECT_EQ(empty.words[4], 0xCD);
+}
+
+// Text in no dictionary is copied unchanged and described word by word, each
+// word mapped onto its own copy, so that the server can place what surrounds
+// it. Each punctuation mark is a word, and so is each run of blanks or of
+// other characters; a run is cut where a dictionary word would end, never
+// inside a surrogate pair.
+TEST_F(EngineSdkTest, UnknownTextPassesThroughAsWordsOfItsOwn) {
+  const std::u16string pair = u"\U0002000B";
+  const std::u16string long_run = std::u16string(79, u'x') + pair + u"y";
+  struct Case {
+    std::u16string sentence;
+    std::vector<std::u16string> words;  // in order
+  };
+  const Case cases[] = {
+      {u"ABC 123 ゑ", {u"ABC", u" ", u"123", u" ", u"ゑ"}},
+      {u"Hello world again.", {u"Hello", u" ", u"world", u" ", u"again", u"."}},
+      {u"  a,b\t(c)\u3000", {u"  ", u"a", u",", u"b", u"\t", u"(", u"c", u")", u"\u3000"}},
+      {u"...", {u".", u".", u"."}},
+      {u"café", {u"café"}},
+      {std::u16string(200, u'z'),
+       {std::u16string(80, u'z'), std::u16string(80, u'z'), std::u16string(40, u'z')}},
+      {long_run, {std::u16string(79, u'x'), pair + u"y"}},
+      {u" \t\u3000", {u" \t\u3000"}},
+      {std::u16string(100, u' '), {std::u16string(80, u' '), std::u16string(20, u' ')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.sentence));
+    Translation t = Translate(c.sentence);
+    ASSERT_EQ(t.code, 0);
+    EXPECT_EQ(t.text, c.sentence);
+    auto records = ReadWordRecords(t.words);
+    ASSERT_EQ(records.size(), c.words.size());
+    size_t searched = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+      const WordRecord& r = records[i];
+      const std::u16string& word = c.words[i];
+      size_t start = c.sentence.find(word, searched);
+      ASSERT_NE(start, std::u16string::npos) << i;
+      searched = start + word.size();
+      EXPECT_EQ(r.source_start, start) << i;
+      EXPECT_EQ(r.source_end, start + word.size() - 1) << i;
+      EXPECT_EQ(r.target_start, start) << i;
+      EXPECT_EQ(r.target_end, start + word.size() - 1) << i;
+      EXPECT_EQ(r.source, word) << i;
+      EXPECT_EQ(r.headword, word) << i;
+      EXPECT_EQ(r.reading, u"") << i;
+      EXPECT_EQ(r.fourth, word) << i;
+      EXPECT_EQ(r.kind, kSystem) << i;
+      EXPECT_EQ(r.sub_id, 0) << i;
+      EXPECT_EQ(r.pos, 0) << i;
+    }
+  }
+}
+
+TEST_F(EngineSdkTest, PassedThroughWordsKeepTheirPlaceBetweenTranslatedOnes) {
+  Translation t = Translate(u"私たちの学校and more 学校");
+  ASSERT_EQ(t.code, 0);
+  EXPECT_EQ(t.text, u"我们的学校and more 学校");
+  struct Expected {
+    std::u16string source;
+    uint16_t source_start, target_start;
+    std::u16string fourth;
+    uint8_t pos;
+  };
+  const Expected expected[] = {{u"私たち", 0, 0, u"我们", kNoun},
+                               {u"の", 3, 2, u"的", 0},
+                               {u"学校", 4, 3, u"学校", kNoun},
+                               {u"and", 6, 5, u"and", 0},
+                               {u" ", 9, 8, u" ", 0},
+                               {u"more", 10, 9, u"more", 0},
+                               {u" ", 14, 13, u" ", 0},
+                               {u"学校", 15, 14, u"学校", kNoun}};
+  auto records = ReadWordRecords(t.words);
+  ASSERT_EQ(records.size(), std::size(expected));
+  for (size_t i = 0; i < records.size(); ++i) {
+    const WordRecord& r = records[i];
+    const Expected& e = expected[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(r.source, e.source);
+    EXPECT_EQ(r.source_start, e.source_start);
+    EXPECT_EQ(r.source_end, e.source_start + e.source.size() - 1);
+    EXPECT_EQ(r.target_start, e.target_start);
+    EXPECT_EQ(r.target_end, e.target_start + e.fourth.size() - 1);
+    EXPECT_EQ(r.fourth, e.fourth);
+    EXPECT_EQ(r.pos, e.pos);
+  }
 }
 
 TEST_F(EngineSdkTest, LookupFillsEntriesSensesAndDictionaryFields) {

@@ -180,8 +180,10 @@ TEST_F(EngineBindingTest, AlternatesOfAWordAndLearningTheChoice) {
   EXPECT_EQ(guard.TranslateWithEngine(u"彼女", translation, u"", words), nullptr);
   EXPECT_EQ(translation, u"女朋友");
 
-  // A position no word covers has no alternates; an empty sentence neither.
+  // A position no word covers has no alternates, nor has a word the engine
+  // passes through untranslated; an empty sentence neither.
   EXPECT_TRUE(guard.GetAlternateWords(u"彼女", 5, 6, 0, u"", 0, 0).empty());
+  EXPECT_TRUE(guard.GetAlternateWords(u"彼女 xyz", 3, 6, 0, u"", 0, 0).empty());
   const AlternateWordRequest empty{style.Get(), u"", 0, 0, 0, u"", 0, 0};
   const ComPtr<IDispatch> none = AlternateWordsInfoObject::Generate(empty);
   EXPECT_EQ(static_cast<IAlternateWordsInfo2*>(none.Get())->get_count(&count), S_OK);

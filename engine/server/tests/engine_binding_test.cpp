@@ -61,6 +61,34 @@ TEST_F(EngineBindingTest, SentenceThroughTheLibraryComesWithShiftedWordRecords) 
   EXPECT_EQ(words[0].GetSourcePOS(), 1);
 }
 
+TEST_F(EngineBindingTest, TextTheLibraryPassesThroughComesWithWordRecordsOfItsOwn) {
+  UseProgramFolder(PELLAM_BIN_DIR);
+  const auto style = Style({u"file:///User.zdujct", u"file:///System.sdjct"});
+  std::u16string translation;
+  WordAlignments words;
+  EXPECT_EQ(
+      CxXEngineLock::TranslateOneSentence(style.Get(), u"私たち OK.", translation, u"  ", words),
+      nullptr);
+  EXPECT_EQ(translation, u"我們 OK.");
+  struct Expected {
+    TextRange source, target;
+    int32_t pos;
+  };
+  // Shifted by the prefix; the passed-through words, the blank among them,
+  // map onto their copies, under the system dictionary without a part of
+  // speech.
+  const Expected expected[] = {
+      {{2, 3}, {2, 2}, 1}, {{5, 1}, {4, 1}, 0}, {{6, 2}, {5, 2}, 0}, {{8, 1}, {7, 1}, 0}};
+  ASSERT_EQ(words.size(), std::size(expected));
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(words[i].source_ranges(), (std::vector<TextRange>{expected[i].source}));
+    EXPECT_EQ(words[i].target_ranges(), (std::vector<TextRange>{expected[i].target}));
+    EXPECT_EQ(words[i].GetDictID(), 1);
+    EXPECT_EQ(words[i].GetSourcePOS(), expected[i].pos);
+  }
+}
+
 TEST_F(EngineBindingTest, ScriptConversion) {
   UseProgramFolder(PELLAM_BIN_DIR);
   const auto style = Style({});

@@ -428,9 +428,9 @@ TEST_F(MarkupRoadTest, StartTranslatesAnHtmlStyleOnTheWorker) {
                                 progress.Get(), errors.Get(), nullptr),
               S_OK);
     ASSERT_TRUE(progress->WaitDone());
-    // The full stop has no word record: it keeps the markup of the word
-    // before it.
-    EXPECT_EQ(sink->text(), u"<P>我們的<EM>學校。</EM></P>\n");
+    // The full stop, which the engine passes through, is a word of its own
+    // and stays outside EM as in the source.
+    EXPECT_EQ(sink->text(), u"<P>我們的<EM>學校</EM>。</P>\n");
     EXPECT_TRUE(errors->reports().empty());
     ASSERT_FALSE(progress->notes().empty());
     EXPECT_EQ(progress->notes().back(), static_cast<INT>(text.size()));
