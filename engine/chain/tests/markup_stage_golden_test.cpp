@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/chain/markup_stage_dump.h"
+#include "engine/chain/tests/golden_file.h"
 #include "engine/chain/tests/markup_test_support.h"
 #include "engine/chain/tests/test_error_sink.h"
 #include "platform/text/utf.h"
@@ -20,16 +21,13 @@
 namespace pellam::chain {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::ExpectMatchesGolden;
+using testing::ReadFile;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+namespace fs = std::filesystem;
 
 TEST(MarkupStageGoldenTest, FixturesGiveTheExpectedStreams) {
   const fs::path folder = fs::path(PELLAM_TEST_DATA_DIR) / "markup";
-  const bool update = std::getenv("PELLAM_UPDATE_GOLDEN") != nullptr;
   int checked = 0;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
     const fs::path extension = entry.path().extension();
@@ -42,18 +40,14 @@ TEST(MarkupStageGoldenTest, FixturesGiveTheExpectedStreams) {
       RecordingErrorSink sink;
       MarkupSchemeCache cache;
       MarkupSchemeLoader(cache).Load(scheme, "file:///" + scheme_file.string(), nullptr, &sink);
-      EXPECT_THAT(sink.Codes(), testing::IsEmpty());
+      EXPECT_THAT(sink.Codes(), ::testing::IsEmpty());
       ASSERT_FALSE(scheme.Tables().tags.empty());
     }
     const std::string dump = MarkupStageDump::Dump(ToUtf16(ReadFile(entry.path())),
                                                    extension == ".sgml" ? scheme : HtmlScheme());
     fs::path golden = entry.path();
     golden.replace_extension(".golden");
-    if (update) {
-      std::ofstream(golden, std::ios::binary) << dump;
-    } else {
-      EXPECT_EQ(dump, ReadFile(golden));
-    }
+    ExpectMatchesGolden(golden, dump);
     ++checked;
   }
   EXPECT_GE(checked, 9);

@@ -20,18 +20,22 @@
 #include "engine/chain/sgml_state_chain.h"
 #include "engine/chain/string_token_source.h"
 #include "engine/chain/tests/fake_sources.h"
+#include "engine/chain/tests/golden_file.h"
 #include "engine/server/background_translation.h"
 #include "engine/server/cxx_sgml_translation_chain_helper.h"
-#include "engine/server/translation_context.h"
 #include "engine/server/tests/engine_binding_fixture.h"
 #include "engine/server/tests/gated_source.h"
 #include "engine/server/tests/recording_client_objects.h"
 #include "engine/server/tests/recording_error_sink.h"
+#include "engine/server/translation_context.h"
 #include "platform/registry/reg_key.h"
 #include "platform/text/utf.h"
 
 namespace pellam::engine {
 namespace {
+
+using chain::testing::ExpectMatchesGolden;
+using chain::testing::ReadFile;
 
 namespace fs = std::filesystem;
 using chain::testing::ChunkSource;
@@ -40,11 +44,6 @@ using testing::GatedSource;
 using testing::PlainRecordingSink;
 using testing::RecordingErrorSink;
 using testing::RecordingProgress;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // How often each element's start and end tags occur ("P", "/P"), outside
 // comments.
@@ -116,7 +115,6 @@ class MarkupRoadTest : public EngineBindingTest {
 
 TEST_F(MarkupRoadTest, FixturesGiveTheExpectedTranslations) {
   const fs::path folder = fs::path(PELLAM_TEST_DATA_DIR) / "markup_road";
-  const bool update = std::getenv("PELLAM_UPDATE_GOLDEN") != nullptr;
   int checked = 0;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
     if (entry.path().extension() != ".html") continue;
@@ -131,11 +129,7 @@ TEST_F(MarkupRoadTest, FixturesGiveTheExpectedTranslations) {
     EXPECT_EQ(TagCounts(output), expected_tags);
     fs::path golden = entry.path();
     golden.replace_extension(".golden");
-    if (update) {
-      std::ofstream(golden, std::ios::binary) << ToUtf8(output);
-    } else {
-      EXPECT_EQ(ToUtf8(output), ReadFile(golden));
-    }
+    ExpectMatchesGolden(golden, ToUtf8(output));
     ++checked;
   }
   EXPECT_GE(checked, 4);

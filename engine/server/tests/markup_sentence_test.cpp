@@ -11,6 +11,7 @@
 #include "engine/chain/eof_exception.h"
 #include "engine/chain/input_char_stream_from_string.h"
 #include "engine/chain/markup_stage_dump.h"
+#include "engine/chain/tests/golden_file.h"
 #include "engine/chain/token_allocator.h"
 #include "engine/chain/token_text_store.h"
 #include "engine/server/cxx_sentence_ender.h"
@@ -25,6 +26,9 @@
 
 namespace pellam::engine {
 namespace {
+
+using chain::testing::ExpectMatchesGolden;
+using chain::testing::ReadFile;
 
 using chain::Token;
 namespace token_type = chain::token_type;
@@ -222,11 +226,6 @@ TEST(CxXSentenceGrabberTest, LeavesTheStreamAfterEachSentence) {
   EXPECT_THROW(grabber.GrabNextSentence(stream), chain::SentenceLexer::EOFException);
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // The markup fixtures of the chain's input stages, cut into sentences: the
 // sentences join up to the source exactly, and the cuts are those of
 // testdata/markup_sentences (PELLAM_UPDATE_GOLDEN=1 rewrites them).
@@ -234,7 +233,6 @@ TEST(CxXSentenceGrabberTest, FixturesAreCutIntoTheirSourceText) {
   namespace fs = std::filesystem;
   const fs::path fixtures = fs::path(PELLAM_SOURCE_DIR) / "engine/chain/testdata/markup";
   const fs::path goldens = fs::path(PELLAM_TEST_DATA_DIR) / "markup_sentences";
-  const bool update = std::getenv("PELLAM_UPDATE_GOLDEN") != nullptr;
   int checked = 0;
   for (const fs::directory_entry& entry : fs::directory_iterator(fixtures)) {
     const fs::path extension = entry.path().extension();
@@ -265,12 +263,7 @@ TEST(CxXSentenceGrabberTest, FixturesAreCutIntoTheirSourceText) {
     EXPECT_TRUE(errors->reports().empty());
     fs::path golden = goldens / entry.path().filename();
     golden.replace_extension(".sentences");
-    if (update) {
-      fs::create_directories(goldens);
-      std::ofstream(golden, std::ios::binary) << dump;
-    } else {
-      EXPECT_EQ(dump, ReadFile(golden));
-    }
+    ExpectMatchesGolden(golden, dump);
     ++checked;
   }
   EXPECT_GE(checked, 9);
