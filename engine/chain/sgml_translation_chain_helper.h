@@ -41,8 +41,6 @@ class SGMLTranslationChainHelper {
 
   void Run();
   void RequestStop() { head_.RequestStop(); }
-  // What progress reported after the last sentence written; any thread.
-  [[nodiscard]] std::int32_t characters_consumed() const { return consumer_.characters_consumed(); }
 
  protected:
   // Sets the chain's sentence ender, translation filter and tag translator

@@ -14,13 +14,12 @@
 // (white space, line ends, closing markup) is not lost.
 //
 // Runs on the thread that steps its chain; client callbacks are made on that
-// thread; only characters_consumed may be read from others. Borrows upstream, text store and
-// databases; owns its references to the client's objects. A failing sink call is raised as
-// HresultException and the sentence counts as not written; a failing progress call switches
+// thread. Borrows upstream, text store and databases; owns its references to
+// the client's objects. A failing sink call is raised as HresultException and
+// the sentence counts as not written; a failing progress call switches
 // progress off and is not raised.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -58,10 +57,6 @@ class TerminalConsumerFromITranslationSink : public TerminalConsumer {
   // Writes every sentence of the input and returns false at its end.
   bool Step() override;
 
-  // The value progress reported after the last sentence written; may be
-  // read from any thread.
-  [[nodiscard]] std::int32_t characters_consumed() const { return characters_consumed_; }
-
  protected:
   virtual Token NextToken() { return PullUpstream(); }
   // The count progress reports; 0 unless a subclass knows the head producer.
@@ -93,7 +88,7 @@ class TerminalConsumerFromITranslationSink : public TerminalConsumer {
   ComPtr<ISimpleTranslationProgress> progress_;
   std::uint64_t interval_ms_ = 0;
   std::optional<std::uint64_t> last_notification_;
-  std::atomic<std::int32_t> characters_consumed_{0};
+  std::int32_t characters_consumed_ = 0;
   const CompoundTokenDatabase* references_ = nullptr;
   const CompoundTokenDatabase* regions_ = nullptr;
   const WordAnnotationStore* annotations_ = nullptr;

@@ -90,11 +90,6 @@ void TranslationJob::RunPlain() {
   consumed_ = ClampToInt(loop.GetCharactersConsumed());
 }
 
-int32_t TranslationJob::characters_consumed() const noexcept {
-  const std::lock_guard<std::mutex> guard(markup_lock_);
-  return markup_ != nullptr ? markup_->characters_consumed() : consumed_.load();
-}
-
 void TranslationJob::RequestStop() noexcept {
   stop_ = true;
   const std::lock_guard<std::mutex> guard(markup_lock_);
@@ -105,14 +100,13 @@ void TranslationJob::RunMarkup() {
   CxXSGMLTranslationChainHelper helper(source_.Get(), preferences_.Get(), sink_.Get(),
                                        progress_.Get(), ReadContextStrings(start_context_.Get()),
                                        error_interface_.Get());
-  // Withdraws the helper before it is destroyed, however the run ends,
-  // keeping its count.
+  // Withdraws the helper before it is destroyed, however the run ends. The
+  // job's count of consumed characters belongs to the plain loop: a markup
+  // run leaves it at 0 (the client's progress object hears of the run).
   struct Publication {
     TranslationJob& job;
-    const CxXSGMLTranslationChainHelper& helper;
     ~Publication() {
       const std::lock_guard<std::mutex> guard(job.markup_lock_);
-      job.consumed_ = helper.characters_consumed();
       job.markup_ = nullptr;
     }
   };
@@ -122,7 +116,7 @@ void TranslationJob::RunMarkup() {
     // A stop that came before the helper was published.
     if (stop_) helper.RequestStop();
   }
-  const Publication publication{*this, helper};
+  const Publication publication{*this};
   helper.Run();
 }
 

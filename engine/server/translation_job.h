@@ -47,9 +47,8 @@ class TranslationJob {
   // markup chain at its next token. Does not wait.
   void RequestStop() noexcept;
   [[nodiscard]] bool running() const noexcept { return running_; }
-  // Source characters taken so far: by the plain loop, or by a markup run
-  // up to its last sentence written.
-  [[nodiscard]] int32_t characters_consumed() const noexcept;
+  // Source characters the plain loop has taken so far; 0 on the markup road.
+  [[nodiscard]] int32_t characters_consumed() const noexcept { return consumed_; }
 
  private:
   // Translates the whole request; raises on failure.
@@ -70,7 +69,7 @@ class TranslationJob {
   // The running markup chain's owner, published only while it is fully
   // alive, so that a stop request never reaches one being built or
   // destroyed.
-  mutable std::mutex markup_lock_;
+  std::mutex markup_lock_;
   CxXSGMLTranslationChainHelper* markup_ = nullptr;
 };
 

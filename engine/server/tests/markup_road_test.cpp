@@ -401,11 +401,11 @@ TEST_F(MarkupRoadTest, TerminateDuringARunReportsTheCancelThenDone) {
     EXPECT_EQ(reports[0].code, 7);
     EXPECT_EQ(progress->events().back(), u"done 1");
     EXPECT_EQ(progress->done(), 1);
-    // Progress keeps the count of the sentences written before the stop.
-    INT consumed = 0;
+    // The job's count belongs to the plain loop; the progress object heard
+    // of the markup run.
+    INT consumed = -1;
     EXPECT_EQ(background->get_Progress(&consumed), S_OK);
-    EXPECT_GT(consumed, 0);
-    EXPECT_EQ(consumed, progress->notes().back());
+    EXPECT_EQ(consumed, 0);
   }
   CoUninitialize();
 }
@@ -428,9 +428,9 @@ TEST_F(MarkupRoadTest, StartTranslatesAnHtmlStyleOnTheWorker) {
     EXPECT_TRUE(errors->reports().empty());
     ASSERT_FALSE(progress->notes().empty());
     EXPECT_EQ(progress->notes().back(), static_cast<INT>(text.size()));
-    INT consumed = 0;
+    INT consumed = -1;
     EXPECT_EQ(background->get_Progress(&consumed), S_OK);
-    EXPECT_EQ(consumed, static_cast<INT>(text.size()));
+    EXPECT_EQ(consumed, 0) << "the count is the plain loop's";
   }
   CoUninitialize();
 }
