@@ -36,6 +36,8 @@ bool MarkupTags::IsEmpty(std::u16string_view text) const {
   if (!ParseMarkup(text, nullptr, &kind)) return false;
   if (kind == MarkupKind::kReference) return true;
   if (kind == MarkupKind::kEndTag) return false;
+  // An XML-style "<A id=x/>" closes itself, whatever the element.
+  if (kind == MarkupKind::kStartTag && text.ends_with(u"/>")) return true;
   const MarkupTagInfo* entry = FindTagEntry(text);
   return entry != nullptr && entry->empty;
 }

@@ -92,8 +92,9 @@ class MarkupTags {
   virtual bool IsDeclaration(std::u16string_view text) const = 0;
   // A new object holding the same tables, without text store.
   [[nodiscard]] virtual std::unique_ptr<MarkupTags> Clone() const = 0;
-  // Whether the markup has no end tag: references yes, end tags no, elements
-  // as their EMPTY flag says, anything else not; the empty text counts as empty.
+  // Whether the markup has no end tag: references yes, end tags no, start
+  // tags written "<A .../>" yes, other elements as their EMPTY flag says,
+  // anything else not; the empty text counts as empty.
   virtual bool IsEmpty(std::u16string_view text) const;
   // Whether the child may be open inside the container: only a known child
   // that the container's CANCONTAIN list does not name is refused.

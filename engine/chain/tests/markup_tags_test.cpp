@@ -75,10 +75,25 @@ TEST(MarkupTagsTest, ParseMarkup) {
 
 TEST(MarkupTagsTest, IsEmpty) {
   const std::pair<std::u16string, bool> cases[] = {
-      {u"<BR>", true},    {u"<br>", true},        {u"</BR>", false},    {u"<!DOCTYPE html>", true},
-      {u"<?xml?>", true}, {u"&amp;", true},       {u"&#160;", true},    {u"<FOO>", false},
-      {u"<P>", false},    {u"<img src=a>", true}, {u"<SCRIPT>", false}, {u"", true},
-      {u"text", false},   {u"&", false},
+      {u"<BR>", true},
+      {u"<br>", true},
+      {u"</BR>", false},
+      {u"<!DOCTYPE html>", true},
+      {u"<?xml?>", true},
+      {u"&amp;", true},
+      {u"&#160;", true},
+      {u"<FOO>", false},
+      {u"<P>", false},
+      {u"<img src=a>", true},
+      {u"<SCRIPT>", false},
+      {u"", true},
+      {u"text", false},
+      {u"&", false},
+      // XML-style start tags close themselves, even of elements with content.
+      {u"<a id=\"x\"/>", true},
+      {u"<SCRIPT src=a.js />", true},
+      {u"<P/>", true},
+      {u"<A href=a/b>", false},
   };
   for (const auto& [text, empty] : cases) EXPECT_EQ(Html().IsEmpty(text), empty) << ToUtf8(text);
 }

@@ -297,6 +297,14 @@ TEST_F(MarkupRoadTest, APreservedReferenceComesOutOnce) {
   }
 }
 
+TEST_F(MarkupRoadTest, XmlStyleEmptyElementsStayEmpty) {
+  // An anchor written "<a id=.../>" and a script that loads its code close
+  // themselves: nothing after them is taken into them.
+  EXPECT_EQ(
+      TranslatePlain(u"<P><a id=\"top\"/>私たちの学校。</P><script src=\"a.js\"/><P>東京</P>"),
+      u"<P><a id=\"top\"/>我們的學校。</P><script src=\"a.js\"/><P>東京</P>");
+}
+
 TEST_F(MarkupRoadTest, BaseIsInsertedWhenTheStyleNamesABaseURL) {
   style_->values[u"HTMLBaseURL"] = u"https://example.org/a?b=1&c=\"2\"";
   EXPECT_EQ(TranslatePlain(u"<HTML><HEAD><TITLE>学校</TITLE></HEAD><BODY>東京</BODY></HTML>"),
