@@ -85,13 +85,13 @@ ComPtr<IDispatch> TranslationEngine::MakeDefaultPreferences() {
   return preferences;
 }
 
-HRESULT TranslationEngine::get_TranslationEngineSpecification(IDispatch** spec) {
-  if (!spec) return E_POINTER;
-  *spec = nullptr;
+HRESULT TranslationEngine::get_TranslationEngineSpecification(IDispatch** description) {
+  if (!description) return E_POINTER;
+  *description = nullptr;
   return GuardComCall(E_FAIL, [&] {
     auto made = MakeComObject<TranslationEngineSpecification>(
         profile_, static_cast<ITranslationEngine3*>(this));
-    *spec = static_cast<IDispatch*>(made.Detach());
+    *description = static_cast<IDispatch*>(made.Detach());
     return S_OK;
   });
 }

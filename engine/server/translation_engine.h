@@ -35,7 +35,7 @@ class TranslationEngine final
   TranslationEngine(const EngineProfile& profile, const EngineServices& services);
 
   // ITranslationEngine3
-  HRESULT get_TranslationEngineSpecification(IDispatch** spec) override;
+  HRESULT get_TranslationEngineSpecification(IDispatch** description) override;
   HRESULT ShallowClone(IDispatch** copied) override;
   HRESULT get_Preferences(IDispatch** preferences) override;
   HRESULT put_Preferences(IDispatch* preferences) override;

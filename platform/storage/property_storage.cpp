@@ -129,14 +129,14 @@ class PropertyStorage final : public ComObject<PropertyStorage, IPropertyStorage
     if (!(mode_ & STGM_TRANSACTED)) Save();
   }
 
-  HRESULT ReadMultiple(ULONG count, const PROPSPEC* specs, PROPVARIANT* values) override {
-    if (count && (!specs || !values)) return STG_E_INVALIDPOINTER;
+  HRESULT ReadMultiple(ULONG count, const PROPSPEC* keys, PROPVARIANT* values) override {
+    if (count && (!keys || !values)) return STG_E_INVALIDPOINTER;
     std::lock_guard lock(mutex_);
     bool any = false;
     for (ULONG i = 0; i < count; ++i) {
       PropVariantInit(&values[i]);
-      if (specs[i].ulKind != PRSPEC_PROPID) continue;
-      auto it = set_.properties.find(specs[i].propid);
+      if (keys[i].ulKind != PRSPEC_PROPID) continue;
+      auto it = set_.properties.find(keys[i].propid);
       if (it == set_.properties.end()) continue;
       if (HRESULT hr = ToPropVariant(it->second, &values[i]); FAILED(hr)) {
         FreePropVariantArray(i, values);
@@ -147,17 +147,17 @@ class PropertyStorage final : public ComObject<PropertyStorage, IPropertyStorage
     return any ? S_OK : S_FALSE;
   }
 
-  HRESULT WriteMultiple(ULONG count, const PROPSPEC* specs, const PROPVARIANT* values,
+  HRESULT WriteMultiple(ULONG count, const PROPSPEC* keys, const PROPVARIANT* values,
                         PROPID) override {
-    if (count && (!specs || !values)) return STG_E_INVALIDPOINTER;
+    if (count && (!keys || !values)) return STG_E_INVALIDPOINTER;
     if (!ModeWrites(mode_)) return STG_E_ACCESSDENIED;
     return GuardStorageCall([&] {
       std::lock_guard lock(mutex_);
       // All or nothing: every value is checked before any is stored.
       std::map<PROPID, PropertyValue> changed;
       for (ULONG i = 0; i < count; ++i) {
-        if (specs[i].ulKind != PRSPEC_PROPID) return STG_E_INVALIDPARAMETER;
-        PROPID id = specs[i].propid;
+        if (keys[i].ulKind != PRSPEC_PROPID) return STG_E_INVALIDPARAMETER;
+        PROPID id = keys[i].propid;
         if (id == PID_DICTIONARY || id >= 0x80000000u) return STG_E_INVALIDPARAMETER;
         if (id == PID_CODEPAGE) {
           if (values[i].vt != VT_I2 || values[i].uiVal != CP_WINUNICODE) {
@@ -173,14 +173,14 @@ class PropertyStorage final : public ComObject<PropertyStorage, IPropertyStorage
     });
   }
 
-  HRESULT DeleteMultiple(ULONG count, const PROPSPEC* specs) override {
-    if (count && !specs) return STG_E_INVALIDPOINTER;
+  HRESULT DeleteMultiple(ULONG count, const PROPSPEC* keys) override {
+    if (count && !keys) return STG_E_INVALIDPOINTER;
     if (!ModeWrites(mode_)) return STG_E_ACCESSDENIED;
     std::lock_guard lock(mutex_);
     for (ULONG i = 0; i < count; ++i) {
-      if (specs[i].ulKind != PRSPEC_PROPID) return STG_E_INVALIDPARAMETER;
+      if (keys[i].ulKind != PRSPEC_PROPID) return STG_E_INVALIDPARAMETER;
     }
-    for (ULONG i = 0; i < count; ++i) dirty_ |= set_.properties.erase(specs[i].propid) > 0;
+    for (ULONG i = 0; i < count; ++i) dirty_ |= set_.properties.erase(keys[i].propid) > 0;
     return S_OK;
   }
 

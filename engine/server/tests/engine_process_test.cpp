@@ -174,23 +174,24 @@ TEST(EngineProcessTest, ClientCreatesTheEngineByProgIdAndTheServerEndsAfterIt) {
   EXPECT_EQ(BstrView(dictionary->bstrVal), u"file:///_PellamUser.zdmjct");
   preferences.Clear();
 
-  Variant spec;
-  ASSERT_EQ(
-      Call(engine.Get(), u"TranslationEngineSpecification", DISPATCH_PROPERTYGET, {}, spec.get()),
-      S_OK);
-  ASSERT_EQ(spec.vt(), VT_DISPATCH);
-  Variant name;
-  EXPECT_EQ(Call(spec->pdispVal, u"FullName", DISPATCH_PROPERTYGET, {}, name.get()), S_OK);
-  EXPECT_EQ(BstrView(name->bstrVal), u"Pellam2020 J to Ct Translation Engine 11.0");
-  EXPECT_EQ(Call(spec->pdispVal, u"FuzzyMatchEditorProgID", DISPATCH_PROPERTYGET, {}, name.get()),
+  Variant description;
+  ASSERT_EQ(Call(engine.Get(), u"TranslationEngineSpecification", DISPATCH_PROPERTYGET, {},
+                 description.get()),
             S_OK);
+  ASSERT_EQ(description.vt(), VT_DISPATCH);
+  Variant name;
+  EXPECT_EQ(Call(description->pdispVal, u"FullName", DISPATCH_PROPERTYGET, {}, name.get()), S_OK);
+  EXPECT_EQ(BstrView(name->bstrVal), u"Pellam2020 J to Ct Translation Engine 11.0");
+  EXPECT_EQ(
+      Call(description->pdispVal, u"FuzzyMatchEditorProgID", DISPATCH_PROPERTYGET, {}, name.get()),
+      S_OK);
   EXPECT_EQ(name.vt(), VT_BSTR);
 
   // The TranslationEngineSpecification alone keeps the server alive; releasing it ends it.
   engine.reset();
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(ServerRunning());
-  spec.Clear();
+  description.Clear();
   EXPECT_TRUE(ServerEnds(30s));
 }
 
@@ -223,12 +224,12 @@ TEST(EngineProcessTest, SideInterfacesAnswerThroughTypedProxies) {
   ComPtr<IDispatch> error_interface;
   EXPECT_EQ(typed->get_ErrorInterface(error_interface.GetAddressOf()), S_OK);
   EXPECT_FALSE(error_interface) << "none is held until one is put";
-  ComPtr<IDispatch> spec_object;
-  ASSERT_EQ(typed->get_TranslationEngineSpecification(spec_object.GetAddressOf()), S_OK);
-  ComPtr<ITranslationEngineSpecification> spec;
-  ASSERT_EQ(spec_object.As(&spec), S_OK);
+  ComPtr<IDispatch> description_object;
+  ASSERT_EQ(typed->get_TranslationEngineSpecification(description_object.GetAddressOf()), S_OK);
+  ComPtr<ITranslationEngineSpecification> description;
+  ASSERT_EQ(description_object.As(&description), S_OK);
   using Getter = HRESULT (ITranslationEngineSpecification::*)(BSTR*);
-  const std::pair<Getter, const char16_t*> spec_cases[] = {
+  const std::pair<Getter, const char16_t*> description_cases[] = {
       {&ITranslationEngineSpecification::get_FullName,
        u"Pellam2020 J to Ct Translation Engine 11.0"},
       {&ITranslationEngineSpecification::get_LanguagePair, u"Japanese to ChineseT"},
@@ -237,13 +238,13 @@ TEST(EngineProcessTest, SideInterfacesAnswerThroughTypedProxies) {
       {&ITranslationEngineSpecification::get_PreferencesEditorProgID, u".1"},
       {&ITranslationEngineSpecification::get_FuzzyMatchEditorProgID, u""},
   };
-  for (const auto& [getter, expected] : spec_cases) {
+  for (const auto& [getter, expected] : description_cases) {
     Bstr value;
-    EXPECT_EQ(((*spec).*getter)(value.Receive()), S_OK);
+    EXPECT_EQ(((*description).*getter)(value.Receive()), S_OK);
     EXPECT_EQ(value.view(), expected);
   }
   ComPtr<IDispatch> remote;
-  ASSERT_EQ(spec->GetRemoteTranslationEngine(remote.GetAddressOf()), S_OK);
+  ASSERT_EQ(description->GetRemoteTranslationEngine(remote.GetAddressOf()), S_OK);
   ComPtr<IFeaturesSupported> remote_features;
   ASSERT_EQ(remote.As(&remote_features), S_OK);
   LONG supported = 0;
@@ -264,8 +265,8 @@ TEST(EngineProcessTest, SideInterfacesAnswerThroughTypedProxies) {
   features.reset();
   analyzer.reset();
   typed.reset();
-  spec_object.reset();
-  spec.reset();
+  description_object.reset();
+  description.reset();
   remote.reset();
   remote_features.reset();
   contexts.reset();
@@ -459,9 +460,9 @@ TEST(EngineProcessTest, ScriptDrivesTheEngine) {
   const std::string path = std::string(std::getenv("TMPDIR")) + "/engine.vbs";
   std::ofstream(path)
       << "Set engine = CreateObject(\"P21JCtTranslationEngine.TranslationEngine\")\n"
-         "Set spec = engine.TranslationEngineSpecification\n"
-         "Print spec.LanguagePair\n"
-         "Print spec.TranslationEngineProgID\n"
+         "Set description = engine.TranslationEngineSpecification\n"
+         "Print description.LanguagePair\n"
+         "Print description.TranslationEngineProgID\n"
          "Set prefs = engine.Preferences\n"
          "Print prefs.Preference(\"HandleInputEMailPrefixes\")\n"
          "Print engine.Translate(\"私は学生です。日本語を勉強します。\")\n";

@@ -399,8 +399,8 @@ TEST_F(TranslationEngineTest, SpecificationAnswersAndKeepsItsEngine) {
   ASSERT_EQ(engine->get_TranslationEngineSpecification(first.GetAddressOf()), S_OK);
   ASSERT_EQ(engine->get_TranslationEngineSpecification(second.GetAddressOf()), S_OK);
   EXPECT_NE(first, second);
-  ComPtr<ITranslationEngineSpecification> spec;
-  ASSERT_EQ(first.As(&spec), S_OK);
+  ComPtr<ITranslationEngineSpecification> description;
+  ASSERT_EQ(first.As(&description), S_OK);
   using Getter = HRESULT (ITranslationEngineSpecification::*)(BSTR*);
   struct Case {
     Getter getter;
@@ -430,12 +430,12 @@ TEST_F(TranslationEngineTest, SpecificationAnswersAndKeepsItsEngine) {
   };
   for (const Case& c : cases) {
     Bstr value;
-    EXPECT_EQ(((*spec).*c.getter)(value.Receive()), S_OK);
+    EXPECT_EQ(((*description).*c.getter)(value.Receive()), S_OK);
     EXPECT_FALSE(value.IsNull());
     EXPECT_EQ(value.view(), c.expected);
   }
   ComPtr<IDispatch> remote;
-  ASSERT_EQ(spec->GetRemoteTranslationEngine(remote.GetAddressOf()), S_OK);
+  ASSERT_EQ(description->GetRemoteTranslationEngine(remote.GetAddressOf()), S_OK);
   ComPtr<ITranslationEngine3> typed;
   ASSERT_EQ(remote.As(&typed), S_OK);
   EXPECT_EQ(typed.Get(), static_cast<ITranslationEngine3*>(engine.Get()));
@@ -445,13 +445,13 @@ TEST_F(TranslationEngineTest, LongLivedObjectsHoldTheServerLock) {
   const ULONG base = ServerLocks();
   auto engine = MakeEngine();
   EXPECT_EQ(ServerLocks(), base + 1);
-  ComPtr<IDispatch> spec, context;
-  engine->get_TranslationEngineSpecification(spec.GetAddressOf());
+  ComPtr<IDispatch> description, context;
+  engine->get_TranslationEngineSpecification(description.GetAddressOf());
   engine->BuildContext(nullptr, nullptr, context.GetAddressOf());
   EXPECT_EQ(ServerLocks(), base + 3);
   engine.reset();
   EXPECT_EQ(ServerLocks(), base + 3) << "the TranslationEngineSpecification keeps its engine alive";
-  spec.reset();
+  description.reset();
   EXPECT_EQ(ServerLocks(), base + 1);
   context.reset();
   EXPECT_EQ(ServerLocks(), base);

@@ -32,13 +32,13 @@ std::u16string SummaryTitle(IStorage* storage) {
   ComPtr<IPropertyStorage> summary;
   if (!sets || FAILED(sets->Open(FMTID_SummaryInformation, kRead, summary.GetAddressOf())))
     return {};
-  PROPSPEC spec{};
-  spec.ulKind = PRSPEC_PROPID;
-  spec.propid = PIDSI_TITLE;
+  PROPSPEC key{};
+  key.ulKind = PRSPEC_PROPID;
+  key.propid = PIDSI_TITLE;
   PROPVARIANT value;
   PropVariantInit(&value);
   std::u16string title;
-  if (summary->ReadMultiple(1, &spec, &value) == S_OK && value.vt == VT_LPWSTR)
+  if (summary->ReadMultiple(1, &key, &value) == S_OK && value.vt == VT_LPWSTR)
     title = value.pwszVal;
   PropVariantClear(&value);
   return title;

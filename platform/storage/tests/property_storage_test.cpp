@@ -24,10 +24,10 @@ constexpr FILETIME kCreated{0x12345678, 0x01D9ABCD};
 constexpr FILETIME kEditTime{600000000, 0};  // one minute
 
 PROPSPEC Id(PROPID id) {
-  PROPSPEC spec;
-  spec.ulKind = PRSPEC_PROPID;
-  spec.propid = id;
-  return spec;
+  PROPSPEC key;
+  key.ulKind = PRSPEC_PROPID;
+  key.propid = id;
+  return key;
 }
 
 // A PROPVARIANT that owns nothing (strings point at literals).
@@ -116,13 +116,13 @@ void WriteSummary(IStorage* storage) {
   ASSERT_EQ(sets->Create(FMTID_SummaryInformation, nullptr, PROPSETFLAG_DEFAULT, kCreate,
                          props.GetAddressOf()),
             S_OK);
-  std::vector<PROPSPEC> specs;
+  std::vector<PROPSPEC> keys;
   std::vector<PROPVARIANT> values;
   for (std::size_t i = 0; i < kSummaryCount; ++i) {
-    specs.push_back(Id(Summary(i).id));
+    keys.push_back(Id(Summary(i).id));
     values.push_back(Summary(i).value);
   }
-  ASSERT_EQ(props->WriteMultiple(static_cast<ULONG>(specs.size()), specs.data(), values.data(), 2),
+  ASSERT_EQ(props->WriteMultiple(static_cast<ULONG>(keys.size()), keys.data(), values.data(), 2),
             S_OK);
   ASSERT_EQ(props->Commit(STGC_DEFAULT), S_OK);
 }
@@ -154,9 +154,9 @@ TEST(PropertyStorageTest, SummaryInformationRoundTripsAndOlefileReadsIt) {
   ComPtr<IPropertyStorage> props;
   ASSERT_EQ(sets->Open(FMTID_SummaryInformation, kRead, props.GetAddressOf()), S_OK);
   for (std::size_t i = 0; i < kSummaryCount; ++i) {
-    PROPSPEC spec = Id(Summary(i).id);
+    PROPSPEC key = Id(Summary(i).id);
     PROPVARIANT got;
-    ASSERT_EQ(props->ReadMultiple(1, &spec, &got), S_OK);
+    ASSERT_EQ(props->ReadMultiple(1, &key, &got), S_OK);
     ExpectSame(Summary(i).value, got, Summary(i).id);
     PropVariantClear(&got);
   }
@@ -241,11 +241,11 @@ TEST(PropertyStorageTest, RefusesWhatItCannotStore) {
 
   PROPVARIANT bad_utf8 = Text("\xFF\xFE");
   PROPVARIANT good = Long(1);
-  PROPSPEC specs[] = {Id(PIDSI_PAGECOUNT), Id(PIDSI_TITLE)};
+  PROPSPEC keys[] = {Id(PIDSI_PAGECOUNT), Id(PIDSI_TITLE)};
   PROPVARIANT values[] = {good, bad_utf8};
-  EXPECT_EQ(props->WriteMultiple(2, specs, values, 2), STG_E_INVALIDPARAMETER);
+  EXPECT_EQ(props->WriteMultiple(2, keys, values, 2), STG_E_INVALIDPARAMETER);
   PROPVARIANT got;
-  EXPECT_EQ(props->ReadMultiple(1, &specs[0], &got), S_FALSE) << "nothing of a refused write stays";
+  EXPECT_EQ(props->ReadMultiple(1, &keys[0], &got), S_FALSE) << "nothing of a refused write stays";
 
   PROPVARIANT code_page;
   PropVariantInit(&code_page);

@@ -212,10 +212,10 @@ TEST_F(StorageProxyTest, ErrorsComeBackUnchanged) {
 }
 
 PROPSPEC Id(PROPID id) {
-  PROPSPEC spec{};
-  spec.ulKind = PRSPEC_PROPID;
-  spec.propid = id;
-  return spec;
+  PROPSPEC key{};
+  key.ulKind = PRSPEC_PROPID;
+  key.propid = id;
+  return key;
 }
 
 // The summary-information set through proxies of the storage and of the
@@ -233,8 +233,8 @@ TEST_F(StorageProxyTest, PropertySetsWorkThroughProxies) {
 
   OLECHAR title[] = u"翻訳の手引き";
   char author[] = "Kenji";
-  const PROPSPEC specs[] = {Id(PIDSI_TITLE), Id(PIDSI_AUTHOR), Id(PIDSI_PAGECOUNT),
-                            Id(PIDSI_LASTSAVE_DTM)};
+  const PROPSPEC keys[] = {Id(PIDSI_TITLE), Id(PIDSI_AUTHOR), Id(PIDSI_PAGECOUNT),
+                           Id(PIDSI_LASTSAVE_DTM)};
   PROPVARIANT values[4];
   for (auto& v : values) PropVariantInit(&v);
   values[0].vt = VT_LPWSTR;
@@ -245,11 +245,11 @@ TEST_F(StorageProxyTest, PropertySetsWorkThroughProxies) {
   values[2].lVal = 42;
   values[3].vt = VT_FILETIME;
   values[3].filetime = FILETIME{0x89ABCDEF, 0x01D9A5B3};
-  ASSERT_EQ(props->WriteMultiple(4, specs, values, PID_FIRST_USABLE), S_OK);
+  ASSERT_EQ(props->WriteMultiple(4, keys, values, PID_FIRST_USABLE), S_OK);
   ASSERT_EQ(props->Commit(STGC_DEFAULT), S_OK);
 
   PROPVARIANT back[4];
-  ASSERT_EQ(props->ReadMultiple(4, specs, back), S_OK);
+  ASSERT_EQ(props->ReadMultiple(4, keys, back), S_OK);
   ASSERT_EQ(back[0].vt, VT_LPWSTR);
   EXPECT_EQ(std::u16string(back[0].pwszVal), title);
   ASSERT_EQ(back[1].vt, VT_LPSTR);
@@ -378,7 +378,7 @@ TEST_F(StorageProxyTest, StubsRefuseMalformedFrames) {
   // WriteMultiple(cpspec, rgpspec, rgpropvar, propidNameFirst)
   const InterfaceDescriptor& itf = DescriptorOf<IPropertyStorage>();
   const MemberDescriptor& write = itf.members[1];
-  auto good_spec = [](VARIANT& slot) { records::Pack(Id(PIDSI_PAGECOUNT), slot); };
+  auto good_key = [](VARIANT& slot) { records::Pack(Id(PIDSI_PAGECOUNT), slot); };
   auto good_value = [](VARIANT& slot) {
     PROPVARIANT v;
     PropVariantInit(&v);
@@ -393,13 +393,13 @@ TEST_F(StorageProxyTest, StubsRefuseMalformedFrames) {
   const struct {
     const char* what;
     ULONG count;
-    std::function<void(VARIANT&)> specs;
+    std::function<void(VARIANT&)> keys;
     std::function<void(VARIANT&)> values;
     HRESULT want;
   } cases[] = {
-      {"well formed", 1, [&](VARIANT& s) { vector_of(s, 1, good_spec); },
+      {"well formed", 1, [&](VARIANT& s) { vector_of(s, 1, good_key); },
        [&](VARIANT& s) { vector_of(s, 1, good_value); }, S_OK},
-      {"fewer specifiers than counted", 2, [&](VARIANT& s) { vector_of(s, 1, good_spec); },
+      {"fewer specifiers than counted", 2, [&](VARIANT& s) { vector_of(s, 1, good_key); },
        [&](VARIANT& s) { vector_of(s, 2, good_value); }, DISP_E_BADINDEX},
       {"a specifier that is not a record", 1,
        [&](VARIANT& s) {
@@ -411,7 +411,7 @@ TEST_F(StorageProxyTest, StubsRefuseMalformedFrames) {
        [&](VARIANT& s) { vector_of(s, 1, good_value); }, DISP_E_TYPEMISMATCH},
       {"no list where one is required", 1, [](VARIANT& s) { s.vt = VT_NULL; },
        [&](VARIANT& s) { vector_of(s, 1, good_value); }, DISP_E_TYPEMISMATCH},
-      {"a string value holding a number", 1, [&](VARIANT& s) { vector_of(s, 1, good_spec); },
+      {"a string value holding a number", 1, [&](VARIANT& s) { vector_of(s, 1, good_key); },
        [&](VARIANT& s) {
          vector_of(s, 1, [](VARIANT& e) {
            VARIANT* f = PrepareRecord(e, 2);
@@ -428,7 +428,7 @@ TEST_F(StorageProxyTest, StubsRefuseMalformedFrames) {
     CallFrame f(itf, write);
     f.Slot(0).vt = VT_UI4;
     f.Slot(0).ulVal = c.count;
-    c.specs(f.Slot(1));
+    c.keys(f.Slot(1));
     c.values(f.Slot(2));
     f.Slot(3).vt = VT_UI4;
     f.Slot(3).ulVal = PID_FIRST_USABLE;
