@@ -1,8 +1,8 @@
 // Where the sentences of a client's plain-text source end, for clients that
 // cut a text without translating it. Positions count UTF-16 code units from
 // the start of the source; each call reads the source afresh from its start
-// up to `start_from`. The COM-style members read plain text; FindEnds takes
-// the reading from its caller (markup readings live with the engine server).
+// up to `start_from`. The reading of a sentence is the caller's (the plain
+// rule, or the markup readings of the engine server).
 // Stateless; each call runs on the caller's thread.
 #pragma once
 
@@ -13,7 +13,6 @@
 
 #include "engine/chain/input_char_stream.h"
 #include "platform/com/unknown.h"
-#include "platform/com/variant.h"
 
 namespace pellam::chain {
 
@@ -30,16 +29,6 @@ class SentenceEndFinder {
   // and whatever the source or `measure` raise.
   static std::vector<UINT> FindEnds(IUnknown* source, UINT start_from, UINT millisec,
                                     const Measure& measure);
-  // The end of the sentence that starts at `start_from` into *end. At the
-  // end of the input: S_OK and *end unchanged. E_INVALIDARG for a null
-  // source, E_POINTER for a null `end`, E_FAIL when reading fails.
-  static HRESULT FindNextEnd(IUnknown* source, UINT start_from, UINT* end);
-  // The ends of the sentences from `start_from` on, as a VT_ARRAY|VT_UI4
-  // vector in ascending order: sentence after sentence until `millisec`
-  // milliseconds have passed after one, at least one attempted. Empty when
-  // the input has ended. Errors as FindNextEnd; nothing is written on
-  // failure.
-  static HRESULT FindNextEndsTimed(IUnknown* source, UINT start_from, UINT millisec, VARIANT* ends);
 };
 
 }  // namespace pellam::chain

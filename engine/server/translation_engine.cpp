@@ -12,6 +12,7 @@
 #include "engine/server/user_data_paths.h"
 #include "platform/com/safearray.h"
 #include "platform/sys/event.h"
+#include "platform/sys/handle.h"
 #include "platform/text/char_class.h"
 
 namespace pellam::engine {
@@ -135,28 +136,25 @@ HRESULT TranslationEngine::GetDefaultPreferences(IDispatch** preferences) {
 HRESULT TranslationEngine::Translate(BSTR source_text, BSTR* translated_text) {
   if (!translated_text) return E_POINTER;
   *translated_text = nullptr;
-  HANDLE event = nullptr;
-  const HRESULT hr = GuardComCall(E_INVALIDARG, [&] {
+  return GuardComCall(E_INVALIDARG, [&] {
     auto source = MakeComObject<MemoryTranslationSource>(BstrView(source_text));
     auto sink = MakeComObject<MemoryTranslationSink>();
-    event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    const UniqueHandle event(CreateEvent(nullptr, FALSE, FALSE, nullptr));
     if (!event) throw HresultException(E_INVALIDARG);
     auto progress = MakeComObject<TranslationEngineProgress>();
-    progress->SetEvent(event);
+    progress->SetEvent(event.get());
     ComPtr<IDispatch> background;
     ThrowIfFailed(StartTranslation(static_cast<ITranslationSource*>(source.Get()),
                                    static_cast<ITranslationSink*>(sink.Get()),
                                    static_cast<ISimpleTranslationProgress*>(progress.Get()),
                                    nullptr, background.GetAddressOf()));
     // The worker signals the event by its last act, Done.
-    WaitForSingleObject(event, INFINITE);
+    WaitForSingleObject(event.get(), INFINITE);
     Bstr result(sink->TakeText());
     if (result.IsNull()) throw std::bad_alloc();
     *translated_text = result.Detach();
     return S_OK;
   });
-  if (event) CloseHandle(event);
-  return hr;
 }
 
 HRESULT TranslationEngine::TranslateOneSentence(BSTR source_text, BSTR* translated_text) {

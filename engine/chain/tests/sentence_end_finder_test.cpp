@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/chain/sentence_grabber.h"
 #include "engine/chain/tests/fake_sources.h"
-#include "platform/com/safearray.h"
+#include "platform/base/hresult_exception.h"
 
 namespace pellam::chain {
 namespace {
@@ -15,15 +16,12 @@ using testing::ChunkSource;
 using testing::NotASource;
 using testing::SentenceSource;
 
-std::vector<UINT> Ends(const Variant& v) {
-  EXPECT_EQ(v.vt(), VT_ARRAY | VT_UI4);
-  EXPECT_EQ(SafeArrayGetDim(v->parray), 1u);
-  LONG lower = -1;
-  EXPECT_EQ(SafeArrayGetLBound(v->parray, 1, &lower), S_OK);
-  EXPECT_EQ(lower, 0);
-  SafeArrayDataLock lock(v->parray);
-  std::span<UINT> ends = lock.Elements<UINT>();
-  return {ends.begin(), ends.end()};
+// The ends by the plain sentence rule.
+std::vector<UINT> PlainEnds(IUnknown* source, UINT start_from, UINT millisec) {
+  SentenceGrabber grabber;
+  return SentenceEndFinder::FindEnds(
+      source, start_from, millisec,
+      [&](SentenceLexer::InputCharStream& stream) { return grabber.MeasureNextSentence(stream); });
 }
 
 TEST(SentenceEndFinder, FindNextEndWalksAPlainText) {
@@ -31,72 +29,42 @@ TEST(SentenceEndFinder, FindNextEndWalksAPlainText) {
   const std::u16string text = u"Hello world. This is";
   struct Case {
     UINT start;
-    UINT end;
+    std::vector<UINT> ends;  // empty: the input has ended
   };
-  const Case cases[] = {{0, 12}, {12, 20}, {5, 12}, {20, 777}, {400, 777}};
+  const Case cases[] = {{0, {12}}, {12, {20}}, {5, {12}}, {20, {}}, {400, {}}};
   for (const Case& c : cases) {
-    UINT end = 777;
-    EXPECT_EQ(SentenceEndFinder::FindNextEnd(ChunkSource::Split(text, 3).Get(), c.start, &end),
-              S_OK);
-    EXPECT_EQ(end, c.end) << "from " << c.start;
+    EXPECT_EQ(PlainEnds(ChunkSource::Split(text, 3).Get(), c.start, 0), c.ends)
+        << "from " << c.start;
   }
 }
 
 TEST(SentenceEndFinder, LongTextsAreCutAtTheWindowAndLineBreaksKept) {
   const std::u16string words(700, u'w');
-  UINT end = 0;
-  auto source = ChunkSource::Split(words, 64);
-  EXPECT_EQ(SentenceEndFinder::FindNextEnd(source.Get(), 0, &end), S_OK);
-  EXPECT_EQ(end, 600u);
-  EXPECT_EQ(SentenceEndFinder::FindNextEnd(ChunkSource::Split(words, 64).Get(), 600, &end), S_OK);
-  EXPECT_EQ(end, 700u);
-
-  EXPECT_EQ(SentenceEndFinder::FindNextEnd(ChunkSource::Split(u"\r\n\r\n\n", 1).Get(), 0, &end),
-            S_OK);
-  EXPECT_EQ(end, 5u);
+  EXPECT_EQ(PlainEnds(ChunkSource::Split(words, 64).Get(), 0, 0), std::vector<UINT>{600});
+  EXPECT_EQ(PlainEnds(ChunkSource::Split(words, 64).Get(), 600, 0), std::vector<UINT>{700});
+  EXPECT_EQ(PlainEnds(ChunkSource::Split(u"\r\n\r\n\n", 1).Get(), 0, 0), std::vector<UINT>{5});
 }
 
 TEST(SentenceEndFinder, TimedListsEveryEndInTime) {
   const std::u16string text = u"One. Two! Three? Four";
-  Variant ends;
-  EXPECT_EQ(SentenceEndFinder::FindNextEndsTimed(ChunkSource::Split(text, 4).Get(), 0, 60000,
-                                                 ends.Receive()),
-            S_OK);
-  EXPECT_EQ(Ends(ends), (std::vector<UINT>{4, 9, 16, 21}));
-
-  EXPECT_EQ(SentenceEndFinder::FindNextEndsTimed(ChunkSource::Split(text, 4).Get(), 9, 60000,
-                                                 ends.Receive()),
-            S_OK);
-  EXPECT_EQ(Ends(ends), (std::vector<UINT>{16, 21}));
-
-  // No time at all still yields the first sentence.
-  EXPECT_EQ(
-      SentenceEndFinder::FindNextEndsTimed(ChunkSource::Split(text, 4).Get(), 0, 0, ends.Receive()),
-      S_OK);
-  std::vector<UINT> first = Ends(ends);
-  ASSERT_FALSE(first.empty());
-  EXPECT_EQ(first.front(), 4u);
-
-  // An exhausted source gives an empty array.
-  EXPECT_EQ(SentenceEndFinder::FindNextEndsTimed(ChunkSource::Split(text, 4).Get(), 21, 60000,
-                                                 ends.Receive()),
-            S_OK);
-  EXPECT_TRUE(Ends(ends).empty());
+  EXPECT_EQ(PlainEnds(ChunkSource::Split(text, 4).Get(), 0, 60000),
+            (std::vector<UINT>{4, 9, 16, 21}));
+  EXPECT_EQ(PlainEnds(ChunkSource::Split(text, 4).Get(), 9, 60000), (std::vector<UINT>{16, 21}));
+  // No time at all yields exactly the first sentence.
+  EXPECT_EQ(PlainEnds(ChunkSource::Split(text, 4).Get(), 0, 0), std::vector<UINT>{4});
+  // An exhausted source gives no ends.
+  EXPECT_TRUE(PlainEnds(ChunkSource::Split(text, 4).Get(), 21, 60000).empty());
 }
 
 TEST(SentenceEndFinder, ReadsSentenceSourcesToo) {
   std::vector<SentenceSource::Sentence> sentences(2);
   sentences[0].text = u"One two.";
   sentences[1].text = u" Three.";
-  Variant ends;
-  EXPECT_EQ(
-      SentenceEndFinder::FindNextEndsTimed(
-          MakeComObject<SentenceSource>(std::move(sentences)).Get(), 0, 60000, ends.Receive()),
-      S_OK);
-  EXPECT_EQ(Ends(ends), (std::vector<UINT>{8, 15}));
+  EXPECT_EQ(PlainEnds(MakeComObject<SentenceSource>(std::move(sentences)).Get(), 0, 60000),
+            (std::vector<UINT>{8, 15}));
 }
 
-TEST(SentenceEndFinder, FailuresLeaveTheResultsAlone) {
+TEST(SentenceEndFinder, FailuresAreRaised) {
   constexpr HRESULT kFault = static_cast<HRESULT>(0x80030005);
   struct Case {
     const char* name;
@@ -105,19 +73,17 @@ TEST(SentenceEndFinder, FailuresLeaveTheResultsAlone) {
   };
   const Case cases[] = {
       {"null source", nullptr, E_INVALIDARG},
-      {"not a source", MakeComObject<NotASource>(), E_FAIL},
+      {"not a source", MakeComObject<NotASource>(), E_NOINTERFACE},
       {"failing source", MakeComObject<ChunkSource>(std::vector<std::u16string>{u"No end"}, kFault),
-       E_FAIL},
+       kFault},
   };
   for (const Case& c : cases) {
-    UINT end = 777;
-    EXPECT_EQ(SentenceEndFinder::FindNextEnd(c.source.Get(), 0, &end), c.expected) << c.name;
-    EXPECT_EQ(end, 777u) << c.name;
-    Variant ends(LONG{5});
-    EXPECT_EQ(SentenceEndFinder::FindNextEndsTimed(c.source.Get(), 0, 60000, ends.get()),
-              c.expected)
-        << c.name;
-    EXPECT_EQ(ends.vt(), VT_I4) << c.name;
+    try {
+      PlainEnds(c.source.Get(), 0, 60000);
+      ADD_FAILURE() << c.name << ": no failure";
+    } catch (const HresultException& e) {
+      EXPECT_EQ(e.hr(), c.expected) << c.name;
+    }
   }
 }
 
