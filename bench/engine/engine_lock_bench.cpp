@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/server/cxx_engine_lock.h"
-#include "engine/server/tests/fake_preferences.h"
-#include "engine/server/user_data_paths.h"
+#include "engine/server/binding/cxx_engine_lock.h"
+#include "engine/testing/fake_preferences.h"
+#include "common/paths/user_data_paths.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/co_runtime.h"
@@ -85,7 +85,7 @@ void UseScratchHome() {
                               u"Software\\Classes\\P21MultiTMASearch.Application\\CLSID");
     if (key) (void)key->WriteString(u"", GuidToU16String(kSearchClsid));
     DWORD cookie = 0;
-    auto factory = MakeComObject<ClassFactory<RoundTripSearch>>();
+    auto factory = MakeClassFactory<RoundTripSearch>();
     CoRegisterClassObject(kSearchClsid, factory->Identity(), CLSCTX_INPROC_SERVER,
                           REGCLS_MULTIPLEUSE, &cookie);
     return true;

@@ -7,8 +7,8 @@
 
 #include "engine/chain/eof_exception.h"
 #include "engine/chain/input_char_stream_from_string.h"
-#include "engine/server/cxx_sentence_grabber.h"
-#include "engine/server/tests/fake_preferences.h"
+#include "engine/server/markup/cxx_sentence_grabber.h"
+#include "engine/testing/fake_preferences.h"
 
 namespace pellam::engine {
 namespace {

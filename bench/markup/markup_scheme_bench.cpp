@@ -2,9 +2,9 @@
 // and a cache hit, which every sentence-end search pays.
 #include <benchmark/benchmark.h>
 
-#include "engine/chain/builtin_markup_schemes.h"
-#include "engine/chain/markup_scheme_loader.h"
-#include "engine/chain/sgml_markup_tags.h"
+#include "engine/chain/markup/builtin_markup_schemes.h"
+#include "engine/chain/markup/markup_scheme_loader.h"
+#include "engine/chain/markup/sgml_markup_tags.h"
 
 namespace pellam::chain {
 namespace {

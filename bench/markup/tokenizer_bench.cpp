@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/chain/markup_scheme_loader.h"
-#include "engine/chain/sgml_markup_tags.h"
-#include "engine/chain/sgml_tokenizer.h"
-#include "engine/chain/string_token_source.h"
+#include "engine/chain/markup/markup_scheme_loader.h"
+#include "engine/chain/markup/sgml_markup_tags.h"
+#include "engine/chain/markup/sgml_tokenizer.h"
+#include "engine/chain/markup/string_token_source.h"
 #include "platform/text/utf.h"
 
 namespace pellam::chain {

@@ -14,7 +14,7 @@
 #include "platform/text/utf.h"
 #include "standins/common/sdk_exports.h"
 #include "standins/engine/lexicon.h"
-#include "standins/tests/engine_sdk.h"
+#include "standins/testing/engine_sdk.h"
 #include "standins/tmsearch/example_sentence_search.h"
 
 namespace pellam::standins {

@@ -12,7 +12,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/transport/class_registration.h"
-#include "platform/com/transport/tests/test_server_ids.h"
+#include "platform/testing/test_server_ids.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "engine/server/memory_translation_sink.h"
+#include "common/client/memory_translation_sink.h"
 
-#include "engine/server/hresult_exception.h"
+#include "platform/com/com_guard.h"
 #include "platform/com/bstr.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 HRESULT MemoryTranslationSink::WriteCharacters(BSTR data) {
   return GuardComCall(E_FAIL, [&] {
@@ -17,4 +17,4 @@ std::u16string MemoryTranslationSink::TakeText() {
   return std::exchange(text_, {});
 }
 
-}  // namespace pellam::engine
+}  // namespace pellam

@@ -10,7 +10,7 @@
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 class MemoryTranslationSink final
     : public ComObject<MemoryTranslationSink, DispatchImpl<ITranslationSink>> {
@@ -24,4 +24,4 @@ class MemoryTranslationSink final
   std::u16string text_;
 };
 
-}  // namespace pellam::engine
+}  // namespace pellam

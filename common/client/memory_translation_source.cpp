@@ -1,9 +1,9 @@
-#include "engine/server/memory_translation_source.h"
+#include "common/client/memory_translation_source.h"
 
-#include "engine/server/hresult_exception.h"
+#include "platform/com/com_guard.h"
 #include "platform/com/bstr.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 MemoryTranslationSource::MemoryTranslationSource(std::u16string_view text)
     : text_(text.substr(0, text.find(u'\0'))) {}
@@ -19,4 +19,4 @@ HRESULT MemoryTranslationSource::ReadCharacters(BSTR* data) {
   });
 }
 
-}  // namespace pellam::engine
+}  // namespace pellam

@@ -10,7 +10,7 @@
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 class MemoryTranslationSource final
     : public ComObject<MemoryTranslationSource, DispatchImpl<ITranslationSource>> {
@@ -23,4 +23,4 @@ class MemoryTranslationSource final
   std::u16string text_;
 };
 
-}  // namespace pellam::engine
+}  // namespace pellam

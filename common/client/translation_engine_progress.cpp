@@ -1,8 +1,8 @@
-#include "engine/server/translation_engine_progress.h"
+#include "common/client/translation_engine_progress.h"
 
 #include "platform/sys/event.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 HRESULT TranslationEngineProgress::get_NotificationFrequency(FLOAT* seconds) {
   if (!seconds) return E_POINTER;
@@ -21,4 +21,4 @@ HRESULT TranslationEngineProgress::Done(LONG) {
   return S_OK;
 }
 
-}  // namespace pellam::engine
+}  // namespace pellam

@@ -11,7 +11,7 @@
 #include "platform/com/dispatch_impl.h"
 #include "platform/sys/handle.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 class TranslationEngineProgress final
     : public ComObject<TranslationEngineProgress, DispatchImpl<ISimpleTranslationProgress>> {
@@ -27,4 +27,4 @@ class TranslationEngineProgress final
   std::atomic<HANDLE> event_{nullptr};
 };
 
-}  // namespace pellam::engine
+}  // namespace pellam

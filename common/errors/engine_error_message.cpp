@@ -1,4 +1,4 @@
-#include "engine/server/engine_error_message.h"
+#include "common/errors/engine_error_message.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -6,13 +6,13 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/server/error_text_source.h"
-#include "engine/server/hresult_exception.h"
+#include "interfaces/error_text_source.h"
+#include "platform/com/com_guard.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_ptr.h"
 #include "platform/text/utf.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 namespace {
 
@@ -347,4 +347,4 @@ std::string EngineErrorMessage(long code, const ErrorArguments& arguments) {
   return DefaultMessage(code, arguments);
 }
 
-}  // namespace pellam::engine
+}  // namespace pellam

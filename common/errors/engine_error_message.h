@@ -12,7 +12,7 @@
 
 #include "platform/com/variant.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 using ErrorArguments = std::array<const VARIANT*, 4>;
 
@@ -35,4 +35,4 @@ std::string UDFieldCodeDescription(long field_code);
 // when `value` holds no such object. Throws HresultException when it fails.
 std::string UDValidationErrorDescription(const VARIANT& value);
 
-}  // namespace pellam::engine
+}  // namespace pellam

@@ -1,8 +1,8 @@
-#include "engine/server/engine_library_error.h"
+#include "common/errors/engine_library_error.h"
 
 #include <cstdio>
 
-namespace pellam::engine {
+namespace pellam {
 
 std::string EngineError::Text() const {
   char text[64];
@@ -12,4 +12,4 @@ std::string EngineError::Text() const {
   return text;
 }
 
-}  // namespace pellam::engine
+}  // namespace pellam

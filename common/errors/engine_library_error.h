@@ -10,7 +10,7 @@
 
 #include "platform/fs/library.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 class EngineDLLNotFound : public std::exception {
  public:
@@ -46,4 +46,4 @@ inline void CheckEngineResult(int32_t result, int32_t location) {
   if (result != 0) throw EngineError(result, location);
 }
 
-}  // namespace pellam::engine
+}  // namespace pellam

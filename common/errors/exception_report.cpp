@@ -1,15 +1,15 @@
-#include "engine/server/exception_report.h"
+#include "common/errors/exception_report.h"
 
 #include <exception>
 #include <new>
 
 #include "engine/chain/user_canceled_exception.h"
-#include "engine/server/code_page_conversion.h"
-#include "engine/server/engine_library_error.h"
-#include "engine/server/hresult_exception.h"
-#include "engine/server/translation_error_helper.h"
+#include "common/languages/code_page_conversion.h"
+#include "common/errors/engine_library_error.h"
+#include "platform/com/com_guard.h"
+#include "common/errors/translation_error_helper.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 namespace {
 
@@ -49,4 +49,4 @@ void ReportCurrentException(IDispatch* error_interface) noexcept {
   }
 }
 
-}  // namespace pellam::engine
+}  // namespace pellam

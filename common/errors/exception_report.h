@@ -10,8 +10,8 @@
 
 #include "platform/com/dispatch.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 void ReportCurrentException(IDispatch* error_interface) noexcept;
 
-}  // namespace pellam::engine
+}  // namespace pellam

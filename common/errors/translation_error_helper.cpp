@@ -1,10 +1,10 @@
-#include "engine/server/translation_error_helper.h"
+#include "common/errors/translation_error_helper.h"
 
-#include "engine/server/hresult_exception.h"
+#include "platform/com/com_guard.h"
 #include "platform/com/error_info.h"
 #include "platform/text/utf.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 namespace {
 
@@ -54,4 +54,4 @@ void ITranslationErrorHelper::LogError(long severity, long code, const VARIANT* 
   if (SetsErrorInfo()) SetThreadErrorInfo(text);
 }
 
-}  // namespace pellam::engine
+}  // namespace pellam

@@ -9,11 +9,11 @@
 // information set, on the reporting thread.
 #pragma once
 
-#include "engine/server/engine_error_message.h"
+#include "common/errors/engine_error_message.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_ptr.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 class ITranslationErrorHelper {
  public:
@@ -40,4 +40,4 @@ class ITranslationErrorHelper {
   ComPtr<ITranslationError> error_;
 };
 
-}  // namespace pellam::engine
+}  // namespace pellam

@@ -1,11 +1,11 @@
-#include "engine/server/chinese_script.h"
+#include "common/languages/chinese_script.h"
 
 #include <algorithm>
 
-#include "engine/server/code_page_conversion.h"
+#include "common/languages/code_page_conversion.h"
 #include "platform/text/win_code_page.h"
 
-namespace pellam::engine {
+namespace pellam {
 namespace {
 
 struct ByteRange {
@@ -64,4 +64,4 @@ UINT ClassifyChineseScript(std::u16string_view text) {
   return simplified ? kSimplifiedChinese : kTraditionalChinese;
 }
 
-}  // namespace pellam::engine
+}  // namespace pellam

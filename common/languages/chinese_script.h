@@ -8,7 +8,7 @@
 
 #include "platform/base/win_types.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 inline constexpr UINT kTraditionalChinese = 950;
 inline constexpr UINT kSimplifiedChinese = 936;
@@ -19,4 +19,4 @@ bool FitsCodePage950(std::u16string_view text);
 bool FitsCodePage936(std::u16string_view text);
 UINT ClassifyChineseScript(std::u16string_view text);
 
-}  // namespace pellam::engine
+}  // namespace pellam

@@ -1,8 +1,8 @@
-#include "engine/server/code_page_conversion.h"
+#include "common/languages/code_page_conversion.h"
 
 #include "platform/text/win_code_page.h"
 
-namespace pellam::engine {
+namespace pellam {
 namespace {
 
 template <typename String>
@@ -67,4 +67,4 @@ int CompareWideChars(const char16_t* first, const char16_t* second, std::size_t 
   return 0;
 }
 
-}  // namespace pellam::engine
+}  // namespace pellam

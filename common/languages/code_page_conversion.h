@@ -10,7 +10,7 @@
 #include "platform/base/win_types.h"
 #include "platform/com/bstr.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 // The narrow text up to its first NUL; empty when the conversion fails.
 std::string WideToCodePage(std::u16string_view text, UINT code_page);
@@ -24,4 +24,4 @@ Bstr AnsiToBstr(const char* text, int length);
 // that differs (unsigned).
 int CompareWideChars(const char16_t* first, const char16_t* second, std::size_t count);
 
-}  // namespace pellam::engine
+}  // namespace pellam

@@ -1,11 +1,11 @@
-#include "engine/server/string_utilities.h"
+#include "common/languages/string_utilities.h"
 
 #include <algorithm>
 
-#include "engine/server/code_page_conversion.h"
+#include "common/languages/code_page_conversion.h"
 #include "platform/text/char_class.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 bool EqualsNoCaseN(const char16_t* a, int n, const char16_t* b, int m) {
   if (m < 0) m = static_cast<int>(std::char_traits<char16_t>::length(b));
@@ -52,4 +52,4 @@ void UppercaseAnsiFrom(std::string& text) {
   std::fill(text.begin() + static_cast<std::ptrdiff_t>(kept), text.end(), '\0');
 }
 
-}  // namespace pellam::engine
+}  // namespace pellam

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace pellam::engine {
+namespace pellam {
 
 // True when a's first n units and b's m units (m < 0: b up to its first NUL)
 // are equally long and equal unit by unit, ignoring case.
@@ -27,4 +27,4 @@ void MakeLowerFrom(std::u16string& text, std::size_t i);
 // cut, a shorter one leaves NUL bytes after it.
 void UppercaseAnsiFrom(std::string& text);
 
-}  // namespace pellam::engine
+}  // namespace pellam

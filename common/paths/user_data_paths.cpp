@@ -1,14 +1,14 @@
-#include "engine/server/user_data_paths.h"
+#include "common/paths/user_data_paths.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "engine/server/code_page_conversion.h"
+#include "common/languages/code_page_conversion.h"
 #include "platform/fs/suite_paths.h"
 #include "platform/registry/reg_key.h"
 
-namespace pellam::engine {
+namespace pellam {
 namespace {
 
 namespace fs = std::filesystem;
@@ -133,4 +133,4 @@ std::string ModuleFolderPathA(std::string_view name) {
   return folder + kSeparator + std::string(name);
 }
 
-}  // namespace pellam::engine
+}  // namespace pellam

@@ -14,7 +14,7 @@
 
 #include "platform/registry/registry.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 inline constexpr std::u16string_view kProductInfoKey =
     u"SOFTWARE\\Halvorn_Corp\\PellamV21\\ProductInfo";
@@ -45,4 +45,4 @@ bool CreateDirectoryPath(std::string_view path);
 // of that name in the folder.
 std::string ModuleFolderPathA(std::string_view name = {});
 
-}  // namespace pellam::engine
+}  // namespace pellam

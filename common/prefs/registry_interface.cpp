@@ -1,4 +1,4 @@
-#include "platform/registry/registry_interface.h"
+#include "common/prefs/registry_interface.h"
 
 #include <utility>
 

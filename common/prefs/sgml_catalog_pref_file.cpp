@@ -1,6 +1,6 @@
-#include "engine/server/sgml_catalog_pref_file.h"
+#include "common/prefs/sgml_catalog_pref_file.h"
 
-namespace pellam::engine {
+namespace pellam {
 namespace {
 
 constexpr REGSAM kCatalogAccess = KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE;
@@ -35,4 +35,4 @@ bool SGMLCatalogPrefFile::FindFilePath(std::u16string_view public_id, std::strin
   return false;
 }
 
-}  // namespace pellam::engine
+}  // namespace pellam

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/registry/registry_interface.h"
+#include "common/prefs/registry_interface.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 class SGMLCatalogPrefFile final : public RegistryInterface {
  public:
@@ -34,4 +34,4 @@ class SGMLCatalogPrefFile final : public RegistryInterface {
   [[nodiscard]] bool FindFilePath(std::u16string_view public_id, std::string& path);
 };
 
-}  // namespace pellam::engine
+}  // namespace pellam

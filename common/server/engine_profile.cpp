@@ -1,6 +1,6 @@
-#include "engine/server/engine_profile.h"
+#include "common/server/engine_profile.h"
 
-namespace pellam::engine {
+namespace pellam {
 namespace {
 
 constexpr std::u16string_view kJCtDictionaries[] = {
@@ -23,4 +23,4 @@ const EngineProfile& JCtEngineProfile() {
   return profile;
 }
 
-}  // namespace pellam::engine
+}  // namespace pellam

@@ -10,7 +10,7 @@
 
 #include "interfaces/engine_pairs.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 struct EngineProfile {
   const EnginePair& pair;
@@ -31,4 +31,4 @@ inline constexpr std::u16string_view kRegCompany = u"Halvorn_Corp";
 inline constexpr std::u16string_view kRegProduct = u"PellamV21";
 inline constexpr std::u16string_view kProductJ = u"ペラム2020";
 
-}  // namespace pellam::engine
+}  // namespace pellam

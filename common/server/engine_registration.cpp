@@ -1,4 +1,4 @@
-#include "engine/server/engine_registration.h"
+#include "common/server/engine_registration.h"
 
 #include <cstdio>
 
@@ -10,7 +10,7 @@
 #include "platform/registry/type_library_keys.h"
 #include "platform/text/utf.h"
 
-namespace pellam::engine {
+namespace pellam {
 namespace {
 
 // The categories every engine class implements: safe for scripting and safe
@@ -105,4 +105,4 @@ HRESULT EngineRegistration::Unregister() const {
   return hr;
 }
 
-}  // namespace pellam::engine
+}  // namespace pellam

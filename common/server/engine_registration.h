@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/server/engine_profile.h"
+#include "common/server/engine_profile.h"
 #include "platform/base/hresult.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 class EngineRegistration {
  public:
@@ -36,4 +36,4 @@ class EngineRegistration {
   std::filesystem::path program_;
 };
 
-}  // namespace pellam::engine
+}  // namespace pellam

@@ -1,9 +1,9 @@
-#include "engine/server/server_command_line.h"
+#include "common/server/server_command_line.h"
 
 #include <algorithm>
 #include <cctype>
 
-namespace pellam::engine {
+namespace pellam {
 namespace {
 
 bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
@@ -25,4 +25,4 @@ ServerMode ParseServerCommandLine(std::string_view command_line) {
   return ServerMode::kServe;
 }
 
-}  // namespace pellam::engine
+}  // namespace pellam

@@ -7,10 +7,10 @@
 
 #include <string_view>
 
-namespace pellam::engine {
+namespace pellam {
 
 enum class ServerMode { kServe, kRegister, kUnregister };
 
 ServerMode ParseServerCommandLine(std::string_view command_line);
 
-}  // namespace pellam::engine
+}  // namespace pellam

@@ -6,7 +6,7 @@
 
 #include "platform/com/co_runtime.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 class ServerLock {
  public:
@@ -16,4 +16,4 @@ class ServerLock {
   ServerLock& operator=(const ServerLock&) = delete;
 };
 
-}  // namespace pellam::engine
+}  // namespace pellam

@@ -1,8 +1,8 @@
-#include "engine/server/dictionary_name.h"
+#include "common/style/dictionary_name.h"
 
 #include "platform/text/char_class.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 namespace {
 
@@ -34,4 +34,4 @@ DictionaryKind DictionaryName::Kind(std::u16string_view name) {
   return DictionaryKind::kNone;
 }
 
-}  // namespace pellam::engine
+}  // namespace pellam

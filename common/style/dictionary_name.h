@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-namespace pellam::engine {
+namespace pellam {
 
 enum class DictionaryKind {
   kSystem,     // ".sdjct"
@@ -35,4 +35,4 @@ class DictionaryName {
   static DictionaryKind Kind(std::u16string_view name);
 };
 
-}  // namespace pellam::engine
+}  // namespace pellam

@@ -1,8 +1,8 @@
-#include "engine/server/preference_table.h"
+#include "common/style/preference_table.h"
 
 #include <utility>
 
-namespace pellam::engine {
+namespace pellam {
 
 std::optional<std::u16string> PreferenceTable::Get(std::u16string_view name) const {
   auto it = entries_.find(name);
@@ -52,4 +52,4 @@ void PreferenceTable::IncrementChangeCount() {
   ++change_count_;
 }
 
-}  // namespace pellam::engine
+}  // namespace pellam

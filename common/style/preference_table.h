@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pellam::engine {
+namespace pellam {
 
 class PreferenceTable {
  public:
@@ -48,4 +48,4 @@ class PreferenceTable {
   std::uint32_t change_count_ = 0;
 };
 
-}  // namespace pellam::engine
+}  // namespace pellam

@@ -1,14 +1,14 @@
-#include "engine/server/preferences_accessor.h"
+#include "common/style/preferences_accessor.h"
 
 #include <cstdlib>
 
 #include "engine/chain/text_offset_adjuster.h"
-#include "engine/server/code_page_conversion.h"
-#include "engine/server/hresult_exception.h"
-#include "engine/server/sgml_catalog_pref_file.h"
+#include "common/languages/code_page_conversion.h"
+#include "platform/com/com_guard.h"
+#include "common/prefs/sgml_catalog_pref_file.h"
 #include "platform/com/bstr.h"
 
-namespace pellam::engine {
+namespace pellam {
 namespace {
 
 // Numbered-list names must fit in this many UTF-16 units.
@@ -155,7 +155,7 @@ ChainOptions ChainOptions::Read(const PreferencesAccessor& preferences) {
 std::string ChainOptions::FindCatalogMarkupScheme(std::u16string_view public_id) {
   std::string path;
   if (!SGMLCatalogPrefFile().FindFilePath(public_id, path)) return {};
-  return IsFileURL(path.c_str()) ? path : "file:///" + path;
+  return engine::IsFileURL(path.c_str()) ? path : "file:///" + path;
 }
 
-}  // namespace pellam::engine
+}  // namespace pellam

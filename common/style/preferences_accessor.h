@@ -15,7 +15,7 @@
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_ptr.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 class PreferencesAccessor {
  public:
@@ -87,4 +87,4 @@ struct ChainOptions {
 
 inline constexpr std::u16string_view kDictionaryPrefix = u"Dictionary_";
 
-}  // namespace pellam::engine
+}  // namespace pellam

@@ -1,10 +1,10 @@
-#include "engine/server/style_record.h"
+#include "common/style/style_record.h"
 
 #include <string>
 
 #include "platform/storage/storage_error.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 namespace {
 
@@ -90,4 +90,4 @@ PreferenceTable::Entries StyleRecord::Read(IStream* stream) {
   return entries;
 }
 
-}  // namespace pellam::engine
+}  // namespace pellam

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/server/preference_table.h"
+#include "common/style/preference_table.h"
 #include "platform/storage/storage.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 class StyleRecord {
  public:
@@ -36,4 +36,4 @@ class StyleRecord {
   static PreferenceTable::Entries Read(IStream* stream);
 };
 
-}  // namespace pellam::engine
+}  // namespace pellam

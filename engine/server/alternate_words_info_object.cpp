@@ -1,8 +1,8 @@
 #include "engine/server/alternate_words_info_object.h"
 
-#include "engine/chain/word_alignment_arrays.h"
-#include "engine/server/cxx_engine_lock.h"
-#include "engine/server/hresult_exception.h"
+#include "engine/chain/words/word_alignment_arrays.h"
+#include "engine/server/binding/cxx_engine_lock.h"
+#include "platform/com/com_guard.h"
 #include "platform/text/char_class.h"
 
 namespace pellam::engine {

@@ -13,7 +13,7 @@
 
 #include "engine/server/alt_word_info.h"
 #include "engine/server/engine_services.h"
-#include "engine/server/server_lock.h"
+#include "common/server/server_lock.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_object.h"
 #include "platform/com/com_ptr.h"

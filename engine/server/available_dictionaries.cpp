@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "engine/server/dictionary_list_file.h"
-#include "engine/server/dictionary_name.h"
+#include "common/style/dictionary_name.h"
 #include "platform/com/safearray.h"
 
 namespace pellam::engine {

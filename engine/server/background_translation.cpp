@@ -1,6 +1,6 @@
 #include "engine/server/background_translation.h"
 
-#include "engine/server/hresult_exception.h"
+#include "platform/com/com_guard.h"
 
 namespace pellam::engine {
 

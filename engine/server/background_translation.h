@@ -14,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/server/server_lock.h"
+#include "common/server/server_lock.h"
 #include "engine/server/translation_job.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_object.h"

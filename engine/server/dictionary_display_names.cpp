@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/server/dictionary_name.h"
+#include "common/style/dictionary_name.h"
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 

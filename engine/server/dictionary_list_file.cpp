@@ -1,6 +1,6 @@
 #include "engine/server/dictionary_list_file.h"
 
-#include "engine/server/code_page_conversion.h"
+#include "common/languages/code_page_conversion.h"
 #include "engine/server/stdfile_tool.h"
 
 namespace pellam::engine {

@@ -1,14 +1,16 @@
 #include "engine/server/engine_server.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 
-#include "engine/server/engine_class_factory.h"
-#include "engine/server/engine_registration.h"
-#include "engine/server/error_text_source.h"
-#include "engine/server/server_command_line.h"
-#include "engine/server/user_data_paths.h"
+#include "engine/server/translation_engine.h"
+#include "platform/com/class_factory.h"
+#include "common/server/engine_registration.h"
+#include "interfaces/error_text_source.h"
+#include "common/server/server_command_line.h"
+#include "common/paths/user_data_paths.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/transport/local_server.h"
 #include "platform/fs/atomic_file.h"
@@ -72,7 +74,8 @@ int RunEngineServer(int argc, char** argv, const EngineProfile& profile,
         ToUtf16(std::string(kEngineFamilyName) + " " + std::string(profile.pair.short_tag) +
                 " TranslationEngine Class")},
        [&] {
-         return ComPtr<IClassFactory>(MakeComObject<EngineClassFactory>(profile, services));
+         return ComPtr<IClassFactory>(
+             MakeClassFactory<TranslationEngine>(std::cref(profile), std::cref(services)));
        }});
   // The switches were handled above; the transport only serves.
   char* serve_args[] = {argv[0], nullptr};

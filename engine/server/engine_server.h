@@ -7,7 +7,7 @@
 // released. Call once, from main().
 #pragma once
 
-#include "engine/server/engine_profile.h"
+#include "common/server/engine_profile.h"
 #include "engine/server/engine_services.h"
 
 namespace pellam::engine {

@@ -18,7 +18,7 @@
 
 #include "engine/chain/input_char_stream.h"
 #include "engine/chain/sentence_grabber.h"
-#include "engine/chain/translation_source_reader.h"
+#include "engine/chain/source/translation_source_reader.h"
 #include "engine/chain/word_alignment.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"

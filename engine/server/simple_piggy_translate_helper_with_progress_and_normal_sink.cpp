@@ -3,8 +3,8 @@
 #include <array>
 #include <limits>
 
-#include "engine/chain/word_alignment_arrays.h"
-#include "engine/server/hresult_exception.h"
+#include "engine/chain/words/word_alignment_arrays.h"
+#include "platform/com/com_guard.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
 

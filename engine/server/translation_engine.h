@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "engine/server/available_dictionaries.h"
-#include "engine/server/engine_profile.h"
+#include "common/server/engine_profile.h"
 #include "engine/server/engine_services.h"
-#include "engine/server/server_lock.h"
+#include "common/server/server_lock.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"

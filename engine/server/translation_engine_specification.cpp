@@ -1,6 +1,6 @@
 #include "engine/server/translation_engine_specification.h"
 
-#include "engine/server/code_page_conversion.h"
+#include "common/languages/code_page_conversion.h"
 
 namespace pellam::engine {
 namespace {

@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/server/exception_report.h"
-#include "engine/server/hresult_exception.h"
-#include "engine/server/preferences_accessor.h"
-#include "engine/server/style_record.h"
-#include "engine/server/translation_error_helper.h"
+#include "common/errors/exception_report.h"
+#include "platform/com/com_guard.h"
+#include "common/style/preferences_accessor.h"
+#include "common/style/style_record.h"
+#include "common/errors/translation_error_helper.h"
 #include "platform/com/safearray.h"
 #include "platform/storage/storage_error.h"
 

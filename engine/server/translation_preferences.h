@@ -16,9 +16,9 @@
 #include <mutex>
 
 #include "engine/server/dictionary_display_names.h"
-#include "engine/server/dictionary_name.h"
-#include "engine/server/preference_table.h"
-#include "engine/server/server_lock.h"
+#include "common/style/dictionary_name.h"
+#include "common/style/preference_table.h"
+#include "common/server/server_lock.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"

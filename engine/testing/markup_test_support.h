@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/chain/markup_scheme_loader.h"
-#include "engine/chain/markup_stage_dump.h"
-#include "engine/chain/sgml_markup_tags.h"
+#include "engine/chain/markup/markup_scheme_loader.h"
+#include "engine/chain/markup/markup_stage_dump.h"
+#include "engine/chain/markup/sgml_markup_tags.h"
 #include "engine/chain/token_text_store.h"
 
 namespace pellam::chain {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/chain/word_alignment_arrays.h"
+#include "engine/chain/words/word_alignment_arrays.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/chain/markup_scheme_error_sink.h"
+#include "engine/chain/markup/markup_scheme_error_sink.h"
 
 namespace pellam::chain {
 

@@ -1,4 +1,4 @@
-#include "engine/server/tests/test_streams.h"
+#include "engine/testing/test_streams.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "engine/chain/tests/tokenizer_accounting.h"
+#include "engine/testing/tokenizer_accounting.h"
 
 #include <memory>
 
-#include "engine/chain/sgml_tokenizer.h"
-#include "engine/chain/string_token_source.h"
+#include "engine/chain/markup/sgml_tokenizer.h"
+#include "engine/chain/markup/string_token_source.h"
 
 namespace pellam::chain {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/chain/markup_tags.h"
+#include "engine/chain/markup/markup_tags.h"
 
 namespace pellam::chain {
 

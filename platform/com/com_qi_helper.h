@@ -6,7 +6,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 template <typename I>
 class ComQIHelper {
@@ -27,4 +27,4 @@ class ComQIHelper {
   ComPtr<I> interface_;
 };
 
-}  // namespace pellam::engine
+}  // namespace pellam

@@ -81,16 +81,6 @@ HRESULT GetErrorInfo(ULONG reserved, IErrorInfo** info) {
 
 namespace pellam {
 
-HRESULT HresultFromCurrentException() {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return E_FAIL;
-  }
-}
-
 HRESULT ReportError(HRESULT hr, std::u16string_view description, REFIID iid,
                     std::u16string_view source) {
   auto info = MakeComObject<ErrorInfo>();

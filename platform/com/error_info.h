@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/com/bstr.h"
+#include "platform/com/com_guard.h"
 #include "platform/com/unknown.h"
 
 struct IErrorInfo : IUnknown {
@@ -71,9 +72,6 @@ namespace pellam {
 HRESULT ReportError(HRESULT hr, std::u16string_view description, REFIID iid = GUID_NULL,
                     std::u16string_view source = {});
 
-// The HRESULT for the exception being handled (E_OUTOFMEMORY for
-// std::bad_alloc, E_FAIL otherwise). Call only inside a catch block.
-HRESULT HresultFromCurrentException();
 
 // ISupportErrorInfo answering S_OK for the interfaces listed, S_FALSE for
 // others; list it among a ComObject's entries:

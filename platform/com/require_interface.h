@@ -3,10 +3,10 @@
 // thread-safe as the holder.
 #pragma once
 
-#include "engine/server/hresult_exception.h"
+#include "platform/com/com_guard.h"
 #include "platform/com/com_ptr.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 template <typename I>
 ComPtr<I> RequireInterface(const ComPtr<I>& holder) {
@@ -14,4 +14,4 @@ ComPtr<I> RequireInterface(const ComPtr<I>& holder) {
   return holder;
 }
 
-}  // namespace pellam::engine
+}  // namespace pellam

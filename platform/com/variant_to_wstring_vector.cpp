@@ -1,10 +1,10 @@
-#include "engine/server/variant_to_wstring_vector.h"
+#include "platform/com/variant_to_wstring_vector.h"
 
-#include "engine/server/hresult_exception.h"
+#include "platform/com/com_guard.h"
 #include "platform/com/bstr.h"
 #include "platform/com/safearray.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 std::vector<std::u16string> VariantToWStringVector(const VARIANT& value) {
   std::vector<std::u16string> out;
@@ -30,4 +30,4 @@ std::vector<std::u16string> VariantToWStringVector(const VARIANT& value) {
   return out;
 }
 
-}  // namespace pellam::engine
+}  // namespace pellam

@@ -9,8 +9,8 @@
 
 #include "platform/com/variant.h"
 
-namespace pellam::engine {
+namespace pellam {
 
 std::vector<std::u16string> VariantToWStringVector(const VARIANT& value);
 
-}  // namespace pellam::engine
+}  // namespace pellam

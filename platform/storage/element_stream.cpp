@@ -47,7 +47,7 @@ HRESULT ElementStream::Read(void* buffer, ULONG bytes, ULONG* read) {
 HRESULT ElementStream::Write(const void* buffer, ULONG bytes, ULONG* written) {
   if (written) *written = 0;
   if (!buffer && bytes) return STG_E_INVALIDPOINTER;
-  return GuardStorageCall([&] {
+  return GuardComCall(kStorageGuardCodes, [&] {
     std::lock_guard lock(document_->mutex());
     if (HRESULT hr = CheckWritable(); FAILED(hr)) return hr;
     if (bytes == 0) return S_OK;
@@ -89,7 +89,7 @@ HRESULT ElementStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* ne
 }
 
 HRESULT ElementStream::SetSize(ULARGE_INTEGER size) {
-  return GuardStorageCall([&] {
+  return GuardComCall(kStorageGuardCodes, [&] {
     std::lock_guard lock(document_->mutex());
     if (HRESULT hr = CheckWritable(); FAILED(hr)) return hr;
     return Resize(size.QuadPart);

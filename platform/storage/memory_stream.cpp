@@ -12,7 +12,7 @@ HRESULT CreateMemoryStream(IStream** stream) {
 HRESULT CreateMemoryStream(std::span<const BYTE> initial, IStream** stream) {
   if (!stream) return E_POINTER;
   *stream = nullptr;
-  return GuardStorageCall([&] {
+  return GuardComCall(kStorageGuardCodes, [&] {
     auto element = Element::NewStream(u"");
     element->data.assign(initial.begin(), initial.end());
     auto document = std::make_shared<StorageDocument>(
@@ -25,7 +25,7 @@ HRESULT CreateMemoryStream(std::span<const BYTE> initial, IStream** stream) {
 HRESULT ReadStreamBytes(IStream* stream, std::vector<BYTE>* bytes) {
   if (!stream || !bytes) return E_POINTER;
   bytes->clear();
-  return GuardStorageCall([&] {
+  return GuardComCall(kStorageGuardCodes, [&] {
     ULARGE_INTEGER saved{};
     HRESULT hr = stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &saved);
     if (FAILED(hr)) return hr;

@@ -151,7 +151,7 @@ class PropertyStorage final : public ComObject<PropertyStorage, IPropertyStorage
                         PROPID) override {
     if (count && (!keys || !values)) return STG_E_INVALIDPOINTER;
     if (!ModeWrites(mode_)) return STG_E_ACCESSDENIED;
-    return GuardStorageCall([&] {
+    return GuardComCall(kStorageGuardCodes, [&] {
       std::lock_guard lock(mutex_);
       // All or nothing: every value is checked before any is stored.
       std::map<PROPID, PropertyValue> changed;
@@ -263,7 +263,7 @@ class PropertyStorage final : public ComObject<PropertyStorage, IPropertyStorage
     if (FAILED(hr)) return hr;
     std::vector<BYTE> bytes;
     if (hr = ReadStreamBytes(stream.Get(), &bytes); FAILED(hr)) return hr;
-    return GuardStorageCall([&] {
+    return GuardComCall(kStorageGuardCodes, [&] {
       *set = ParsePropertySet(bytes, fmtid);
       return S_OK;
     });
@@ -273,7 +273,7 @@ class PropertyStorage final : public ComObject<PropertyStorage, IPropertyStorage
   // Under the lock: writes the set to its stream when it changed.
   HRESULT Save() {
     if (!dirty_) return S_OK;
-    return GuardStorageCall([&] {
+    return GuardComCall(kStorageGuardCodes, [&] {
       std::vector<BYTE> bytes = SerializePropertySet(set_);
       ComPtr<IStream> stream;
       HRESULT hr = storage_->CreateStream(StreamNameOf(set_.fmtid),
@@ -312,7 +312,7 @@ HRESULT CreatePropertyStorage(IStorage* storage, REFFMTID fmtid, const CLSID* cl
       return STG_E_FILEALREADYEXISTS;
     }
   }
-  return GuardStorageCall([&] {
+  return GuardComCall(kStorageGuardCodes, [&] {
     PropertySet set{fmtid, clsid ? *clsid : GUID_NULL, {}};
     auto object = MakeComObject<PropertyStorage>(ComPtr<IStorage>(storage), std::move(set), mode,
                                                  /*dirty=*/true);
@@ -330,7 +330,7 @@ HRESULT OpenPropertyStorage(IStorage* storage, REFFMTID fmtid, DWORD mode,
   if (!storage) return STG_E_INVALIDPOINTER;
   if (HRESULT hr = CheckStorageMode(mode); FAILED(hr)) return hr;
   if (mode & STGM_CREATE) return STG_E_INVALIDFLAG;
-  return GuardStorageCall([&] {
+  return GuardComCall(kStorageGuardCodes, [&] {
     PropertySet set;
     if (HRESULT hr = PropertyStorage::Load(storage, fmtid, &set); FAILED(hr)) return hr;
     *property_storage =
@@ -350,7 +350,7 @@ HRESULT EnumPropertyStorages(IStorage* storage, IEnumSTATPROPSETSTG** sets) {
   if (!sets) return STG_E_INVALIDPOINTER;
   *sets = nullptr;
   if (!storage) return STG_E_INVALIDPOINTER;
-  return GuardStorageCall([&] {
+  return GuardComCall(kStorageGuardCodes, [&] {
     auto entries = std::make_shared<std::vector<STATPROPSETSTG>>();
     PropertySet set;
     HRESULT hr = PropertyStorage::Load(storage, FMTID_SummaryInformation, &set);

@@ -1,39 +1,25 @@
 // The exception the storage layer throws inside itself: an HRESULT with a
 // message. Objects turn it into their return value at the interface boundary
-// with GuardStorageCall. Value type; no shared state.
+// with GuardComCall and kStorageGuardCodes. Value type; no shared state.
 #pragma once
 
-#include <new>
-#include <stdexcept>
 #include <string>
 
-#include "platform/base/hresult.h"
+#include "platform/com/com_guard.h"
 
 namespace pellam {
 
-class StorageError : public std::runtime_error {
+class StorageError : public HresultException {
  public:
-  StorageError(HRESULT hr, const std::string& what) : std::runtime_error(what), hr_(hr) {}
-  HRESULT hr() const { return hr_; }
+  StorageError(HRESULT hr, std::string what) : HresultException(hr), what_(std::move(what)) {}
+  const char* what() const noexcept override { return what_.c_str(); }
 
  private:
-  HRESULT hr_;
+  std::string what_;
 };
 
-// Runs `body` (returning an HRESULT) and turns what it throws into the
-// HRESULT a caller expects: the StorageError's own, STG_E_INSUFFICIENTMEMORY
-// when memory runs out, E_UNEXPECTED for anything else.
-template <typename Body>
-HRESULT GuardStorageCall(Body&& body) noexcept {
-  try {
-    return body();
-  } catch (const StorageError& e) {
-    return e.hr();
-  } catch (const std::bad_alloc&) {
-    return STG_E_INSUFFICIENTMEMORY;
-  } catch (...) {
-    return E_UNEXPECTED;
-  }
-}
+// What a storage member answers for failures that carry no HRESULT:
+// STG_E_INSUFFICIENTMEMORY when memory runs out, E_UNEXPECTED otherwise.
+inline constexpr GuardCodes kStorageGuardCodes{E_UNEXPECTED, STG_E_INSUFFICIENTMEMORY};
 
 }  // namespace pellam

@@ -66,18 +66,19 @@ HRESULT CreateDocfile(const std::filesystem::path& path, DWORD mode, CfbVersion 
                       IStorage** storage) {
   if (!storage) return STG_E_INVALIDPOINTER;
   *storage = nullptr;
-  return GuardStorageCall([&] { return CreateAt(path, mode, version, false, storage); });
+  return GuardComCall(kStorageGuardCodes, [&] { return CreateAt(path, mode, version, false, storage); });
 }
 
 }  // namespace pellam
 
-using pellam::GuardStorageCall;
+using pellam::GuardComCall;
+using pellam::kStorageGuardCodes;
 
 HRESULT StgCreateDocfile(const OLECHAR* name, DWORD mode, DWORD reserved, IStorage** storage) {
   if (!storage) return STG_E_INVALIDPOINTER;
   *storage = nullptr;
   if (reserved) return STG_E_INVALIDPARAMETER;
-  return GuardStorageCall([&] {
+  return GuardComCall(kStorageGuardCodes, [&] {
     if (!name) {
       return pellam::CreateAt(pellam::TemporaryDocfilePath(), mode | STGM_CREATE,
                               pellam::CfbVersion::k3, true, storage);
@@ -94,7 +95,7 @@ HRESULT StgOpenStorage(const OLECHAR* name, IStorage* priority, DWORD mode, SNB 
   if (!name) return STG_E_INVALIDNAME;
   if (HRESULT hr = pellam::CheckStorageMode(mode); FAILED(hr)) return hr;
   if (mode & (STGM_CREATE | STGM_CONVERT)) return STG_E_INVALIDFLAG;
-  return GuardStorageCall([&] {
+  return GuardComCall(kStorageGuardCodes, [&] {
     auto path = pellam::NativePath(name);
     auto bytes = pellam::LoadDocumentFile(path);
     if (pellam::ModeWrites(mode) && !pellam::MayWrite(path)) return STG_E_ACCESSDENIED;
@@ -113,7 +114,7 @@ HRESULT StgOpenStorage(const OLECHAR* name, IStorage* priority, DWORD mode, SNB 
 
 HRESULT StgIsStorageFile(const OLECHAR* name) {
   if (!name) return STG_E_INVALIDNAME;
-  return GuardStorageCall([&] {
+  return GuardComCall(kStorageGuardCodes, [&] {
     std::ifstream file(pellam::NativePath(name), std::ios::binary);
     if (!file) return STG_E_FILENOTFOUND;
     BYTE head[8] = {};

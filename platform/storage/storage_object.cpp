@@ -123,7 +123,7 @@ HRESULT StorageObject::CreateStream(const OLECHAR* name, DWORD mode, DWORD reser
   if (!stream) return STG_E_INVALIDPOINTER;
   *stream = nullptr;
   if (reserved1 || reserved2) return STG_E_INVALIDPARAMETER;
-  return GuardStorageCall([&] {
+  return GuardComCall(kStorageGuardCodes, [&] {
     std::lock_guard lock(document_->mutex());
     std::shared_ptr<Element> child;
     HRESULT hr = AddChild(name, mode, false, &child);
@@ -137,7 +137,7 @@ HRESULT StorageObject::OpenStream(const OLECHAR* name, void* reserved1, DWORD mo
   if (!stream) return STG_E_INVALIDPOINTER;
   *stream = nullptr;
   if (reserved1 || reserved2) return STG_E_INVALIDPARAMETER;
-  return GuardStorageCall([&] {
+  return GuardComCall(kStorageGuardCodes, [&] {
     std::lock_guard lock(document_->mutex());
     std::shared_ptr<Element> child;
     HRESULT hr = FindChild(name, mode, false, &child);
@@ -151,7 +151,7 @@ HRESULT StorageObject::CreateStorage(const OLECHAR* name, DWORD mode, DWORD rese
   if (!storage) return STG_E_INVALIDPOINTER;
   *storage = nullptr;
   if (reserved1 || reserved2) return STG_E_INVALIDPARAMETER;
-  return GuardStorageCall([&] {
+  return GuardComCall(kStorageGuardCodes, [&] {
     std::lock_guard lock(document_->mutex());
     std::shared_ptr<Element> child;
     HRESULT hr = AddChild(name, mode, true, &child);
@@ -165,7 +165,7 @@ HRESULT StorageObject::OpenStorage(const OLECHAR* name, IStorage* priority, DWOR
   if (!storage) return STG_E_INVALIDPOINTER;
   *storage = nullptr;
   if (priority || exclude || reserved) return STG_E_INVALIDPARAMETER;
-  return GuardStorageCall([&] {
+  return GuardComCall(kStorageGuardCodes, [&] {
     std::lock_guard lock(document_->mutex());
     std::shared_ptr<Element> child;
     HRESULT hr = FindChild(name, mode, true, &child);
@@ -188,7 +188,7 @@ HRESULT StorageObject::CopyTo(DWORD iid_exclude_count, const IID* iid_exclude, S
     skip_storages |= iid_exclude[i] == IID_IStorage;
     skip_streams |= iid_exclude[i] == IID_IStream;
   }
-  return GuardStorageCall([&] {
+  return GuardComCall(kStorageGuardCodes, [&] {
     std::vector<std::shared_ptr<Element>> children;
     CLSID clsid;
     {
@@ -211,7 +211,7 @@ HRESULT StorageObject::MoveElementTo(const OLECHAR* name, IStorage* target, cons
   if (!target) return STG_E_INVALIDPOINTER;
   if (!name || !new_name) return STG_E_INVALIDNAME;
   if (flags != STGMOVE_MOVE && flags != STGMOVE_COPY) return STG_E_INVALIDFLAG;
-  return GuardStorageCall([&] {
+  return GuardComCall(kStorageGuardCodes, [&] {
     std::shared_ptr<Element> child;
     {
       std::lock_guard lock(document_->mutex());
@@ -231,7 +231,7 @@ HRESULT StorageObject::Commit(DWORD flags) {
   if (flags & ~(STGC_OVERWRITE | STGC_ONLYIFCURRENT | STGC_DANGEROUSLYCOMMITMERELYTODISKCACHE)) {
     return STG_E_INVALIDFLAG;
   }
-  return GuardStorageCall([&] {
+  return GuardComCall(kStorageGuardCodes, [&] {
     std::lock_guard lock(document_->mutex());
     if (HRESULT hr = CheckAlive(); FAILED(hr)) return hr;
     if (IsRoot() && document_->writable() && ModeWrites(mode_)) document_->Save();
@@ -240,7 +240,7 @@ HRESULT StorageObject::Commit(DWORD flags) {
 }
 
 HRESULT StorageObject::Revert() {
-  return GuardStorageCall([&] {
+  return GuardComCall(kStorageGuardCodes, [&] {
     std::lock_guard lock(document_->mutex());
     if (HRESULT hr = CheckAlive(); FAILED(hr)) return hr;
     if (IsRoot()) document_->Revert();
@@ -253,7 +253,7 @@ HRESULT StorageObject::EnumElements(DWORD reserved1, void* reserved2, DWORD rese
   if (!elements) return STG_E_INVALIDPOINTER;
   *elements = nullptr;
   if (reserved1 || reserved2 || reserved3) return STG_E_INVALIDPARAMETER;
-  return GuardStorageCall([&] {
+  return GuardComCall(kStorageGuardCodes, [&] {
     std::lock_guard lock(document_->mutex());
     if (HRESULT hr = CheckAlive(); FAILED(hr)) return hr;
     return CreateElementEnumerator(*element_, elements);
@@ -274,7 +274,7 @@ HRESULT StorageObject::DestroyElement(const OLECHAR* name) {
 HRESULT StorageObject::RenameElement(const OLECHAR* old_name, const OLECHAR* new_name) {
   if (!old_name || !new_name) return STG_E_INVALIDNAME;
   if (HRESULT hr = CheckElementName(new_name); FAILED(hr)) return hr;
-  return GuardStorageCall([&] {
+  return GuardComCall(kStorageGuardCodes, [&] {
     std::lock_guard lock(document_->mutex());
     if (HRESULT hr = CheckWritable(); FAILED(hr)) return hr;
     auto child = element_->FindChild(old_name);

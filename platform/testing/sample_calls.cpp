@@ -1,4 +1,4 @@
-#include "platform/com/tests/sample_calls.h"
+#include "platform/testing/sample_calls.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // across processes. Each function adds gtest failures to the running test.
 #pragma once
 
-#include "platform/com/tests/sample.h"
+#include "platform/testing/sample.h"
 
 namespace pellam::testing {
 

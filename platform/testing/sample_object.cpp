@@ -1,11 +1,11 @@
-#include "platform/com/tests/sample_object.h"
+#include "platform/testing/sample_object.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/com/co_task_mem.h"
 #include "platform/com/safearray.h"
-#include "platform/com/tests/test_objects.h"
+#include "platform/testing/test_objects.h"
 
 namespace pellam::testing {
 

@@ -9,7 +9,7 @@
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"
 #include "platform/com/error_info.h"
-#include "platform/com/tests/sample.h"
+#include "platform/testing/sample.h"
 
 namespace pellam::testing {
 

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   options.classes.push_back(
       {{kSearchClsid, u"P21MultiTMASearch.Application", u"Example-sentence search"}, [] {
          return ComPtr<IClassFactory>(
-             MakeComObject<ClassFactory<standins::ExampleSentenceSearchObject>>());
+             MakeClassFactory<standins::ExampleSentenceSearchObject>());
        }});
   return RunLocalServer(argc, argv, options);
 }

@@ -23,10 +23,10 @@
 #include <string>
 #include <thread>
 
-#include "engine/chain/word_alignment_arrays.h"
-#include "engine/server/memory_translation_source.h"
-#include "engine/server/translation_engine_progress.h"
-#include "engine/server/user_data_paths.h"
+#include "engine/chain/words/word_alignment_arrays.h"
+#include "common/client/memory_translation_source.h"
+#include "common/client/translation_engine_progress.h"
+#include "common/paths/user_data_paths.h"
 #include "interfaces/engine_pairs.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/bstr.h"
@@ -136,7 +136,7 @@ class PrintingSink final : public ComObject<PrintingSink, DispatchImpl<IFancyTra
 };
 
 std::string ServerProgram() {
-  return engine::ModuleFolderPathA("P21JCtTranslationEngine");
+  return ModuleFolderPathA("P21JCtTranslationEngine");
 }
 
 // Registers the engine server program that sits beside this one.
@@ -175,9 +175,9 @@ int main(int argc, char** argv) {
             "setting the style's HTML option");
     }
 
-    auto source = MakeComObject<engine::MemoryTranslationSource>(*text);
+    auto source = MakeComObject<MemoryTranslationSource>(*text);
     auto sink = MakeComObject<PrintingSink>(*text, options.html);
-    auto progress = MakeComObject<engine::TranslationEngineProgress>();
+    auto progress = MakeComObject<TranslationEngineProgress>();
     UniqueHandle done(CreateEvent(nullptr, FALSE, FALSE, nullptr));
     progress->SetEvent(done.get());
     ComPtr<IDispatch> background;

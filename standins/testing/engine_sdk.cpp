@@ -1,4 +1,4 @@
-#include "standins/tests/engine_sdk.h"
+#include "standins/testing/engine_sdk.h"
 
 #include <stdexcept>
 

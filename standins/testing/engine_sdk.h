@@ -11,7 +11,7 @@
 
 #include "platform/fs/library.h"
 #include "standins/common/sdk_exports.h"
-#include "standins/tests/test_folders.h"
+#include "standins/testing/test_folders.h"
 
 namespace pellam::standins::testing {
 

@@ -1,4 +1,4 @@
-#include "standins/tests/test_folders.h"
+#include "standins/testing/test_folders.h"
 
 #include <unistd.h>
 

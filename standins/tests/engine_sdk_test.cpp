@@ -8,7 +8,7 @@
 
 #include "platform/fs/atomic_file.h"
 #include "platform/text/utf.h"
-#include "standins/tests/engine_sdk.h"
+#include "standins/testing/engine_sdk.h"
 
 namespace pellam::standins::testing {
 namespace {

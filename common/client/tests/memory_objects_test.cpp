@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "engine/server/memory_translation_sink.h"
-#include "engine/server/memory_translation_source.h"
-#include "engine/server/translation_engine_progress.h"
+#include "common/client/memory_translation_sink.h"
+#include "common/client/memory_translation_source.h"
+#include "common/client/translation_engine_progress.h"
 #include "platform/base/win_error.h"
 #include "platform/com/bstr.h"
 #include "platform/sys/event.h"

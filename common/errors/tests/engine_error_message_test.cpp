@@ -1,12 +1,12 @@
 // The composed error texts: a table of code and arguments to text, and the
 // pieces the texts are filled from.
-#include "engine/server/engine_error_message.h"
+#include "common/errors/engine_error_message.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/server/error_text_source.h"
-#include "engine/server/hresult_exception.h"
-#include "engine/server/tests/ud_details_object.h"
+#include "interfaces/error_text_source.h"
+#include "platform/com/com_guard.h"
+#include "engine/testing/ud_details_object.h"
 #include "platform/com/dispatch_impl.h"
 
 namespace pellam::engine {

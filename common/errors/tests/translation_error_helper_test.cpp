@@ -1,7 +1,7 @@
 // Reports reaching a client's ITranslationError: through a proxy as a client
 // in another apartment sees them, with composed texts, given summaries, the
 // thread's error information, and the standard exception report.
-#include "engine/server/translation_error_helper.h"
+#include "common/errors/translation_error_helper.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <stdexcept>
 
 #include "engine/chain/user_canceled_exception.h"
-#include "engine/server/exception_report.h"
-#include "engine/server/hresult_exception.h"
-#include "engine/server/tests/recording_error_sink.h"
-#include "engine/server/tests/ud_details_object.h"
+#include "common/errors/exception_report.h"
+#include "platform/com/com_guard.h"
+#include "engine/testing/recording_error_sink.h"
+#include "engine/testing/ud_details_object.h"
 #include "interfaces/engine_pairs.h"
 #include "platform/com/error_info.h"
 #include "platform/com/loopback_channel.h"

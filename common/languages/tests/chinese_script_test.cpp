@@ -1,4 +1,4 @@
-#include "engine/server/chinese_script.h"
+#include "common/languages/chinese_script.h"
 
 #include <gtest/gtest.h>
 

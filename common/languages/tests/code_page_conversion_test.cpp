@@ -1,4 +1,4 @@
-#include "engine/server/code_page_conversion.h"
+#include "common/languages/code_page_conversion.h"
 
 #include <gtest/gtest.h>
 

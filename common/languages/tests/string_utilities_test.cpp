@@ -1,4 +1,4 @@
-#include "engine/server/string_utilities.h"
+#include "common/languages/string_utilities.h"
 
 #include <gtest/gtest.h>
 

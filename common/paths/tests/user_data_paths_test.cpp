@@ -1,4 +1,4 @@
-#include "engine/server/user_data_paths.h"
+#include "common/paths/user_data_paths.h"
 
 #include <gtest/gtest.h>
 

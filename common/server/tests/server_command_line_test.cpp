@@ -1,4 +1,4 @@
-#include "engine/server/server_command_line.h"
+#include "common/server/server_command_line.h"
 
 #include <gtest/gtest.h>
 

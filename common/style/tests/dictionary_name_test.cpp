@@ -1,5 +1,5 @@
 // Splitting dictionary names and URLs, and the kinds their suffixes give.
-#include "engine/server/dictionary_name.h"
+#include "common/style/dictionary_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The preference table: its order, and which changes count.
-#include "engine/server/preference_table.h"
+#include "common/style/preference_table.h"
 
 #include <gtest/gtest.h>
 

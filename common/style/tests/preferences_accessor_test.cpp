@@ -1,9 +1,9 @@
-#include "engine/server/preferences_accessor.h"
+#include "common/style/preferences_accessor.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/server/hresult_exception.h"
-#include "engine/server/tests/fake_preferences.h"
+#include "platform/com/com_guard.h"
+#include "engine/testing/fake_preferences.h"
 
 namespace pellam::engine {
 namespace {

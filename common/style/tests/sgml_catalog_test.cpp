@@ -1,12 +1,12 @@
 // The SGML catalog in the per-user registry: the numbered document types,
 // their file paths and the markup-scheme URL the chain options make of them.
-#include "engine/server/sgml_catalog_pref_file.h"
+#include "common/prefs/sgml_catalog_pref_file.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
 
-#include "engine/server/preferences_accessor.h"
+#include "common/style/preferences_accessor.h"
 
 namespace pellam::engine {
 namespace {

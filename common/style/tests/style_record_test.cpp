@@ -1,11 +1,11 @@
 // The style record's exact bytes, and what damaged or failing streams give.
-#include "engine/server/style_record.h"
+#include "common/style/style_record.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/server/tests/test_streams.h"
+#include "engine/testing/test_streams.h"
 #include "platform/storage/memory_stream.h"
 #include "platform/storage/storage_error.h"
 

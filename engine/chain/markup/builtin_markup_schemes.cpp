@@ -1,4 +1,4 @@
-#include "engine/chain/builtin_markup_schemes.h"
+#include "engine/chain/markup/builtin_markup_schemes.h"
 
 #include <cstddef>
 

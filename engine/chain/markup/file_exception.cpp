@@ -1,4 +1,4 @@
-#include "engine/chain/file_exception.h"
+#include "engine/chain/markup/file_exception.h"
 
 namespace pellam::chain {
 

@@ -1,4 +1,4 @@
-#include "engine/chain/html_no_translate_filter.h"
+#include "engine/chain/markup/html_no_translate_filter.h"
 
 namespace pellam::chain {
 

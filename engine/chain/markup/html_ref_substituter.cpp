@@ -1,4 +1,4 @@
-#include "engine/chain/html_ref_substituter.h"
+#include "engine/chain/markup/html_ref_substituter.h"
 
 #include "platform/text/char_class.h"
 

@@ -20,9 +20,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/chain/compound_token_database.h"
+#include "engine/chain/markup/compound_token_database.h"
 #include "engine/chain/filter.h"
-#include "engine/chain/markup_tags.h"
+#include "engine/chain/markup/markup_tags.h"
 
 namespace pellam::chain {
 

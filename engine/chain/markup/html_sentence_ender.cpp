@@ -1,4 +1,4 @@
-#include "engine/chain/html_sentence_ender.h"
+#include "engine/chain/markup/html_sentence_ender.h"
 
 namespace pellam::chain {
 

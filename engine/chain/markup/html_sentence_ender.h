@@ -8,7 +8,7 @@
 #pragma once
 
 #include "engine/chain/filter.h"
-#include "engine/chain/markup_tags.h"
+#include "engine/chain/markup/markup_tags.h"
 
 namespace pellam::chain {
 

@@ -1,4 +1,4 @@
-#include "engine/chain/html_state_recorder.h"
+#include "engine/chain/markup/html_state_recorder.h"
 
 namespace pellam::chain {
 

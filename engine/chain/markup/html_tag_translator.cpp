@@ -1,4 +1,4 @@
-#include "engine/chain/html_tag_translator.h"
+#include "engine/chain/markup/html_tag_translator.h"
 
 #include "platform/text/char_class.h"
 

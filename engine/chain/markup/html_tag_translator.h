@@ -26,7 +26,7 @@
 #include <string_view>
 
 #include "engine/chain/filter.h"
-#include "engine/chain/markup_tags.h"
+#include "engine/chain/markup/markup_tags.h"
 
 namespace pellam::chain {
 

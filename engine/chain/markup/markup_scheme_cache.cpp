@@ -1,6 +1,6 @@
-#include "engine/chain/markup_scheme_cache.h"
+#include "engine/chain/markup/markup_scheme_cache.h"
 
-#include "engine/chain/file_exception.h"
+#include "engine/chain/markup/file_exception.h"
 
 namespace pellam::chain {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/chain/markup_tags.h"
+#include "engine/chain/markup/markup_tags.h"
 
 namespace pellam::chain {
 

@@ -1,13 +1,13 @@
-#include "engine/chain/markup_scheme_loader.h"
+#include "engine/chain/markup/markup_scheme_loader.h"
 
 #include <fstream>
 #include <optional>
 #include <streambuf>
 #include <vector>
 
-#include "engine/chain/builtin_markup_schemes.h"
-#include "engine/chain/file_exception.h"
-#include "engine/chain/sgml_markup_tags.h"
+#include "engine/chain/markup/builtin_markup_schemes.h"
+#include "engine/chain/markup/file_exception.h"
+#include "engine/chain/markup/sgml_markup_tags.h"
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 

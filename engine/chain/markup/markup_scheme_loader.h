@@ -18,10 +18,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/chain/markup_scheme_cache.h"
-#include "engine/chain/markup_scheme_error_sink.h"
-#include "engine/chain/markup_tags.h"
-#include "engine/chain/markup_tags_tokenizer.h"
+#include "engine/chain/markup/markup_scheme_cache.h"
+#include "engine/chain/markup/markup_scheme_error_sink.h"
+#include "engine/chain/markup/markup_tags.h"
+#include "engine/chain/markup/markup_tags_tokenizer.h"
 
 namespace pellam::chain {
 

@@ -1,18 +1,18 @@
-#include "engine/chain/markup_stage_dump.h"
+#include "engine/chain/markup/markup_stage_dump.h"
 
 #include <cstdio>
 #include <memory>
 #include <vector>
 
-#include "engine/chain/compound_token_database.h"
-#include "engine/chain/html_no_translate_filter.h"
-#include "engine/chain/html_ref_substituter.h"
-#include "engine/chain/html_sentence_ender.h"
-#include "engine/chain/html_state_recorder.h"
-#include "engine/chain/markup_state_store.h"
-#include "engine/chain/no_translate_filter.h"
-#include "engine/chain/sgml_tokenizer.h"
-#include "engine/chain/string_token_source.h"
+#include "engine/chain/markup/compound_token_database.h"
+#include "engine/chain/markup/html_no_translate_filter.h"
+#include "engine/chain/markup/html_ref_substituter.h"
+#include "engine/chain/markup/html_sentence_ender.h"
+#include "engine/chain/markup/html_state_recorder.h"
+#include "engine/chain/markup/markup_state_store.h"
+#include "engine/chain/markup/no_translate_filter.h"
+#include "engine/chain/markup/sgml_tokenizer.h"
+#include "engine/chain/markup/string_token_source.h"
 #include "engine/chain/token_type_registry.h"
 #include "platform/text/utf.h"
 

@@ -1,4 +1,4 @@
-#include "engine/chain/markup_state_store.h"
+#include "engine/chain/markup/markup_state_store.h"
 
 #include <algorithm>
 #include <iterator>

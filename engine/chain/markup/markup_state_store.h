@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/chain/markup_tags.h"
+#include "engine/chain/markup/markup_tags.h"
 #include "engine/chain/token_allocator.h"
 #include "engine/chain/token_text_store.h"
 

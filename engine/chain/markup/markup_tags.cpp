@@ -1,4 +1,4 @@
-#include "engine/chain/markup_tags.h"
+#include "engine/chain/markup/markup_tags.h"
 
 #include "engine/chain/token_text_store.h"
 #include "platform/text/char_class.h"

@@ -1,4 +1,4 @@
-#include "engine/chain/markup_tags_tokenizer.h"
+#include "engine/chain/markup/markup_tags_tokenizer.h"
 
 #include "platform/text/code_page.h"
 

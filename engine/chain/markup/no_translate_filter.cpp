@@ -1,4 +1,4 @@
-#include "engine/chain/no_translate_filter.h"
+#include "engine/chain/markup/no_translate_filter.h"
 
 #include <utility>
 

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "engine/chain/compound_token_database.h"
+#include "engine/chain/markup/compound_token_database.h"
 #include "engine/chain/filter.h"
 
 namespace pellam::chain {

@@ -1,7 +1,7 @@
-#include "engine/chain/sgml_doc_type_consumer.h"
+#include "engine/chain/markup/sgml_doc_type_consumer.h"
 
-#include "engine/chain/sgml_markup_tags.h"
-#include "engine/chain/sgml_tokenizer.h"
+#include "engine/chain/markup/sgml_markup_tags.h"
+#include "engine/chain/markup/sgml_tokenizer.h"
 #include "platform/text/char_class.h"
 
 namespace pellam::chain {

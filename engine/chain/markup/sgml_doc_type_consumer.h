@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "engine/chain/consumer.h"
-#include "engine/chain/markup_tags.h"
+#include "engine/chain/markup/markup_tags.h"
 
 namespace pellam::chain {
 

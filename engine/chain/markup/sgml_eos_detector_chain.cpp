@@ -1,8 +1,8 @@
-#include "engine/chain/sgml_eos_detector_chain.h"
+#include "engine/chain/markup/sgml_eos_detector_chain.h"
 
 #include <vector>
 
-#include "engine/chain/markup_scheme_loader.h"
+#include "engine/chain/markup/markup_scheme_loader.h"
 
 namespace pellam::chain {
 

@@ -1,4 +1,4 @@
-#include "engine/chain/sgml_markup_tags.h"
+#include "engine/chain/markup/sgml_markup_tags.h"
 
 namespace pellam::chain {
 namespace {

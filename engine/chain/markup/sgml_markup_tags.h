@@ -4,7 +4,7 @@
 // Threading and guarantees as for MarkupTags.
 #pragma once
 
-#include "engine/chain/markup_tags.h"
+#include "engine/chain/markup/markup_tags.h"
 
 namespace pellam::chain {
 

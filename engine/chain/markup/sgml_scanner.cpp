@@ -1,4 +1,4 @@
-#include "engine/chain/sgml_scanner.h"
+#include "engine/chain/markup/sgml_scanner.h"
 
 #include <algorithm>
 #include <cstdint>

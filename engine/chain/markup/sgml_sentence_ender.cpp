@@ -1,4 +1,4 @@
-#include "engine/chain/sgml_sentence_ender.h"
+#include "engine/chain/markup/sgml_sentence_ender.h"
 
 namespace pellam::chain {
 

@@ -1,6 +1,6 @@
-#include "engine/chain/sgml_state_chain.h"
+#include "engine/chain/markup/sgml_state_chain.h"
 
-#include "engine/chain/markup_scheme_loader.h"
+#include "engine/chain/markup/markup_scheme_loader.h"
 
 namespace pellam::chain {
 

@@ -15,12 +15,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/chain/html_ref_substituter.h"
-#include "engine/chain/html_state_recorder.h"
-#include "engine/chain/markup_scheme_error_sink.h"
-#include "engine/chain/markup_state_store.h"
-#include "engine/chain/sgml_markup_tags.h"
-#include "engine/chain/sgml_tokenizer.h"
+#include "engine/chain/markup/html_ref_substituter.h"
+#include "engine/chain/markup/html_state_recorder.h"
+#include "engine/chain/markup/markup_scheme_error_sink.h"
+#include "engine/chain/markup/markup_state_store.h"
+#include "engine/chain/markup/sgml_markup_tags.h"
+#include "engine/chain/markup/sgml_tokenizer.h"
 #include "engine/chain/terminal_consumer.h"
 
 namespace pellam::chain {

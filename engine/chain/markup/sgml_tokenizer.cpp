@@ -1,4 +1,4 @@
-#include "engine/chain/sgml_tokenizer.h"
+#include "engine/chain/markup/sgml_tokenizer.h"
 
 #include <algorithm>
 

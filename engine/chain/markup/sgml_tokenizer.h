@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "engine/chain/filter.h"
-#include "engine/chain/markup_tags.h"
-#include "engine/chain/sgml_scanner.h"
+#include "engine/chain/markup/markup_tags.h"
+#include "engine/chain/markup/sgml_scanner.h"
 
 namespace pellam::chain {
 

@@ -1,4 +1,4 @@
-#include "engine/chain/sgml_translation_filter.h"
+#include "engine/chain/markup/sgml_translation_filter.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "engine/chain/string_token_source.h"
+#include "engine/chain/markup/string_token_source.h"
 
 #include <algorithm>
 #include <utility>

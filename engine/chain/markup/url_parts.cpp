@@ -1,4 +1,4 @@
-#include "engine/chain/url_parts.h"
+#include "engine/chain/markup/url_parts.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "engine/chain/html_annotator.h"
+#include "engine/chain/output/html_annotator.h"
 
 #include <algorithm>
 #include <iterator>

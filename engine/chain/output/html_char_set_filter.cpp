@@ -1,4 +1,4 @@
-#include "engine/chain/html_char_set_filter.h"
+#include "engine/chain/output/html_char_set_filter.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
-#include "engine/chain/html_start_of_body_filter.h"
+#include "engine/chain/output/html_start_of_body_filter.h"
 
 #include <optional>
 
-#include "engine/chain/html_tag_translator.h"
-#include "engine/chain/url_parts.h"
+#include "engine/chain/markup/html_tag_translator.h"
+#include "engine/chain/markup/url_parts.h"
 #include "platform/text/char_class.h"
 
 namespace pellam::chain {

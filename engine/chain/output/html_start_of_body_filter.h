@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/chain/filter.h"
-#include "engine/chain/markup_tags.h"
+#include "engine/chain/markup/markup_tags.h"
 
 namespace pellam::chain {
 

@@ -1,4 +1,4 @@
-#include "engine/chain/no_translate_expander.h"
+#include "engine/chain/output/no_translate_expander.h"
 
 #include <vector>
 

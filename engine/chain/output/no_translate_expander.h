@@ -9,7 +9,7 @@
 // its chain.
 #pragma once
 
-#include "engine/chain/compound_token_database.h"
+#include "engine/chain/markup/compound_token_database.h"
 #include "engine/chain/filter.h"
 
 namespace pellam::chain {

@@ -1,4 +1,4 @@
-#include "engine/chain/sentence_retriever.h"
+#include "engine/chain/output/sentence_retriever.h"
 
 #include <utility>
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/chain/filter.h"
-#include "engine/chain/sentence_tokens_database.h"
+#include "engine/chain/output/sentence_tokens_database.h"
 
 namespace pellam::chain {
 

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "engine/chain/compound_token_database.h"
+#include "engine/chain/markup/compound_token_database.h"
 
 namespace pellam::chain {
 

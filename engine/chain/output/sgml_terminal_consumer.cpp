@@ -1,4 +1,4 @@
-#include "engine/chain/sgml_terminal_consumer.h"
+#include "engine/chain/output/sgml_terminal_consumer.h"
 
 #include <algorithm>
 #include <limits>

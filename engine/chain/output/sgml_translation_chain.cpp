@@ -1,9 +1,9 @@
-#include "engine/chain/sgml_translation_chain.h"
+#include "engine/chain/output/sgml_translation_chain.h"
 
 #include <stdexcept>
 
-#include "engine/chain/markup_scheme_loader.h"
-#include "engine/chain/sgml_translation_filter.h"
+#include "engine/chain/markup/markup_scheme_loader.h"
+#include "engine/chain/markup/sgml_translation_filter.h"
 
 namespace pellam::chain {
 

@@ -1,4 +1,4 @@
-#include "engine/chain/sgml_translation_chain_helper.h"
+#include "engine/chain/output/sgml_translation_chain_helper.h"
 
 #include <utility>
 

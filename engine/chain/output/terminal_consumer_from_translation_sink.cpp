@@ -1,10 +1,10 @@
-#include "engine/chain/terminal_consumer_from_translation_sink.h"
+#include "engine/chain/output/terminal_consumer_from_translation_sink.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "engine/chain/word_alignment_arrays.h"
+#include "engine/chain/words/word_alignment_arrays.h"
 #include "platform/base/hresult_exception.h"
 #include "platform/com/bstr.h"
 #include "platform/sys/time.h"

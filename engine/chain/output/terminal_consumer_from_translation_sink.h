@@ -26,11 +26,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/chain/compound_token_database.h"
-#include "engine/chain/sentence_tokens_database.h"
+#include "engine/chain/markup/compound_token_database.h"
+#include "engine/chain/output/sentence_tokens_database.h"
 #include "engine/chain/terminal_consumer.h"
 #include "engine/chain/text_offset_adjuster.h"
-#include "engine/chain/word_annotation_store.h"
+#include "engine/chain/markup/word_annotation_store.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_ptr.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "engine/chain/input_char_stream.h"
-#include "engine/chain/translation_source_reader.h"
+#include "engine/chain/source/translation_source_reader.h"
 
 namespace pellam::chain::SentenceLexer {
 

@@ -1,4 +1,4 @@
-#include "engine/chain/producer_from_translation_source.h"
+#include "engine/chain/source/producer_from_translation_source.h"
 
 #include "engine/chain/user_canceled_exception.h"
 

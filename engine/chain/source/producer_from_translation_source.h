@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "engine/chain/producer.h"
-#include "engine/chain/translation_source_reader.h"
+#include "engine/chain/source/translation_source_reader.h"
 
 namespace pellam::chain {
 

@@ -1,11 +1,11 @@
-#include "engine/chain/sentence_end_finder.h"
+#include "engine/chain/source/sentence_end_finder.h"
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
 
 #include "engine/chain/eof_exception.h"
-#include "engine/chain/input_char_stream_from_dispatch.h"
+#include "engine/chain/source/input_char_stream_from_dispatch.h"
 
 namespace pellam::chain {
 namespace {

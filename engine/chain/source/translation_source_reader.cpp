@@ -1,4 +1,4 @@
-#include "engine/chain/translation_source_reader.h"
+#include "engine/chain/source/translation_source_reader.h"
 
 #include "platform/base/hresult_exception.h"
 #include "platform/com/bstr.h"

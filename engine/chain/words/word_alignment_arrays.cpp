@@ -1,4 +1,4 @@
-#include "engine/chain/word_alignment_arrays.h"
+#include "engine/chain/words/word_alignment_arrays.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "engine/server/cxx_converter_engine.h"
+#include "engine/server/binding/cxx_converter_engine.h"
 
 #include <vector>
 
-#include "engine/server/code_page_conversion.h"
-#include "engine/server/engine_library_error.h"
+#include "common/languages/code_page_conversion.h"
+#include "common/errors/engine_library_error.h"
 
 namespace pellam::engine {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/server/engine_library_exports.h"
+#include "engine/server/binding/engine_library_exports.h"
 #include "platform/fs/library.h"
 
 namespace pellam::engine {

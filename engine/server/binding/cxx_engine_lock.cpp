@@ -1,15 +1,15 @@
-#include "engine/server/cxx_engine_lock.h"
+#include "engine/server/binding/cxx_engine_lock.h"
 
 #include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>
 
-#include "engine/server/chinese_script.h"
-#include "engine/server/cxx_converter_engine.h"
-#include "engine/server/preferences_accessor.h"
-#include "engine/server/user_data_paths.h"
-#include "engine/server/user_tma.h"
+#include "common/languages/chinese_script.h"
+#include "engine/server/binding/cxx_converter_engine.h"
+#include "common/style/preferences_accessor.h"
+#include "common/paths/user_data_paths.h"
+#include "engine/server/binding/user_tma.h"
 #include "platform/sys/critical_section.h"
 #include "platform/text/char_class.h"
 

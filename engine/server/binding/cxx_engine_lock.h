@@ -23,7 +23,7 @@
 
 #include "engine/chain/word_alignment.h"
 #include "engine/server/alt_word_info.h"
-#include "engine/server/cxx_engine_wrapper.h"
+#include "engine/server/binding/cxx_engine_wrapper.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
 

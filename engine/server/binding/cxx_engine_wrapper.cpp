@@ -1,15 +1,15 @@
-#include "engine/server/cxx_engine_wrapper.h"
+#include "engine/server/binding/cxx_engine_wrapper.h"
 
 #include <algorithm>
 #include <array>
 #include <new>
 #include <system_error>
 
-#include "engine/server/code_page_conversion.h"
-#include "engine/server/engine_word_records.h"
-#include "engine/server/hresult_exception.h"
+#include "common/languages/code_page_conversion.h"
+#include "engine/server/binding/engine_word_records.h"
+#include "platform/com/com_guard.h"
 #include "engine/server/stdfile_tool.h"
-#include "engine/server/user_data_paths.h"
+#include "common/paths/user_data_paths.h"
 
 namespace pellam::engine {
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "engine/chain/word_alignment.h"
-#include "engine/server/engine_library_error.h"
-#include "engine/server/engine_library_exports.h"
-#include "engine/server/engine_word_records.h"
+#include "common/errors/engine_library_error.h"
+#include "engine/server/binding/engine_library_exports.h"
+#include "engine/server/binding/engine_word_records.h"
 #include "platform/fs/library.h"
 
 namespace pellam::engine {
@@ -42,8 +42,8 @@ struct AlternateTranslation {
 
 class CxXEngineWrapper {
  public:
-  using EngineDLLNotFound = engine::EngineDLLNotFound;
-  using EngineError = engine::EngineError;
+  using EngineDLLNotFound = pellam::EngineDLLNotFound;
+  using EngineError = pellam::EngineError;
   using LookupBuffer = std::vector<uint8_t>;
 
   // Loads the library from `program_folder`/JapaneseSChinese.

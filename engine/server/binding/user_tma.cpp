@@ -1,10 +1,10 @@
-#include "engine/server/user_tma.h"
+#include "engine/server/binding/user_tma.h"
 
 #include <fstream>
 
 #include "engine/chain/text_offset_adjuster.h"
-#include "engine/server/code_page_conversion.h"
-#include "engine/server/user_data_paths.h"
+#include "common/languages/code_page_conversion.h"
+#include "common/paths/user_data_paths.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/transport/class_registration.h"
 

@@ -1,4 +1,4 @@
-#include "engine/server/cxx_eos_detector_chain.h"
+#include "engine/server/markup/cxx_eos_detector_chain.h"
 
 namespace pellam::engine {
 

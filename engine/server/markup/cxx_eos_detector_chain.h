@@ -11,8 +11,8 @@
 
 #include "engine/chain/input_char_stream.h"
 #include "engine/chain/producer_from_input_char_stream.h"
-#include "engine/chain/sgml_eos_detector_chain.h"
-#include "engine/server/cxx_sentence_ender.h"
+#include "engine/chain/markup/sgml_eos_detector_chain.h"
+#include "engine/server/markup/cxx_sentence_ender.h"
 
 namespace pellam::engine {
 

@@ -1,4 +1,4 @@
-#include "engine/server/cxx_sentence_ender.h"
+#include "engine/server/markup/cxx_sentence_ender.h"
 
 #include <stdexcept>
 

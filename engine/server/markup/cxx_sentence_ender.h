@@ -7,7 +7,7 @@
 // chain; exceptions of the upstream pass out of Produce.
 #pragma once
 
-#include "engine/chain/sgml_sentence_ender.h"
+#include "engine/chain/markup/sgml_sentence_ender.h"
 
 namespace pellam::engine {
 

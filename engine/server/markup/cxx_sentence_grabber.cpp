@@ -1,10 +1,10 @@
-#include "engine/server/cxx_sentence_grabber.h"
+#include "engine/server/markup/cxx_sentence_grabber.h"
 
 #include "engine/chain/eof_exception.h"
-#include "engine/chain/sentence_end_finder.h"
-#include "engine/server/cxx_eos_detector_chain.h"
-#include "engine/server/preferences_accessor.h"
-#include "engine/server/translation_error_scheme_sink.h"
+#include "engine/chain/source/sentence_end_finder.h"
+#include "engine/server/markup/cxx_eos_detector_chain.h"
+#include "common/style/preferences_accessor.h"
+#include "engine/server/markup/translation_error_scheme_sink.h"
 
 namespace pellam::engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/server/cxx_sgml_translation_chain_helper.h"
+#include "engine/server/markup/cxx_sgml_translation_chain_helper.h"
 
 #include <utility>
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/chain/sgml_translation_chain_helper.h"
-#include "engine/server/cxx_sentence_ender.h"
-#include "engine/server/cxx_tag_translator.h"
-#include "engine/server/cxx_translation_filter.h"
-#include "engine/server/preferences_accessor.h"
-#include "engine/server/translation_error_scheme_sink.h"
+#include "engine/chain/output/sgml_translation_chain_helper.h"
+#include "engine/server/markup/cxx_sentence_ender.h"
+#include "engine/server/markup/cxx_tag_translator.h"
+#include "engine/server/markup/cxx_translation_filter.h"
+#include "common/style/preferences_accessor.h"
+#include "engine/server/markup/translation_error_scheme_sink.h"
 
 namespace pellam::engine {
 

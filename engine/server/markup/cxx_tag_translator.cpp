@@ -1,4 +1,4 @@
-#include "engine/server/cxx_tag_translator.h"
+#include "engine/server/markup/cxx_tag_translator.h"
 
 #include "engine/server/simple_piggy_translate_helper_with_progress.h"
 

@@ -8,7 +8,7 @@
 // out of Produce.
 #pragma once
 
-#include "engine/chain/html_tag_translator.h"
+#include "engine/chain/markup/html_tag_translator.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
 

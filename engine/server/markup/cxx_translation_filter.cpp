@@ -1,4 +1,4 @@
-#include "engine/server/cxx_translation_filter.h"
+#include "engine/server/markup/cxx_translation_filter.h"
 
 #include "engine/server/simple_piggy_translate_helper_with_progress.h"
 

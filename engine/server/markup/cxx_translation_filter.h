@@ -9,7 +9,7 @@
 // failure passes out of Produce.
 #pragma once
 
-#include "engine/chain/sgml_translation_filter.h"
+#include "engine/chain/markup/sgml_translation_filter.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
 

@@ -1,7 +1,7 @@
-#include "engine/server/halvorn_sgml_document.h"
+#include "engine/server/markup/halvorn_sgml_document.h"
 
-#include "engine/chain/sgml_doc_type_consumer.h"
-#include "engine/server/hresult_exception.h"
+#include "engine/chain/markup/sgml_doc_type_consumer.h"
+#include "platform/com/com_guard.h"
 #include "platform/com/bstr.h"
 
 namespace pellam::engine {

@@ -1,10 +1,10 @@
-#include "engine/server/markup_context_builder.h"
+#include "engine/server/markup/markup_context_builder.h"
 
-#include "engine/chain/producer_from_translation_source.h"
-#include "engine/chain/sgml_state_chain.h"
-#include "engine/server/hresult_exception.h"
-#include "engine/server/preferences_accessor.h"
-#include "engine/server/translation_error_scheme_sink.h"
+#include "engine/chain/source/producer_from_translation_source.h"
+#include "engine/chain/markup/sgml_state_chain.h"
+#include "platform/com/com_guard.h"
+#include "common/style/preferences_accessor.h"
+#include "engine/server/markup/translation_error_scheme_sink.h"
 
 namespace pellam::engine {
 

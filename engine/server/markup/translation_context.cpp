@@ -1,6 +1,6 @@
-#include "engine/server/translation_context.h"
+#include "engine/server/markup/translation_context.h"
 
-#include "engine/server/hresult_exception.h"
+#include "platform/com/com_guard.h"
 #include "platform/com/bstr.h"
 
 namespace pellam::engine {

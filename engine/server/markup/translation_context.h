@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/server/server_lock.h"
+#include "common/server/server_lock.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"

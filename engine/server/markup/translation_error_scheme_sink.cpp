@@ -1,4 +1,4 @@
-#include "engine/server/translation_error_scheme_sink.h"
+#include "engine/server/markup/translation_error_scheme_sink.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "engine/chain/word_alignment_arrays.h"
+#include "engine/chain/words/word_alignment_arrays.h"
 #include "engine/server/alternate_words_info_object.h"
 #include "engine/server/tests/engine_binding_fixture.h"
 

@@ -18,9 +18,9 @@
 #include <iterator>
 #include <thread>
 
-#include "engine/chain/word_alignment_arrays.h"
-#include "engine/server/tests/engine_client.h"
-#include "engine/server/user_data_paths.h"
+#include "engine/chain/words/word_alignment_arrays.h"
+#include "engine/testing/engine_client.h"
+#include "common/paths/user_data_paths.h"
 #include "interfaces/engine_pairs.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/co_runtime.h"
@@ -407,7 +407,7 @@ TEST(EngineProcessTest, AlternateWordsChosenInflectionAndLearningFromAClient) {
   // The choice is kept in the style's learning folder, which the server and
   // this client share; a bad index is refused and changes nothing.
   const std::filesystem::path learned =
-      std::filesystem::path(engine::GetUserDataFolder("JCtTranslation")) / "User" /
+      std::filesystem::path(GetUserDataFolder("JCtTranslation")) / "User" /
       "priorities.txt";
   const auto read = [&learned] {
     std::ifstream in(learned, std::ios::binary);

@@ -1,4 +1,4 @@
-#include "engine/server/engine_word_records.h"
+#include "engine/server/binding/engine_word_records.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "engine/server/tests/engine_binding_fixture.h"
-#include "engine/server/user_data_paths.h"
-#include "engine/server/user_tma.h"
+#include "common/paths/user_data_paths.h"
+#include "engine/server/binding/user_tma.h"
 #include "platform/com/class_factory.h"
 #include "platform/registry/reg_key.h"
 
@@ -89,7 +89,7 @@ class ExampleSentenceTest : public EngineBindingTest {
                               u"Software\\Classes\\P21MultiTMASearch.Application\\CLSID");
     ASSERT_TRUE(key);
     ASSERT_EQ(key->WriteString(u"", GuidToU16String(kSearchClsid)), ERROR_SUCCESS);
-    auto factory = MakeComObject<ClassFactory<FakeSearch>>();
+    auto factory = MakeClassFactory<FakeSearch>();
     ASSERT_EQ(CoRegisterClassObject(kSearchClsid, factory->Identity(), CLSCTX_INPROC_SERVER,
                                     REGCLS_MULTIPLEUSE, &cookie_),
               S_OK);

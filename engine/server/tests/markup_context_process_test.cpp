@@ -5,8 +5,8 @@
 
 #include <thread>
 
-#include "engine/server/memory_translation_source.h"
-#include "engine/server/tests/engine_client.h"
+#include "common/client/memory_translation_source.h"
+#include "engine/testing/engine_client.h"
 #include "interfaces/engine_pairs.h"
 #include "platform/com/bstr.h"
 
@@ -21,7 +21,7 @@ TEST(MarkupContextProcessTest, DocumentTypesAndContextsReadTheClientsText) {
   ASSERT_TRUE(engine);
   auto source = [](std::u16string_view text) {
     return ComPtr<IDispatch>(static_cast<ITranslationSource*>(
-        MakeComObject<engine::MemoryTranslationSource>(text).Get()));
+        MakeComObject<MemoryTranslationSource>(text).Get()));
   };
 
   ComPtr<ITranslationEngine3> typed;

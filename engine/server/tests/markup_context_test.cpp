@@ -8,13 +8,13 @@
 #include <fstream>
 #include <thread>
 
-#include "engine/chain/tests/fake_sources.h"
-#include "engine/server/halvorn_sgml_document.h"
-#include "engine/server/hresult_exception.h"
-#include "engine/server/markup_context_builder.h"
-#include "engine/server/tests/fake_preferences.h"
-#include "engine/server/tests/recording_error_sink.h"
-#include "engine/server/translation_context.h"
+#include "engine/testing/fake_sources.h"
+#include "engine/server/markup/halvorn_sgml_document.h"
+#include "platform/com/com_guard.h"
+#include "engine/server/markup/markup_context_builder.h"
+#include "engine/testing/fake_preferences.h"
+#include "engine/testing/recording_error_sink.h"
+#include "engine/server/markup/translation_context.h"
 #include "engine/server/translation_engine.h"
 #include "platform/registry/reg_key.h"
 #include "platform/text/utf.h"

@@ -10,16 +10,16 @@
 
 #include "engine/chain/eof_exception.h"
 #include "engine/chain/input_char_stream_from_string.h"
-#include "engine/chain/markup_stage_dump.h"
-#include "engine/chain/tests/golden_file.h"
+#include "engine/chain/markup/markup_stage_dump.h"
+#include "engine/testing/golden_file.h"
 #include "engine/chain/token_allocator.h"
 #include "engine/chain/token_text_store.h"
-#include "engine/server/cxx_sentence_ender.h"
-#include "engine/server/cxx_sentence_grabber.h"
-#include "engine/server/engine_profile.h"
-#include "engine/server/memory_translation_source.h"
-#include "engine/server/tests/fake_preferences.h"
-#include "engine/server/tests/recording_error_sink.h"
+#include "engine/server/markup/cxx_sentence_ender.h"
+#include "engine/server/markup/cxx_sentence_grabber.h"
+#include "common/server/engine_profile.h"
+#include "common/client/memory_translation_source.h"
+#include "engine/testing/fake_preferences.h"
+#include "engine/testing/recording_error_sink.h"
 #include "engine/server/translation_engine.h"
 #include "platform/com/safearray.h"
 #include "platform/text/utf.h"
@@ -231,7 +231,7 @@ TEST(CxXSentenceGrabberTest, LeavesTheStreamAfterEachSentence) {
 // testdata/markup_sentences (PELLAM_UPDATE_GOLDEN=1 rewrites them).
 TEST(CxXSentenceGrabberTest, FixturesAreCutIntoTheirSourceText) {
   namespace fs = std::filesystem;
-  const fs::path fixtures = fs::path(PELLAM_SOURCE_DIR) / "engine/chain/testdata/markup";
+  const fs::path fixtures = fs::path(PELLAM_SOURCE_DIR) / "engine/chain/markup/testdata/markup";
   const fs::path goldens = fs::path(PELLAM_TEST_DATA_DIR) / "markup_sentences";
   int checked = 0;
   for (const fs::directory_entry& entry : fs::directory_iterator(fixtures)) {

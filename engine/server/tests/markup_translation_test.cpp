@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "engine/chain/markup_scheme_loader.h"
-#include "engine/chain/sgml_markup_tags.h"
-#include "engine/chain/tests/list_source.h"
-#include "engine/server/cxx_tag_translator.h"
-#include "engine/server/cxx_translation_filter.h"
+#include "engine/chain/markup/markup_scheme_loader.h"
+#include "engine/chain/markup/sgml_markup_tags.h"
+#include "engine/testing/list_source.h"
+#include "engine/server/markup/cxx_tag_translator.h"
+#include "engine/server/markup/cxx_translation_filter.h"
 #include "engine/server/tests/engine_binding_fixture.h"
 
 namespace pellam::engine {

@@ -4,11 +4,11 @@
 
 #include <thread>
 
-#include "engine/server/hresult_exception.h"
-#include "engine/server/tests/fake_background_translation.h"
-#include "engine/server/tests/fake_preferences.h"
-#include "engine/server/tests/recording_error_sink.h"
-#include "engine/server/translation_context.h"
+#include "platform/com/com_guard.h"
+#include "engine/testing/fake_background_translation.h"
+#include "engine/testing/fake_preferences.h"
+#include "engine/testing/recording_error_sink.h"
+#include "engine/server/markup/translation_context.h"
 #include "platform/com/safearray.h"
 
 namespace pellam::engine {

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <thread>
 
-#include "engine/server/style_record.h"
-#include "engine/server/tests/recording_error_sink.h"
-#include "engine/server/tests/test_streams.h"
+#include "common/style/style_record.h"
+#include "engine/testing/recording_error_sink.h"
+#include "engine/testing/test_streams.h"
 #include "interfaces/engine_pairs.h"
 #include "platform/com/loopback_channel.h"
 #include "platform/com/safearray.h"

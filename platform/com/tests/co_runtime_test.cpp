@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/com/class_factory.h"
-#include "platform/com/tests/sample_object.h"
-#include "platform/com/tests/test_objects.h"
+#include "platform/testing/sample_object.h"
+#include "platform/testing/test_objects.h"
 
 namespace pellam {
 namespace {
@@ -56,7 +56,7 @@ class ClassTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-    factory_ = MakeComObject<ClassFactory<SampleObject>>();
+    factory_ = MakeClassFactory<SampleObject>();
   }
   void TearDown() override {
     factory_.reset();
@@ -69,7 +69,7 @@ class ClassTableTest : public ::testing::Test {
                             reinterpret_cast<void**>(out->ReleaseAndGetAddressOf()));
   }
 
-  ComPtr<ClassFactory<SampleObject>> factory_;
+  ComPtr<ClassFactory> factory_;
 };
 
 TEST_F(ClassTableTest, CreatesFromRegisteredClassObjectsUntilRevoked) {

@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
-#include "engine/server/com_qi_helper.h"
-#include "engine/server/hresult_exception.h"
-#include "engine/server/require_interface.h"
-#include "engine/server/tests/fake_preferences.h"
-#include "engine/server/variant_to_wstring_vector.h"
+#include "platform/com/com_guard.h"
+#include "platform/com/com_qi_helper.h"
+#include "platform/com/error_info.h"
+#include "platform/com/require_interface.h"
 #include "platform/com/safearray.h"
+#include "platform/com/variant_to_wstring_vector.h"
+#include "platform/testing/test_objects.h"
 
-namespace pellam::engine {
+namespace pellam {
 namespace {
 
-using testing::FakePreferences;
+using testing::Counted;
+using testing::IFirst;
+using testing::ISecond;
 
 HRESULT RaisedBy(auto&& body) {
   try {
@@ -59,22 +62,21 @@ TEST(ComHelpersTest, VariantToWStringVector) {
 
 TEST(ComHelpersTest, RequireInterfaceAndQiHelper) {
   EXPECT_EQ(RaisedBy([] { RequireInterface(ComPtr<IDispatch>()); }), E_NOINTERFACE);
-  auto prefs = MakeComObject<FakePreferences>();
+  auto object = MakeComObject<Counted>();
   {
-    ComQIHelper<ITranslationPreferences2> held(static_cast<ITranslationPreferences2*>(prefs.Get()));
+    ComQIHelper<IFirst> held(static_cast<ISecond*>(object.Get()));
     ASSERT_TRUE(held);
-    ComPtr<ITranslationPreferences2> copy = RequireInterface(ComPtr(held.get()));
-    EXPECT_EQ(copy.Get(), static_cast<ITranslationPreferences2*>(prefs.Get()));
-    ComQIHelper<IFeaturesSupported> refused(held.dispatch());
+    ComPtr<IFirst> copy = RequireInterface(ComPtr(held.get()));
+    EXPECT_EQ(copy.Get(), static_cast<IFirst*>(object.Get()));
+    ComQIHelper<ISupportErrorInfo> refused(held.dispatch());
     EXPECT_FALSE(refused);
     EXPECT_NE(refused.dispatch(), nullptr);
   }
   // Both helpers released both their references.
-  EXPECT_EQ(prefs->AddRef(), 2u);
-  prefs->Release();
-  ComQIHelper<ITranslationPreferences2> empty(nullptr);
+  EXPECT_EQ(testing::RefCount(object->Identity()), 1u);
+  ComQIHelper<IFirst> empty(nullptr);
   EXPECT_FALSE(empty);
 }
 
 }  // namespace
-}  // namespace pellam::engine
+}  // namespace pellam

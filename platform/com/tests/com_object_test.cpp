@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/com/tests/test_objects.h"
+#include "platform/testing/test_objects.h"
 
 namespace pellam {
 namespace {

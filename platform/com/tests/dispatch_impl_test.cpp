@@ -8,8 +8,8 @@
 
 #include "platform/com/loopback_channel.h"
 #include "platform/com/safearray.h"
-#include "platform/com/tests/sample_object.h"
-#include "platform/com/tests/test_objects.h"
+#include "platform/testing/sample_object.h"
+#include "platform/testing/test_objects.h"
 #include "platform/text/utf.h"
 
 namespace pellam {

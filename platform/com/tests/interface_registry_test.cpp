@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/idl/standard.h"
-#include "platform/com/tests/sample.h"
+#include "platform/testing/sample.h"
 
 namespace pellam {
 namespace {

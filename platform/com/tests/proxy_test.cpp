@@ -8,9 +8,9 @@
 #include "platform/com/idl/standard.h"
 #include "platform/com/loopback_channel.h"
 #include "platform/com/safearray.h"
-#include "platform/com/tests/sample_calls.h"
-#include "platform/com/tests/sample_object.h"
-#include "platform/com/tests/test_objects.h"
+#include "platform/testing/sample_calls.h"
+#include "platform/testing/sample_object.h"
+#include "platform/testing/test_objects.h"
 
 namespace pellam {
 namespace {

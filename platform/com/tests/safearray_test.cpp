@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/com/tests/test_objects.h"
+#include "platform/testing/test_objects.h"
 
 namespace pellam {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/com/safearray.h"
-#include "platform/com/tests/test_objects.h"
+#include "platform/testing/test_objects.h"
 #include "platform/text/utf.h"
 
 namespace pellam {

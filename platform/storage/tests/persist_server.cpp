@@ -34,6 +34,6 @@ int main(int argc, char** argv) {
   LocalServerOptions options;
   options.classes.push_back(
       {{testing::kStyleRecordClass, persist_server::kProgId, u"Storage test record"},
-       [] { return ComPtr<IClassFactory>(MakeComObject<ClassFactory<ServedRecord>>()); }});
+       [] { return ComPtr<IClassFactory>(MakeClassFactory<ServedRecord>()); }});
   return RunLocalServer(argc, argv, options);
 }

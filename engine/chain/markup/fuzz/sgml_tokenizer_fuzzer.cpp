@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/chain/markup_scheme_loader.h"
-#include "engine/chain/sgml_markup_tags.h"
-#include "engine/chain/tests/tokenizer_accounting.h"
+#include "engine/chain/markup/markup_scheme_loader.h"
+#include "engine/chain/markup/sgml_markup_tags.h"
+#include "engine/testing/tokenizer_accounting.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const pellam::chain::SGMLMarkupTags* const tags = [] {

@@ -1,4 +1,4 @@
-#include "engine/chain/compound_token_database.h"
+#include "engine/chain/markup/compound_token_database.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/chain/builtin_markup_schemes.h"
-#include "engine/chain/markup_scheme_loader.h"
-#include "engine/chain/sgml_markup_tags.h"
-#include "engine/chain/tests/test_error_sink.h"
+#include "engine/chain/markup/builtin_markup_schemes.h"
+#include "engine/chain/markup/markup_scheme_loader.h"
+#include "engine/chain/markup/sgml_markup_tags.h"
+#include "engine/testing/test_error_sink.h"
 #include "platform/text/utf.h"
 
 namespace pellam::chain {

@@ -1,11 +1,11 @@
-#include "engine/chain/html_tag_translator.h"
+#include "engine/chain/markup/html_tag_translator.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
 
-#include "engine/chain/tests/markup_test_support.h"
+#include "engine/testing/markup_test_support.h"
 
 namespace pellam::chain {
 namespace {

@@ -3,15 +3,15 @@
 
 #include <memory>
 
-#include "engine/chain/compound_token_database.h"
-#include "engine/chain/html_no_translate_filter.h"
-#include "engine/chain/html_ref_substituter.h"
-#include "engine/chain/html_sentence_ender.h"
-#include "engine/chain/no_translate_filter.h"
-#include "engine/chain/sgml_tokenizer.h"
-#include "engine/chain/string_token_source.h"
-#include "engine/chain/tests/list_source.h"
-#include "engine/chain/tests/markup_test_support.h"
+#include "engine/chain/markup/compound_token_database.h"
+#include "engine/chain/markup/html_no_translate_filter.h"
+#include "engine/chain/markup/html_ref_substituter.h"
+#include "engine/chain/markup/html_sentence_ender.h"
+#include "engine/chain/markup/no_translate_filter.h"
+#include "engine/chain/markup/sgml_tokenizer.h"
+#include "engine/chain/markup/string_token_source.h"
+#include "engine/testing/list_source.h"
+#include "engine/testing/markup_test_support.h"
 
 namespace pellam::chain {
 namespace {

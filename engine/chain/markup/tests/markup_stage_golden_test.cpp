@@ -12,10 +12,10 @@
 #include <iterator>
 #include <string>
 
-#include "engine/chain/markup_stage_dump.h"
-#include "engine/chain/tests/golden_file.h"
-#include "engine/chain/tests/markup_test_support.h"
-#include "engine/chain/tests/test_error_sink.h"
+#include "engine/chain/markup/markup_stage_dump.h"
+#include "engine/testing/golden_file.h"
+#include "engine/testing/markup_test_support.h"
+#include "engine/testing/test_error_sink.h"
 #include "platform/text/utf.h"
 
 namespace pellam::chain {

@@ -1,14 +1,14 @@
-#include "engine/chain/markup_state_store.h"
+#include "engine/chain/markup/markup_state_store.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "engine/chain/html_state_recorder.h"
-#include "engine/chain/sgml_tokenizer.h"
-#include "engine/chain/string_token_source.h"
-#include "engine/chain/tests/markup_test_support.h"
+#include "engine/chain/markup/html_state_recorder.h"
+#include "engine/chain/markup/sgml_tokenizer.h"
+#include "engine/chain/markup/string_token_source.h"
+#include "engine/testing/markup_test_support.h"
 
 namespace pellam::chain {
 namespace {

@@ -1,9 +1,9 @@
-#include "engine/chain/sgml_markup_tags.h"
+#include "engine/chain/markup/sgml_markup_tags.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/chain/markup_scheme_loader.h"
+#include "engine/chain/markup/markup_scheme_loader.h"
 #include "engine/chain/token_text_store.h"
 #include "platform/text/utf.h"
 

@@ -1,4 +1,4 @@
-#include "engine/chain/markup_tags_tokenizer.h"
+#include "engine/chain/markup/markup_tags_tokenizer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/chain/tests/failing_stream_buffer.h"
+#include "engine/testing/failing_stream_buffer.h"
 #include "platform/text/utf.h"
 
 namespace pellam::chain {

@@ -1,13 +1,13 @@
-#include "engine/chain/sgml_eos_detector_chain.h"
+#include "engine/chain/markup/sgml_eos_detector_chain.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/chain/markup_stage_dump.h"
-#include "engine/chain/sgml_sentence_ender.h"
-#include "engine/chain/string_token_source.h"
-#include "engine/chain/tests/test_error_sink.h"
+#include "engine/chain/markup/markup_stage_dump.h"
+#include "engine/chain/markup/sgml_sentence_ender.h"
+#include "engine/chain/markup/string_token_source.h"
+#include "engine/testing/test_error_sink.h"
 
 namespace pellam::chain {
 namespace {

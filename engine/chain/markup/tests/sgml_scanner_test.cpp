@@ -1,4 +1,4 @@
-#include "engine/chain/sgml_scanner.h"
+#include "engine/chain/markup/sgml_scanner.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "engine/chain/markup_stage_dump.h"
+#include "engine/chain/markup/markup_stage_dump.h"
 #include "engine/chain/token.h"
 
 namespace pellam::chain {

@@ -1,15 +1,15 @@
 // The state chain (open elements at the end of a text, from an earlier
 // state) and the document-type reader, over small texts and the SGML fixture.
-#include "engine/chain/sgml_state_chain.h"
+#include "engine/chain/markup/sgml_state_chain.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "engine/chain/sgml_doc_type_consumer.h"
-#include "engine/chain/string_token_source.h"
-#include "engine/chain/tests/test_error_sink.h"
+#include "engine/chain/markup/sgml_doc_type_consumer.h"
+#include "engine/chain/markup/string_token_source.h"
+#include "engine/testing/test_error_sink.h"
 #include "platform/text/utf.h"
 
 namespace pellam::chain {

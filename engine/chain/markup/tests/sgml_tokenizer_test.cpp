@@ -1,4 +1,4 @@
-#include "engine/chain/sgml_tokenizer.h"
+#include "engine/chain/markup/sgml_tokenizer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,9 +7,9 @@
 #include <memory>
 #include <random>
 
-#include "engine/chain/string_token_source.h"
-#include "engine/chain/tests/markup_test_support.h"
-#include "engine/chain/tests/tokenizer_accounting.h"
+#include "engine/chain/markup/string_token_source.h"
+#include "engine/testing/markup_test_support.h"
+#include "engine/testing/tokenizer_accounting.h"
 
 namespace pellam::chain {
 namespace {

@@ -1,11 +1,11 @@
-#include "engine/chain/sgml_translation_filter.h"
+#include "engine/chain/markup/sgml_translation_filter.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "engine/chain/tests/list_source.h"
-#include "engine/chain/tests/markup_test_support.h"
+#include "engine/testing/list_source.h"
+#include "engine/testing/markup_test_support.h"
 
 namespace pellam::chain {
 namespace {

@@ -1,8 +1,8 @@
-#include "engine/chain/url_parts.h"
+#include "engine/chain/markup/url_parts.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/chain/file_exception.h"
+#include "engine/chain/markup/file_exception.h"
 #include "platform/text/utf.h"
 
 namespace pellam::chain {

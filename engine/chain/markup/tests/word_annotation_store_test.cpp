@@ -1,4 +1,4 @@
-#include "engine/chain/word_annotation_store.h"
+#include "engine/chain/markup/word_annotation_store.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 #include <iterator>
 #include <string>
 
-#include "engine/chain/markup_scheme_error_sink.h"
-#include "engine/chain/markup_scheme_loader.h"
-#include "engine/chain/markup_stage_dump.h"
-#include "engine/chain/sgml_markup_tags.h"
+#include "engine/chain/markup/markup_scheme_error_sink.h"
+#include "engine/chain/markup/markup_scheme_loader.h"
+#include "engine/chain/markup/markup_stage_dump.h"
+#include "engine/chain/markup/sgml_markup_tags.h"
 #include "platform/text/utf.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/chain/html_annotator.h"
-#include "engine/chain/html_state_recorder.h"
-#include "engine/chain/sgml_tokenizer.h"
-#include "engine/chain/string_token_source.h"
-#include "engine/chain/tests/markup_test_support.h"
+#include "engine/chain/output/html_annotator.h"
+#include "engine/chain/markup/html_state_recorder.h"
+#include "engine/chain/markup/sgml_tokenizer.h"
+#include "engine/chain/markup/string_token_source.h"
+#include "engine/testing/markup_test_support.h"
 
 namespace pellam::chain {
 namespace {

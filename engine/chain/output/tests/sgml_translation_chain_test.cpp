@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/chain/sgml_translation_chain_helper.h"
-#include "engine/chain/tests/fake_sources.h"
+#include "engine/chain/output/sgml_translation_chain_helper.h"
+#include "engine/testing/fake_sources.h"
 #include "engine/chain/user_canceled_exception.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"

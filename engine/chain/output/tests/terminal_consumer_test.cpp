@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/chain/sentence_retriever.h"
-#include "engine/chain/sgml_terminal_consumer.h"
-#include "engine/chain/terminal_consumer_from_translation_sink.h"
-#include "engine/chain/tests/fake_sources.h"
-#include "engine/chain/tests/list_source.h"
-#include "engine/chain/word_alignment_arrays.h"
+#include "engine/chain/output/sentence_retriever.h"
+#include "engine/chain/output/sgml_terminal_consumer.h"
+#include "engine/chain/output/terminal_consumer_from_translation_sink.h"
+#include "engine/testing/fake_sources.h"
+#include "engine/testing/list_source.h"
+#include "engine/chain/words/word_alignment_arrays.h"
 #include "platform/base/hresult_exception.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"

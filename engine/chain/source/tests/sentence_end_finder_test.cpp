@@ -1,4 +1,4 @@
-#include "engine/chain/sentence_end_finder.h"
+#include "engine/chain/source/sentence_end_finder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/chain/sentence_grabber.h"
-#include "engine/chain/tests/fake_sources.h"
+#include "engine/testing/fake_sources.h"
 #include "platform/base/hresult_exception.h"
 
 namespace pellam::chain {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/chain/email_prefixes.h"
-#include "engine/chain/input_char_stream_from_dispatch.h"
-#include "engine/chain/producer_from_translation_source.h"
-#include "engine/chain/tests/fake_sources.h"
+#include "engine/chain/source/input_char_stream_from_dispatch.h"
+#include "engine/chain/source/producer_from_translation_source.h"
+#include "engine/testing/fake_sources.h"
 #include "engine/chain/token_allocator.h"
 #include "engine/chain/token_text_store.h"
 #include "engine/chain/user_canceled_exception.h"

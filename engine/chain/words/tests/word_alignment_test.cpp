@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/chain/text_offset_adjuster.h"
-#include "engine/chain/word_alignment_arrays.h"
+#include "engine/chain/words/word_alignment_arrays.h"
 #include "platform/base/hresult_exception.h"
 
 namespace pellam::engine {

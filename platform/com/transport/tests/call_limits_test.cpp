@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/co_runtime.h"
-#include "platform/com/tests/sample_object.h"
+#include "platform/testing/sample_object.h"
 #include "platform/com/transport/com_transport.h"
 #include "platform/com/transport/frame_codec.h"
 

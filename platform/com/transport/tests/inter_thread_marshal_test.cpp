@@ -10,7 +10,7 @@
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch.h"
-#include "platform/com/tests/test_objects.h"
+#include "platform/testing/test_objects.h"
 #include "platform/com/transport/apartment_context.h"
 #include "platform/storage/memory_stream.h"
 

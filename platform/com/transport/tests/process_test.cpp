@@ -20,7 +20,7 @@
 #include "platform/com/transport/class_registration.h"
 #include "platform/com/transport/com_transport.h"
 #include "platform/com/transport/running_object_table.h"
-#include "platform/com/transport/tests/test_server_ids.h"
+#include "platform/testing/test_server_ids.h"
 #include "platform/registry/reg_key.h"
 #include "platform/text/utf.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/co_runtime.h"
-#include "platform/com/tests/test_objects.h"
+#include "platform/testing/test_objects.h"
 #include "platform/com/transport/com_transport.h"
 
 namespace pellam {

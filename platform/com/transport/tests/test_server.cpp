@@ -19,10 +19,10 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/error_info.h"
 #include "platform/com/interface_registry.h"
-#include "platform/com/tests/sample_object.h"
+#include "platform/testing/sample_object.h"
 #include "platform/com/transport/local_server.h"
 #include "platform/com/transport/running_object_table.h"
-#include "platform/com/transport/tests/test_server_ids.h"
+#include "platform/testing/test_server_ids.h"
 #include "platform/text/utf.h"
 
 namespace pellam {
@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
   using namespace pellam;
   RegisterSampleIdl();
   LocalServerOptions options;
-  auto test_objects = [] { return ComPtr<IClassFactory>(MakeComObject<ClassFactory<TestObject>>()); };
+  auto test_objects = [] { return ComPtr<IClassFactory>(MakeClassFactory<TestObject>()); };
 #ifdef PELLAM_SINGLE_USE_SERVER
   options.classes.push_back({{test_server::kSingleUseClsid, test_server::kSingleUseProgId,
                               u"Single-use server's test object"},
@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
       {{test_server::kClsid, test_server::kProgId, u"Transport test object"}, test_objects});
   options.classes.push_back(
       {{CLSID_Sample, test_server::kSampleProgId, u"Sample object"},
-       [] { return ComPtr<IClassFactory>(MakeComObject<ClassFactory<ServedSample>>()); }});
+       [] { return ComPtr<IClassFactory>(MakeClassFactory<ServedSample>()); }});
   options.classes.push_back(
       {{test_server::kOnceClsid, test_server::kOnceProgId, u"Single-use test object"},
        test_objects,
