@@ -6,6 +6,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/error_info.h"
+#include "platform/com/invoke_by_name.h"
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
@@ -272,22 +273,12 @@ class ScriptInterpreter::Line {
     if (!target) {
       throw CallError(kObjectRequired, "object required for '" + ToUtf8(member) + "'");
     }
-    LPOLESTR names[] = {const_cast<LPOLESTR>(member.c_str())};
-    DISPID id = DISPID_UNKNOWN;
-    if (HRESULT hr = target->GetIDsOfNames(GUID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-        FAILED(hr)) {
-      throw CallError(hr, "object has no member '" + ToUtf8(member) + "'");
-    }
-    std::vector<VARIANT> raw(args.size());
-    for (std::size_t i = 0; i < args.size(); ++i) raw[args.size() - 1 - i] = *args[i].get();
-    DISPID put = DISPID_PROPERTYPUT;
-    const bool is_put = flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF);
-    DISPPARAMS params{raw.data(), is_put ? &put : nullptr, static_cast<UINT>(raw.size()),
-                      is_put ? 1u : 0u};
     EXCEPINFO exception{};
     SetErrorInfo(0, nullptr);
-    HRESULT hr = target->Invoke(id, GUID_NULL, LOCALE_USER_DEFAULT, flags, &params, result,
-                                &exception, nullptr);
+    HRESULT hr = InvokeByName(target, member, flags, args, result, &exception);
+    if (hr == DISP_E_UNKNOWNNAME) {
+      throw CallError(hr, "object has no member '" + ToUtf8(member) + "'");
+    }
     if (FAILED(hr)) {
       std::string description = Describe(hr, exception);
       if (hr == DISP_E_EXCEPTION && FAILED(exception.scode)) hr = exception.scode;

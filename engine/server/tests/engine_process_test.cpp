@@ -25,6 +25,7 @@
 #include "interfaces/translation_engine.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/invoke_by_name.h"
 #include "platform/com/transport/class_registration.h"
 #include "platform/com/transport/com_transport.h"
 #include "platform/fs/suite_paths.h"
@@ -92,17 +93,6 @@ std::string Expected() {
          "\"PostEditor\"=\"\"\n";
 }
 
-HRESULT Call(IDispatch* object, const char16_t* name, WORD flags, std::vector<Variant> args,
-             VARIANT* result) {
-  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  DISPID id = 0;
-  if (HRESULT hr = object->GetIDsOfNames(GUID_NULL, names, 1, 0, &id); FAILED(hr)) return hr;
-  std::vector<VARIANT> raw(args.size());
-  for (std::size_t i = 0; i < args.size(); ++i) raw[args.size() - 1 - i] = *args[i].get();
-  DISPPARAMS params{raw.data(), nullptr, static_cast<UINT>(raw.size()), 0};
-  return object->Invoke(id, GUID_NULL, 0, flags, &params, result, nullptr, nullptr);
-}
-
 TEST(EngineProcessTest, RegistrationWritesExactlyTheTable) {
   ASSERT_EQ(RunServer("-RegServer"), 0);
   EXPECT_EQ(Registration(), Expected());
@@ -165,25 +155,25 @@ TEST(EngineProcessTest, ClientCreatesTheEngineByProgIdAndTheServerEndsAfterIt) {
       << "a serving process holds the mutex of its name";
 
   Variant preferences;
-  ASSERT_EQ(Call(engine.Get(), u"Preferences", DISPATCH_PROPERTYGET, {}, preferences.get()), S_OK);
+  ASSERT_EQ(InvokeByName(engine.Get(), u"Preferences", DISPATCH_PROPERTYGET, {}, preferences.get()), S_OK);
   ASSERT_EQ(preferences.vt(), VT_DISPATCH);
   Variant dictionary;
-  EXPECT_EQ(Call(preferences->pdispVal, u"Preference", DISPATCH_PROPERTYGET,
+  EXPECT_EQ(InvokeByName(preferences->pdispVal, u"Preference", DISPATCH_PROPERTYGET,
                  {Variant(u"Dictionary_0")}, dictionary.get()),
             S_OK);
   EXPECT_EQ(BstrView(dictionary->bstrVal), u"file:///_PellamUser.zdmjct");
   preferences.Clear();
 
   Variant description;
-  ASSERT_EQ(Call(engine.Get(), u"TranslationEngineSpecification", DISPATCH_PROPERTYGET, {},
+  ASSERT_EQ(InvokeByName(engine.Get(), u"TranslationEngineSpecification", DISPATCH_PROPERTYGET, {},
                  description.get()),
             S_OK);
   ASSERT_EQ(description.vt(), VT_DISPATCH);
   Variant name;
-  EXPECT_EQ(Call(description->pdispVal, u"FullName", DISPATCH_PROPERTYGET, {}, name.get()), S_OK);
+  EXPECT_EQ(InvokeByName(description->pdispVal, u"FullName", DISPATCH_PROPERTYGET, {}, name.get()), S_OK);
   EXPECT_EQ(BstrView(name->bstrVal), u"Pellam2020 J to Ct Translation Engine 11.0");
   EXPECT_EQ(
-      Call(description->pdispVal, u"FuzzyMatchEditorProgID", DISPATCH_PROPERTYGET, {}, name.get()),
+      InvokeByName(description->pdispVal, u"FuzzyMatchEditorProgID", DISPATCH_PROPERTYGET, {}, name.get()),
       S_OK);
   EXPECT_EQ(name.vt(), VT_BSTR);
 

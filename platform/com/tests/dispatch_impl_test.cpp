@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/com/invoke_by_name.h"
 #include "platform/com/loopback_channel.h"
 #include "platform/com/safearray.h"
 #include "platform/testing/sample_object.h"
@@ -191,6 +192,33 @@ TEST_P(DispatchTest, PropertiesGetAndPut) {
       << "a put names its value";
   EXPECT_EQ(Call(u"Name", DISPATCH_PROPERTYPUT, {Long(12)}, true).hr, S_OK) << "converted to text";
   EXPECT_EQ(BstrView(Call(u"Name", kGet, {}).result->bstrVal), u"12");
+}
+
+TEST_P(DispatchTest, InvokeByNameCallsLeftToRight) {
+  Variant name;
+  ASSERT_EQ(InvokeByName(dispatch_.Get(), u"NAME", DISPATCH_PROPERTYGET, {}, name.get()), S_OK);
+  EXPECT_EQ(BstrView(name->bstrVal), u"sample");
+  ASSERT_EQ(InvokeByName(dispatch_.Get(), u"Name", DISPATCH_PROPERTYPUT, {Variant(u"put")}), S_OK);
+  EXPECT_EQ(BstrView(Call(u"Name", kGet, {}).result->bstrVal), u"put");
+  Variant echo;
+  ASSERT_EQ(InvokeByName(dispatch_.Get(), u"Echo", DISPATCH_METHOD,
+                         {Variant(u"ab"), Variant(LONG{2}), Variant(LONG{3}), Variant(false),
+                          Variant(1.5)},
+                         echo.get()),
+            S_OK);
+  EXPECT_EQ(BstrView(echo->bstrVal),
+            BstrView(Call(u"Echo", DISPATCH_METHOD,
+                          {Str(u"ab"), Long(2), Long(3), Long(0), Real(1.5)})
+                         .result->bstrVal));
+  EXPECT_EQ(InvokeByName(dispatch_.Get(), u"NoSuchMember", DISPATCH_METHOD, {}),
+            DISP_E_UNKNOWNNAME);
+  EXCEPINFO exception{};
+  EXPECT_EQ(InvokeByName(dispatch_.Get(), u"Fail", DISPATCH_METHOD, {Variant(LONG{E_ABORT})},
+                         nullptr, &exception),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(exception.scode, E_ABORT);
+  ClearExcepInfo(&exception);
+  EXPECT_EQ(InvokeByName(nullptr, u"Name", DISPATCH_PROPERTYGET, {}), E_POINTER);
 }
 
 TEST_P(DispatchTest, ByrefArgumentsReceiveOutValues) {

@@ -11,6 +11,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_ptr.h"
+#include "platform/com/invoke_by_name.h"
 #include "platform/com/error_info.h"
 #include "platform/com/transport/class_registration.h"
 #include "platform/com/variant.h"
@@ -175,15 +176,10 @@ TEST_F(SearchServerTest, AnswersLateBoundCalls) {
   ASSERT_TRUE(search);
   ComPtr<IDispatch> dispatch;
   ASSERT_EQ(search.As(&dispatch), S_OK);
-  LPOLESTR name = const_cast<LPOLESTR>(u"Open");
-  DISPID id = 0;
-  ASSERT_EQ(dispatch->GetIDsOfNames(GUID_NULL, &name, 1, 0, &id), S_OK);
-  Variant path(WriteExamples("server_late.zdmjct", kExamples));
-  DISPPARAMS params{path.get(), nullptr, 1, 0};
   Variant result;
-  ASSERT_EQ(
-      dispatch->Invoke(id, GUID_NULL, 0, DISPATCH_METHOD, &params, result.get(), nullptr, nullptr),
-      S_OK);
+  ASSERT_EQ(InvokeByName(dispatch.Get(), u"Open", DISPATCH_METHOD,
+                         {Variant(WriteExamples("server_late.zdmjct", kExamples))}, result.get()),
+            S_OK);
   EXPECT_EQ(result.get()->vt, VT_I4);
   EXPECT_EQ(result.get()->lVal, 1);
 }

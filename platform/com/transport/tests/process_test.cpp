@@ -17,6 +17,7 @@
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/error_info.h"
+#include "platform/com/invoke_by_name.h"
 #include "platform/com/transport/class_registration.h"
 #include "platform/com/transport/com_transport.h"
 #include "platform/com/transport/running_object_table.h"
@@ -46,23 +47,9 @@ ComPtr<IDispatch> CreateServerObject() {
   return object;
 }
 
-// Calls `name` with `args` given left to right; returns the HRESULT.
-HRESULT CallNamed(IDispatch* object, const char16_t* name, WORD flags, std::vector<Variant> args,
-                  VARIANT* result = nullptr) {
-  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  DISPID id = 0;
-  if (HRESULT hr = object->GetIDsOfNames(GUID_NULL, names, 1, 0, &id); FAILED(hr)) return hr;
-  std::vector<VARIANT> raw(args.size());
-  for (std::size_t i = 0; i < args.size(); ++i) raw[args.size() - 1 - i] = *args[i].get();
-  DISPID put = DISPID_PROPERTYPUT;
-  DISPPARAMS params{raw.data(), flags & DISPATCH_PROPERTYPUT ? &put : nullptr,
-                    static_cast<UINT>(raw.size()), flags & DISPATCH_PROPERTYPUT ? 1u : 0u};
-  return object->Invoke(id, GUID_NULL, 0, flags, &params, result, nullptr, nullptr);
-}
-
 LONG ServerPid(IDispatch* object) {
   Variant pid;
-  EXPECT_EQ(CallNamed(object, u"Pid", DISPATCH_METHOD, {}, pid.get()), S_OK);
+  EXPECT_EQ(InvokeByName(object, u"Pid", DISPATCH_METHOD, {}, pid.get()), S_OK);
   return pid.get()->lVal;
 }
 
@@ -141,7 +128,7 @@ TEST_F(ProcessTest, SingleUseClassObjectStartsAnotherServerForTheNextActivation)
   const LONG second_pid = ServerPid(second.Get());
   EXPECT_NE(first_pid, second_pid);
   Variant echoed;
-  EXPECT_EQ(CallNamed(first.Get(), u"Echo", DISPATCH_METHOD, {Variant(u"still served")},
+  EXPECT_EQ(InvokeByName(first.Get(), u"Echo", DISPATCH_METHOD, {Variant(u"still served")},
                       echoed.get()),
             S_OK);
   first.reset();
@@ -227,7 +214,7 @@ TEST_F(ProcessTest, EveryVariantTypeRoundTripsExactly) {
   add(VT_ARRAY | VT_R8, [](VARIANT& v) { v.parray = SafeArray::Vector(VT_R8, 3, -1).Detach(); });
   for (const auto& value : values) {
     Variant back;
-    ASSERT_EQ(CallNamed(object.Get(), u"Echo", DISPATCH_METHOD, {value}, back.get()), S_OK);
+    ASSERT_EQ(InvokeByName(object.Get(), u"Echo", DISPATCH_METHOD, {value}, back.get()), S_OK);
     ASSERT_EQ(back.vt(), value.vt());
     if (value.vt() == VT_BSTR) {
       EXPECT_EQ(back.get()->bstrVal == nullptr, value.get()->bstrVal == nullptr);
@@ -249,7 +236,7 @@ TEST_F(ProcessTest, EveryVariantTypeRoundTripsExactly) {
   dec.get()->decVal = d;
   dec.get()->vt = VT_DECIMAL;
   Variant back;
-  ASSERT_EQ(CallNamed(object.Get(), u"Echo", DISPATCH_METHOD, {dec}, back.get()), S_OK);
+  ASSERT_EQ(InvokeByName(object.Get(), u"Echo", DISPATCH_METHOD, {dec}, back.get()), S_OK);
   ASSERT_EQ(back.vt(), VT_DECIMAL);
   EXPECT_EQ(back.get()->decVal.Lo64, 987654321u);
   EXPECT_EQ(back.get()->decVal.sign, DECIMAL_NEG);
@@ -275,7 +262,7 @@ TEST_F(ProcessTest, ObjectsInsideArraysComeBackAsTheSameObject) {
   value.get()->vt = VT_ARRAY | VT_VARIANT;
   value.get()->parray = array.Detach();
   Variant back;
-  ASSERT_EQ(CallNamed(object.Get(), u"Echo", DISPATCH_METHOD, {value}, back.get()), S_OK);
+  ASSERT_EQ(InvokeByName(object.Get(), u"Echo", DISPATCH_METHOD, {value}, back.get()), S_OK);
   SafeArrayDataLock lock(back.get()->parray);
   auto items = lock.Elements<VARIANT>();
   // Our own object comes home as itself; the server's as the proxy we hold.
@@ -312,7 +299,7 @@ TEST_F(ProcessTest, ErrorDescriptionsTravelWithFailingResults) {
   auto object = CreateServerObject();
   ASSERT_TRUE(object);
   const HRESULT failure = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x1234);
-  EXPECT_EQ(CallNamed(object.Get(), u"Fail", DISPATCH_METHOD,
+  EXPECT_EQ(InvokeByName(object.Get(), u"Fail", DISPATCH_METHOD,
                       {Variant(static_cast<LONG>(failure)), Variant(u"the dictionary is locked")}),
             failure);
   ComPtr<IErrorInfo> info;
@@ -325,8 +312,8 @@ TEST_F(ProcessTest, ErrorDescriptionsTravelWithFailingResults) {
   SysFreeString(description);
   SysFreeString(source);
 
-  EXPECT_EQ(CallNamed(object.Get(), u"NoSuchMember", DISPATCH_METHOD, {}), DISP_E_UNKNOWNNAME);
-  EXPECT_EQ(CallNamed(object.Get(), u"Echo", DISPATCH_METHOD, {}), DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(InvokeByName(object.Get(), u"NoSuchMember", DISPATCH_METHOD, {}), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(InvokeByName(object.Get(), u"Echo", DISPATCH_METHOD, {}), DISP_E_BADPARAMCOUNT);
 }
 
 TEST_F(ProcessTest, LongCallDoesNotBlockAnotherCallOnTheSameObject) {
@@ -334,12 +321,12 @@ TEST_F(ProcessTest, LongCallDoesNotBlockAnotherCallOnTheSameObject) {
   ASSERT_TRUE(object);
   auto blocked = std::async(std::launch::async, [&] {
     Variant opened;
-    CallNamed(object.Get(), u"Block", DISPATCH_METHOD, {}, opened.get());
+    InvokeByName(object.Get(), u"Block", DISPATCH_METHOD, {}, opened.get());
     return opened.get()->boolVal == VARIANT_TRUE;
   });
   // The gate opens only if Unblock runs while Block still waits.
   while (blocked.wait_for(10ms) != std::future_status::ready) {
-    ASSERT_EQ(CallNamed(object.Get(), u"Unblock", DISPATCH_METHOD, {}), S_OK);
+    ASSERT_EQ(InvokeByName(object.Get(), u"Unblock", DISPATCH_METHOD, {}), S_OK);
   }
   EXPECT_TRUE(blocked.get());
 }
@@ -353,7 +340,7 @@ void ExpectCallbacks(bool single_threaded) {
       ASSERT_TRUE(object);
       auto pinger = MakeComObject<Pinger>();
       Variant sum;
-      ASSERT_EQ(CallNamed(object.Get(), u"CallBack", DISPATCH_METHOD,
+      ASSERT_EQ(InvokeByName(object.Get(), u"CallBack", DISPATCH_METHOD,
                           {Variant(static_cast<IDispatch*>(pinger.Get())), Variant(LONG{100})},
                           sum.get()),
                 S_OK);
@@ -382,11 +369,11 @@ TEST_F(ProcessTest, KilledServerFailsPendingCallPromptly) {
   ASSERT_TRUE(object);
   const LONG pid = ServerPid(object.Get());
   auto pending = std::async(std::launch::async,
-                            [&] { return CallNamed(object.Get(), u"Block", DISPATCH_METHOD, {}); });
+                            [&] { return InvokeByName(object.Get(), u"Block", DISPATCH_METHOD, {}); });
   ASSERT_EQ(pending.wait_for(200ms), std::future_status::timeout);
   ::kill(pid, SIGKILL);
   EXPECT_EQ(pending.get(), RPC_E_DISCONNECTED);
-  EXPECT_EQ(CallNamed(object.Get(), u"Pid", DISPATCH_METHOD, {}), RPC_E_DISCONNECTED);
+  EXPECT_EQ(InvokeByName(object.Get(), u"Pid", DISPATCH_METHOD, {}), RPC_E_DISCONNECTED);
   // A new activation starts a new server.
   auto fresh = CreateServerObject();
   ASSERT_TRUE(fresh);
@@ -453,7 +440,7 @@ TEST_F(ProcessTest, HundredMebibyteStringRoundTrips) {
   big.get()->bstrVal = SysAllocStringLen(nullptr, units);
   for (UINT i = 0; i < units; ++i) big.get()->bstrVal[i] = static_cast<char16_t>(i * 2654435761u);
   Variant back;
-  ASSERT_EQ(CallNamed(object.Get(), u"Echo", DISPATCH_METHOD, {big}, back.get()), S_OK);
+  ASSERT_EQ(InvokeByName(object.Get(), u"Echo", DISPATCH_METHOD, {big}, back.get()), S_OK);
   ASSERT_EQ(back.vt(), VT_BSTR);
   EXPECT_TRUE(BstrView(back.get()->bstrVal) == BstrView(big.get()->bstrVal));
 }
@@ -483,7 +470,7 @@ TEST_F(ProcessTest, RunningObjectsAreFoundUntilRevokedOrTheirProcessDies) {
   ComPtr<IUnknown> found;
   EXPECT_EQ(GetActiveObject(test_server::kClsid, nullptr, found.GetAddressOf()), MK_E_UNAVAILABLE);
 
-  ASSERT_EQ(CallNamed(object.Get(), u"RegisterRunning", DISPATCH_METHOD,
+  ASSERT_EQ(InvokeByName(object.Get(), u"RegisterRunning", DISPATCH_METHOD,
                       {Variant(u"/tmp/reports/../doc.txt")}),
             S_OK);
   ASSERT_EQ(GetActiveObject(test_server::kClsid, nullptr, found.ReleaseAndGetAddressOf()), S_OK);
@@ -500,13 +487,13 @@ TEST_F(ProcessTest, RunningObjectsAreFoundUntilRevokedOrTheirProcessDies) {
             MK_E_UNAVAILABLE)
       << "a file is registered with its class";
 
-  ASSERT_EQ(CallNamed(object.Get(), u"RevokeRunning", DISPATCH_METHOD, {}), S_OK);
+  ASSERT_EQ(InvokeByName(object.Get(), u"RevokeRunning", DISPATCH_METHOD, {}), S_OK);
   EXPECT_EQ(GetActiveObject(test_server::kClsid, nullptr, found.ReleaseAndGetAddressOf()),
             MK_E_UNAVAILABLE);
 
   // A registrant that crashes takes its registrations with it.
   ASSERT_EQ(
-      CallNamed(object.Get(), u"RegisterRunning", DISPATCH_METHOD, {Variant(u"/tmp/doc.txt")}),
+      InvokeByName(object.Get(), u"RegisterRunning", DISPATCH_METHOD, {Variant(u"/tmp/doc.txt")}),
       S_OK);
   ASSERT_EQ(GetActiveObject(test_server::kClsid, nullptr, found.ReleaseAndGetAddressOf()), S_OK);
   found.reset();
@@ -520,7 +507,7 @@ TEST_F(ProcessTest, OnlyStrongRunningRegistrationsKeepTheServerAlive) {
   auto object = CreateServerObject();
   ASSERT_TRUE(object);
   LONG pid = ServerPid(object.Get());
-  ASSERT_EQ(CallNamed(object.Get(), u"RegisterRunning", DISPATCH_METHOD,
+  ASSERT_EQ(InvokeByName(object.Get(), u"RegisterRunning", DISPATCH_METHOD,
                       {Variant(u"/tmp/strong.txt"), Variant(true)}),
             S_OK);
   object.reset();
@@ -532,14 +519,14 @@ TEST_F(ProcessTest, OnlyStrongRunningRegistrationsKeepTheServerAlive) {
             S_OK);
   found.reset();
   EXPECT_EQ(ServerPid(again.Get()), pid);
-  ASSERT_EQ(CallNamed(again.Get(), u"RevokeRunning", DISPATCH_METHOD, {}), S_OK);
+  ASSERT_EQ(InvokeByName(again.Get(), u"RevokeRunning", DISPATCH_METHOD, {}), S_OK);
   again.reset();
   EXPECT_TRUE(ProcessGone(pid, 30s));
 
   object = CreateServerObject();
   ASSERT_TRUE(object);
   pid = ServerPid(object.Get());
-  ASSERT_EQ(CallNamed(object.Get(), u"RegisterRunning", DISPATCH_METHOD,
+  ASSERT_EQ(InvokeByName(object.Get(), u"RegisterRunning", DISPATCH_METHOD,
                       {Variant(u"/tmp/weak.txt"), Variant(false)}),
             S_OK);
   ASSERT_EQ(GetActiveObject(test_server::kClsid, nullptr, found.GetAddressOf()), S_OK);

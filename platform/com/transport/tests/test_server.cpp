@@ -17,6 +17,7 @@
 #include "platform/com/class_factory.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/invoke_by_name.h"
 #include "platform/com/error_info.h"
 #include "platform/com/interface_registry.h"
 #include "platform/testing/sample_object.h"
@@ -40,13 +41,7 @@ Gate& SharedGate() {
 }
 
 HRESULT CallPing(IDispatch* target, LONG round, VARIANT* result) {
-  LPOLESTR name = const_cast<LPOLESTR>(u"Ping");
-  DISPID id = 0;
-  HRESULT hr = target->GetIDsOfNames(GUID_NULL, &name, 1, 0, &id);
-  if (FAILED(hr)) return hr;
-  Variant arg(round);
-  DISPPARAMS params{arg.get(), nullptr, 1, 0};
-  return target->Invoke(id, GUID_NULL, 0, DISPATCH_METHOD, &params, result, nullptr, nullptr);
+  return InvokeByName(target, u"Ping", DISPATCH_METHOD, {Variant(round)}, result);
 }
 
 class TestObject : public ComObject<TestObject, IDispatch, SupportErrorInfoFor<IDispatch>> {
