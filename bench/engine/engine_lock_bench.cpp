@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/paths/user_data_paths.h"
 #include "engine/server/binding/cxx_engine_lock.h"
 #include "engine/testing/fake_preferences.h"
-#include "common/paths/user_data_paths.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/co_runtime.h"

@@ -19,12 +19,12 @@
 #include <iterator>
 #include <string>
 
-#include "engine/server/background_translation.h"
-#include "engine/server/binding/cxx_engine_lock.h"
 #include "common/client/memory_translation_sink.h"
 #include "common/client/memory_translation_source.h"
-#include "engine/testing/fake_preferences.h"
 #include "common/client/translation_engine_progress.h"
+#include "engine/server/background_translation.h"
+#include "engine/server/binding/cxx_engine_lock.h"
+#include "engine/testing/fake_preferences.h"
 #include "platform/com/co_runtime.h"
 #include "platform/sys/event.h"
 #include "platform/sys/handle.h"

@@ -1,7 +1,7 @@
 #include "common/client/memory_translation_source.h"
 
-#include "platform/com/com_guard.h"
 #include "platform/com/bstr.h"
+#include "platform/com/com_guard.h"
 
 namespace pellam {
 

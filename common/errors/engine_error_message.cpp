@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "interfaces/error_text_source.h"
-#include "platform/com/com_guard.h"
 #include "interfaces/translation_engine.h"
+#include "platform/com/com_guard.h"
 #include "platform/com/com_ptr.h"
 #include "platform/text/utf.h"
 

@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
-#include "engine/chain/text_offset_adjuster.h"
 #include "common/languages/code_page_conversion.h"
-#include "platform/com/com_guard.h"
 #include "common/prefs/sgml_catalog_pref_file.h"
+#include "engine/chain/text_offset_adjuster.h"
 #include "platform/com/bstr.h"
+#include "platform/com/com_guard.h"
 
 namespace pellam {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "common/server/server_lock.h"
 #include "engine/server/alt_word_info.h"
 #include "engine/server/engine_services.h"
-#include "common/server/server_lock.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_object.h"
 #include "platform/com/com_ptr.h"

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "engine/server/dictionary_list_file.h"
 #include "common/style/dictionary_name.h"
+#include "engine/server/dictionary_list_file.h"
 #include "platform/com/safearray.h"
 
 namespace pellam::engine {

@@ -5,19 +5,19 @@
 #include <string>
 #include <system_error>
 
-#include "engine/server/translation_engine.h"
-#include "platform/com/class_factory.h"
-#include "common/server/engine_registration.h"
-#include "interfaces/error_text_source.h"
-#include "common/server/server_command_line.h"
 #include "common/paths/user_data_paths.h"
+#include "common/server/engine_registration.h"
+#include "common/server/server_command_line.h"
+#include "engine/server/translation_engine.h"
+#include "interfaces/error_text_source.h"
+#include "platform/com/class_factory.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/transport/local_server.h"
 #include "platform/fs/atomic_file.h"
 #include "platform/fs/file_paths.h"
+#include "platform/storage/storage.h"
 #include "platform/sys/handle.h"
 #include "platform/sys/mutex.h"
-#include "platform/storage/storage.h"
 #include "platform/text/utf.h"
 
 namespace pellam::engine {

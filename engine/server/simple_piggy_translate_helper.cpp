@@ -2,13 +2,13 @@
 
 #include <cstdlib>
 
+#include "common/errors/exception_report.h"
+#include "common/style/preferences_accessor.h"
 #include "engine/chain/email_prefixes.h"
 #include "engine/chain/eof_exception.h"
 #include "engine/chain/source/input_char_stream_from_dispatch.h"
 #include "engine/chain/source/translation_source_reader.h"
 #include "engine/server/binding/cxx_engine_lock.h"
-#include "common/errors/exception_report.h"
-#include "common/style/preferences_accessor.h"
 #include "interfaces/translation_engine.h"
 #include "platform/text/char_class.h"
 

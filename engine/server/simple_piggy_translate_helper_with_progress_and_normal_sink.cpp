@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "engine/chain/words/word_alignment_arrays.h"
-#include "platform/com/com_guard.h"
 #include "platform/com/bstr.h"
+#include "platform/com/com_guard.h"
 #include "platform/com/variant.h"
 
 namespace pellam::engine {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/server/available_dictionaries.h"
 #include "common/server/engine_profile.h"
-#include "engine/server/engine_services.h"
 #include "common/server/server_lock.h"
+#include "engine/server/available_dictionaries.h"
+#include "engine/server/engine_services.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/server/markup/cxx_sgml_translation_chain_helper.h"
 #include "common/errors/exception_report.h"
-#include "platform/com/com_guard.h"
 #include "common/style/preferences_accessor.h"
+#include "engine/server/markup/cxx_sgml_translation_chain_helper.h"
 #include "engine/server/simple_piggy_translate_helper_with_progress_and_normal_sink.h"
 #include "platform/com/bstr.h"
 #include "platform/com/co_runtime.h"
+#include "platform/com/com_guard.h"
 
 namespace pellam::engine {
 namespace {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "common/errors/exception_report.h"
-#include "platform/com/com_guard.h"
+#include "common/errors/translation_error_helper.h"
 #include "common/style/preferences_accessor.h"
 #include "common/style/style_record.h"
-#include "common/errors/translation_error_helper.h"
+#include "platform/com/com_guard.h"
 #include "platform/com/safearray.h"
 #include "platform/storage/storage_error.h"
 

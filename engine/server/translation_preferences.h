@@ -15,10 +15,10 @@
 #include <filesystem>
 #include <mutex>
 
-#include "engine/server/dictionary_display_names.h"
+#include "common/server/server_lock.h"
 #include "common/style/dictionary_name.h"
 #include "common/style/preference_table.h"
-#include "common/server/server_lock.h"
+#include "engine/server/dictionary_display_names.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"

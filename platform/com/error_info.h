@@ -72,7 +72,6 @@ namespace pellam {
 HRESULT ReportError(HRESULT hr, std::u16string_view description, REFIID iid = GUID_NULL,
                     std::u16string_view source = {});
 
-
 // ISupportErrorInfo answering S_OK for the interfaces listed, S_FALSE for
 // others; list it among a ComObject's entries:
 //   ComObject<Engine, IEngine, SupportErrorInfoFor<IEngine>>

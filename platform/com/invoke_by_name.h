@@ -25,8 +25,7 @@ HRESULT InvokeByName(IDispatch* object, std::u16string_view name, WORD flags,
 inline HRESULT InvokeByName(IDispatch* object, std::u16string_view name, WORD flags,
                             std::initializer_list<Variant> args, VARIANT* result = nullptr,
                             EXCEPINFO* exception = nullptr) {
-  return InvokeByName(object, name, flags, std::span(args.begin(), args.size()), result,
-                      exception);
+  return InvokeByName(object, name, flags, std::span(args.begin(), args.size()), result, exception);
 }
 
 }  // namespace pellam

@@ -1,7 +1,7 @@
 #include "platform/com/variant_to_wstring_vector.h"
 
-#include "platform/com/com_guard.h"
 #include "platform/com/bstr.h"
+#include "platform/com/com_guard.h"
 #include "platform/com/safearray.h"
 
 namespace pellam {

@@ -66,7 +66,8 @@ HRESULT CreateDocfile(const std::filesystem::path& path, DWORD mode, CfbVersion 
                       IStorage** storage) {
   if (!storage) return STG_E_INVALIDPOINTER;
   *storage = nullptr;
-  return GuardComCall(kStorageGuardCodes, [&] { return CreateAt(path, mode, version, false, storage); });
+  return GuardComCall(kStorageGuardCodes,
+                      [&] { return CreateAt(path, mode, version, false, storage); });
 }
 
 }  // namespace pellam

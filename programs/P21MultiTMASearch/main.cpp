@@ -16,8 +16,7 @@ int main(int argc, char** argv) {
   LocalServerOptions options;
   options.classes.push_back(
       {{kSearchClsid, u"P21MultiTMASearch.Application", u"Example-sentence search"}, [] {
-         return ComPtr<IClassFactory>(
-             MakeClassFactory<standins::ExampleSentenceSearchObject>());
+         return ComPtr<IClassFactory>(MakeClassFactory<standins::ExampleSentenceSearchObject>());
        }});
   return RunLocalServer(argc, argv, options);
 }

@@ -23,10 +23,10 @@
 #include <string>
 #include <thread>
 
-#include "engine/chain/words/word_alignment_arrays.h"
 #include "common/client/memory_translation_source.h"
 #include "common/client/translation_engine_progress.h"
 #include "common/paths/user_data_paths.h"
+#include "engine/chain/words/word_alignment_arrays.h"
 #include "interfaces/engine_pairs.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/bstr.h"

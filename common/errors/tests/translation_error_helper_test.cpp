@@ -9,12 +9,12 @@
 #include <new>
 #include <stdexcept>
 
-#include "engine/chain/user_canceled_exception.h"
 #include "common/errors/exception_report.h"
-#include "platform/com/com_guard.h"
+#include "engine/chain/user_canceled_exception.h"
 #include "engine/testing/recording_error_sink.h"
 #include "engine/testing/ud_details_object.h"
 #include "interfaces/engine_pairs.h"
+#include "platform/com/com_guard.h"
 #include "platform/com/error_info.h"
 #include "platform/com/loopback_channel.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/com/com_guard.h"
 #include "engine/testing/fake_preferences.h"
+#include "platform/com/com_guard.h"
 
 namespace pellam::engine {
 namespace {

@@ -20,8 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/chain/markup/compound_token_database.h"
 #include "engine/chain/filter.h"
+#include "engine/chain/markup/compound_token_database.h"
 #include "engine/chain/markup/markup_tags.h"
 
 namespace pellam::chain {

@@ -12,8 +12,8 @@
 
 #include <vector>
 
-#include "engine/chain/markup/compound_token_database.h"
 #include "engine/chain/filter.h"
+#include "engine/chain/markup/compound_token_database.h"
 
 namespace pellam::chain {
 

@@ -129,7 +129,8 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
     for (std::size_t j = i + 1; j < core.size() && StaysInPlace(core[j]); ++j) kept[j] = true;
   }
   for (std::size_t i = 0; i < core.size(); ++i) {
-    if (sentence.pieces.empty() || (i > 0 && kept[i] != kept[i - 1])) sentence.pieces.emplace_back();
+    if (sentence.pieces.empty() || (i > 0 && kept[i] != kept[i - 1]))
+      sentence.pieces.emplace_back();
     Piece& piece = sentence.pieces.back();
     piece.tokens.push_back(core[i]);
     if (!kept[i]) piece.text += store_->Text(core[i]);
@@ -137,8 +138,7 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
   return sentence;
 }
 
-std::vector<Token> SGMLTranslationFilter::SelectTokensInRange(const Piece& piece,
-                                                              std::size_t start,
+std::vector<Token> SGMLTranslationFilter::SelectTokensInRange(const Piece& piece, std::size_t start,
                                                               std::size_t length) const {
   std::vector<Token> selected;
   const std::size_t end = start + length;

@@ -34,8 +34,8 @@
 #include "engine/chain/filter.h"
 #include "engine/chain/markup/markup_state_store.h"
 #include "engine/chain/markup/markup_tags.h"
-#include "engine/chain/word_alignment.h"
 #include "engine/chain/markup/word_annotation_store.h"
+#include "engine/chain/word_alignment.h"
 
 namespace pellam::chain {
 

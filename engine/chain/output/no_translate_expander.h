@@ -9,8 +9,8 @@
 // its chain.
 #pragma once
 
-#include "engine/chain/markup/compound_token_database.h"
 #include "engine/chain/filter.h"
+#include "engine/chain/markup/compound_token_database.h"
 
 namespace pellam::chain {
 

@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "engine/chain/source/producer_from_translation_source.h"
 #include "engine/chain/output/terminal_consumer_from_translation_sink.h"
+#include "engine/chain/source/producer_from_translation_source.h"
 
 namespace pellam::chain {
 

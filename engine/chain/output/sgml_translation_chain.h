@@ -23,22 +23,22 @@
 #include <vector>
 
 #include "engine/chain/markup/compound_token_database.h"
-#include "engine/chain/output/html_annotator.h"
-#include "engine/chain/output/html_char_set_filter.h"
 #include "engine/chain/markup/html_no_translate_filter.h"
 #include "engine/chain/markup/html_ref_substituter.h"
 #include "engine/chain/markup/html_sentence_ender.h"
-#include "engine/chain/output/html_start_of_body_filter.h"
 #include "engine/chain/markup/html_state_recorder.h"
 #include "engine/chain/markup/markup_scheme_error_sink.h"
 #include "engine/chain/markup/markup_state_store.h"
-#include "engine/chain/output/no_translate_expander.h"
 #include "engine/chain/markup/no_translate_filter.h"
+#include "engine/chain/markup/sgml_tokenizer.h"
+#include "engine/chain/markup/word_annotation_store.h"
+#include "engine/chain/output/html_annotator.h"
+#include "engine/chain/output/html_char_set_filter.h"
+#include "engine/chain/output/html_start_of_body_filter.h"
+#include "engine/chain/output/no_translate_expander.h"
 #include "engine/chain/output/sentence_retriever.h"
 #include "engine/chain/output/sentence_tokens_database.h"
-#include "engine/chain/markup/sgml_tokenizer.h"
 #include "engine/chain/terminal_consumer.h"
-#include "engine/chain/markup/word_annotation_store.h"
 
 namespace pellam::chain {
 

@@ -19,14 +19,14 @@
 
 #include "engine/chain/markup/compound_token_database.h"
 #include "engine/chain/markup/markup_scheme_error_sink.h"
-#include "engine/chain/source/producer_from_translation_source.h"
-#include "engine/chain/output/sentence_tokens_database.h"
 #include "engine/chain/markup/sgml_markup_tags.h"
+#include "engine/chain/markup/word_annotation_store.h"
+#include "engine/chain/output/sentence_tokens_database.h"
 #include "engine/chain/output/sgml_terminal_consumer.h"
 #include "engine/chain/output/sgml_translation_chain.h"
+#include "engine/chain/source/producer_from_translation_source.h"
 #include "engine/chain/token_allocator.h"
 #include "engine/chain/token_text_store.h"
-#include "engine/chain/markup/word_annotation_store.h"
 
 namespace pellam::chain {
 

@@ -27,10 +27,10 @@
 #include <vector>
 
 #include "engine/chain/markup/compound_token_database.h"
+#include "engine/chain/markup/word_annotation_store.h"
 #include "engine/chain/output/sentence_tokens_database.h"
 #include "engine/chain/terminal_consumer.h"
 #include "engine/chain/text_offset_adjuster.h"
-#include "engine/chain/markup/word_annotation_store.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_ptr.h"
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "common/languages/code_page_conversion.h"
 #include "common/errors/engine_library_error.h"
+#include "common/languages/code_page_conversion.h"
 
 namespace pellam::engine {
 namespace {

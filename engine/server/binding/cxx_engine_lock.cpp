@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "common/languages/chinese_script.h"
-#include "engine/server/binding/cxx_converter_engine.h"
-#include "common/style/preferences_accessor.h"
 #include "common/paths/user_data_paths.h"
+#include "common/style/preferences_accessor.h"
+#include "engine/server/binding/cxx_converter_engine.h"
 #include "engine/server/binding/user_tma.h"
 #include "platform/sys/critical_section.h"
 #include "platform/text/char_class.h"

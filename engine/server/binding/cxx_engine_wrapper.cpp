@@ -6,10 +6,10 @@
 #include <system_error>
 
 #include "common/languages/code_page_conversion.h"
-#include "engine/server/binding/engine_word_records.h"
-#include "platform/com/com_guard.h"
-#include "engine/server/stdfile_tool.h"
 #include "common/paths/user_data_paths.h"
+#include "engine/server/binding/engine_word_records.h"
+#include "engine/server/stdfile_tool.h"
+#include "platform/com/com_guard.h"
 
 namespace pellam::engine {
 

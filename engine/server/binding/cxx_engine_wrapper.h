@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/chain/word_alignment.h"
 #include "common/errors/engine_library_error.h"
+#include "engine/chain/word_alignment.h"
 #include "engine/server/binding/engine_library_exports.h"
 #include "engine/server/binding/engine_word_records.h"
 #include "platform/fs/library.h"

@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "engine/chain/text_offset_adjuster.h"
 #include "common/languages/code_page_conversion.h"
 #include "common/paths/user_data_paths.h"
+#include "engine/chain/text_offset_adjuster.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/transport/class_registration.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "engine/chain/input_char_stream.h"
-#include "engine/chain/producer_from_input_char_stream.h"
 #include "engine/chain/markup/sgml_eos_detector_chain.h"
+#include "engine/chain/producer_from_input_char_stream.h"
 #include "engine/server/markup/cxx_sentence_ender.h"
 
 namespace pellam::engine {

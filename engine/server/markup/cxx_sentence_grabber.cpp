@@ -1,9 +1,9 @@
 #include "engine/server/markup/cxx_sentence_grabber.h"
 
+#include "common/style/preferences_accessor.h"
 #include "engine/chain/eof_exception.h"
 #include "engine/chain/source/sentence_end_finder.h"
 #include "engine/server/markup/cxx_eos_detector_chain.h"
-#include "common/style/preferences_accessor.h"
 #include "engine/server/markup/translation_error_scheme_sink.h"
 
 namespace pellam::engine {

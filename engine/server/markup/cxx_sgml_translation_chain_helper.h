@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "common/style/preferences_accessor.h"
 #include "engine/chain/output/sgml_translation_chain_helper.h"
 #include "engine/server/markup/cxx_sentence_ender.h"
 #include "engine/server/markup/cxx_tag_translator.h"
 #include "engine/server/markup/cxx_translation_filter.h"
-#include "common/style/preferences_accessor.h"
 #include "engine/server/markup/translation_error_scheme_sink.h"
 
 namespace pellam::engine {

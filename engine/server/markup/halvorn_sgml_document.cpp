@@ -1,8 +1,8 @@
 #include "engine/server/markup/halvorn_sgml_document.h"
 
 #include "engine/chain/markup/sgml_doc_type_consumer.h"
-#include "platform/com/com_guard.h"
 #include "platform/com/bstr.h"
+#include "platform/com/com_guard.h"
 
 namespace pellam::engine {
 HalvornSGMLDocument::HalvornSGMLDocument(IDispatch* source)

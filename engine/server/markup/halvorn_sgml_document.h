@@ -12,8 +12,8 @@
 #include <mutex>
 #include <string>
 
-#include "engine/chain/source/producer_from_translation_source.h"
 #include "common/server/server_lock.h"
+#include "engine/chain/source/producer_from_translation_source.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"

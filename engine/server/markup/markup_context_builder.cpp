@@ -1,10 +1,10 @@
 #include "engine/server/markup/markup_context_builder.h"
 
-#include "engine/chain/source/producer_from_translation_source.h"
-#include "engine/chain/markup/sgml_state_chain.h"
-#include "platform/com/com_guard.h"
 #include "common/style/preferences_accessor.h"
+#include "engine/chain/markup/sgml_state_chain.h"
+#include "engine/chain/source/producer_from_translation_source.h"
 #include "engine/server/markup/translation_error_scheme_sink.h"
+#include "platform/com/com_guard.h"
 
 namespace pellam::engine {
 

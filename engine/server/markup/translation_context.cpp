@@ -1,7 +1,7 @@
 #include "engine/server/markup/translation_context.h"
 
-#include "platform/com/com_guard.h"
 #include "platform/com/bstr.h"
+#include "platform/com/com_guard.h"
 
 namespace pellam::engine {
 

@@ -7,8 +7,8 @@
 // null (then nothing is reported).
 #pragma once
 
-#include "engine/chain/markup/markup_scheme_error_sink.h"
 #include "common/errors/translation_error_helper.h"
+#include "engine/chain/markup/markup_scheme_error_sink.h"
 
 namespace pellam::engine {
 

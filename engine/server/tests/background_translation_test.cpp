@@ -8,14 +8,14 @@
 #include <limits>
 #include <thread>
 
-#include "engine/testing/fake_sources.h"
 #include "engine/server/background_translation.h"
-#include "platform/com/com_guard.h"
 #include "engine/server/simple_piggy_translate_helper_with_progress_and_normal_sink.h"
 #include "engine/server/tests/engine_binding_fixture.h"
+#include "engine/testing/fake_sources.h"
 #include "engine/testing/gated_source.h"
 #include "engine/testing/recording_client_objects.h"
 #include "engine/testing/recording_error_sink.h"
+#include "platform/com/com_guard.h"
 
 namespace pellam::engine {
 namespace {

@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/server/binding/cxx_engine_lock.h"
 #include "common/errors/exception_report.h"
+#include "common/paths/user_data_paths.h"
+#include "engine/server/binding/cxx_engine_lock.h"
 #include "engine/server/tests/engine_binding_fixture.h"
 #include "engine/testing/recording_error_sink.h"
-#include "common/paths/user_data_paths.h"
 #include "platform/fs/library.h"
 
 namespace pellam::engine {

@@ -18,9 +18,9 @@
 #include <iterator>
 #include <thread>
 
+#include "common/paths/user_data_paths.h"
 #include "engine/chain/words/word_alignment_arrays.h"
 #include "engine/testing/engine_client.h"
-#include "common/paths/user_data_paths.h"
 #include "interfaces/engine_pairs.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/co_runtime.h"
@@ -155,26 +155,28 @@ TEST(EngineProcessTest, ClientCreatesTheEngineByProgIdAndTheServerEndsAfterIt) {
       << "a serving process holds the mutex of its name";
 
   Variant preferences;
-  ASSERT_EQ(InvokeByName(engine.Get(), u"Preferences", DISPATCH_PROPERTYGET, {}, preferences.get()), S_OK);
+  ASSERT_EQ(InvokeByName(engine.Get(), u"Preferences", DISPATCH_PROPERTYGET, {}, preferences.get()),
+            S_OK);
   ASSERT_EQ(preferences.vt(), VT_DISPATCH);
   Variant dictionary;
   EXPECT_EQ(InvokeByName(preferences->pdispVal, u"Preference", DISPATCH_PROPERTYGET,
-                 {Variant(u"Dictionary_0")}, dictionary.get()),
+                         {Variant(u"Dictionary_0")}, dictionary.get()),
             S_OK);
   EXPECT_EQ(BstrView(dictionary->bstrVal), u"file:///_PellamUser.zdmjct");
   preferences.Clear();
 
   Variant description;
   ASSERT_EQ(InvokeByName(engine.Get(), u"TranslationEngineSpecification", DISPATCH_PROPERTYGET, {},
-                 description.get()),
+                         description.get()),
             S_OK);
   ASSERT_EQ(description.vt(), VT_DISPATCH);
   Variant name;
-  EXPECT_EQ(InvokeByName(description->pdispVal, u"FullName", DISPATCH_PROPERTYGET, {}, name.get()), S_OK);
+  EXPECT_EQ(InvokeByName(description->pdispVal, u"FullName", DISPATCH_PROPERTYGET, {}, name.get()),
+            S_OK);
   EXPECT_EQ(BstrView(name->bstrVal), u"Pellam2020 J to Ct Translation Engine 11.0");
-  EXPECT_EQ(
-      InvokeByName(description->pdispVal, u"FuzzyMatchEditorProgID", DISPATCH_PROPERTYGET, {}, name.get()),
-      S_OK);
+  EXPECT_EQ(InvokeByName(description->pdispVal, u"FuzzyMatchEditorProgID", DISPATCH_PROPERTYGET, {},
+                         name.get()),
+            S_OK);
   EXPECT_EQ(name.vt(), VT_BSTR);
 
   // The TranslationEngineSpecification alone keeps the server alive; releasing it ends it.
@@ -397,8 +399,7 @@ TEST(EngineProcessTest, AlternateWordsChosenInflectionAndLearningFromAClient) {
   // The choice is kept in the style's learning folder, which the server and
   // this client share; a bad index is refused and changes nothing.
   const std::filesystem::path learned =
-      std::filesystem::path(GetUserDataFolder("JCtTranslation")) / "User" /
-      "priorities.txt";
+      std::filesystem::path(GetUserDataFolder("JCtTranslation")) / "User" / "priorities.txt";
   const auto read = [&learned] {
     std::ifstream in(learned, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

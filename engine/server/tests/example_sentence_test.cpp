@@ -8,9 +8,9 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/server/tests/engine_binding_fixture.h"
 #include "common/paths/user_data_paths.h"
 #include "engine/server/binding/user_tma.h"
+#include "engine/server/tests/engine_binding_fixture.h"
 #include "platform/com/class_factory.h"
 #include "platform/registry/reg_key.h"
 

@@ -20,8 +20,8 @@ TEST(MarkupContextProcessTest, DocumentTypesAndContextsReadTheClientsText) {
   ComPtr<IDispatch> engine = RegisterAndCreateEngine();
   ASSERT_TRUE(engine);
   auto source = [](std::u16string_view text) {
-    return ComPtr<IDispatch>(static_cast<ITranslationSource*>(
-        MakeComObject<MemoryTranslationSource>(text).Get()));
+    return ComPtr<IDispatch>(
+        static_cast<ITranslationSource*>(MakeComObject<MemoryTranslationSource>(text).Get()));
   };
 
   ComPtr<ITranslationEngine3> typed;

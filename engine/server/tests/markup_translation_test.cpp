@@ -6,10 +6,10 @@
 
 #include "engine/chain/markup/markup_scheme_loader.h"
 #include "engine/chain/markup/sgml_markup_tags.h"
-#include "engine/testing/list_source.h"
 #include "engine/server/markup/cxx_tag_translator.h"
 #include "engine/server/markup/cxx_translation_filter.h"
 #include "engine/server/tests/engine_binding_fixture.h"
+#include "engine/testing/list_source.h"
 
 namespace pellam::engine {
 namespace {

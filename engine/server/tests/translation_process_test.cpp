@@ -10,8 +10,8 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/testing/fake_sources.h"
 #include "engine/testing/engine_client.h"
+#include "engine/testing/fake_sources.h"
 #include "engine/testing/gated_source.h"
 #include "engine/testing/recording_client_objects.h"
 #include "engine/testing/recording_error_sink.h"

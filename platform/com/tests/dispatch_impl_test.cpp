@@ -201,15 +201,15 @@ TEST_P(DispatchTest, InvokeByNameCallsLeftToRight) {
   ASSERT_EQ(InvokeByName(dispatch_.Get(), u"Name", DISPATCH_PROPERTYPUT, {Variant(u"put")}), S_OK);
   EXPECT_EQ(BstrView(Call(u"Name", kGet, {}).result->bstrVal), u"put");
   Variant echo;
-  ASSERT_EQ(InvokeByName(dispatch_.Get(), u"Echo", DISPATCH_METHOD,
-                         {Variant(u"ab"), Variant(LONG{2}), Variant(LONG{3}), Variant(false),
-                          Variant(1.5)},
-                         echo.get()),
+  ASSERT_EQ(InvokeByName(
+                dispatch_.Get(), u"Echo", DISPATCH_METHOD,
+                {Variant(u"ab"), Variant(LONG{2}), Variant(LONG{3}), Variant(false), Variant(1.5)},
+                echo.get()),
             S_OK);
-  EXPECT_EQ(BstrView(echo->bstrVal),
-            BstrView(Call(u"Echo", DISPATCH_METHOD,
-                          {Str(u"ab"), Long(2), Long(3), Long(0), Real(1.5)})
-                         .result->bstrVal));
+  EXPECT_EQ(
+      BstrView(echo->bstrVal),
+      BstrView(Call(u"Echo", DISPATCH_METHOD, {Str(u"ab"), Long(2), Long(3), Long(0), Real(1.5)})
+                   .result->bstrVal));
   EXPECT_EQ(InvokeByName(dispatch_.Get(), u"NoSuchMember", DISPATCH_METHOD, {}),
             DISP_E_UNKNOWNNAME);
   EXCEPINFO exception{};

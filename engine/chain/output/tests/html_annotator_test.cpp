@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/chain/output/html_annotator.h"
 #include "engine/chain/markup/html_state_recorder.h"
 #include "engine/chain/markup/sgml_tokenizer.h"
 #include "engine/chain/markup/string_token_source.h"
+#include "engine/chain/output/html_annotator.h"
 #include "engine/testing/markup_test_support.h"
 
 namespace pellam::chain {

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "engine/chain/markup/compound_token_database.h"
-#include "engine/chain/output/html_char_set_filter.h"
 #include "engine/chain/markup/html_ref_substituter.h"
+#include "engine/chain/markup/sgml_tokenizer.h"
+#include "engine/chain/markup/string_token_source.h"
+#include "engine/chain/output/html_char_set_filter.h"
 #include "engine/chain/output/html_start_of_body_filter.h"
 #include "engine/chain/output/no_translate_expander.h"
 #include "engine/chain/output/sentence_retriever.h"
-#include "engine/chain/markup/sgml_tokenizer.h"
-#include "engine/chain/markup/string_token_source.h"
 #include "engine/testing/list_source.h"
 #include "engine/testing/markup_test_support.h"
 

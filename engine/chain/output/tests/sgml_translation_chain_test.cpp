@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/chain/output/sgml_translation_chain_helper.h"
-#include "engine/testing/fake_sources.h"
 #include "engine/chain/user_canceled_exception.h"
+#include "engine/testing/fake_sources.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/co_runtime.h"
-#include "platform/testing/sample_object.h"
 #include "platform/com/transport/com_transport.h"
 #include "platform/com/transport/frame_codec.h"
+#include "platform/testing/sample_object.h"
 
 namespace pellam {
 namespace {
@@ -21,8 +21,8 @@ class CallLimitsTest : public ::testing::Test {
     object_ = MakeComObject<testing::SampleObject>();
     ComTransport& transport = ComTransport::Get();
     WireWriter exported;
-    transport.MarshalInterface(exported, static_cast<ISampleCustom*>(object_.Get()),
-                               IID_IUnknown, transport.UniqueName());
+    transport.MarshalInterface(exported, static_cast<ISampleCustom*>(object_.Get()), IID_IUnknown,
+                               transport.UniqueName());
     WireReader reader(exported.bytes());
     ASSERT_EQ(reader.Get<std::uint8_t>(), 1);
     owner_ = reader.GetString();

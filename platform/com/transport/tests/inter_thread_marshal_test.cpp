@@ -10,9 +10,9 @@
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch.h"
-#include "platform/testing/test_objects.h"
 #include "platform/com/transport/apartment_context.h"
 #include "platform/storage/memory_stream.h"
+#include "platform/testing/test_objects.h"
 
 namespace pellam {
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/co_runtime.h"
-#include "platform/testing/test_objects.h"
 #include "platform/com/transport/com_transport.h"
+#include "platform/testing/test_objects.h"
 
 namespace pellam {
 namespace {

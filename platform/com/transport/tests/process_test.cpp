@@ -21,8 +21,8 @@
 #include "platform/com/transport/class_registration.h"
 #include "platform/com/transport/com_transport.h"
 #include "platform/com/transport/running_object_table.h"
-#include "platform/testing/test_server_ids.h"
 #include "platform/registry/reg_key.h"
+#include "platform/testing/test_server_ids.h"
 #include "platform/text/utf.h"
 
 extern char** environ;
@@ -128,9 +128,9 @@ TEST_F(ProcessTest, SingleUseClassObjectStartsAnotherServerForTheNextActivation)
   const LONG second_pid = ServerPid(second.Get());
   EXPECT_NE(first_pid, second_pid);
   Variant echoed;
-  EXPECT_EQ(InvokeByName(first.Get(), u"Echo", DISPATCH_METHOD, {Variant(u"still served")},
-                      echoed.get()),
-            S_OK);
+  EXPECT_EQ(
+      InvokeByName(first.Get(), u"Echo", DISPATCH_METHOD, {Variant(u"still served")}, echoed.get()),
+      S_OK);
   first.reset();
   EXPECT_TRUE(ProcessGone(first_pid, 30s));
   second.reset();
@@ -299,9 +299,10 @@ TEST_F(ProcessTest, ErrorDescriptionsTravelWithFailingResults) {
   auto object = CreateServerObject();
   ASSERT_TRUE(object);
   const HRESULT failure = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x1234);
-  EXPECT_EQ(InvokeByName(object.Get(), u"Fail", DISPATCH_METHOD,
-                      {Variant(static_cast<LONG>(failure)), Variant(u"the dictionary is locked")}),
-            failure);
+  EXPECT_EQ(
+      InvokeByName(object.Get(), u"Fail", DISPATCH_METHOD,
+                   {Variant(static_cast<LONG>(failure)), Variant(u"the dictionary is locked")}),
+      failure);
   ComPtr<IErrorInfo> info;
   ASSERT_EQ(GetErrorInfo(0, info.GetAddressOf()), S_OK);
   BSTR description = nullptr, source = nullptr;
@@ -341,8 +342,8 @@ void ExpectCallbacks(bool single_threaded) {
       auto pinger = MakeComObject<Pinger>();
       Variant sum;
       ASSERT_EQ(InvokeByName(object.Get(), u"CallBack", DISPATCH_METHOD,
-                          {Variant(static_cast<IDispatch*>(pinger.Get())), Variant(LONG{100})},
-                          sum.get()),
+                             {Variant(static_cast<IDispatch*>(pinger.Get())), Variant(LONG{100})},
+                             sum.get()),
                 S_OK);
       EXPECT_EQ(sum.get()->lVal, 5050);  // 1 + ... + 100
       if (single_threaded) {
@@ -368,8 +369,9 @@ TEST_F(ProcessTest, KilledServerFailsPendingCallPromptly) {
   auto object = CreateServerObject();
   ASSERT_TRUE(object);
   const LONG pid = ServerPid(object.Get());
-  auto pending = std::async(std::launch::async,
-                            [&] { return InvokeByName(object.Get(), u"Block", DISPATCH_METHOD, {}); });
+  auto pending = std::async(std::launch::async, [&] {
+    return InvokeByName(object.Get(), u"Block", DISPATCH_METHOD, {});
+  });
   ASSERT_EQ(pending.wait_for(200ms), std::future_status::timeout);
   ::kill(pid, SIGKILL);
   EXPECT_EQ(pending.get(), RPC_E_DISCONNECTED);
@@ -471,7 +473,7 @@ TEST_F(ProcessTest, RunningObjectsAreFoundUntilRevokedOrTheirProcessDies) {
   EXPECT_EQ(GetActiveObject(test_server::kClsid, nullptr, found.GetAddressOf()), MK_E_UNAVAILABLE);
 
   ASSERT_EQ(InvokeByName(object.Get(), u"RegisterRunning", DISPATCH_METHOD,
-                      {Variant(u"/tmp/reports/../doc.txt")}),
+                         {Variant(u"/tmp/reports/../doc.txt")}),
             S_OK);
   ASSERT_EQ(GetActiveObject(test_server::kClsid, nullptr, found.ReleaseAndGetAddressOf()), S_OK);
   EXPECT_EQ(found.Get(), identity.Get()) << "the object we already hold a proxy of";
@@ -508,7 +510,7 @@ TEST_F(ProcessTest, OnlyStrongRunningRegistrationsKeepTheServerAlive) {
   ASSERT_TRUE(object);
   LONG pid = ServerPid(object.Get());
   ASSERT_EQ(InvokeByName(object.Get(), u"RegisterRunning", DISPATCH_METHOD,
-                      {Variant(u"/tmp/strong.txt"), Variant(true)}),
+                         {Variant(u"/tmp/strong.txt"), Variant(true)}),
             S_OK);
   object.reset();
   EXPECT_FALSE(ProcessGone(pid, 1s)) << "the table keeps the object";
@@ -527,7 +529,7 @@ TEST_F(ProcessTest, OnlyStrongRunningRegistrationsKeepTheServerAlive) {
   ASSERT_TRUE(object);
   pid = ServerPid(object.Get());
   ASSERT_EQ(InvokeByName(object.Get(), u"RegisterRunning", DISPATCH_METHOD,
-                      {Variant(u"/tmp/weak.txt"), Variant(false)}),
+                         {Variant(u"/tmp/weak.txt"), Variant(false)}),
             S_OK);
   ASSERT_EQ(GetActiveObject(test_server::kClsid, nullptr, found.GetAddressOf()), S_OK);
   found.reset();

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/co_runtime.h"
-#include "platform/testing/test_objects.h"
 #include "platform/com/transport/com_transport.h"
+#include "platform/testing/test_objects.h"
 
 namespace pellam {
 namespace {
@@ -44,7 +44,8 @@ TEST(RunningObjectTableTest, RegisterFindAndRevokeInOneProcess) {
   ASSERT_EQ(GetActiveObject(kClass, nullptr, found.GetAddressOf()), S_OK);
   EXPECT_EQ(found.Get(), object->Identity()) << "the first registration wins";
 
-  ASSERT_EQ(RegisterActiveFileObject(other->Identity(), kClass, "/srv/a/./b.txt", 0, &by_file), S_OK);
+  ASSERT_EQ(RegisterActiveFileObject(other->Identity(), kClass, "/srv/a/./b.txt", 0, &by_file),
+            S_OK);
   ASSERT_EQ(GetActiveFileObject(kClass, "/srv/a/b.txt", found.ReleaseAndGetAddressOf()), S_OK);
   EXPECT_EQ(found.Get(), other->Identity());
 
@@ -73,9 +74,9 @@ TEST(RunningObjectTableTest, WeakRegistrationsEndWithTheLastOutsideReference) {
   DWORD weak_by_class = 0, weak_by_file = 0, strong_by_class = 0, strong_by_file = 0;
   ASSERT_EQ(RegisterActiveObject(weak->Identity(), kWeakClass, ACTIVEOBJECT_WEAK, &weak_by_class),
             S_OK);
-  ASSERT_EQ(RegisterActiveFileObject(weak->Identity(), kWeakClass, "/srv/weak.txt", 0,
-                                     &weak_by_file),
-            S_OK);
+  ASSERT_EQ(
+      RegisterActiveFileObject(weak->Identity(), kWeakClass, "/srv/weak.txt", 0, &weak_by_file),
+      S_OK);
   ASSERT_EQ(
       RegisterActiveObject(strong->Identity(), kStrongClass, ACTIVEOBJECT_STRONG, &strong_by_class),
       S_OK);

@@ -17,12 +17,12 @@
 #include "platform/com/class_factory.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch.h"
-#include "platform/com/invoke_by_name.h"
 #include "platform/com/error_info.h"
 #include "platform/com/interface_registry.h"
-#include "platform/testing/sample_object.h"
+#include "platform/com/invoke_by_name.h"
 #include "platform/com/transport/local_server.h"
 #include "platform/com/transport/running_object_table.h"
+#include "platform/testing/sample_object.h"
 #include "platform/testing/test_server_ids.h"
 #include "platform/text/utf.h"
 
@@ -224,9 +224,9 @@ int main(int argc, char** argv) {
 #else
   options.classes.push_back(
       {{test_server::kClsid, test_server::kProgId, u"Transport test object"}, test_objects});
-  options.classes.push_back(
-      {{CLSID_Sample, test_server::kSampleProgId, u"Sample object"},
-       [] { return ComPtr<IClassFactory>(MakeClassFactory<ServedSample>()); }});
+  options.classes.push_back({{CLSID_Sample, test_server::kSampleProgId, u"Sample object"}, [] {
+                               return ComPtr<IClassFactory>(MakeClassFactory<ServedSample>());
+                             }});
   options.classes.push_back(
       {{test_server::kOnceClsid, test_server::kOnceProgId, u"Single-use test object"},
        test_objects,

@@ -10,10 +10,10 @@
 #include "platform/com/co_task_mem.h"
 #include "platform/com/idl/standard.h"
 #include "platform/com/safearray.h"
+#include "platform/com/transport/class_registration.h"
 #include "platform/testing/sample_calls.h"
 #include "platform/testing/sample_object.h"
 #include "platform/testing/test_objects.h"
-#include "platform/com/transport/class_registration.h"
 #include "platform/testing/test_server_ids.h"
 
 namespace pellam {
