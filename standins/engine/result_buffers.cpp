@@ -107,8 +107,9 @@ void PackWordRecords(std::u16string_view sentence, const Translation& translatio
         target_end > 0xFFFF) {
       continue;
     }
-    // A word passed through untranslated is its own headword, without reading.
-    std::u16string_view headword = word.translation;
+    // A word without entry (passed through, or a particle or ending the
+    // grammar translates) has its source text as headword, without reading.
+    std::u16string_view headword = sentence.substr(word.source_start, word.source_length);
     std::u16string_view reading;
     if (word.entry != nullptr) {
       headword = word.entry->headword;
