@@ -362,6 +362,10 @@ void EngineSession::AnalyseSystemWords(std::u16string_view sentence, size_t star
       continue;
     } else {
       std::tie(word.role, pos) = ContentRole(morpheme);
+      if (morpheme.detail == "サ変接続" && m + 1 < morphemes.size() &&
+          morphemes[m + 1].base == u"する") {
+        pos = kVerbPos;  // 電話する: the verb's sense, 打电话
+      }
       if (!morpheme.reading.empty()) entry = system.Find(morpheme.base, morpheme.reading);
       if (entry == nullptr) entry = system.FindHeadword(morpheme.base);
       if (entry == nullptr) {
