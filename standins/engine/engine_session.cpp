@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "platform/fs/atomic_file.h"
 #include "platform/text/char_class.h"
@@ -13,6 +14,8 @@ namespace pellam::standins {
 namespace {
 
 constexpr char kLexiconFile[] = "lexicon.txt";
+// The most analysed words a set phrase of the system dictionary may join.
+constexpr size_t kMaxJoinedMorphemes = 6;
 
 bool IsDirectory(const std::filesystem::path& folder) {
   std::error_code error;
@@ -20,17 +23,24 @@ bool IsDirectory(const std::filesystem::path& folder) {
 }
 
 // The translation a word gets: the learned choice of the first sense that
-// has one, else the first translation of the first sense.
+// has one, else the first translation of the first sense of part of speech
+// `pos` (of the first sense when none has it).
 std::pair<const LexiconSense*, const std::u16string*> ChooseTranslation(
-    const LexiconEntry& entry, DictionaryKind kind, const LearnedChoices& choices) {
+    const LexiconEntry& entry, DictionaryKind kind, const LearnedChoices& choices, int32_t pos) {
   for (const auto& sense : entry.senses) {
     const std::u16string* chosen = choices.Find(kind, entry.headword, entry.reading, sense.pos);
     if (chosen == nullptr) continue;
     auto it = std::find(sense.translations.begin(), sense.translations.end(), *chosen);
     if (it != sense.translations.end()) return {&sense, &*it};
   }
-  const LexiconSense& first = entry.senses.front();
-  return {&first, &first.translations.front()};
+  const LexiconSense* best = &entry.senses.front();
+  for (const auto& sense : entry.senses) {
+    if (sense.pos == pos) {
+      best = &sense;
+      break;
+    }
+  }
+  return {best, &best->translations.front()};
 }
 
 // A space or control character: blanks make words of their own.
@@ -38,18 +48,21 @@ bool IsBlank(char16_t unit) {
   return IsSpace(unit) || IsCntrl(unit);
 }
 
-// Copies the units [start, end) of the sentence, which no dictionary
-// translates, to the translation and makes them words: each punctuation mark
-// or symbol is a word, and so is each run of blanks and each run of other
-// units, cut where a dictionary word would end but never inside a surrogate
-// pair. Blanks are words too, so that they keep their own place in markup.
-void PassThrough(std::u16string_view sentence, size_t start, size_t end, Translation& result) {
+// Makes words of the units [start, end) of the sentence, which no dictionary
+// translates and which pass through as they are: each punctuation mark or
+// symbol is a word, and so is each run of blanks and each run of other units,
+// cut where a dictionary word would end but never inside a surrogate pair.
+// Blanks are words too, so that they keep their own place in markup.
+void PassThrough(std::u16string_view sentence, size_t start, size_t end,
+                 std::vector<SentenceWord>& words) {
   size_t position = start;
   while (position < end) {
     char16_t unit = sentence[position];
     size_t word_end = position + 1;
+    WordRole role = WordRole::kPunctuation;
     if (!IsPunct(unit)) {
       bool blank = IsBlank(unit);
+      role = blank ? WordRole::kBlank : WordRole::kNoun;
       while (word_end < end && word_end - position < Lexicon::kMaxWordUnits &&
              !IsPunct(sentence[word_end]) && IsBlank(sentence[word_end]) == blank) {
         ++word_end;
@@ -59,12 +72,66 @@ void PassThrough(std::u16string_view sentence, size_t start, size_t end, Transla
         --word_end;
       }
     }
-    std::u16string_view word = sentence.substr(position, word_end - position);
-    result.words.push_back({position, word.size(), result.text.size(), word.size(), nullptr,
-                            nullptr, word, kSystemDictionary, 0});
-    result.text += word;
+    SentenceWord word;
+    word.start = position;
+    word.length = word_end - position;
+    word.role = role;
+    word.translation = sentence.substr(position, word.length);
+    word.base = word.translation;
+    words.push_back(std::move(word));
     position = word_end;
   }
+}
+
+// The role of a dictionary word of part of speech `pos` that the analyser did
+// not classify (user and technical words, set phrases).
+WordRole RoleOfPos(int32_t pos) {
+  switch (pos) {
+    case kNounPos: return WordRole::kNoun;
+    case kAdjectivePos: return WordRole::kAdjective;
+    case kVerbPos: return WordRole::kVerb;
+    case kAdverbPos: return WordRole::kAdverb;
+    case kNominalAdjectivePos: return WordRole::kNominalAdjective;
+    default: return WordRole::kPhrase;
+  }
+}
+
+// The role the grammar gives a content word, and the part of speech of the
+// dictionary sense it prefers, from the analyser's classification.
+std::pair<WordRole, int32_t> ContentRole(const Morpheme& morpheme) {
+  const std::string& part = morpheme.part;
+  if (part == "動詞") return {WordRole::kVerb, kVerbPos};
+  if (part == "形容詞") return {WordRole::kAdjective, kAdjectivePos};
+  if (part == "副詞") return {WordRole::kAdverb, kAdverbPos};
+  if (part == "感動詞" || part == "接続詞" || part == "フィラー") return {WordRole::kPhrase, 0};
+  if (part == "名詞") {
+    if (morpheme.detail == "形容動詞語幹") return {WordRole::kNominalAdjective, kNominalAdjectivePos};
+    if (morpheme.detail == "副詞可能") return {WordRole::kTimeNoun, kNounPos};
+    if (morpheme.detail2 == "助数詞") return {WordRole::kCounter, kNounPos};
+  }
+  return {WordRole::kNoun, kNounPos};
+}
+
+constexpr std::u16string_view kHonorifics[] = {u"さん", u"様", u"君", u"くん", u"ちゃん"};
+
+// The base form under which the grammar knows a function word (particle,
+// ending, copula, formal noun, honorific), or empty for a content word.
+// `after_particle`: the word before it is a particle (then ない is a word).
+std::u16string FunctionBase(const Morpheme& morpheme, bool after_particle) {
+  const std::string& part = morpheme.part;
+  if (part == "助詞") return morpheme.base;
+  if (part == "助動詞") return morpheme.inflection == "特殊・タ" ? u"た" : morpheme.base;
+  if (part == "形容詞" && morpheme.base == u"ない" && !after_particle) return u"ない";
+  if (part == "名詞" && morpheme.detail == "非自立" &&
+      (morpheme.base == u"の" || morpheme.base == u"ん")) {
+    return u"の";
+  }
+  if (part == "名詞" && morpheme.detail == "接尾" &&
+      std::find(std::begin(kHonorifics), std::end(kHonorifics), morpheme.base) !=
+          std::end(kHonorifics)) {
+    return u"さん";
+  }
+  return {};
 }
 
 // Adds the folder's dictionary to the list, or refreshes it when the folder
@@ -92,7 +159,7 @@ auto& FindInstance(Map& instances, uint32_t key) {
 }  // namespace
 
 EngineSession::EngineSession(std::filesystem::path base_folder)
-    : base_folder_(std::move(base_folder)) {
+    : base_folder_(std::move(base_folder)), analyzer_(std::make_unique<MorphemeAnalyzer>()) {
   LoadLexicon(base_folder_, false);
 }
 
@@ -171,20 +238,24 @@ Translation EngineSession::Translate(uint32_t key, std::u16string_view sentence)
   };
   std::vector<Source> sources;
   size_t longest = 0;
-  auto add = [&](const Dictionary& dictionary, DictionaryKind kind, size_t sub_id) {
-    sources.push_back({&dictionary, kind, static_cast<uint8_t>(sub_id)});
-    longest = std::max(longest, dictionary.lexicon->max_headword_units());
-  };
-  for (size_t i = 0; i < instance.user.size(); ++i) add(instance.user[i], kUserDictionary, i);
-  for (size_t i = 0; i < instance.technical.size(); ++i) {
-    add(instance.technical[i], kTechnicalDictionary, i);
+  for (size_t i = 0; i < instance.user.size(); ++i) {
+    sources.push_back({&instance.user[i], kUserDictionary, static_cast<uint8_t>(i)});
   }
-  add(instance.system, kSystemDictionary, 0);
+  for (size_t i = 0; i < instance.technical.size(); ++i) {
+    sources.push_back({&instance.technical[i], kTechnicalDictionary, static_cast<uint8_t>(i)});
+  }
+  for (const auto& source : sources) {
+    longest = std::max(longest, source.dictionary->lexicon->max_headword_units());
+  }
+  const Lexicon& system = *instance.system.lexicon;
 
-  Translation result;
+  // User and technical words by longest match, user before technical on equal
+  // length, unless a longer system word starts at the same place; the text
+  // between them is analysed into words and looked up in the system dictionary.
+  std::vector<SentenceWord> words;
   size_t position = 0;
-  size_t unmatched = 0;  // start of the units no dictionary has matched yet
-  while (position < sentence.size()) {
+  size_t analysed = 0;  // start of the units not yet made words
+  while (longest > 0 && position < sentence.size()) {
     const LexiconEntry* entry = nullptr;
     const Source* source = nullptr;
     size_t length = std::min(longest, sentence.size() - position);
@@ -198,21 +269,122 @@ Translation EngineSession::Translate(uint32_t key, std::u16string_view sentence)
         }
       }
     }
+    ++length;  // the loop stepped past the length that matched
+    for (size_t longer = std::min(system.max_headword_units(), sentence.size() - position);
+         entry != nullptr && longer > length; --longer) {
+      if (system.FindHeadword(sentence.substr(position, longer)) != nullptr) entry = nullptr;
+    }
     if (entry == nullptr) {
       ++position;
       continue;
     }
-    PassThrough(sentence, unmatched, position, result);
-    ++length;  // the loop stepped past the length that matched
-    auto [sense, translation] = ChooseTranslation(*entry, source->kind, *instance.choices);
-    result.words.push_back({position, length, result.text.size(), translation->size(), entry, sense,
-                            *translation, source->kind, source->sub_id});
-    result.text += *translation;
+    AnalyseSystemWords(sentence, analysed, position, system, *instance.choices, words);
+    auto [sense, translation] = ChooseTranslation(*entry, source->kind, *instance.choices, 0);
+    SentenceWord word;
+    word.start = position;
+    word.length = length;
+    word.role = RoleOfPos(sense->pos);
+    word.base = entry->headword;
+    word.translation = *translation;
+    word.entry = entry;
+    word.sense = sense;
+    word.kind = source->kind;
+    word.sub_id = source->sub_id;
+    words.push_back(std::move(word));
     position += length;
-    unmatched = position;
+    analysed = position;
   }
-  PassThrough(sentence, unmatched, position, result);
+  AnalyseSystemWords(sentence, analysed, sentence.size(), system, *instance.choices, words);
+
+  Translation result;
+  for (size_t index : ArrangeInChineseOrder(words)) {
+    SentenceWord& word = words[index];
+    if (word.translation.empty()) continue;
+    result.words.push_back({word.start, word.length, result.text.size(), word.translation.size(),
+                            word.entry, word.sense, std::move(word.translation),
+                            static_cast<DictionaryKind>(word.kind), word.sub_id});
+    result.text += result.words.back().translation;
+  }
   return result;
+}
+
+void EngineSession::AnalyseSystemWords(std::u16string_view sentence, size_t start, size_t end,
+                                       const Lexicon& system, const LearnedChoices& choices,
+                                       std::vector<SentenceWord>& words) const {
+  if (start >= end) return;
+  std::vector<Morpheme> morphemes = analyzer_->Analyze(sentence.substr(start, end - start));
+  for (auto& morpheme : morphemes) morpheme.start += start;
+  size_t passing = start;  // start of the units passed through untranslated
+  auto add = [&](SentenceWord word) {
+    PassThrough(sentence, passing, word.start, words);
+    passing = word.start + word.length;
+    words.push_back(std::move(word));
+  };
+  for (size_t m = 0; m < morphemes.size(); ++m) {
+    const Morpheme& morpheme = morphemes[m];
+    // Set phrases and compounds the analyser cuts into several words.
+    size_t joined = 0;
+    const LexiconEntry* entry = nullptr;
+    for (size_t count = std::min(kMaxJoinedMorphemes, morphemes.size() - m); count > 1; --count) {
+      const Morpheme& last = morphemes[m + count - 1];
+      size_t length = last.start + last.length - morpheme.start;
+      bool contiguous = true;
+      for (size_t k = m + 1; k < m + count; ++k) {
+        const Morpheme& before = morphemes[k - 1];
+        contiguous = contiguous && before.start + before.length == morphemes[k].start;
+      }
+      if (!contiguous) continue;
+      entry = system.FindHeadword(sentence.substr(morpheme.start, length));
+      if (entry != nullptr) {
+        joined = count;
+        break;
+      }
+    }
+    SentenceWord word;
+    word.start = morpheme.start;
+    word.length = morpheme.length;
+    word.base = morpheme.base;
+    word.detail = morpheme.detail;
+    word.conjugation = morpheme.conjugation;
+    int32_t pos = 0;
+    if (entry != nullptr) {
+      const Morpheme& last = morphemes[m + joined - 1];
+      word.length = last.start + last.length - morpheme.start;
+      word.base = entry->headword;
+      word.role = RoleOfPos(entry->senses.front().pos);
+      pos = entry->senses.front().pos;
+      m += joined - 1;
+    } else if (std::u16string base = FunctionBase(morpheme, m > 0 && morphemes[m - 1].part == "助詞");
+               !base.empty()) {
+      word.role = morpheme.part == "助詞" ? WordRole::kParticle : WordRole::kAuxiliary;
+      word.base = std::move(base);
+      add(std::move(word));
+      continue;
+    } else {
+      std::tie(word.role, pos) = ContentRole(morpheme);
+      if (morpheme.detail == "サ変接続" && m + 1 < morphemes.size() &&
+          morphemes[m + 1].base == u"する") {
+        pos = kVerbPos;  // 電話する: the verb's sense, 打电话
+      }
+      if (!morpheme.reading.empty()) entry = system.Find(morpheme.base, morpheme.reading);
+      if (entry == nullptr) entry = system.FindHeadword(morpheme.base);
+      if (entry == nullptr) {
+        entry = system.FindHeadword(sentence.substr(morpheme.start, morpheme.length));
+      }
+      if (entry == nullptr && morpheme.part == "接頭詞") {
+        word.role = WordRole::kAuxiliary;  // an honorific prefix without Chinese
+        add(std::move(word));
+        continue;
+      }
+      if (entry == nullptr) continue;  // passed through with its neighbours
+    }
+    auto [sense, translation] = ChooseTranslation(*entry, kSystemDictionary, choices, pos);
+    word.translation = *translation;
+    word.entry = entry;
+    word.sense = sense;
+    add(std::move(word));
+  }
+  PassThrough(sentence, passing, end, words);
 }
 
 std::vector<LookupHit> EngineSession::Lookup(uint32_t key, std::u16string_view headword_key,

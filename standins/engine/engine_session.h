@@ -23,8 +23,10 @@
 #include <string_view>
 #include <vector>
 
+#include "standins/engine/clause_grammar.h"
 #include "standins/engine/learned_choices.h"
 #include "standins/engine/lexicon.h"
+#include "standins/engine/morpheme_analyzer.h"
 
 namespace pellam::standins {
 
@@ -34,9 +36,11 @@ enum DictionaryKind : uint8_t {
   kUserDictionary = 3
 };
 
-// One word of a translated sentence. Positions count UTF-16 units.
-// A word no dictionary knows is passed through as it is: entry and sense are
-// null and the translation is the word itself (a view of the sentence). It is
+// One word of a translated sentence, in the order of the translation.
+// Positions count UTF-16 units. A word no dictionary knows is passed through
+// as it is: entry and sense are null and the translation is the word itself.
+// Particles and endings the grammar turns into Chinese have no entry either;
+// particles and endings without Chinese make no word. Words without entry are
 // reported under the system dictionary (sub-id 0): the engine server drops
 // records of kinds its style lists no dictionary of, and with them the word's
 // place in the output, and styles list the system dictionary.
@@ -47,7 +51,7 @@ struct TranslatedWord {
   size_t target_length = 0;
   const LexiconEntry* entry = nullptr;
   const LexiconSense* sense = nullptr;
-  std::u16string_view translation;
+  std::u16string translation;
   DictionaryKind kind = kSystemDictionary;
   uint8_t sub_id = 0;  // position among the instance's dictionaries of that kind
 };
@@ -89,12 +93,14 @@ class EngineSession {
   void AddUserDictionary(uint32_t key, const std::filesystem::path& folder);
   void SetLearningFolder(uint32_t key, const std::filesystem::path& folder);
 
-  // Segments by longest headword match over all the instance's dictionaries
-  // (user before technical before system on equal length), replaces each word
-  // by its translation and copies unmatched units. Unmatched units make words
-  // of their own: each punctuation mark or symbol, each run of blanks (spaces
-  // and control characters) and each run of other units, at most
-  // Lexicon::kMaxWordUnits long.
+  // Takes user and technical words by longest headword match (user before
+  // technical on equal length, a longer system word before both), analyses the
+  // rest into words and looks them up in the system dictionary by base form,
+  // then puts the words in Chinese order (see clause_grammar.h). Text no
+  // dictionary knows passes through and makes words of its own: each
+  // punctuation mark or symbol, each run of blanks (spaces and control
+  // characters) and each run of other units, at most Lexicon::kMaxWordUnits
+  // long.
   Translation Translate(uint32_t key, std::u16string_view sentence) const;
 
   // selector: 1 system, 2 technical, 3 user, 4 all (user, technical, system).
@@ -139,6 +145,11 @@ class EngineSession {
   };
 
   static FileStamp StampOf(const std::filesystem::path& file);
+  // Adds the words of sentence units [start, end), which no user or technical
+  // word covers, as the analyser cuts them and the system dictionary knows them.
+  void AnalyseSystemWords(std::u16string_view sentence, size_t start, size_t end,
+                          const Lexicon& system, const LearnedChoices& choices,
+                          std::vector<SentenceWord>& words) const;
   Instance& Get(uint32_t key);
   const Instance& Get(uint32_t key) const;
   std::shared_ptr<Lexicon> LoadLexicon(const std::filesystem::path& folder, bool may_be_missing);
@@ -147,6 +158,7 @@ class EngineSession {
   void SaveUserDictionary(const Dictionary& dictionary);
 
   std::filesystem::path base_folder_;
+  std::unique_ptr<MorphemeAnalyzer> analyzer_;
   std::map<uint32_t, Instance> instances_;
   std::map<std::filesystem::path, CachedLexicon> lexicons_;
   std::map<std::filesystem::path, std::shared_ptr<LearnedChoices>> learned_;

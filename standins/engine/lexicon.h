@@ -93,6 +93,12 @@ class Lexicon {
   size_t max_headword_units_ = 0;
 };
 
+inline constexpr int32_t kNounPos = 1;
+inline constexpr int32_t kAdjectivePos = 2;
+inline constexpr int32_t kVerbPos = 3;
+inline constexpr int32_t kAdverbPos = 4;
+inline constexpr int32_t kNominalAdjectivePos = 25;
+
 // The part-of-speech names of the library's codes: 1 "Noun", 2 "Adjective",
 // 3 "Verb", 4 "Adverb", 25 "Nominal Adjective".
 std::u16string_view PosCodeName(int32_t code);  // empty for other codes

@@ -107,8 +107,9 @@ void PackWordRecords(std::u16string_view sentence, const Translation& translatio
         target_end > 0xFFFF) {
       continue;
     }
-    // A word passed through untranslated is its own headword, without reading.
-    std::u16string_view headword = word.translation;
+    // A word without entry (passed through, or a particle or ending the
+    // grammar translates) has its source text as headword, without reading.
+    std::u16string_view headword = sentence.substr(word.source_start, word.source_length);
     std::u16string_view reading;
     if (word.entry != nullptr) {
       headword = word.entry->headword;
@@ -117,7 +118,7 @@ void PackWordRecords(std::u16string_view sentence, const Translation& translatio
     std::u16string_view texts[4] = {
         sentence.substr(word.source_start, std::min(word.source_length, kRecordTextUnits)),
         headword.substr(0, kRecordTextUnits), reading.substr(0, kRecordTextUnits),
-        word.translation.substr(0, kRecordTextUnits)};
+        std::u16string_view(word.translation).substr(0, kRecordTextUnits)};
     size_t record_bytes = kRecordHeaderBytes;
     for (auto text : texts) record_bytes += 2 * text.size();
     if (used + record_bytes > room) break;

@@ -168,26 +168,25 @@ TEST_F(EngineSdkTest, SessionAndInstanceLifecycle) {
 TEST_F(EngineSdkTest, TranslationReplacesWordsAndPacksTheirRecords) {
   Translation t = Translate(u"私は学生です。");
   ASSERT_EQ(t.code, 0);
-  EXPECT_EQ(t.text, u"我は学生是。");
+  EXPECT_EQ(t.text, u"我是学生。");
 
-  // は and 。 are in no dictionary: they pass through as words of their own.
-  EXPECT_EQ(Read16(t.words, 0), 5 * 35 + 2 * (1 + 1 + 3 + 1) + 2 * (1 + 1 + 0 + 1) +
-                                    2 * (2 + 2 + 4 + 2) + 2 * (2 + 2 + 2 + 1) +
-                                    2 * (1 + 1 + 0 + 1));
+  // は has no Chinese and no record; です becomes 是 before its noun, a word
+  // without entry whose headword is its source; 。 passes through.
+  EXPECT_EQ(Read16(t.words, 0), 4 * 35 + 2 * (1 + 1 + 3 + 1) + 2 * (2 + 2 + 0 + 1) +
+                                    2 * (2 + 2 + 4 + 2) + 2 * (1 + 1 + 0 + 1));
   EXPECT_EQ(t.words[2], 0);
   EXPECT_EQ(t.words[3], 0);
   auto records = ReadWordRecords(t.words);
-  ASSERT_EQ(records.size(), 5u);
+  ASSERT_EQ(records.size(), 4u);
   struct Expected {
     uint16_t source_start, source_end, target_start, target_end;
     uint8_t pos;
     std::u16string source, headword, reading, fourth;
   };
   const Expected expected[] = {{0, 0, 0, 0, kNoun, u"私", u"私", u"わたし", u"我"},
-                               {1, 1, 1, 1, 0, u"は", u"は", u"", u"は"},
+                               {4, 5, 1, 1, 0, u"です", u"です", u"", u"是"},
                                {2, 3, 2, 3, kNoun, u"学生", u"学生", u"がくせい", u"学生"},
-                               {4, 5, 4, 4, kVerb, u"です", u"です", u"です", u"是"},
-                               {6, 6, 5, 5, 0, u"。", u"。", u"", u"。"}};
+                               {6, 6, 4, 4, 0, u"。", u"。", u"", u"。"}};
   size_t next = 4;
   for (size_t i = 0; i < records.size(); ++i) {
     const WordRecord& r = records[i];
@@ -464,7 +463,8 @@ TEST_F(EngineSdkTest, LookupFillsEntriesSensesAndDictionaryFields) {
   ASSERT_EQ(code, 0);
   std::vector<std::u16string> headwords;
   for (const auto& e : entries) headwords.push_back(e.headword);
-  EXPECT_EQ(headwords, (std::vector<std::u16string>{u"日本", u"日本語"})) << "prefix search";
+  EXPECT_EQ(headwords, (std::vector<std::u16string>{u"日本", u"日本人", u"日本語"}))
+      << "prefix search";
 
   // "All" lists the user dictionary first.
   ASSERT_EQ(AddWord(u"日本", u"にほん", {kNoun}, u"扶桑"), 0);
@@ -486,9 +486,9 @@ TEST_F(EngineSdkTest, LookupFillsEntriesSensesAndDictionaryFields) {
 TEST_F(EngineSdkTest, LookupWritesOnlyItsEntriesAndZeroesTheirUnusedBytes) {
   std::vector<uint8_t> buffer(kLookupBytes, 0xCD);
   ASSERT_EQ(sdk_.LookupDictionary6(kKey, u"日本", u"", kSystem, 0, 0, buffer.data(), 1, 0), 0);
-  ASSERT_EQ(Read32(buffer, 0), 2);
+  ASSERT_EQ(Read32(buffer, 0), 3);
   for (size_t i = 4; i < 80; ++i) ASSERT_EQ(buffer[i], 0) << i;
-  for (size_t entry = 0; entry < 2; ++entry) {
+  for (size_t entry = 0; entry < 3; ++entry) {
     size_t at = 80 + 44'496 * entry;
     for (size_t i = 0; i < 512; ++i) ASSERT_EQ(buffer[at + i], 0) << entry << ":" << i;
     for (size_t i = 44'428; i < 44'496; ++i) ASSERT_EQ(buffer[at + i], 0) << entry << ":" << i;
@@ -496,7 +496,7 @@ TEST_F(EngineSdkTest, LookupWritesOnlyItsEntriesAndZeroesTheirUnusedBytes) {
     for (size_t i = 8; i < 776; ++i) ASSERT_EQ(buffer[sense + i], 0) << entry << ":" << i;
     EXPECT_EQ(Read32(buffer, at + 1540 + 5'360), 0) << "no second sense";
   }
-  EXPECT_EQ(buffer[80 + 2 * 44'496], 0xCD) << "nothing past the last entry";
+  EXPECT_EQ(buffer[80 + 3 * 44'496], 0xCD) << "nothing past the last entry";
   EXPECT_EQ(buffer[kLookupBytes - 1], 0xCD);
 }
 
@@ -516,17 +516,17 @@ TEST_F(EngineSdkTest, LookupRefusesBadArguments) {
 }
 
 TEST_F(EngineSdkTest, UserWordsChangeTranslationAndSurviveAReload) {
-  ASSERT_EQ(Translate(u"ペララムです").text, u"ペララム是");
+  ASSERT_EQ(Translate(u"ペララムです").text, u"是ペララム");
   ASSERT_EQ(AddWord(u"ペララム", u"ぺららむ", {kNoun, kVerb}, u"佩拉姆;佩兰;;翻译"), 0);
   Translation t = Translate(u"ペララムです");
-  EXPECT_EQ(t.text, u"佩拉姆是");
+  EXPECT_EQ(t.text, u"是佩拉姆");
   auto records = ReadWordRecords(t.words);
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0].kind, kUser);
-  EXPECT_EQ(records[0].pos, kNoun);
+  EXPECT_EQ(records[1].kind, kUser);
+  EXPECT_EQ(records[1].pos, kNoun);
 
   Reload();
-  EXPECT_EQ(Translate(u"ペララムです").text, u"佩拉姆是");
+  EXPECT_EQ(Translate(u"ペララムです").text, u"是佩拉姆");
   int32_t code = -1;
   auto entries = Lookup(u"ペララム", u"", kUser, true, &code);
   ASSERT_EQ(code, 0);
@@ -541,10 +541,10 @@ TEST_F(EngineSdkTest, UserWordsChangeTranslationAndSurviveAReload) {
   }
 
   ASSERT_EQ(sdk_.DeleteWordM(kKey, u"ペララム", u"ぺららむ", kUser, 0), 0);
-  EXPECT_EQ(Translate(u"ペララムです").text, u"ペララム是");
+  EXPECT_EQ(Translate(u"ペララムです").text, u"是ペララム");
   EXPECT_NE(sdk_.DeleteWordM(kKey, u"ペララム", u"ぺららむ", kUser, 0), 0) << "gone already";
   Reload();
-  EXPECT_EQ(Translate(u"ペララムです").text, u"ペララム是");
+  EXPECT_EQ(Translate(u"ペララムです").text, u"是ペララム");
 }
 
 TEST_F(EngineSdkTest, AddingAWordRefusesBadInputAndChangesNothing) {
@@ -754,7 +754,7 @@ TEST_F(EngineSdkTest, CallsFromSeveralThreadsAtOnceKeepTheStateSound) {
         failures[n] +=
             sdk_.TranslateSentence3(kKey, (word + u"は学生です。").c_str(), output.data(),
                                     kOutputUnits, words.data(), kWordBytes, 0, 0, 0, 0, 0) != 0;
-        failures[n] += std::u16string(output.data()) != u"词は学生是。";
+        failures[n] += std::u16string(output.data()) != u"词是学生。";
         failures[n] += sdk_.DeleteWordM(kKey, word.c_str(), u"ご", kUser, 0) != 0;
       }
     });
@@ -780,7 +780,7 @@ TEST_F(EngineSdkTest, SentenceExtractionAndPlainTranslation) {
   EXPECT_NE(sdk_.ExtractSentenceWM(kKey, u"学生です。", output.data(), 3, &used), 0);
 
   ASSERT_EQ(sdk_.SimpleTransSentM(kKey, u"私は学生です。", output.data(), 64, 0), 0);
-  EXPECT_EQ(std::u16string(output.data()), u"我は学生是。");
+  EXPECT_EQ(std::u16string(output.data()), u"我是学生。");
   EXPECT_NE(sdk_.SimpleTransSentM(99, u"私", output.data(), 64, 0), 0);
 }
 

@@ -464,7 +464,7 @@ TEST(EngineProcessTest, ScriptDrivesTheEngine) {
   EXPECT_EQ(WEXITSTATUS(::pclose(pipe)), 0) << output;
   EXPECT_EQ(output,
             "Japanese to ChineseT\nP21JCtTranslationEngine.TranslationEngine.1\n1\n"
-            "我は学生是。日语を学习。\n");
+            "我是學生。學習日語。\n");
 }
 
 }  // namespace

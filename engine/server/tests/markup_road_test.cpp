@@ -254,6 +254,12 @@ TEST_F(MarkupRoadTest, InlineMarkupSurroundsItsTranslatedWord) {
   EXPECT_EQ(TranslatePlain(u"<P>私たちの<EM>学校</EM>\n</P>"), u"<P>我們的<EM>學校</EM>\n</P>");
 }
 
+// The engine puts the verb before its object; the emphasis stays with the
+// object's translation.
+TEST_F(MarkupRoadTest, InlineMarkupFollowsItsWordWhenTheEngineReordersWords) {
+  EXPECT_EQ(TranslatePlain(u"<p><em>日本語</em>を勉強します。</p>"), u"<p>學習<em>日語</em>。</p>");
+}
+
 TEST_F(MarkupRoadTest, SentencesFromTheSourceAreTakenAsTheyCome) {
   std::vector<chain::testing::SentenceSource::Sentence> sentences(2);
   sentences[0].text = u"<P>私たちの";

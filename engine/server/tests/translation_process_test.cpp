@@ -30,11 +30,18 @@ using engine::testing::PlainRecordingSink;
 using engine::testing::RecordingErrorSink;
 using engine::testing::RecordingProgress;
 
-// Sentences and what the stand-in engine makes of them.
+// Everyday sentences and what the stand-in engine makes of them: Chinese
+// without kana, which the server turns into Traditional script.
 constexpr std::pair<const char16_t*, const char16_t*> kSentences[] = {
-    {u"私は学生です。", u"我は学生是。"},
-    {u"今日は天気がいいです。", u"今天は天气が好是。"},
-    {u"日本語を勉強します。", u"日语を学习。"},
+    {u"私は学生です。", u"我是學生。"},
+    {u"今日は天気がいいです。", u"今天天氣很好。"},
+    {u"日本語を勉強します。", u"學習日語。"},
+    {u"おはようございます。", u"早上好。"},
+    {u"友達と映画を見ました！", u"和朋友看了電影！"},
+    {u"あなたは先生ですか。", u"你是老師嗎？"},
+    {u"私は学生ではありません。", u"我不是學生。"},
+    {u"学校に行きませんでした。", u"沒去學校。"},
+    {u"図書館で本を読みます。", u"在圖書館讀書。"},
 };
 
 std::u16string Joined(bool translated) {

@@ -27,7 +27,7 @@ class ResultBuffersTest : public ::testing::Test {
   ResultBuffersTest() {
     translation_.text = u"Hi 学生";
     translation_.words = {
-        {0, 2, 0, 2, nullptr, nullptr, kSentence.substr(0, 2), kSystemDictionary, 0},
+        {0, 2, 0, 2, nullptr, nullptr, std::u16string(kSentence.substr(0, 2)), kSystemDictionary, 0},
         {3, 2, 3, 2, &entry_, &entry_.senses[0], entry_.senses[0].translations[0],
          kTechnicalDictionary, 1}};
   }
