@@ -64,6 +64,8 @@ class HTMLAnnotator final : public Filter {
   // back in front of it.
   void KeepMarkupBeforeLeadingSpace(Token end);
   bool ParsesAsMarkup(Token token, MarkupKind* kind = nullptr) const;
+  // A token that is no markup and whose text is all white space.
+  bool IsBlankText(Token token) const;
   // A reference the substitution kept as markup (type 69) beside its
   // character.
   bool IsPreservedReference(Token token) const;
@@ -77,6 +79,8 @@ class HTMLAnnotator final : public Filter {
   TokenQueue output_;
   std::vector<Token> current_state_;
   std::set<std::uint32_t> emitted_;
+  // Serials of the tokens written as parts of attachment chains.
+  std::set<std::uint32_t> attached_emitted_;
 };
 
 }  // namespace pellam::chain

@@ -204,6 +204,56 @@ TEST_F(MarkupRoadTest, RealPagesKeepTheirTagsAndTheirLiteralRegions) {
   }
 }
 
+// Markup of real pages that came back changed, each cut down to the least
+// that shows it. The words are ASCII, which the engine passes through, so
+// each page must come back as it went in, but for what the road may change.
+TEST_F(MarkupRoadTest, PagesComeBackAsTheyWentIn) {
+  const struct {
+    const char* what;
+    std::u16string_view input;
+    std::u16string_view output;  // empty: the input
+  } cases[] = {
+      // Empty markup does not take in the text after it.
+      {"a preserved reference inside a link", u"<p><a href=\"x\">Buy&nbsp;now</a> today.</p>", u""},
+      {"links after a reference", u"<p><a href=\"1\">&nbsp;en</a> | <a href=\"2\">fr</a></p>", u""},
+      {"a comment inside a link", u"<p><a href=\"x\">Buy <!-- c -->now</a> today.</p>", u""},
+      {"an element closed by />", u"<p><span>Buy<br/>now</span> today.</p>", u""},
+      {"an element the scheme does not know",
+       u"<p><span>Buy <wbr>now</span> today.</p><p>More</p>", u""},
+      // Markup that encloses no text comes out once.
+      {"an SVG image in a button",
+       u"<p><button><svg><circle/><line/><path/></svg></button> Go</p>", u""},
+      {"two comments in a span", u"<p><span><!-- c1 --><!-- c2 --></span> Go</p>", u""},
+      // A rewritten last attribute keeps its ">" before a line break.
+      {"an unquoted FACE", u"<font face=arial>\nHello world.</font>",
+       u"<font >\nHello world.</font>"},
+      {"an unquoted ALT", u"<p><img alt=photo>\nHello world.</p>", u""},
+      // "/>" before a line break closes the element.
+      {"an anchor closed by />", u"<p><a id=\"x\"/>\nHello world.</p>\n", u""},
+      // End tags the input omitted are not made up.
+      {"list items without end tags",
+       u"<ul><li>One<li>Two</ul>\n<p>After.</p>\n<ul><li>Three</ul>\n", u""},
+      {"paragraphs without end tags", u"<body><p>One.\n<p>Two.\n</body>\n", u""},
+      // Preformatted text keeps its white space.
+      {"tabs and line breaks in PRE", u"<pre>a\tb\n\tc  d\n\ne</pre>\n", u""},
+      {"white space in LISTING and XMP", u"<xmp>a\t b</xmp><listing>\n\tx\n</listing>", u""},
+      // An unterminated reference keeps what follows its name.
+      {"a reference run into digits", u"<p>&copy2008 Pellam.</p>", u"<p>&copy;2008 Pellam.</p>"},
+      // White space stays where it stood around inline markup.
+      {"a space before a span of no text", u"<p>Hello <span><img src=x></span> world.</p>", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ToUtf8(TranslatePlain(c.input)), ToUtf8(c.output.empty() ? c.input : c.output));
+  }
+}
+
+TEST_F(MarkupRoadTest, ANulCharacterDoesNotEndTheTranslation) {
+  const std::u16string input(u"<p>a\0b. Second sentence.</p>", 29);
+  const std::u16string output = TranslatePlain(input);
+  EXPECT_NE(output.find(u"Second sentence.</p>"), std::u16string::npos) << ToUtf8(output);
+}
+
 // The translation context at the end of `text` read from the state
 // `previous` (what BuildContext gives for an HTML style).
 std::vector<std::u16string> ContextAfter(std::u16string_view text,
@@ -244,10 +294,11 @@ TEST_F(MarkupRoadTest, ASecondPieceContinuesInsideTheElementsTheFirstLeftOpen) {
   // the word after it is no longer emphasised; without the context the end
   // tag matches nothing and the EM runs on.
   const std::u16string inner = u"<EM>学校</LI>東京";
-  EXPECT_EQ(TranslatePlain(inner, context), u"<EM>學校</EM></LI>東京");
+  // The EM the input left open is not closed by a made-up end tag.
+  EXPECT_EQ(TranslatePlain(inner, context), u"<EM>學校</LI>東京");
   EXPECT_EQ(ContextAfter(inner, context),
             (std::vector<std::u16string>{u"<HTML>", u"<BODY>", u"<UL>", u""}));
-  EXPECT_NE(TranslatePlain(inner), u"<EM>學校</EM></LI>東京");
+  EXPECT_EQ(ContextAfter(inner), (std::vector<std::u16string>{u"<EM>", u""}));
 }
 
 TEST_F(MarkupRoadTest, InlineMarkupSurroundsItsTranslatedWord) {
