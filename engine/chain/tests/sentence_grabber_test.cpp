@@ -273,7 +273,7 @@ TEST_F(SplitTest, LongRunIsNotReadAheadToItsEnd) {
 
 TEST_F(SplitTest, CharacterZeroIsTextLikeAnyOther) {
   const Token zero = Make(tt::kWord, std::u16string(u"\0a. ", 4));
-  const Token next = Make(tt::kWord, u"b.");
+  const Token next = Make(tt::kWord, u"Next one.");
   ListProducer upstream({zero, next});
   EXPECT_EQ(grabber_.SplitTokensAtSentenceEnd(pending_, upstream, store_),
             std::vector<Token>{zero});
