@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -252,6 +254,83 @@ TEST_F(MarkupRoadTest, ANulCharacterDoesNotEndTheTranslation) {
   const std::u16string input(u"<p>a\0b. Second sentence.</p>", 29);
   const std::u16string output = TranslatePlain(input);
   EXPECT_NE(output.find(u"Second sentence.</p>"), std::u16string::npos) << ToUtf8(output);
+}
+
+// The tags of a page in order, each as its upper-case name and attributes,
+// outside comments; without the elements the HTML scheme drops (B, I,
+// BASEFONT), the values the road translates (TITLE, ALT) and the FACE of
+// FONT, which it drops.
+std::vector<std::string> TagSequence(const std::u16string& text) {
+  static const std::regex comment("<!--[^]*?-->");
+  static const std::regex tag("<(/?)([A-Za-z][A-Za-z0-9:._-]*)([^>]*)>");
+  static const std::regex translated(
+      R"(\s(title|alt)\s*=\s*("[^"]*"|'[^']*'|[^\s>]+))", std::regex::icase);
+  static const std::regex face(R"(\sface\s*=\s*("[^"]*"|'[^']*'|[^\s>]+))", std::regex::icase);
+  const std::string utf8 = std::regex_replace(ToUtf8(text), comment, "");
+  std::vector<std::string> tags;
+  for (auto it = std::sregex_iterator(utf8.begin(), utf8.end(), tag); it != std::sregex_iterator();
+       ++it) {
+    std::string name = (*it)[2].str();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name == "B" || name == "I" || name == "BASEFONT") continue;
+    std::string attributes = std::regex_replace((*it)[3].str(), translated, " $1=*");
+    if (name == "FONT") attributes = std::regex_replace(attributes, face, "");
+    attributes.erase(std::remove_if(attributes.begin(), attributes.end(),
+                                    [](unsigned char c) { return std::isspace(c); }),
+                     attributes.end());
+    tags.push_back((*it)[1].str() + name + attributes);
+  }
+  return tags;
+}
+
+std::vector<std::string> Comments(const std::u16string& text) {
+  static const std::regex comment("<!--[^]*?-->");
+  const std::string utf8 = ToUtf8(text);
+  std::vector<std::string> comments;
+  for (auto it = std::sregex_iterator(utf8.begin(), utf8.end(), comment);
+       it != std::sregex_iterator(); ++it)
+    comments.push_back(it->str());
+  return comments;
+}
+
+// Small pages from Debian's documentation (testdata/markup_road_pages, each
+// with its copyright file): a Japanese manual in DocBook XHTML, a Japanese
+// page with tables and preformatted text, a gtk-doc page. Each keeps its tags
+// in order, its comments, its CODE, SCRIPT and STYLE as they were and the
+// tabs and line breaks of its PRE.
+TEST_F(MarkupRoadTest, RealPagesKeepTheirMarkupInOrder) {
+  chain::SGMLMarkupTags tags;
+  chain::TokenTextStore store;
+  chain::MarkupSchemeLoader().Load(tags, "builtin://HTMLMarkup", &store, nullptr);
+  const fs::path folder = fs::path(PELLAM_TEST_DATA_DIR) / "markup_road_pages";
+  int checked = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".html") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::u16string input = ToUtf16(ReadFile(entry.path()));
+    const std::u16string output = TranslatePlain(input);
+    const std::vector<std::string> before = TagSequence(input);
+    const std::vector<std::string> after = TagSequence(output);
+    EXPECT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < std::min(before.size(), after.size()); ++i) {
+      ASSERT_EQ(after[i], before[i]) << "tag " << i;
+    }
+    EXPECT_EQ(Comments(output), Comments(input));
+    for (const std::u16string_view element : {u"CODE", u"SCRIPT", u"STYLE"})
+      EXPECT_EQ(ElementContents(output, element, tags), ElementContents(input, element, tags));
+    const auto layout = [&](const std::u16string& text) {
+      std::vector<std::u16string> breaks;
+      for (const std::u16string& pre : ElementContents(text, u"PRE", tags)) {
+        breaks.emplace_back();
+        for (const char16_t c : pre)
+          if (c == u'\t' || c == u'\n') breaks.back() += c;
+      }
+      return breaks;
+    };
+    EXPECT_EQ(layout(output), layout(input));
+    ++checked;
+  }
+  EXPECT_EQ(checked, 3);
 }
 
 // The translation context at the end of `text` read from the state
