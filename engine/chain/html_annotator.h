@@ -4,9 +4,11 @@
 // elements were open at that token, and emits the end and start tags that
 // move from the markup of the previous output token to that one. Start tags
 // come out as the source's own tokens, end tags as the source's where the
-// tracker knows them, else new ones. Markup that enclosed no text travels
-// with the token it was attached to; markup of the sentence that no word
-// carried comes out before or after the translation. Source tokens passed
+// tracker knows them, else new ones; an element the input closed only by the
+// end tag of an enclosing one gets no end tag of its own. Markup that
+// enclosed no text travels, once, with the token it was attached to, and
+// before the white space that followed it in the source; markup of the
+// sentence that no word carried comes out before or after the translation. Source tokens passed
 // on untranslated (the white space around a sentence's text) keep the
 // markup open at them, and uncarried markup keeps its place among them.
 //
