@@ -75,8 +75,9 @@ std::vector<Token> SentenceGrabber::SplitTokensAtSentenceEnd(TokenQueue& pending
 
   std::size_t taken = collected.size();
   if (joined_text) {
-    std::u16string_view cut(window);
-    std::size_t sentence = CutPlainSentence(cut.substr(0, cut.find(u'\0')));
+    // A NUL in the text is a character like any other, not the end of it.
+    std::replace(window.begin(), window.end(), u'\0', u'\uFFFD');
+    std::size_t sentence = CutPlainSentence(window);
     std::size_t covered = 0;
     taken = 0;
     while (covered < sentence) covered += lengths[taken++];

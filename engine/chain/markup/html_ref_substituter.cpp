@@ -86,9 +86,10 @@ std::optional<HTMLRefSubstituter::Substitute> HTMLRefSubstituter::ParseNumericRe
   return Substitute{CodePointText(value), token_type::kWord};
 }
 
-std::optional<char32_t> HTMLRefSubstituter::FindNamed(std::u16string_view text,
-                                                      bool& preserved) const {
-  if (text.starts_with(u'&')) text.remove_prefix(1);
+std::optional<char32_t> HTMLRefSubstituter::FindNamed(std::u16string_view text, bool& preserved,
+                                                      std::size_t& used) const {
+  const std::size_t ampersand = text.starts_with(u'&') ? 1 : 0;
+  text.remove_prefix(ampersand);
   const bool terminated = text.ends_with(u';');
   if (terminated || text.ends_with(u'\n')) text.remove_suffix(1);
   std::u16string_view name = text;
@@ -101,6 +102,7 @@ std::optional<char32_t> HTMLRefSubstituter::FindNamed(std::u16string_view text,
     }
   }
   preserved = code && tags_->IsPreserved(name);
+  used = ampersand + name.size() + (terminated ? 1 : 0);
   return code;
 }
 
@@ -120,8 +122,18 @@ void HTMLRefSubstituter::Replace(Token reference) {
   }
   std::optional<Substitute> substitute;
   bool preserved = false;
+  std::u16string tail;
   if (substitute_named_) {
-    if (std::optional<char32_t> code = FindNamed(text, preserved)) {
+    std::size_t used = text.size();
+    if (std::optional<char32_t> code = FindNamed(text, preserved, used)) {
+      if (used < text.size()) {
+        // The reference token stands for its own characters only; the rest
+        // follows it as text.
+        tail = text.substr(used);
+        const std::u16string own(text.substr(0, used));
+        text = {};
+        store_->Set(reference, own);
+      }
       // A no-break space becomes a plain one for the engine, unless the
       // reference is preserved: then the translation carries the character
       // itself, which the output writes as the reference again.
@@ -149,6 +161,8 @@ void HTMLRefSubstituter::Replace(Token reference) {
   const Token token = MakeTextToken(substitute->type, substitute->text);
   if (database_ != nullptr) database_->Add(token, {reference});
   output_.push_back(token);
+  for (const char16_t c : tail)
+    output_.push_back(MakeTextToken(token_type::kWord, std::u16string_view(&c, 1)));
 }
 
 }  // namespace pellam::chain

@@ -47,7 +47,11 @@ class HTMLRefSubstituter final : public Filter {
  private:
   void Replace(Token reference);
   // The named reference's character and whether the name is preserved.
-  std::optional<char32_t> FindNamed(std::u16string_view text, bool& preserved) const;
+  // `used`: how much of `text` the reference takes ("&", the name, ";");
+  // the rest, when a reference without ";" runs into other characters
+  // ("&copy2008") or ends at a line feed, is text of its own.
+  std::optional<char32_t> FindNamed(std::u16string_view text, bool& preserved,
+                                    std::size_t& used) const;
   Token MakeTextToken(TokenType type, std::u16string_view text);
 
   const MarkupTags* tags_;

@@ -55,9 +55,12 @@ std::optional<TagAttribute> FindAttribute(std::u16string_view tag, std::u16strin
   if (i + 1 >= tag.size() || tag[i] != u'<') return std::nullopt;
   ++i;
   if (tag[i] == u'/' || tag[i] == u'!' || tag[i] == u'?') return std::nullopt;
-  // The closing ">" ends the attributes; a value without its closing quote
-  // stops there rather than swallowing it.
-  const std::size_t limit = tag.back() == u'>' ? tag.size() - 1 : tag.size();
+  // The closing ">" ends the attributes (a start tag may carry the line feed
+  // after it); a value without its closing quote stops there rather than
+  // swallowing it.
+  std::size_t limit = tag.size();
+  while (limit > i && IsTagSpace(tag[limit - 1])) --limit;
+  if (tag[limit - 1] == u'>') --limit;
   while (i < limit && !IsTagSpace(tag[i]) && tag[i] != u'/') ++i;
 
   while (i < limit) {

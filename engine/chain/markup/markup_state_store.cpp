@@ -65,11 +65,17 @@ void MarkupStateStore::Add(Token token) {
   }
   MarkupKind kind;
   const bool markup = KindOf(token, kind);
-  if (TypeOf(token) == 0 || IsOpeningStartTag(token) ||
-      (markup && (kind == MarkupKind::kReference || tags_->IsEmpty(TextOf(token))))) {
+  // Empty markup (a reference, a comment, an element closed by "/>" or by
+  // the scheme) encloses nothing: the text after it stays where it was.
+  if (TypeOf(token) == 0 || IsOpeningStartTag(token)) {
     current_ = Append(token);
   } else if (markup && kind == MarkupKind::kEndTag) {
     HandleEndTag(token);
+  } else if (markup && tags_->IsEmpty(TextOf(token))) {
+    // It goes with the next non-blank token, as markup that enclosed no
+    // text does.
+    Append(token);
+    pending_ = token;
   } else {
     Append(token);
   }
@@ -80,11 +86,10 @@ void MarkupStateStore::HandleEndTag(Token end_tag) {
   for (const Record* record = current_; record != nullptr; record = record->enclosing) {
     const std::u16string_view text = TextOf(record->token);
     if (tags_->IsMatchingEndTag(text, end_text)) {
-      const Record* end_record = Append(end_tag);
+      Append(end_tag);
       end_tags_.emplace(SerialOf(record->token), end_tag);
       AttachEmptyMarkup(record);
-      current_ = end_record;
-      ResolveClosures();
+      CloseUpTo(record, end_tag);
       return;
     }
     // An end tag never reaches past an element its own must stand in.
@@ -93,28 +98,28 @@ void MarkupStateStore::HandleEndTag(Token end_tag) {
   Append(end_tag);
 }
 
-void MarkupStateStore::ResolveClosures() {
-  std::vector<const Record*> chain;
-  for (const Record* record = current_; record != nullptr; record = record->enclosing)
-    chain.push_back(record);
-  std::reverse(chain.begin(), chain.end());
-  std::vector<bool> open(chain.size(), true);
-  const std::size_t end = chain.size() - 1;
-  const std::u16string_view end_text = TextOf(chain[end]->token);
-  for (std::size_t i = end; i-- > 0;) {
-    const std::u16string_view text = TextOf(chain[i]->token);
-    if (tags_->IsMatchingEndTag(text, end_text)) {
-      open[i] = open[end] = false;
-      break;
+bool MarkupStateStore::StaysOpenPast(Token inner, std::u16string_view end_text) const {
+  const std::u16string_view text = TextOf(inner);
+  return tags_->FindTagEntry(text) != nullptr && !tags_->IsBreaking(text) &&
+         tags_->CanContain(text, end_text);
+}
+
+void MarkupStateStore::CloseUpTo(const Record* closed, Token end_tag) {
+  // The elements opened inside the closed one end with it, but inline ones
+  // that may contain it: those were misnested, and go on outside it.
+  const std::u16string_view end_text = TextOf(end_tag);
+  std::vector<Token> going_on;
+  for (const Record* record = current_; record != closed; record = record->enclosing) {
+    if (StaysOpenPast(record->token, end_text)) {
+      going_on.push_back(record->token);
+    } else {
+      implied_closers_.emplace(SerialOf(record->token), end_tag);
     }
-    if (!tags_->CanContain(text, end_text)) open[i] = false;
   }
-  current_ = nullptr;
-  for (std::size_t i = chain.size(); i-- > 0;) {
-    if (open[i]) {
-      current_ = chain[i];
-      break;
-    }
+  current_ = closed->enclosing;
+  for (auto it = going_on.rbegin(); it != going_on.rend(); ++it) {
+    reopened_.push_back({*it, current_});
+    current_ = &reopened_.back();
   }
 }
 
@@ -169,6 +174,13 @@ bool MarkupStateStore::GetOpenChain(Token token, std::vector<Token>& chain) cons
 bool MarkupStateStore::GetTokenState(Token start_tag, Token& end_tag) const {
   const auto found = end_tags_.find(SerialOf(start_tag));
   if (found == end_tags_.end()) return false;
+  end_tag = found->second;
+  return true;
+}
+
+bool MarkupStateStore::GetImpliedCloser(Token start_tag, Token& end_tag) const {
+  const auto found = implied_closers_.find(SerialOf(start_tag));
+  if (found == implied_closers_.end()) return false;
   end_tag = found->second;
   return true;
 }
@@ -252,7 +264,9 @@ void MarkupStateStore::LoadContext(const std::vector<std::u16string>& strings) {
   history_.clear();
   latest_.clear();
   end_tags_.clear();
+  implied_closers_.clear();
   attachments_.clear();
+  reopened_.clear();
   pending_ = MakeToken(0, SerialOf(pending_));
   current_ = nullptr;
   std::vector<Token> loaded;

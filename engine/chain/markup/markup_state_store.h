@@ -2,10 +2,12 @@
 // markup can be rebuilt around translated words. Records each token in
 // arrival order with the element open when it arrived, keeps the open
 // elements under the scheme's CANCONTAIN, REQUIREDCONTAINERS and EMPTY rules
-// (an end tag closes its start tag and the elements between them that may not
-// contain it; start tags close nothing), remembers which end tag closed which
-// start tag, and attaches markup that encloses no text to the next non-blank
-// token so that it is not lost.
+// (an end tag closes its start tag and the elements between them, but for
+// inline ones that may contain it, which go on outside it as they were
+// misnested; start tags close nothing; empty markup encloses nothing),
+// remembers which end tag closed which start tag, and which closed an
+// element that had none of its own, and attaches markup that encloses no
+// text to the next non-blank token so that it is not lost.
 //
 // Borrows markup tags, text store and allocator. Used only by the thread
 // that steps its chain. Grows with every recorded token until destroyed or
@@ -39,6 +41,9 @@ class MarkupStateStore {
   bool GetOpenChain(Token token, std::vector<Token>& chain) const;
   // The end tag recorded as closing a start tag.
   bool GetTokenState(Token start_tag, Token& end_tag) const;
+  // The end tag of an enclosing element that closed `start_tag`, when the
+  // input gave it no end tag of its own.
+  bool GetImpliedCloser(Token start_tag, Token& end_tag) const;
   // The markup attached to a token.
   bool GetAttachment(Token token, Token& attached) const;
   // The attachment chain t1..tn of a token: tn attached to it, tn-1 to tn, and
@@ -72,7 +77,11 @@ class MarkupStateStore {
   const Record* Append(Token token);
   History::const_iterator FindLatest(Token token) const;
   void HandleEndTag(Token end_tag);
-  void ResolveClosures();
+  // Whether an element open inside one that `end_text` closes goes on
+  // outside it.
+  bool StaysOpenPast(Token inner, std::u16string_view end_text) const;
+  // Ends `closed` and what was opened inside it at `end_tag`.
+  void CloseUpTo(const Record* closed, Token end_tag);
   void AttachEmptyMarkup(const Record* start);
   // Attaches `token` (at `at`) to the first non-blank token after it, or
   // makes it pending.
@@ -86,7 +95,11 @@ class MarkupStateStore {
   // does not walk the whole document.
   std::unordered_map<std::uint32_t, History::const_iterator> latest_;
   std::map<std::uint32_t, Token> end_tags_;
+  std::map<std::uint32_t, Token> implied_closers_;
   std::map<std::uint32_t, Token> attachments_;
+  // Elements that go on past the end of an element they were opened in,
+  // recorded again outside it; not part of the history.
+  std::list<Record> reopened_;
   Token pending_ = 0;
   const Record* current_ = nullptr;
   TokenAllocator* allocator_;

@@ -36,8 +36,13 @@ bool MarkupTags::IsEmpty(std::u16string_view text) const {
   if (!ParseMarkup(text, nullptr, &kind)) return false;
   if (kind == MarkupKind::kReference) return true;
   if (kind == MarkupKind::kEndTag) return false;
-  // An XML-style "<A id=x/>" closes itself, whatever the element.
-  if (kind == MarkupKind::kStartTag && text.ends_with(u"/>")) return true;
+  // An XML-style "<A id=x/>" closes itself, whatever the element; the line
+  // feed a start tag takes after its ">" does not hide that.
+  if (kind == MarkupKind::kStartTag) {
+    std::u16string_view tag = text;
+    while (!tag.empty() && (tag.back() == u'\n' || tag.back() == u'\r')) tag.remove_suffix(1);
+    if (tag.ends_with(u"/>")) return true;
+  }
   const MarkupTagInfo* entry = FindTagEntry(text);
   return entry != nullptr && entry->empty;
 }

@@ -67,10 +67,8 @@ bool SGMLTranslationFilter::StaysInPlace(Token token) const {
   return std::all_of(text.begin(), text.end(), [](char16_t c) { return IsSpace(c); });
 }
 
-bool SGMLTranslationFilter::IsPreformattedLineBreak(Token token) const {
+bool SGMLTranslationFilter::IsPreformatted(Token token) const {
   if (tracker_ == nullptr || TypeOf(token) == token_type::kNoTranslate) return false;
-  const std::u16string_view text = store_->Text(token);
-  if (text.find(u'\n') == std::u16string_view::npos || !StaysInPlace(token)) return false;
   std::vector<Token> open;
   if (!tracker_->GetOpenChain(token, open)) return false;
   return std::any_of(open.begin(), open.end(), [&](Token element) {
@@ -111,9 +109,8 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
   const auto last = std::find_if(items.rbegin(), items.rend(), is_text).base();
   sentence.leading.assign(items.begin(), first);
   sentence.trailing.assign(last, items.end());
-  // The text between is translated in pieces cut at the line breaks of
-  // preformatted elements; each break, with the white space around it,
-  // stays in place as a piece of its own.
+  // The text between is translated in pieces cut at the white space of
+  // preformatted elements, which stays in place as pieces of its own.
   std::vector<Token> core;
   for (auto it = first; it != last; ++it) {
     if (TypeOf(*it) == token_type::kNoTranslate)
@@ -122,11 +119,21 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
       core.push_back(*it);
   }
   std::vector<bool> kept(core.size());
-  for (std::size_t i = 0; i < core.size(); ++i) {
-    if (!IsPreformattedLineBreak(core[i])) continue;
-    kept[i] = true;
-    for (std::size_t j = i; j > 0 && StaysInPlace(core[j - 1]); --j) kept[j - 1] = true;
-    for (std::size_t j = i + 1; j < core.size() && StaysInPlace(core[j]); ++j) kept[j] = true;
+  for (std::size_t i = 0; i < core.size();) {
+    if (!StaysInPlace(core[i]) || TypeOf(core[i]) == token_type::kNoTranslate) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    std::u16string run;
+    for (; end < core.size() && StaysInPlace(core[end]) &&
+           TypeOf(core[end]) != token_type::kNoTranslate;
+         ++end)
+      run += store_->Text(core[end]);
+    // An engine may write white space its own way: in preformatted text
+    // anything but a single space between words stays as it is.
+    if (run != u" " && IsPreformatted(core[i])) std::fill(kept.begin() + i, kept.begin() + end, true);
+    i = end;
   }
   for (std::size_t i = 0; i < core.size(); ++i) {
     if (sentence.pieces.empty() || (i > 0 && kept[i] != kept[i - 1]))

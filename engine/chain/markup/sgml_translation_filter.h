@@ -13,8 +13,9 @@
 // last text of a sentence is not translated either: its own tokens are
 // produced in their places, so that later stages keep it where it stood
 // relative to the markup. Given the chain's element state tracker, the filter
-// also keeps the line breaks inside preformatted elements (PRE) in place: the
-// text is translated in pieces between them.
+// also keeps the white space inside preformatted elements (PRE, LISTING,
+// XMP) in place, but for single spaces between words: the text is translated
+// in pieces between it.
 //
 // Every character of the translation is produced exactly once and in order.
 // Target ranges of the word records are cut to the translation; a range that
@@ -75,8 +76,8 @@ class SGMLTranslationFilter : public Filter {
   Sentence GatherSentence();
   // A no-translate region, or a token whose text is only white space.
   bool StaysInPlace(Token token) const;
-  // White space holding a line break inside a preformatted element.
-  bool IsPreformattedLineBreak(Token token) const;
+  // A token inside a preformatted element (PRE, LISTING, XMP).
+  bool IsPreformatted(Token token) const;
   // Appends the translation's tokens to the output and its words'
   // annotations to `annotations`.
   void BuildOutputTokens(const Piece& piece, std::u16string_view translation,

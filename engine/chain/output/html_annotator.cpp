@@ -164,11 +164,12 @@ void HTMLAnnotator::ProcessRemainder(Token end) {
     passed.insert(SerialOf(token));
   }
   pending_.pop_front();
-  // Elements whose end tags were passed on are closed; the end of input
-  // closes the rest.
+  // Elements whose end tags were passed on are closed, and so are those the
+  // input closed by them; the end of input closes the rest.
   std::erase_if(current_state_, [&](Token open) {
     Token closing;
-    return tracker_->GetTokenState(open, closing) && passed.contains(SerialOf(closing));
+    return (tracker_->GetTokenState(open, closing) || tracker_->GetImpliedCloser(open, closing)) &&
+           passed.contains(SerialOf(closing));
   });
   if (tracker_->GetOpenChain(end, state)) Transition(state);
   sentence_output_.push_back(end);
@@ -206,12 +207,20 @@ void HTMLAnnotator::Transition(const std::vector<Token>& state) {
   const std::vector<Token> current = OpenState(current_state_);
   const std::vector<Token> next = OpenState(state);
   const std::vector<Token> to_close = Difference(current, next);
+  // End tags of the source that this transition writes: an element the
+  // input closed by one of them, without an end tag of its own, gets none.
+  std::set<std::uint32_t> closers;
+  for (const Token open : to_close) {
+    Token end_tag;
+    if (tracker_->GetTokenState(open, end_tag)) closers.insert(SerialOf(end_tag));
+  }
   for (auto it = to_close.rbegin(); it != to_close.rend(); ++it) {
     Token end_tag;
     if (tracker_->GetTokenState(*it, end_tag)) {
       EmitToken(end_tag, {});
       continue;
     }
+    if (tracker_->GetImpliedCloser(*it, end_tag) && closers.contains(SerialOf(end_tag))) continue;
     if (TypeOf(*it) == 0 || (MarkupTags::IsMarkupToken(*it) && tags_->IsEmpty(store_->Text(*it))))
       continue;
     const std::u16string text = tags_->EndTagFor(*it);
@@ -249,8 +258,42 @@ void HTMLAnnotator::EmitAttachedMarkup(Token token, const Annotations& annotatio
     FindSourceOfWord(annotations, token, carrier);
   }
   std::vector<Token> attached;
-  if (tracker_->GetAttachmentChain(carrier, attached))
-    sentence_output_.insert(sentence_output_.end(), attached.begin(), attached.end());
+  if (!tracker_->GetAttachmentChain(carrier, attached)) return;
+  // A chain comes out once, however many of its tokens carry it.
+  std::erase_if(attached, [&](Token t) { return !attached_emitted_.insert(SerialOf(t)).second; });
+  if (attached.empty()) return;
+  // White space that followed the markup in the source stays after it: so
+  // much is taken from the end of the white space the translation wrote
+  // before the carrier.
+  std::size_t after = 0;
+  const std::vector<Token> before_carrier = tracker_->TokensSinceSentenceEnd(carrier);
+  for (auto it = before_carrier.rbegin(); it != before_carrier.rend(); ++it) {
+    if (!IsBlankText(*it)) break;
+    after += store_->Text(*it).size();
+  }
+  auto place = sentence_output_.end();
+  while (after > 0 && place != sentence_output_.begin() && IsBlankText(*(place - 1))) {
+    const std::u16string text(store_->Text(*(place - 1)));
+    if (text.size() > after) {
+      // Cut the white space in two around the markup.
+      const Token head = allocator_->NewToken(TypeOf(*(place - 1)));
+      store_->Set(head, std::u16string_view(text).substr(0, text.size() - after));
+      const Token tail = allocator_->NewToken(TypeOf(*(place - 1)));
+      store_->Set(tail, std::u16string_view(text).substr(text.size() - after));
+      *(place - 1) = head;
+      place = sentence_output_.insert(place, tail);
+      break;
+    }
+    after -= text.size();
+    --place;
+  }
+  sentence_output_.insert(place, attached.begin(), attached.end());
+}
+
+bool HTMLAnnotator::IsBlankText(Token token) const {
+  if (ParsesAsMarkup(token)) return false;
+  const std::u16string_view text = store_->Text(token);
+  return !text.empty() && std::all_of(text.begin(), text.end(), IsSpace);
 }
 
 void HTMLAnnotator::AddUnemittedMarkup(Token end) {

@@ -4,9 +4,11 @@
 // elements were open at that token, and emits the end and start tags that
 // move from the markup of the previous output token to that one. Start tags
 // come out as the source's own tokens, end tags as the source's where the
-// tracker knows them, else new ones. Markup that enclosed no text travels
-// with the token it was attached to; markup of the sentence that no word
-// carried comes out before or after the translation. Source tokens passed
+// tracker knows them, else new ones; an element the input closed only by the
+// end tag of an enclosing one gets no end tag of its own. Markup that
+// enclosed no text travels, once, with the token it was attached to, and
+// before the white space that followed it in the source; markup of the
+// sentence that no word carried comes out before or after the translation. Source tokens passed
 // on untranslated (the white space around a sentence's text) keep the
 // markup open at them, and uncarried markup keeps its place among them.
 //
@@ -64,6 +66,8 @@ class HTMLAnnotator final : public Filter {
   // back in front of it.
   void KeepMarkupBeforeLeadingSpace(Token end);
   bool ParsesAsMarkup(Token token, MarkupKind* kind = nullptr) const;
+  // A token that is no markup and whose text is all white space.
+  bool IsBlankText(Token token) const;
   // A reference the substitution kept as markup (type 69) beside its
   // character.
   bool IsPreservedReference(Token token) const;
@@ -77,6 +81,8 @@ class HTMLAnnotator final : public Filter {
   TokenQueue output_;
   std::vector<Token> current_state_;
   std::set<std::uint32_t> emitted_;
+  // Serials of the tokens written as parts of attachment chains.
+  std::set<std::uint32_t> attached_emitted_;
 };
 
 }  // namespace pellam::chain

@@ -271,9 +271,13 @@ TEST_F(SplitTest, LongRunIsNotReadAheadToItsEnd) {
   EXPECT_EQ(upstream.pulls, static_cast<int>(run.size()) + 1);
 }
 
-TEST_F(SplitTest, TextStartingWithCharacterZeroHasNoSentence) {
-  ListProducer upstream({Make(tt::kWord, std::u16string(u"\0a", 2))});
-  EXPECT_THROW(grabber_.SplitTokensAtSentenceEnd(pending_, upstream, store_), EOFException);
+TEST_F(SplitTest, CharacterZeroIsTextLikeAnyOther) {
+  const Token zero = Make(tt::kWord, std::u16string(u"\0a. ", 4));
+  const Token next = Make(tt::kWord, u"Next one.");
+  ListProducer upstream({zero, next});
+  EXPECT_EQ(grabber_.SplitTokensAtSentenceEnd(pending_, upstream, store_),
+            std::vector<Token>{zero});
+  EXPECT_EQ(grabber_.SplitTokensAtSentenceEnd(pending_, upstream, store_).front(), next);
 }
 
 }  // namespace

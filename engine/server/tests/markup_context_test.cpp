@@ -204,9 +204,10 @@ TEST_F(MarkupContextTest, TheContextFollowsTheStyle) {
        {},
        {u"<sect>", u""},
        true},
+      // Without the scheme LISTING is not atomic: the SECT inside it opens.
       {"SGML of a type the catalog lacks: no scheme",
        {{u"SGML", u"1"}, {u"SGMLPublicDocTypeID", u"-//X//DTD Other//EN"}},
-       {listing},
+       {u"<sect><listing>a <sect> b"},
        {},
        {u"<sect>", u"<listing>", u"<sect>", u""},
        true},

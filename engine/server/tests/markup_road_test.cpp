@@ -6,12 +6,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -204,6 +207,142 @@ TEST_F(MarkupRoadTest, RealPagesKeepTheirTagsAndTheirLiteralRegions) {
   }
 }
 
+// Markup of real pages that came back changed, each cut down to the least
+// that shows it. The words are ASCII, which the engine passes through, so
+// each page must come back as it went in, but for what the road may change.
+TEST_F(MarkupRoadTest, PagesComeBackAsTheyWentIn) {
+  const struct {
+    const char* what;
+    std::u16string_view input;
+    std::u16string_view output;  // empty: the input
+  } cases[] = {
+      // Empty markup does not take in the text after it.
+      {"a preserved reference inside a link", u"<p><a href=\"x\">Buy&nbsp;now</a> today.</p>", u""},
+      {"links after a reference", u"<p><a href=\"1\">&nbsp;en</a> | <a href=\"2\">fr</a></p>", u""},
+      {"a comment inside a link", u"<p><a href=\"x\">Buy <!-- c -->now</a> today.</p>", u""},
+      {"an element closed by />", u"<p><span>Buy<br/>now</span> today.</p>", u""},
+      {"an element the scheme does not know", u"<p><span>Buy <wbr>now</span> today.</p><p>More</p>",
+       u""},
+      // Markup that encloses no text comes out once.
+      {"an SVG image in a button", u"<p><button><svg><circle/><line/><path/></svg></button> Go</p>",
+       u""},
+      {"two comments in a span", u"<p><span><!-- c1 --><!-- c2 --></span> Go</p>", u""},
+      // A rewritten last attribute keeps its ">" before a line break.
+      {"an unquoted FACE", u"<font face=arial>\nHello world.</font>",
+       u"<font >\nHello world.</font>"},
+      {"an unquoted ALT", u"<p><img alt=photo>\nHello world.</p>", u""},
+      // "/>" before a line break closes the element.
+      {"an anchor closed by />", u"<p><a id=\"x\"/>\nHello world.</p>\n", u""},
+      // End tags the input omitted are not made up.
+      {"list items without end tags",
+       u"<ul><li>One<li>Two</ul>\n<p>After.</p>\n<ul><li>Three</ul>\n", u""},
+      {"paragraphs without end tags", u"<body><p>One.\n<p>Two.\n</body>\n", u""},
+      // Preformatted text keeps its white space.
+      {"tabs and line breaks in PRE", u"<pre>a\tb\n\tc  d\n\ne</pre>\n", u""},
+      {"white space in LISTING and XMP", u"<xmp>a\t b</xmp><listing>\n\tx\n</listing>", u""},
+      // An unterminated reference keeps what follows its name.
+      {"a reference run into digits", u"<p>&copy2008 Pellam.</p>", u"<p>&copy;2008 Pellam.</p>"},
+      // White space stays where it stood around inline markup.
+      {"a space before a span of no text", u"<p>Hello <span><img src=x></span> world.</p>", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ToUtf8(TranslatePlain(c.input)), ToUtf8(c.output.empty() ? c.input : c.output));
+  }
+}
+
+TEST_F(MarkupRoadTest, ANulCharacterDoesNotEndTheTranslation) {
+  const std::u16string input(u"<p>a\0b. Second sentence.</p>", 29);
+  const std::u16string output = TranslatePlain(input);
+  EXPECT_NE(output.find(u"Second sentence.</p>"), std::u16string::npos) << ToUtf8(output);
+}
+
+// The tags of a page in order, each as its upper-case name and attributes,
+// outside comments; without the elements the HTML scheme drops (B, I,
+// BASEFONT), the values the road translates (TITLE, ALT) and the FACE of
+// FONT, which it drops.
+std::vector<std::string> TagSequence(const std::u16string& text) {
+  static const std::regex comment("<!--[^]*?-->");
+  static const std::regex tag("<(/?)([A-Za-z][A-Za-z0-9:._-]*)([^>]*)>");
+  static const std::regex translated(R"(\s(title|alt)\s*=\s*("[^"]*"|'[^']*'|[^\s>]+))",
+                                     std::regex::icase);
+  static const std::regex face(R"(\sface\s*=\s*("[^"]*"|'[^']*'|[^\s>]+))", std::regex::icase);
+  const std::string utf8 = std::regex_replace(ToUtf8(text), comment, "");
+  std::vector<std::string> tags;
+  for (auto it = std::sregex_iterator(utf8.begin(), utf8.end(), tag); it != std::sregex_iterator();
+       ++it) {
+    std::string name = (*it)[2].str();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name == "B" || name == "I" || name == "BASEFONT") continue;
+    std::string attributes = std::regex_replace((*it)[3].str(), translated, " $1=*");
+    if (name == "FONT") attributes = std::regex_replace(attributes, face, "");
+    attributes.erase(std::remove_if(attributes.begin(), attributes.end(),
+                                    [](unsigned char c) { return std::isspace(c); }),
+                     attributes.end());
+    tags.push_back((*it)[1].str() + name + attributes);
+  }
+  return tags;
+}
+
+std::vector<std::string> Comments(const std::u16string& text) {
+  static const std::regex comment("<!--[^]*?-->");
+  const std::string utf8 = ToUtf8(text);
+  std::vector<std::string> comments;
+  for (auto it = std::sregex_iterator(utf8.begin(), utf8.end(), comment);
+       it != std::sregex_iterator(); ++it)
+    comments.push_back(it->str());
+  return comments;
+}
+
+// Small pages from Debian's documentation (testdata/markup_road_pages, each
+// with its copyright file): a Japanese manual in DocBook XHTML, a Japanese
+// page with tables and preformatted text, a gtk-doc page. Each keeps its tags
+// in order (where the engine reorders words: every tag, none made up), its comments, its CODE,
+// SCRIPT and STYLE as they were and the tabs and line breaks of its PRE.
+TEST_F(MarkupRoadTest, RealPagesKeepTheirMarkupInOrder) {
+  chain::SGMLMarkupTags tags;
+  chain::TokenTextStore store;
+  chain::MarkupSchemeLoader().Load(tags, "builtin://HTMLMarkup", &store, nullptr);
+  const fs::path folder = fs::path(PELLAM_TEST_DATA_DIR) / "markup_road_pages";
+  int checked = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".html") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::u16string input = ToUtf16(ReadFile(entry.path()));
+    const std::u16string output = TranslatePlain(input);
+    const std::vector<std::string> before = TagSequence(input);
+    const std::vector<std::string> after = TagSequence(output);
+    // The engine reorders the words of Japanese sentences and markup follows
+    // its words, so an element whose words part is rebuilt around each part:
+    // there no tag may be lost or made up, but order and count may change.
+    if (input.find_first_of(u"\u3042\u3044\u3046\u306e\u306f\u3092\u306b") !=
+        std::u16string::npos) {
+      EXPECT_EQ(std::set<std::string>(after.begin(), after.end()),
+                std::set<std::string>(before.begin(), before.end()));
+    } else {
+      EXPECT_EQ(after.size(), before.size());
+      for (std::size_t i = 0; i < std::min(before.size(), after.size()); ++i) {
+        ASSERT_EQ(after[i], before[i]) << "tag " << i;
+      }
+    }
+    EXPECT_EQ(Comments(output), Comments(input));
+    for (const std::u16string_view element : {u"CODE", u"SCRIPT", u"STYLE"})
+      EXPECT_EQ(ElementContents(output, element, tags), ElementContents(input, element, tags));
+    const auto layout = [&](const std::u16string& text) {
+      std::vector<std::u16string> breaks;
+      for (const std::u16string& pre : ElementContents(text, u"PRE", tags)) {
+        breaks.emplace_back();
+        for (const char16_t c : pre)
+          if (c == u'\t' || c == u'\n') breaks.back() += c;
+      }
+      return breaks;
+    };
+    EXPECT_EQ(layout(output), layout(input));
+    ++checked;
+  }
+  EXPECT_EQ(checked, 3);
+}
+
 // The translation context at the end of `text` read from the state
 // `previous` (what BuildContext gives for an HTML style).
 std::vector<std::u16string> ContextAfter(std::u16string_view text,
@@ -244,10 +383,11 @@ TEST_F(MarkupRoadTest, ASecondPieceContinuesInsideTheElementsTheFirstLeftOpen) {
   // the word after it is no longer emphasised; without the context the end
   // tag matches nothing and the EM runs on.
   const std::u16string inner = u"<EM>学校</LI>東京";
-  EXPECT_EQ(TranslatePlain(inner, context), u"<EM>學校</EM></LI>東京");
+  // The EM the input left open is not closed by a made-up end tag.
+  EXPECT_EQ(TranslatePlain(inner, context), u"<EM>學校</LI>東京");
   EXPECT_EQ(ContextAfter(inner, context),
             (std::vector<std::u16string>{u"<HTML>", u"<BODY>", u"<UL>", u""}));
-  EXPECT_NE(TranslatePlain(inner), u"<EM>學校</EM></LI>東京");
+  EXPECT_EQ(ContextAfter(inner), (std::vector<std::u16string>{u"<EM>", u""}));
 }
 
 TEST_F(MarkupRoadTest, InlineMarkupSurroundsItsTranslatedWord) {

@@ -79,27 +79,35 @@ TEST_F(MarkupStateStoreTest, EndTagClosesTheElementsThatMayNotContainIt) {
   EXPECT_EQ(end, end_p);
 }
 
-TEST_F(MarkupStateStoreTest, MisnestedInlineElementStaysOpen) {
+TEST_F(MarkupStateStoreTest, MisnestedInlineElementGoesOnOutside) {
   Add(u"<EM>");
   Add(u"<STRONG>");
   Add(u"x");
   Add(u"</EM>");
   const Token y = Add(u"y");
   Add(u"</STRONG>");
-  EXPECT_THAT(OpenChain(y), ElementsAre(u"<EM>", u"<STRONG>"));
+  // STRONG may contain EM: it stays open after the end of EM, outside it.
+  EXPECT_THAT(OpenChain(y), ElementsAre(u"<STRONG>"));
+  EXPECT_THAT(tracker_.GetOpenElements(), IsEmpty());
 }
 
-TEST_F(MarkupStateStoreTest, ListItemMayContainTheListSoItStaysOpen) {
-  Add(u"<UL>");
-  Add(u"<LI>");
+TEST_F(MarkupStateStoreTest, EndOfListClosesItsItemsThatHaveNoEndTags) {
+  const Token ul = Add(u"<UL>");
+  const Token outer = Add(u"<LI>");
   Add(u"x");
   const Token inner = Add(u"<LI>");
   Add(u"y");
-  Add(u"</UL>");
-  const std::vector<Token> open = tracker_.GetOpenElements();
-  ASSERT_EQ(open.size(), 4u);
-  EXPECT_EQ(open[2], inner);
-  EXPECT_EQ(store_.Text(open[3]), u"");
+  const Token end_ul = Add(u"</UL>");
+  const Token after = Add(u"z");
+  EXPECT_THAT(OpenChain(after), IsEmpty());
+  Token closer;
+  ASSERT_TRUE(tracker_.GetTokenState(ul, closer));
+  EXPECT_EQ(closer, end_ul);
+  for (const Token item : {outer, inner}) {
+    EXPECT_FALSE(tracker_.GetTokenState(item, closer));
+    ASSERT_TRUE(tracker_.GetImpliedCloser(item, closer));
+    EXPECT_EQ(closer, end_ul);
+  }
 }
 
 TEST_F(MarkupStateStoreTest, EndTagDoesNotReachPastARequiredContainer) {
@@ -154,12 +162,29 @@ TEST_F(MarkupStateStoreTest, MarkupAtTheEndStaysPending) {
   EXPECT_THAT(tracker_.GetOpenElements(), ElementsAre(p));
 }
 
-TEST_F(MarkupStateStoreTest, CommentStaysTheCurrentElement) {
-  Add(u"<P>");
-  Add(u"<!-- c -->");
-  Add(u"</P>");
-  // The P end tag waits for attachment, so no empty text closes the list.
-  EXPECT_THAT(tracker_.SerializeOpenElements(), ElementsAre(u"<P>", u"<!-- c -->"));
+TEST_F(MarkupStateStoreTest, EmptyMarkupEnclosesNothingAndGoesWithTheNextText) {
+  const struct {
+    const char16_t* markup;
+    TokenType type;
+  } cases[] = {
+      {u"<!-- c -->", token_type::kStartTag},
+      {u"&nbsp;", token_type::kStartTag},
+      {u"<A id=\"x\"/>\n", token_type::kStartTag},
+      {u"<BR>", token_type::kStartTag},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    Add(u"<P>");
+    const Token markup = Add(c.markup, c.type);
+    Add(u" ", token_type::kSpace);
+    const Token x = Add(u"x");
+    Add(u"</P>");
+    EXPECT_THAT(OpenChain(x), ElementsAre(u"<P>"));
+    Token attached;
+    ASSERT_TRUE(tracker_.GetAttachment(x, attached));
+    EXPECT_EQ(attached, markup);
+    EXPECT_THAT(tracker_.GetOpenElements(), IsEmpty());
+  }
 }
 
 TEST_F(MarkupStateStoreTest, SerializedContextLoadsBack) {

@@ -53,9 +53,9 @@ TEST(SGMLStateChainTest, HtmlStateFollowsTheOpenElements) {
       {"closing BODY closes the P inside", html_body_p, u"x</body>", {u"<html>", u""}},
       {"DONTCOPY markup is not recorded", {}, u"<p><b>bold", {u"<p>", u""}},
       {"references are text", {}, u"<div>&amp;&lt;x&gt;", {u"<div>", u""}},
-      // A comment is markup the scheme calls empty: it becomes the current
-      // element and stays in the state.
-      {"a comment is kept", {}, u"<p><!-- <div> -->x", {u"<p>", u"<!-- <div> -->", u""}},
+      // A comment is markup the scheme calls empty: it encloses nothing.
+      {"a comment encloses nothing", {}, u"<p><!-- <div> -->x", {u"<p>", u""}},
+      {"the end of a list closes its items", {}, u"<div><ul><li>a<li>b</ul>c", {u"<div>", u""}},
       {"an element without text closes", {}, u"<p>x<a></a>", {u"<p>", u""}},
   };
   for (const Case& c : cases) {
@@ -64,7 +64,7 @@ TEST(SGMLStateChainTest, HtmlStateFollowsTheOpenElements) {
 }
 
 // The scheme's rules decide the state: atomic elements hide their content,
-// and an end tag closes the elements that may not contain it.
+// and an end tag closes the elements inside it (without a scheme, all).
 TEST(SGMLStateChainTest, SgmlStateFollowsTheSchemeFile) {
   const std::string location =
       std::string("file:///") + PELLAM_TEST_DATA_DIR + "/markup/article.scheme";
@@ -82,11 +82,11 @@ TEST(SGMLStateChainTest, SgmlStateFollowsTheSchemeFile) {
       {"an atomic element hides its markup",
        u"<sect1><programlisting>a <para> b</programlisting>c",
        {u"<sect1>", u""},
-       {u"<sect1>", u"<programlisting>", u"<para>", u""}},
-      {"closing SECT1 closes what may not contain it",
+       {u"<sect1>", u""}},
+      {"closing SECT1 closes the elements inside it",
        u"<sect1><para>a<title>b</sect1>c",
        {},
-       {u"<sect1>", u"<para>", u"<title>", u""}},
+       {}},
   };
   for (const Case& c : cases) {
     for (const bool scheme : {true, false}) {
