@@ -1,6 +1,11 @@
 #include "platform/com/transport/com_transport.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <new>
+#include <system_error>
 
 #include "platform/com/dispatch.h"
 #include "platform/com/error_info.h"
@@ -14,6 +19,26 @@ namespace {
 const std::vector<std::string> kObjectMembers = {member::kQueryInterface, member::kAddRef,
                                                  member::kRelease,        member::kGetIDsOfNames,
                                                  member::kInvoke,         member::kCall};
+
+// A fresh object path: 128 random bits, so that a peer cannot name an object
+// nobody handed it.
+std::string RandomObjectPath() {
+  std::uint8_t bits[16];
+  std::size_t done = 0;
+  while (done < sizeof bits) {
+    const ssize_t n = ::getrandom(bits + done, sizeof bits - done, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw std::system_error(errno, std::generic_category(), "getrandom");
+    done += static_cast<std::size_t>(n);
+  }
+  std::string path = "/pellam/o/";
+  char hex[3];
+  for (std::uint8_t b : bits) {
+    std::snprintf(hex, sizeof hex, "%02x", b);
+    path += hex;
+  }
+  return path;
+}
 
 ComPtr<IUnknown> IdentityOf(IUnknown* object) {
   ComPtr<IUnknown> identity;
@@ -110,13 +135,20 @@ void ServeInvoke(IDispatch* object, WireReader& in, WireWriter& out, PeerMarshal
 
 void ServeGetIDsOfNames(IDispatch* object, WireReader& in, WireWriter& out) {
   const std::size_t count = in.GetCount(1);
-  std::vector<Bstr> names;
+  // Names are copied into terminated strings; a name of odd byte length is
+  // no UTF-16 text and is refused.
+  std::vector<std::u16string> names;
   names.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) names.push_back(Bstr::Adopt(ReadBstr(in)));
+  for (std::size_t i = 0; i < count; ++i) {
+    Bstr name = Bstr::Adopt(ReadBstr(in));
+    if (SysStringByteLen(name.Get()) % 2 != 0) {
+      throw CodecError(RPC_E_INVALID_DATA, "name of odd byte length");
+    }
+    names.emplace_back(BstrView(name.Get()));
+  }
   const auto lcid = in.Get<LCID>();
   std::vector<LPOLESTR> raw(count);
-  for (std::size_t i = 0; i < count; ++i)
-    raw[i] = names[i].Get() ? names[i].Get() : const_cast<LPOLESTR>(u"");
+  for (std::size_t i = 0; i < count; ++i) raw[i] = names[i].data();
   std::vector<DISPID> ids(count, DISPID_UNKNOWN);
   SetErrorInfo(0, nullptr);
   const HRESULT hr =
@@ -225,7 +257,7 @@ void ComTransport::MarshalInterface(WireWriter& out, IUnknown* object, REFIID ii
       entry = found->second;
     } else {
       entry = std::make_shared<Export>();
-      entry->path = "/pellam/o/" + std::to_string(next_object_++);
+      entry->path = RandomObjectPath();
       entry->identity = identity;
       entry->apartment = ApartmentContext::Current();
       entry->bus_export = bus_->Export(entry->path, kObjectMembers, [this](bus::IncomingCall call) {
@@ -331,6 +363,14 @@ void ComTransport::WaitForRunningCalls() {
 void ComTransport::Serve(const std::shared_ptr<Export>& entry, bus::IncomingCall& call) {
   WireWriter out;
   try {
+    // Only a peer holding a reference (its own, or one counted for it by
+    // whoever handed it the object) may call the object.
+    {
+      std::lock_guard lock(mu_);
+      if (!entry->peer_refs.contains(call.sender())) {
+        throw CodecError(E_ACCESSDENIED, "caller holds no reference to the object");
+      }
+    }
     WireReader in(call.payload());
     const std::string& name = call.member();
     if (name == member::kRelease) {

@@ -9,7 +9,8 @@
 // single-threaded one. An outgoing call waits the way the calling thread's
 // apartment waits, so a single-threaded apartment serves callbacks meanwhile.
 // A peer that leaves the bus loses its references; calls to a peer that is
-// gone fail with RPC_E_DISCONNECTED.
+// gone fail with RPC_E_DISCONNECTED. Object paths are random, and a call from
+// a peer that holds no reference to the object is refused (E_ACCESSDENIED).
 //
 // Threading: any thread. Not guaranteed: references marshalled into a call
 // that never reaches its peer stay counted until that peer leaves the bus.
@@ -96,7 +97,6 @@ class ComTransport {
   std::mutex mu_;
   std::condition_variable calls_done_;
   int running_calls_ = 0;  // guarded by mu_
-  std::uint64_t next_object_ = 1;
   std::map<std::string, std::shared_ptr<Export>> exports_;   // by path
   std::map<IUnknown*, std::shared_ptr<Export>> identities_;  // by identity
   std::map<std::pair<std::string, std::string>, std::weak_ptr<BusChannel>> channels_;
