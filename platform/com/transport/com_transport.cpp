@@ -351,7 +351,7 @@ void ComTransport::OnObjectCall(bus::IncomingCall call) {
     std::lock_guard lock(mu_);
     ++running_calls_;
   }
-  auto running = std::make_shared<Running>(this, std::move(call));
+  std::shared_ptr<Running> running(new Running{this, std::move(call)});
   entry->apartment->Post([this, entry, running] { Serve(entry, running->call); });
 }
 

@@ -1,5 +1,6 @@
 #include "platform/com/transport/variant_codec.h"
 
+#include <limits>
 #include <new>
 
 #include "platform/com/dispatch.h"
@@ -123,6 +124,11 @@ SAFEARRAY* ReadArray(WireReader& in, InterfaceMarshaler& m, int depth) {
     bound.cElements = in.Get<ULONG>();
     if (bound.cElements != 0 && count > in.remaining() / min_size / bound.cElements) {
       throw WireError("array larger than the payload");
+    }
+    // The last index must be a LONG.
+    if (bound.cElements != 0 &&
+        std::int64_t{bound.lLbound} + bound.cElements - 1 > std::numeric_limits<LONG>::max()) {
+      throw CodecError(E_INVALIDARG, "array bounds out of range");
     }
     count *= bound.cElements;
   }

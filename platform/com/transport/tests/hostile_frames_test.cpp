@@ -5,8 +5,7 @@
 // the proxy stay usable.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
+#include <limits>
 
 #include "platform/com/co_runtime.h"
 #include "platform/com/dispatch.h"
@@ -57,6 +56,20 @@ std::vector<std::uint8_t> ArrayElementByValue() {
   return out.bytes();
 }
 
+// An array of one I4 whose index would pass the largest LONG.
+std::vector<std::uint8_t> ArrayBeyondLongIndices() {
+  WireWriter out;
+  out.Put<VARTYPE>(VT_ARRAY | VT_I4);
+  out.Put<std::uint8_t>(1);
+  out.Put<VARTYPE>(VT_I4);
+  out.Put<std::uint16_t>(1);
+  out.Put<LONG>(std::numeric_limits<LONG>::max());
+  out.Put<ULONG>(2);
+  out.Put<LONG>(1);
+  out.Put<LONG>(2);
+  return out.bytes();
+}
+
 struct HostileValue {
   const char* what;
   std::vector<std::uint8_t> bytes;
@@ -69,7 +82,8 @@ std::vector<HostileValue> HostileValues() {
           {"VARIANT by value, 5 deep", NestedByValue(5), DISP_E_BADVARTYPE},
           {"VARIANT by value, 31 deep", NestedByValue(31), DISP_E_BADVARTYPE},
           {"array of another element type", ArrayOfAnotherType(), DISP_E_TYPEMISMATCH},
-          {"array element holding a VARIANT by value", ArrayElementByValue(), DISP_E_BADVARTYPE}};
+          {"array element holding a VARIANT by value", ArrayElementByValue(), DISP_E_BADVARTYPE},
+          {"array indices beyond a LONG", ArrayBeyondLongIndices(), E_INVALIDARG}};
 }
 
 class NoInterfaces final : public InterfaceMarshaler {
