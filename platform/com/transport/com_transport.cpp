@@ -16,9 +16,15 @@
 namespace pellam {
 namespace {
 
-const std::vector<std::string> kObjectMembers = {member::kQueryInterface, member::kAddRef,
-                                                 member::kRelease,        member::kGetIDsOfNames,
-                                                 member::kInvoke,         member::kCall};
+// Calls carry large data only to Invoke and Call; Release is not counted
+// against the caller's running calls, so that a busy peer can still let go.
+const std::vector<bus::ExportedMember> kObjectMembers = {
+    member::kQueryInterface,
+    member::kAddRef,
+    {member::kRelease, bus::kMaxSmallPayload, false},
+    member::kGetIDsOfNames,
+    {member::kInvoke, bus::kMaxLargePayload, true},
+    {member::kCall, bus::kMaxLargePayload, true}};
 
 // A fresh object path: 128 random bits, so that a peer cannot name an object
 // nobody handed it.
@@ -208,12 +214,13 @@ bus::Reply ComTransport::Call(const std::string& destination, const std::string&
                               const std::string& member, const bus::Bytes& payload,
                               bool auto_start) {
   auto apartment = ApartmentContext::Current();
+  const std::chrono::milliseconds timeout = call_timeout_.load();
   if (!apartment->IsOwnerThread()) {
     // Nothing to serve meanwhile: wait for the reply itself.
-    return bus_->CallAsync(destination, path, member, payload, {}, auto_start).Take();
+    return bus_->CallAsync(destination, path, member, payload, {}, auto_start, timeout).Take();
   }
   bus::PendingCall call = bus_->CallAsync(
-      destination, path, member, payload, [apartment] { apartment->Wake(); }, auto_start);
+      destination, path, member, payload, [apartment] { apartment->Wake(); }, auto_start, timeout);
   apartment->Wait([&call] { return call.Done(); });
   return call.Take();
 }
@@ -223,8 +230,12 @@ void ComTransport::Post(const std::string& destination, const std::string& path,
   bus_->CallAsync(destination, path, member, payload, {});
 }
 
+void ComTransport::SetCallTimeout(std::chrono::milliseconds timeout) {
+  call_timeout_ = timeout;
+}
+
 std::unique_ptr<bus::BusExport> ComTransport::ExportService(
-    const std::string& path, const std::vector<std::string>& members,
+    const std::string& path, const std::vector<bus::ExportedMember>& members,
     bus::BusConnection::CallHandler handler) {
   return bus_->Export(path, members, std::move(handler));
 }
@@ -480,6 +491,9 @@ void ComTransport::Drop(std::shared_ptr<Export> entry) {
 
 HRESULT HresultFromBusError(const bus::Reply& reply) {
   if (reply.error_name == bus::kErrorFailed) return RPC_E_SERVERFAULT;
+  if (reply.error_name == bus::kErrorTimeout) return RPC_E_TIMEOUT;
+  if (reply.error_name == bus::kErrorBusy) return RPC_E_SERVERCALL_RETRYLATER;
+  if (reply.error_name == bus::kErrorTooLarge) return E_OUTOFMEMORY;
   return RPC_E_DISCONNECTED;
 }
 

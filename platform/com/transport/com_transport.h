@@ -16,6 +16,8 @@
 // that never reaches its peer stay counted until that peer leaves the bus.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -31,6 +33,10 @@
 namespace pellam {
 
 class BusChannel;
+
+// How long a local server waits for a client to answer a call it makes
+// (a callback into a sink, a source or a progress object).
+inline constexpr std::chrono::milliseconds kCallbackTimeout = std::chrono::seconds(60);
 
 // Member names of the bus interface every exported object serves.
 namespace member {
@@ -54,6 +60,12 @@ class ComTransport {
   // waits. With auto_start false, a bus name without owner is not activated.
   bus::Reply Call(const std::string& destination, const std::string& path,
                   const std::string& member, const bus::Bytes& payload, bool auto_start = true);
+  // Outgoing calls not answered within `timeout` fail with RPC_E_TIMEOUT;
+  // zero (the default) waits for ever. A local server sets
+  // kCallbackTimeout, so that a client that does not answer its callbacks
+  // cannot hold the server's threads.
+  void SetCallTimeout(std::chrono::milliseconds timeout);
+
   // Sends a call whose reply nobody waits for.
   void Post(const std::string& destination, const std::string& path, const std::string& member,
             const bus::Bytes& payload);
@@ -68,7 +80,7 @@ class ComTransport {
   // Serves a fixed path (class objects, running objects) with `handler`, which
   // runs on the bus thread and must hand the call on at once.
   std::unique_ptr<bus::BusExport> ExportService(const std::string& path,
-                                                const std::vector<std::string>& members,
+                                                const std::vector<bus::ExportedMember>& members,
                                                 bus::BusConnection::CallHandler handler);
 
   // Blocks until no incoming call is being served.
@@ -101,6 +113,7 @@ class ComTransport {
   std::map<IUnknown*, std::shared_ptr<Export>> identities_;  // by identity
   std::map<std::pair<std::string, std::string>, std::weak_ptr<BusChannel>> channels_;
   std::function<void(IUnknown*)> disconnected_;  // guarded by mu_
+  std::atomic<std::chrono::milliseconds> call_timeout_{};
 };
 
 // The marshaler a call's codec uses: references travel to or from `peer`.
