@@ -148,6 +148,31 @@ std::string Hive::CheckIntegrity() {
   return result;
 }
 
+Hive::Batch::Batch(Hive& hive) : hive_(hive), lock_(hive.mutex_) {
+  hive_.Begin();
+  hive_.in_batch_ = true;
+}
+
+Hive::Batch::~Batch() {
+  if (!hive_.in_batch_) return;
+  hive_.in_batch_ = false;
+  try {
+    hive_.Rollback();
+  } catch (const SqliteError&) {
+    // The connection rolls back by itself when it cannot.
+  }
+}
+
+void Hive::Batch::Commit() {
+  hive_.in_batch_ = false;
+  try {
+    hive_.Commit();
+  } catch (const SqliteError&) {
+    hive_.Rollback();
+    throw;
+  }
+}
+
 void Hive::Begin() {
   changed_ = false;
   Statement::Run(st_->begin).Exec();
