@@ -366,6 +366,22 @@ void ComTransport::OnObjectCall(bus::IncomingCall call) {
   entry->apartment->Post([this, entry, running] { Serve(entry, running->call); });
 }
 
+std::shared_ptr<Event> ComTransport::WatchOwner(IUnknown* object) {
+  auto channel = std::dynamic_pointer_cast<BusChannel>(ComChannel::Of(object));
+  if (!channel) return nullptr;
+  auto gone = std::make_shared<Event>(Event::Kind::kManual);
+  {
+    std::lock_guard lock(mu_);
+    // Watches nobody waits on any more go first.
+    auto [first, last] = owner_watches_.equal_range(channel->owner());
+    for (auto it = first; it != last;) it = it->second.expired() ? owner_watches_.erase(it) : ++it;
+    owner_watches_.emplace(channel->owner(), gone);
+  }
+  // Asked after the watch is in place, so that no departure is missed.
+  if (bus_->NameOwner(channel->owner()).empty()) gone->Set();
+  return gone;
+}
+
 void ComTransport::WaitForRunningCalls() {
   std::unique_lock lock(mu_);
   calls_done_.wait(lock, [this] { return running_calls_ == 0; });
@@ -450,6 +466,11 @@ void ComTransport::OnPeerGone(const std::string& peer) {
   std::vector<std::shared_ptr<Export>> dropped;
   {
     std::lock_guard lock(mu_);
+    auto [first, last] = owner_watches_.equal_range(peer);
+    for (auto it = first; it != last; ++it) {
+      if (auto gone = it->second.lock()) gone->Set();
+    }
+    owner_watches_.erase(first, last);
     for (auto it = exports_.begin(); it != exports_.end();) {
       auto& entry = it->second;
       entry->peer_refs.erase(peer);
@@ -487,6 +508,15 @@ void ComTransport::Drop(std::shared_ptr<Export> entry) {
   } else {
     apartment->Post(std::move(release));
   }
+}
+
+HRESULT WaitForCallbackFrom(IUnknown* from, HANDLE done, DWORD timeout_ms) {
+  std::shared_ptr<Event> gone = ComTransport::Get().WatchOwner(from);
+  HANDLE handles[2] = {done, gone ? gone->get() : nullptr};
+  DWORD index = 0;
+  const HRESULT hr = CoWaitForMultipleHandles(0, timeout_ms, gone ? 2 : 1, handles, &index);
+  if (FAILED(hr)) return hr;
+  return index == 0 ? S_OK : RPC_E_DISCONNECTED;
 }
 
 HRESULT HresultFromBusError(const bus::Reply& reply) {

@@ -83,6 +83,10 @@ class ComTransport {
                                                 const std::vector<bus::ExportedMember>& members,
                                                 bus::BusConnection::CallHandler handler);
 
+  // An event set once the process owning the proxy `object` has left the
+  // bus (at once when it is gone already); null for a local object.
+  std::shared_ptr<Event> WatchOwner(IUnknown* object);
+
   // Blocks until no incoming call is being served.
   void WaitForRunningCalls();
 
@@ -113,6 +117,7 @@ class ComTransport {
   std::map<IUnknown*, std::shared_ptr<Export>> identities_;  // by identity
   std::map<std::pair<std::string, std::string>, std::weak_ptr<BusChannel>> channels_;
   std::function<void(IUnknown*)> disconnected_;  // guarded by mu_
+  std::multimap<std::string, std::weak_ptr<Event>> owner_watches_;  // guarded by mu_
   std::atomic<std::chrono::milliseconds> call_timeout_{};
 };
 
@@ -130,6 +135,12 @@ class PeerMarshaler final : public InterfaceMarshaler {
  private:
   std::string peer_;
 };
+
+// Waits for `done` as the calling thread's apartment waits, for a callback
+// from the process owning `from` (a proxy; for a local object, `done` alone
+// is waited for). S_OK once `done` is signalled; RPC_E_DISCONNECTED when that
+// process leaves the bus first; RPC_S_CALLPENDING when the timeout passed.
+HRESULT WaitForCallbackFrom(IUnknown* from, HANDLE done, DWORD timeout_ms);
 
 // The HRESULT a caller sees for a failed bus reply.
 HRESULT HresultFromBusError(const bus::Reply& reply);
