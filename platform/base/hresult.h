@@ -83,6 +83,7 @@ inline constexpr HRESULT RPC_E_SERVERFAULT = pellam::detail::Hr(0x80010105);
 inline constexpr HRESULT RPC_E_DISCONNECTED = pellam::detail::Hr(0x80010108);
 inline constexpr HRESULT RPC_E_WRONG_THREAD = pellam::detail::Hr(0x8001010E);
 inline constexpr HRESULT RPC_E_TIMEOUT = pellam::detail::Hr(0x8001011F);
+inline constexpr HRESULT RPC_E_SERVERCALL_RETRYLATER = pellam::detail::Hr(0x8001010A);
 inline constexpr HRESULT RPC_E_INVALID_DATA = pellam::detail::Hr(0x8001000F);
 inline constexpr HRESULT RPC_E_UNEXPECTED = pellam::detail::Hr(0x8001FFFF);
 

@@ -9,11 +9,13 @@
 
 namespace {
 
-// Layout: [uint32 byte length][text bytes][two zero bytes]; a BSTR points
+// Layout: [uint32 byte length][text bytes][three zero bytes]; a BSTR points
 // just past the length. The prefix keeps the text 4-byte aligned, which is
-// all OLECHAR needs.
+// all OLECHAR needs. Three zero bytes, so that a text of odd byte length
+// read as NUL-terminated units still meets a whole zero unit in the block.
 constexpr std::size_t kPrefix = sizeof(std::uint32_t);
-constexpr UINT kMaxBytes = std::numeric_limits<std::uint32_t>::max() - kPrefix - 2;
+constexpr std::size_t kTerminator = 3;
+constexpr UINT kMaxBytes = std::numeric_limits<std::uint32_t>::max() - kPrefix - kTerminator;
 
 char* Block(BSTR s) {
   return reinterpret_cast<char*>(s) - kPrefix;
@@ -35,14 +37,13 @@ BSTR Fill(char* block, const void* data, UINT bytes) {
   } else {
     std::memset(text, 0, bytes);
   }
-  text[bytes] = 0;
-  text[bytes + 1] = 0;
+  std::memset(text + bytes, 0, kTerminator);
   return reinterpret_cast<BSTR>(text);
 }
 
 BSTR AllocBytes(const void* data, UINT bytes) {
   if (bytes > kMaxBytes) return nullptr;
-  char* block = static_cast<char*>(std::malloc(kPrefix + bytes + 2));
+  char* block = static_cast<char*>(std::malloc(kPrefix + bytes + kTerminator));
   if (!block) return nullptr;
   return Fill(block, data, bytes);
 }

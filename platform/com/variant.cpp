@@ -86,6 +86,8 @@ HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
           if (src->pdispVal) src->pdispVal->AddRef();
           break;
         case VT_CLSID:
+          // A null GUID (an absent optional one) copies as null.
+          if (!src->puuid) break;
           copy.puuid = new (std::nothrow) GUID(*src->puuid);
           if (!copy.puuid) return E_OUTOFMEMORY;
           break;

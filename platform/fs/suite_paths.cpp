@@ -1,6 +1,10 @@
 #include "platform/fs/suite_paths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <fstream>
@@ -59,6 +63,48 @@ fs::path SuiteRuntimeFolder() {
   if (auto home = PellamHome()) return *home / "run";
   if (auto runtime = EnvPath("XDG_RUNTIME_DIR")) return *runtime / "pellam";
   return fs::path("/tmp") / ("pellam-" + std::to_string(getuid()));
+}
+
+void CreatePrivateFolders(const fs::path& folder) {
+  fs::path prefix;
+  for (const auto& part : folder) {
+    prefix /= part;
+    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
+      throw fs::filesystem_error("cannot create folder", prefix,
+                                 std::error_code(errno, std::generic_category()));
+    }
+  }
+  if (!fs::is_directory(folder)) {
+    throw fs::filesystem_error("not a folder", folder, std::make_error_code(std::errc::not_a_directory));
+  }
+}
+
+fs::path PrivateRuntimeFolder() {
+  const fs::path folder = SuiteRuntimeFolder();
+  CreatePrivateFolders(folder);
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) {
+    throw fs::filesystem_error("cannot inspect folder", folder,
+                               std::error_code(errno, std::generic_category()));
+  }
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
+    throw fs::filesystem_error("runtime folder not private to this user", folder,
+                               std::make_error_code(std::errc::permission_denied));
+  }
+  return folder;
+}
+
+int OpenPrivateFile(const fs::path& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    throw fs::filesystem_error("cannot open file", path,
+                               std::error_code(errno, std::generic_category()));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 077) != 0) {
+    ::fchmod(fd, st.st_mode & 0700);
+  }
+  return fd;
 }
 
 fs::path DBusServicesFolder() {

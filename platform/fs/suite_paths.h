@@ -5,7 +5,8 @@
 // folder) lives under that folder; otherwise the XDG base directories are
 // used. D-Bus service files always follow XDG_DATA_HOME, because that is where
 // the session bus looks for them. The functions read the environment on each
-// call and create nothing; any thread.
+// call; only the Private ones create anything. The suite's folders are this
+// user's alone (0700), and so are its files (0600). Any thread.
 #pragma once
 
 #include <filesystem>
@@ -17,6 +18,20 @@ std::filesystem::path SuiteRegistryFolder();
 // Named-mutex lock files and other per-session files: $PELLAM_HOME/run, else
 // $XDG_RUNTIME_DIR/pellam (or a per-user folder under /tmp without it).
 std::filesystem::path SuiteRuntimeFolder();
+// The runtime folder, created with every missing parent as a private folder.
+// Throws std::filesystem::filesystem_error when it cannot be made, or when it
+// is a link, belongs to another user or lets others in (a folder of the
+// shared temporary folder that someone else made first).
+std::filesystem::path PrivateRuntimeFolder();
+// Creates `folder` and its missing parents with mode 0700. Throws
+// std::filesystem::filesystem_error.
+void CreatePrivateFolders(const std::filesystem::path& folder);
+// Opens (creating when missing) the file `path` as this user's private file
+// for reading and writing, never through a link; a file of this user that
+// others could read is made private. Returns the descriptor; throws
+// std::filesystem::filesystem_error.
+int OpenPrivateFile(const std::filesystem::path& path, int flags);
+
 // D-Bus activation files: $XDG_DATA_HOME/dbus-1/services.
 std::filesystem::path DBusServicesFolder();
 

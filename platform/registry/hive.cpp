@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/base/unique_fd.h"
+#include "platform/fs/suite_paths.h"
 #include "platform/sys/time.h"
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"
@@ -18,8 +20,11 @@ int CompareNames(void*, int a_bytes, const void* a, int b_bytes, const void* b) 
       {static_cast<const char16_t*>(b), static_cast<std::size_t>(b_bytes) / sizeof(char16_t)});
 }
 
+// Makes the hive's folder and file private to this user before SQLite opens
+// it; SQLite gives its -wal and -shm files the database file's mode.
 const fs::path& WithFolder(const fs::path& file) {
-  fs::create_directories(file.parent_path());
+  CreatePrivateFolders(file.parent_path());
+  UniqueFd fd(OpenPrivateFile(file, O_CREAT));
   return file;
 }
 
@@ -108,7 +113,7 @@ Hive::Hive(const fs::path& file)
     throw;
   }
   st_ = std::make_unique<Statements>(db_);
-  notify_fd_ = ::open(notify_file_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  notify_fd_ = ::open(notify_file_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
 Hive::~Hive() {
@@ -141,6 +146,31 @@ std::string Hive::CheckIntegrity() {
   count.Step();
   if (count.Int(0) != 0) return std::to_string(count.Int(0)) + " orphaned rows";
   return result;
+}
+
+Hive::Batch::Batch(Hive& hive) : hive_(hive), lock_(hive.mutex_) {
+  hive_.Begin();
+  hive_.in_batch_ = true;
+}
+
+Hive::Batch::~Batch() {
+  if (!hive_.in_batch_) return;
+  hive_.in_batch_ = false;
+  try {
+    hive_.Rollback();
+  } catch (const SqliteError&) {
+    // The connection rolls back by itself when it cannot.
+  }
+}
+
+void Hive::Batch::Commit() {
+  hive_.in_batch_ = false;
+  try {
+    hive_.Commit();
+  } catch (const SqliteError&) {
+    hive_.Rollback();
+    throw;
+  }
 }
 
 void Hive::Begin() {

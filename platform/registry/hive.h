@@ -99,6 +99,22 @@ class Hive {
     Hive& h_;
   };
 
+  // Gathers every write the constructing thread makes to the hive while it
+  // lives into one transaction: committed by Commit(), rolled back when
+  // destroyed without it (or when the process dies). Other threads wait.
+  class Batch {
+   public:
+    explicit Batch(Hive& hive);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    void Commit();
+
+   private:
+    Hive& hive_;
+    std::unique_lock<std::recursive_mutex> lock_;
+  };
+
   // Runs f(Ops&) under the connection lock, without a transaction.
   template <typename F>
   auto Read(F&& f) {
@@ -112,6 +128,10 @@ class Hive {
   template <typename F>
   auto Write(F&& f) {
     std::lock_guard lock(mutex_);
+    if (in_batch_) {
+      Ops ops(*this);
+      return f(ops);
+    }
     Begin();
     Ops ops(*this);
     try {
@@ -143,7 +163,8 @@ class Hive {
 
   std::filesystem::path file_;
   std::filesystem::path notify_file_;
-  std::mutex mutex_;
+  std::recursive_mutex mutex_;  // recursive: a Batch's thread writes on under it
+  bool in_batch_ = false;       // guarded by mutex_
   SqliteDb db_;
   std::unique_ptr<Statements> st_;
   int notify_fd_ = -1;

@@ -1,16 +1,34 @@
 #include "platform/registry/reg_text.h"
 
+#include <sqlite3.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "platform/base/guid.h"
 #include "platform/registry/reg_key.h"
+#include "platform/registry/registry_store.h"
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
 namespace pellam {
 namespace {
+
+// A registry status as people read it: the reason for the usual failures.
+std::string StatusText(LSTATUS status) {
+  switch (status) {
+    case ERROR_DISK_FULL:
+      return std::strerror(ENOSPC);
+    case ERROR_ACCESS_DENIED:
+      return std::strerror(EACCES);
+    case ERROR_OUTOFMEMORY:
+      return std::strerror(ENOMEM);
+    default:
+      return "error " + std::to_string(status);
+  }
+}
 
 constexpr std::string_view kHeader = "Pellam Registry 1";
 constexpr std::size_t kMaxKeyNameLength = 255;
@@ -410,6 +428,11 @@ std::string ExportRegText(std::u16string_view rooted_path) {
 
 void ImportRegText(std::string_view text) {
   std::vector<Change> changes = Parse(text);
+  // All or nothing: one transaction per hive, committed once every change
+  // is made.
+  RegistryStore& store = RegistryStore::Get();
+  Hive::Batch user(store.user());
+  Hive::Batch machine(store.machine());
   std::optional<RegKey> key;
   for (const Change& c : changes) {
     LSTATUS status = ERROR_SUCCESS;
@@ -432,8 +455,15 @@ void ImportRegText(std::string_view text) {
         break;
     }
     if (status != ERROR_SUCCESS) {
-      throw RegTextError("cannot change " + Describe(c.key) + ": error " + std::to_string(status));
+      throw RegTextError("cannot change " + Describe(c.key) + ": " + StatusText(status));
     }
+  }
+  try {
+    machine.Commit();
+    user.Commit();
+  } catch (const SqliteError& e) {
+    throw RegTextError("cannot save the import: " +
+                       StatusText((e.code() & 0xff) == SQLITE_FULL ? ERROR_DISK_FULL : ERROR_CANTWRITE));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/registry/registry.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -115,7 +117,8 @@ LSTATUS Guard(LSTATUS on_store_error, F&& f) {
     return f();
   } catch (const std::bad_alloc&) {
     return ERROR_OUTOFMEMORY;
-  } catch (const SqliteError&) {
+  } catch (const SqliteError& e) {
+    if ((e.code() & 0xff) == SQLITE_FULL) return ERROR_DISK_FULL;
     return on_store_error;
   } catch (const std::exception&) {
     return ERROR_BADDB;

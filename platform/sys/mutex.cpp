@@ -62,15 +62,18 @@ std::string LockFileName(std::u16string_view name) {
 }
 
 fs::path MutexFolder() {
-  fs::path folder = SuiteRuntimeFolder() / "mutex";
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) throw MutexFailure{ERROR_ACCESS_DENIED};
-  return folder;
+  try {
+    fs::path folder = PrivateRuntimeFolder() / "mutex";
+    CreatePrivateFolders(folder);
+    return folder;
+  } catch (const fs::filesystem_error&) {
+    throw MutexFailure{ERROR_ACCESS_DENIED};
+  }
 }
 
+// Lock files are never opened through a link.
 UniqueFd OpenFile(const fs::path& path, int flags) {
-  UniqueFd fd(::open(path.c_str(), flags | O_RDWR | O_CLOEXEC, 0600));
+  UniqueFd fd(::open(path.c_str(), flags | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd && errno == ENOENT && (flags & O_CREAT) == 0) throw MutexFailure{ERROR_FILE_NOT_FOUND};
   if (!fd) throw MutexFailure{ERROR_ACCESS_DENIED};
   return fd;

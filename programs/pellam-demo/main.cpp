@@ -186,7 +186,8 @@ int main(int argc, char** argv) {
                                    static_cast<ISimpleTranslationProgress*>(progress.Get()),
                                    nullptr, background.GetAddressOf()),
           "starting the translation");
-    WaitForSingleObject(done.get(), INFINITE);
+    // Ends with an error, not a wait for ever, when the server dies first.
+    Check(WaitForCallbackFrom(engine.Get(), done.get(), INFINITE), "waiting for the translation");
     if (options.html) {
       std::cout << ToUtf8(sink->translation());
     } else {

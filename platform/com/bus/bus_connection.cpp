@@ -25,8 +25,6 @@ namespace {
 
 constexpr char kPayloadSignature[] = "ayah";
 constexpr std::uint64_t kNoTimeout = UINT64_MAX;
-// Payload files larger than this are refused as hostile.
-constexpr off_t kMaxPayloadFile = off_t{1} << 31;
 
 // sdbus-c++ 1.2 appends and reads byte arrays one element at a time; the raw
 // message gives the single-copy sd-bus calls.
@@ -77,7 +75,7 @@ Fd WritePayloadFile(const Bytes& payload) {
 Bytes ReadPayloadFile(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) < 0) Check(-errno, "fstat payload");
-  if (!S_ISREG(st.st_mode) || st.st_size > kMaxPayloadFile) {
+  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxLargePayload) {
     throw BusError("payload file refused");
   }
   const auto size = static_cast<std::size_t>(st.st_size);
@@ -132,6 +130,14 @@ Fd PrepareFile(const Bytes& payload) {
   return payload.size() > kInlineLimit ? WritePayloadFile(payload) : Fd();
 }
 
+// The size of a payload file, or 0 when there is none.
+std::size_t PayloadFileSize(const Fd& file) {
+  if (!file) return 0;
+  struct stat st {};
+  if (::fstat(file.get(), &st) < 0) Check(-errno, "fstat payload");
+  return static_cast<std::size_t>(st.st_size);
+}
+
 // Reads a payload: inline bytes into `bytes`, or a duplicate of its file.
 void ReadPayload(sd_bus_message* m, Bytes& bytes, Fd& file) {
   const void* data = nullptr;
@@ -160,6 +166,13 @@ struct BusConnection::Impl {
   std::map<std::uint64_t, std::shared_ptr<PendingCall::State>> pending;
   std::vector<std::function<void()>> events;  // run by the bus thread, unlocked
   std::vector<PeerHandler> peer_handlers;
+  std::function<void()> lost;
+  // What each peer's running incoming calls hold.
+  struct Load {
+    int calls = 0;
+    std::size_t bytes = 0;
+  };
+  std::map<std::string, Load> loads;
   Fd wake_fd;
   std::atomic<bool> stop{false};
   std::thread thread;
@@ -168,9 +181,9 @@ struct BusConnection::Impl {
     std::uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(wake_fd.get(), &one, sizeof one);
   }
-  // Whether the bus thread must poll anew after a send (under mu): only when
-  // output waits; its poll already watches for input, and the transport
-  // relies on no reply timeout.
+  // Whether the bus thread must poll anew after a send without a reply
+  // timeout (under mu): only when output waits; its poll already watches for
+  // input.
   bool SendNeedsPoll() {
     try {
       return (conn->getEventLoopPollData().events & POLLOUT) != 0;
@@ -190,6 +203,8 @@ struct PendingCall::State {
   Reply reply;
   Fd reply_file;
   std::function<void()> on_done;
+  // When set, a NoReply error after this instant is the call's timeout.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 
 struct IncomingCall::State {
@@ -202,6 +217,9 @@ struct IncomingCall::State {
   std::string sender, path, member;
   Bytes payload;
   Fd payload_file;
+  // What this call counts against its sender's load (under impl->mu).
+  bool charged_call = false;
+  std::size_t charged_bytes = 0;
 
   void Send(const std::function<sdbus::MethodReply(const sdbus::MethodCall&)>& make);
   ~State();
@@ -291,9 +309,16 @@ IncomingCall::State::~State() {
     Send([](const sdbus::MethodCall& m) {
       return m.createErrorReply(sdbus::Error(kErrorFailed, "call dropped without a reply"));
     });
-  } else if (object) {
-    std::lock_guard lock(impl->mu);
-    object.reset();
+  }
+  std::lock_guard lock(impl->mu);
+  object.reset();
+  if (charged_call || charged_bytes > 0) {
+    auto found = impl->loads.find(sender);
+    if (found != impl->loads.end()) {
+      found->second.calls -= charged_call ? 1 : 0;
+      found->second.bytes -= charged_bytes;
+      if (found->second.calls == 0 && found->second.bytes == 0) impl->loads.erase(found);
+    }
   }
 }
 
@@ -383,6 +408,7 @@ void BusConnection::Impl::Loop() {
     if (broken) {
       closed = true;
       FailPending("org.freedesktop.DBus.Error.Disconnected", "lost the bus connection");
+      if (lost) events.push_back(lost);
     }
     std::vector<std::function<void()>> ready;
     ready.swap(events);
@@ -433,6 +459,12 @@ int BusConnection::Impl::OnReply(sd_bus_message* m, void* userdata, sd_bus_error
       const sd_bus_error* error = sd_bus_message_get_error(m);
       state->reply.error_name = error->name ? error->name : kErrorFailed;
       state->reply.error_message = error->message ? error->message : "";
+      // sd-bus answers a call it gave up waiting for with NoReply, as the bus
+      // does for a callee that left without replying: the time tells them apart.
+      if (state->deadline && std::chrono::steady_clock::now() >= *state->deadline &&
+          sd_bus_error_has_name(error, SD_BUS_ERROR_NO_REPLY)) {
+        state->reply.error_name = kErrorTimeout;
+      }
     } else if (!sd_bus_message_has_signature(m, kPayloadSignature)) {
       state->reply.error_name = kErrorFailed;
       state->reply.error_message = "reply of an unexpected shape";
@@ -503,7 +535,7 @@ std::string BusConnection::NameOwner(const std::string& name) {
 }
 
 std::unique_ptr<BusExport> BusConnection::Export(const std::string& path,
-                                                 const std::vector<std::string>& members,
+                                                 const std::vector<ExportedMember>& members,
                                                  CallHandler handler) {
   auto state = std::make_unique<BusExport::State>();
   state->impl = impl_;
@@ -515,9 +547,9 @@ std::unique_ptr<BusExport> BusConnection::Export(const std::string& path,
       std::weak_ptr<sdbus::IObject> weak_object = state->object;
       for (const auto& member : members) {
         state->object->registerMethod(
-            kInterface, member, kPayloadSignature, kPayloadSignature,
-            [weak = std::weak_ptr<Impl>(impl_), weak_object,
-             shared_handler](sdbus::MethodCall message) {
+            kInterface, member.name, kPayloadSignature, kPayloadSignature,
+            [weak = std::weak_ptr<Impl>(impl_), weak_object, shared_handler,
+             member](sdbus::MethodCall message) {
               auto impl = weak.lock();
               if (!impl) return;
               auto call = std::make_shared<IncomingCall::State>();
@@ -526,12 +558,34 @@ std::unique_ptr<BusExport> BusConnection::Export(const std::string& path,
               call->sender = message.getSender();
               call->path = message.getPath();
               call->member = message.getMemberName();
+              std::size_t size = 0;
               try {
                 ReadPayload(RawMessage::Of(message), call->payload, call->payload_file);
+                size = call->payload.size() + PayloadFileSize(call->payload_file);
               } catch (const BusError& e) {
                 message.createErrorReply(sdbus::Error(kErrorFailed, e.what())).send();
                 return;
               }
+              // Runs on the bus thread under impl->mu: charge the sender.
+              auto& load = impl->loads[call->sender];
+              const char* refused = nullptr;
+              if (size > member.max_payload) {
+                refused = kErrorTooLarge;
+              } else if (load.bytes + size > kMaxPayloadBytesPerPeer) {
+                refused = kErrorTooLarge;
+              } else if (member.counted && load.calls >= kMaxCallsPerPeer) {
+                refused = kErrorBusy;
+              }
+              if (refused) {
+                if (load.calls == 0 && load.bytes == 0) impl->loads.erase(call->sender);
+                message.createErrorReply(sdbus::Error(refused, "call refused: over the caller's limits"))
+                    .send();
+                return;
+              }
+              load.calls += member.counted ? 1 : 0;
+              load.bytes += size;
+              call->charged_call = member.counted;
+              call->charged_bytes = size;
               call->message.emplace(std::move(message));
               impl->events.push_back(
                   [shared_handler, call] { (*shared_handler)(IncomingCall(call)); });
@@ -548,9 +602,11 @@ std::unique_ptr<BusExport> BusConnection::Export(const std::string& path,
 
 PendingCall BusConnection::CallAsync(const std::string& destination, const std::string& path,
                                      const std::string& member, const Bytes& payload,
-                                     std::function<void()> on_done, bool auto_start) {
+                                     std::function<void()> on_done, bool auto_start,
+                                     std::chrono::milliseconds timeout) {
   auto state = std::make_shared<PendingCall::State>();
   state->on_done = std::move(on_done);
+  if (timeout.count() > 0) state->deadline = std::chrono::steady_clock::now() + timeout;
   PendingCall call(state);
   std::optional<Reply> failure;
   bool wake = true;
@@ -571,12 +627,18 @@ PendingCall BusConnection::CallAsync(const std::string& destination, const std::
         sd_bus_message* raw = RawMessage::Of(message);
         if (!auto_start) Check(sd_bus_message_set_auto_start(raw, 0), "set auto start");
         AppendPayload(raw, payload, file);
-        message.send(reinterpret_cast<void*>(&Impl::OnReply), impl_.get(), kNoTimeout,
+        const std::uint64_t timeout_us =
+            timeout.count() > 0
+                ? static_cast<std::uint64_t>(
+                      std::chrono::duration_cast<std::chrono::microseconds>(timeout).count())
+                : kNoTimeout;
+        message.send(reinterpret_cast<void*>(&Impl::OnReply), impl_.get(), timeout_us,
                      sdbus::floating_slot);
         std::uint64_t cookie = 0;
         Check(sd_bus_message_get_cookie(raw, &cookie), "message cookie");
         impl_->pending.emplace(cookie, state);
-        wake = impl_->SendNeedsPoll();
+        // A reply timeout changes when the bus thread must wake.
+        wake = timeout.count() > 0 || impl_->SendNeedsPoll();
       } catch (const std::exception& e) {
         failure = Reply{kErrorFailed, e.what(), {}};
       }
@@ -593,6 +655,11 @@ PendingCall BusConnection::CallAsync(const std::string& destination, const std::
   }
   if (wake) impl_->Wake();
   return call;
+}
+
+void BusConnection::OnLost(std::function<void()> handler) {
+  std::lock_guard lock(impl_->mu);
+  impl_->lost = std::move(handler);
 }
 
 void BusConnection::OnPeerGone(PeerHandler handler) {

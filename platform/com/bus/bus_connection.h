@@ -17,6 +17,7 @@
 // once the connection is closed (pending calls then fail).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,7 +33,32 @@ using Bytes = std::vector<std::uint8_t>;
 inline constexpr char kInterface[] = "org.pellam.Com";
 // Error name of a reply that carries a transport failure description.
 inline constexpr char kErrorFailed[] = "org.pellam.Com.Error.Failed";
+// Error name of an outgoing call that was not answered in time.
+inline constexpr char kErrorTimeout[] = "org.pellam.Com.Error.Timeout";
 inline constexpr std::size_t kInlineLimit = std::size_t{1} << 20;
+// Error names of calls refused before they run: the caller has too many
+// calls running here, or sent more payload than the member or its budget
+// allows.
+inline constexpr char kErrorBusy[] = "org.pellam.Com.Error.Busy";
+inline constexpr char kErrorTooLarge[] = "org.pellam.Com.Error.TooLarge";
+// Calls one peer may have running in this process at once.
+inline constexpr int kMaxCallsPerPeer = 64;
+// Payload bytes of one peer's running calls, together.
+inline constexpr std::size_t kMaxPayloadBytesPerPeer = std::size_t{512} << 20;
+// The payload of one call to a member that takes large data, and to any other.
+inline constexpr std::size_t kMaxLargePayload = std::size_t{256} << 20;
+inline constexpr std::size_t kMaxSmallPayload = std::size_t{64} << 10;
+
+// An exported member and what one call to it may carry. Calls to a counted
+// member count against kMaxCallsPerPeer while they run.
+struct ExportedMember {
+  ExportedMember(const char* name) : name(name) {}  // NOLINT: a plain name is a small member
+  ExportedMember(std::string name, std::size_t max_payload, bool counted)
+      : name(std::move(name)), max_payload(max_payload), counted(counted) {}
+  std::string name;
+  std::size_t max_payload = kMaxSmallPayload;
+  bool counted = true;
+};
 
 // A bus failure (no bus, lost connection, name refused by the daemon).
 class BusError : public std::runtime_error {
@@ -125,17 +151,26 @@ class BusConnection : public std::enable_shared_from_this<BusConnection> {
   std::string NameOwner(const std::string& name);
 
   // Serves `members` of kInterface at `path`, handing each call to `handler`.
+  // A call beyond the caller's limits is answered kErrorBusy or
+  // kErrorTooLarge without reaching `handler`.
   std::unique_ptr<BusExport> Export(const std::string& path,
-                                    const std::vector<std::string>& members, CallHandler handler);
+                                    const std::vector<ExportedMember>& members,
+                                    CallHandler handler);
 
   // Sends a call; `on_done` runs on the bus thread once the reply is in.
   // With auto_start false, a destination that is not running is not started.
+  // A call not answered within `timeout` (zero: no limit) fails with
+  // kErrorTimeout.
   PendingCall CallAsync(const std::string& destination, const std::string& path,
                         const std::string& member, const Bytes& payload,
-                        std::function<void()> on_done, bool auto_start = true);
+                        std::function<void()> on_done, bool auto_start = true,
+                        std::chrono::milliseconds timeout = {});
 
   // Registers a handler told about every connection that leaves the bus.
   void OnPeerGone(PeerHandler handler);
+  // Sets the one function told, on the bus thread, that this connection was
+  // lost (the bus went away or closed it).
+  void OnLost(std::function<void()> handler);
 
   struct Impl;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace pellam {
 namespace {
 
@@ -35,6 +37,21 @@ TEST(BstrTest, ByteLengthKeepsOddCountsAndNullDataZeroes) {
   BSTR zeroed = SysAllocStringLen(nullptr, 4);
   EXPECT_EQ(BstrView(zeroed), std::u16string(4, u'\0'));
   SysFreeString(zeroed);
+}
+
+TEST(BstrTest, OddByteLengthReadAsTerminatedTextEndsInsideTheString) {
+  // Read unit by unit up to a zero unit, as code taking an LPOLESTR does: the
+  // last text byte pairs with a zero byte, the next unit must be zero and
+  // inside the allocation (the sanitizer build checks the latter).
+  for (const char* text : {"a", "abc", "abcdefg"}) {
+    const UINT bytes = static_cast<UINT>(std::strlen(text));
+    BSTR s = SysAllocStringByteLen(text, bytes);
+    ASSERT_NE(s, nullptr);
+    std::size_t units = 0;
+    while (s[units] != 0) ++units;
+    EXPECT_EQ(units, (bytes + 1) / 2) << text;
+    SysFreeString(s);
+  }
 }
 
 TEST(BstrTest, ReAllocAcceptsTextFromTheSameString) {

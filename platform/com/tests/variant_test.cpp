@@ -352,6 +352,13 @@ TEST(VariantTest, CopyDuplicatesStringsArraysAndGuids) {
   Variant guid_copy = guid;
   EXPECT_NE(guid_copy->puuid, guid->puuid);
   EXPECT_EQ(*guid_copy->puuid, IID_IDispatch);
+
+  // A null GUID (as a peer may send) copies as null.
+  Variant null_guid;
+  null_guid->vt = VT_CLSID;
+  Variant null_copy = null_guid;
+  EXPECT_EQ(null_copy->vt, VT_CLSID);
+  EXPECT_EQ(null_copy->puuid, nullptr);
 }
 
 TEST(VariantTest, CopyIndDereferencesAndClearRefusesBadTypes) {

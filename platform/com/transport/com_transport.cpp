@@ -1,6 +1,11 @@
 #include "platform/com/transport/com_transport.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <new>
+#include <system_error>
 
 #include "platform/com/dispatch.h"
 #include "platform/com/error_info.h"
@@ -11,9 +16,35 @@
 namespace pellam {
 namespace {
 
-const std::vector<std::string> kObjectMembers = {member::kQueryInterface, member::kAddRef,
-                                                 member::kRelease,        member::kGetIDsOfNames,
-                                                 member::kInvoke,         member::kCall};
+// Calls carry large data only to Invoke and Call; Release is not counted
+// against the caller's running calls, so that a busy peer can still let go.
+const std::vector<bus::ExportedMember> kObjectMembers = {
+    member::kQueryInterface,
+    member::kAddRef,
+    {member::kRelease, bus::kMaxSmallPayload, false},
+    member::kGetIDsOfNames,
+    {member::kInvoke, bus::kMaxLargePayload, true},
+    {member::kCall, bus::kMaxLargePayload, true}};
+
+// A fresh object path: 128 random bits, so that a peer cannot name an object
+// nobody handed it.
+std::string RandomObjectPath() {
+  std::uint8_t bits[16];
+  std::size_t done = 0;
+  while (done < sizeof bits) {
+    const ssize_t n = ::getrandom(bits + done, sizeof bits - done, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw std::system_error(errno, std::generic_category(), "getrandom");
+    done += static_cast<std::size_t>(n);
+  }
+  std::string path = "/pellam/o/";
+  char hex[3];
+  for (std::uint8_t b : bits) {
+    std::snprintf(hex, sizeof hex, "%02x", b);
+    path += hex;
+  }
+  return path;
+}
 
 ComPtr<IUnknown> IdentityOf(IUnknown* object) {
   ComPtr<IUnknown> identity;
@@ -110,13 +141,20 @@ void ServeInvoke(IDispatch* object, WireReader& in, WireWriter& out, PeerMarshal
 
 void ServeGetIDsOfNames(IDispatch* object, WireReader& in, WireWriter& out) {
   const std::size_t count = in.GetCount(1);
-  std::vector<Bstr> names;
+  // Names are copied into terminated strings; a name of odd byte length is
+  // no UTF-16 text and is refused.
+  std::vector<std::u16string> names;
   names.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) names.push_back(Bstr::Adopt(ReadBstr(in)));
+  for (std::size_t i = 0; i < count; ++i) {
+    Bstr name = Bstr::Adopt(ReadBstr(in));
+    if (SysStringByteLen(name.Get()) % 2 != 0) {
+      throw CodecError(RPC_E_INVALID_DATA, "name of odd byte length");
+    }
+    names.emplace_back(BstrView(name.Get()));
+  }
   const auto lcid = in.Get<LCID>();
   std::vector<LPOLESTR> raw(count);
-  for (std::size_t i = 0; i < count; ++i)
-    raw[i] = names[i].Get() ? names[i].Get() : const_cast<LPOLESTR>(u"");
+  for (std::size_t i = 0; i < count; ++i) raw[i] = names[i].data();
   std::vector<DISPID> ids(count, DISPID_UNKNOWN);
   SetErrorInfo(0, nullptr);
   const HRESULT hr =
@@ -176,12 +214,13 @@ bus::Reply ComTransport::Call(const std::string& destination, const std::string&
                               const std::string& member, const bus::Bytes& payload,
                               bool auto_start) {
   auto apartment = ApartmentContext::Current();
+  const std::chrono::milliseconds timeout = call_timeout_.load();
   if (!apartment->IsOwnerThread()) {
     // Nothing to serve meanwhile: wait for the reply itself.
-    return bus_->CallAsync(destination, path, member, payload, {}, auto_start).Take();
+    return bus_->CallAsync(destination, path, member, payload, {}, auto_start, timeout).Take();
   }
   bus::PendingCall call = bus_->CallAsync(
-      destination, path, member, payload, [apartment] { apartment->Wake(); }, auto_start);
+      destination, path, member, payload, [apartment] { apartment->Wake(); }, auto_start, timeout);
   apartment->Wait([&call] { return call.Done(); });
   return call.Take();
 }
@@ -191,8 +230,12 @@ void ComTransport::Post(const std::string& destination, const std::string& path,
   bus_->CallAsync(destination, path, member, payload, {});
 }
 
+void ComTransport::SetCallTimeout(std::chrono::milliseconds timeout) {
+  call_timeout_ = timeout;
+}
+
 std::unique_ptr<bus::BusExport> ComTransport::ExportService(
-    const std::string& path, const std::vector<std::string>& members,
+    const std::string& path, const std::vector<bus::ExportedMember>& members,
     bus::BusConnection::CallHandler handler) {
   return bus_->Export(path, members, std::move(handler));
 }
@@ -225,7 +268,7 @@ void ComTransport::MarshalInterface(WireWriter& out, IUnknown* object, REFIID ii
       entry = found->second;
     } else {
       entry = std::make_shared<Export>();
-      entry->path = "/pellam/o/" + std::to_string(next_object_++);
+      entry->path = RandomObjectPath();
       entry->identity = identity;
       entry->apartment = ApartmentContext::Current();
       entry->bus_export = bus_->Export(entry->path, kObjectMembers, [this](bus::IncomingCall call) {
@@ -319,8 +362,24 @@ void ComTransport::OnObjectCall(bus::IncomingCall call) {
     std::lock_guard lock(mu_);
     ++running_calls_;
   }
-  auto running = std::make_shared<Running>(this, std::move(call));
+  std::shared_ptr<Running> running(new Running{this, std::move(call)});
   entry->apartment->Post([this, entry, running] { Serve(entry, running->call); });
+}
+
+std::shared_ptr<Event> ComTransport::WatchOwner(IUnknown* object) {
+  auto channel = std::dynamic_pointer_cast<BusChannel>(ComChannel::Of(object));
+  if (!channel) return nullptr;
+  auto gone = std::make_shared<Event>(Event::Kind::kManual);
+  {
+    std::lock_guard lock(mu_);
+    // Watches nobody waits on any more go first.
+    auto [first, last] = owner_watches_.equal_range(channel->owner());
+    for (auto it = first; it != last;) it = it->second.expired() ? owner_watches_.erase(it) : ++it;
+    owner_watches_.emplace(channel->owner(), gone);
+  }
+  // Asked after the watch is in place, so that no departure is missed.
+  if (bus_->NameOwner(channel->owner()).empty()) gone->Set();
+  return gone;
 }
 
 void ComTransport::WaitForRunningCalls() {
@@ -331,6 +390,14 @@ void ComTransport::WaitForRunningCalls() {
 void ComTransport::Serve(const std::shared_ptr<Export>& entry, bus::IncomingCall& call) {
   WireWriter out;
   try {
+    // Only a peer holding a reference (its own, or one counted for it by
+    // whoever handed it the object) may call the object.
+    {
+      std::lock_guard lock(mu_);
+      if (!entry->peer_refs.contains(call.sender())) {
+        throw CodecError(E_ACCESSDENIED, "caller holds no reference to the object");
+      }
+    }
     WireReader in(call.payload());
     const std::string& name = call.member();
     if (name == member::kRelease) {
@@ -399,6 +466,11 @@ void ComTransport::OnPeerGone(const std::string& peer) {
   std::vector<std::shared_ptr<Export>> dropped;
   {
     std::lock_guard lock(mu_);
+    auto [first, last] = owner_watches_.equal_range(peer);
+    for (auto it = first; it != last; ++it) {
+      if (auto gone = it->second.lock()) gone->Set();
+    }
+    owner_watches_.erase(first, last);
     for (auto it = exports_.begin(); it != exports_.end();) {
       auto& entry = it->second;
       entry->peer_refs.erase(peer);
@@ -438,8 +510,20 @@ void ComTransport::Drop(std::shared_ptr<Export> entry) {
   }
 }
 
+HRESULT WaitForCallbackFrom(IUnknown* from, HANDLE done, DWORD timeout_ms) {
+  std::shared_ptr<Event> gone = ComTransport::Get().WatchOwner(from);
+  HANDLE handles[2] = {done, gone ? gone->get() : nullptr};
+  DWORD index = 0;
+  const HRESULT hr = CoWaitForMultipleHandles(0, timeout_ms, gone ? 2 : 1, handles, &index);
+  if (FAILED(hr)) return hr;
+  return index == 0 ? S_OK : RPC_E_DISCONNECTED;
+}
+
 HRESULT HresultFromBusError(const bus::Reply& reply) {
   if (reply.error_name == bus::kErrorFailed) return RPC_E_SERVERFAULT;
+  if (reply.error_name == bus::kErrorTimeout) return RPC_E_TIMEOUT;
+  if (reply.error_name == bus::kErrorBusy) return RPC_E_SERVERCALL_RETRYLATER;
+  if (reply.error_name == bus::kErrorTooLarge) return E_OUTOFMEMORY;
   return RPC_E_DISCONNECTED;
 }
 

@@ -9,12 +9,15 @@
 // single-threaded one. An outgoing call waits the way the calling thread's
 // apartment waits, so a single-threaded apartment serves callbacks meanwhile.
 // A peer that leaves the bus loses its references; calls to a peer that is
-// gone fail with RPC_E_DISCONNECTED.
+// gone fail with RPC_E_DISCONNECTED. Object paths are random, and a call from
+// a peer that holds no reference to the object is refused (E_ACCESSDENIED).
 //
 // Threading: any thread. Not guaranteed: references marshalled into a call
 // that never reaches its peer stay counted until that peer leaves the bus.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -30,6 +33,10 @@
 namespace pellam {
 
 class BusChannel;
+
+// How long a local server waits for a client to answer a call it makes
+// (a callback into a sink, a source or a progress object).
+inline constexpr std::chrono::milliseconds kCallbackTimeout = std::chrono::seconds(60);
 
 // Member names of the bus interface every exported object serves.
 namespace member {
@@ -53,6 +60,12 @@ class ComTransport {
   // waits. With auto_start false, a bus name without owner is not activated.
   bus::Reply Call(const std::string& destination, const std::string& path,
                   const std::string& member, const bus::Bytes& payload, bool auto_start = true);
+  // Outgoing calls not answered within `timeout` fail with RPC_E_TIMEOUT;
+  // zero (the default) waits for ever. A local server sets
+  // kCallbackTimeout, so that a client that does not answer its callbacks
+  // cannot hold the server's threads.
+  void SetCallTimeout(std::chrono::milliseconds timeout);
+
   // Sends a call whose reply nobody waits for.
   void Post(const std::string& destination, const std::string& path, const std::string& member,
             const bus::Bytes& payload);
@@ -67,8 +80,12 @@ class ComTransport {
   // Serves a fixed path (class objects, running objects) with `handler`, which
   // runs on the bus thread and must hand the call on at once.
   std::unique_ptr<bus::BusExport> ExportService(const std::string& path,
-                                                const std::vector<std::string>& members,
+                                                const std::vector<bus::ExportedMember>& members,
                                                 bus::BusConnection::CallHandler handler);
+
+  // An event set once the process owning the proxy `object` has left the
+  // bus (at once when it is gone already); null for a local object.
+  std::shared_ptr<Event> WatchOwner(IUnknown* object);
 
   // Blocks until no incoming call is being served.
   void WaitForRunningCalls();
@@ -96,11 +113,12 @@ class ComTransport {
   std::mutex mu_;
   std::condition_variable calls_done_;
   int running_calls_ = 0;  // guarded by mu_
-  std::uint64_t next_object_ = 1;
   std::map<std::string, std::shared_ptr<Export>> exports_;   // by path
   std::map<IUnknown*, std::shared_ptr<Export>> identities_;  // by identity
   std::map<std::pair<std::string, std::string>, std::weak_ptr<BusChannel>> channels_;
   std::function<void(IUnknown*)> disconnected_;  // guarded by mu_
+  std::multimap<std::string, std::weak_ptr<Event>> owner_watches_;  // guarded by mu_
+  std::atomic<std::chrono::milliseconds> call_timeout_{};
 };
 
 // The marshaler a call's codec uses: references travel to or from `peer`.
@@ -117,6 +135,12 @@ class PeerMarshaler final : public InterfaceMarshaler {
  private:
   std::string peer_;
 };
+
+// Waits for `done` as the calling thread's apartment waits, for a callback
+// from the process owning `from` (a proxy; for a local object, `done` alone
+// is waited for). S_OK once `done` is signalled; RPC_E_DISCONNECTED when that
+// process leaves the bus first; RPC_S_CALLPENDING when the timeout passed.
+HRESULT WaitForCallbackFrom(IUnknown* from, HANDLE done, DWORD timeout_ms);
 
 // The HRESULT a caller sees for a failed bus reply.
 HRESULT HresultFromBusError(const bus::Reply& reply);

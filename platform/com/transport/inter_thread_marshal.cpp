@@ -48,7 +48,7 @@ LoopbackChannel::Runner RunnerFor(std::shared_ptr<ApartmentContext> owner) {
     if (here == owner) return run();
     auto call = std::make_shared<PostedCall>();
     call->waiter = here;
-    auto finisher = std::make_shared<Finisher>(call);
+    std::shared_ptr<Finisher> finisher(new Finisher{call});
     owner->Post([&run, call, finisher] { call->Finish(run()); });
     finisher.reset();
     here->Wait([&] { return call->Done(); });

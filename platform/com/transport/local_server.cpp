@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/com/co_runtime.h"
 #include "platform/com/transport/com_transport.h"
@@ -34,6 +35,12 @@ Mode ModeOf(int argc, char** argv) {
 
 HRESULT Serve(const LocalServerOptions& options, const std::string& bus_name) {
   auto& transport = ComTransport::Get();
+  transport.SetCallTimeout(options.callback_timeout);
+  // Without its bus a server can serve nobody, whatever it is doing: it ends.
+  transport.bus().OnLost([] {
+    std::fprintf(stderr, "%s: lost the bus connection\n", g_program_name.c_str());
+    std::_Exit(1);
+  });
   auto runtime = TransportRuntime::Shared();
   std::vector<DWORD> cookies;
   HRESULT hr = S_OK;

@@ -21,6 +21,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/idl/standard.h"
 #include "platform/com/transport/class_registration.h"
+#include "platform/com/transport/com_transport.h"
 
 namespace pellam {
 
@@ -36,6 +37,9 @@ struct LocalServerOptions {
   std::vector<LocalServerClass> classes;
   // A server started but never asked for an object ends after this long.
   std::chrono::milliseconds idle_limit = std::chrono::minutes(2);
+  // A call the server makes into a client (a callback) that is not answered
+  // within this long fails with RPC_E_TIMEOUT.
+  std::chrono::milliseconds callback_timeout = kCallbackTimeout;
 };
 
 int RunLocalServer(int argc, char** argv, const LocalServerOptions& options);

@@ -1,5 +1,6 @@
 #include "platform/com/transport/variant_codec.h"
 
+#include <limits>
 #include <new>
 
 #include "platform/com/dispatch.h"
@@ -32,6 +33,18 @@ std::size_t MinWireSize(VARTYPE vt) {
   throw CodecError(DISP_E_BADVARTYPE, "type cannot be marshalled");
 }
 
+// Whether a VARIANT holds a value of type `vt` in itself (not by reference).
+// A VARIANT is never held by value: read into the VARIANT's own union, it
+// would overrun it.
+bool HeldByValue(VARTYPE vt) {
+  if (vt & VT_ARRAY) {
+    const VARTYPE element = vt & ~VT_ARRAY;
+    return element <= VT_TYPEMASK && VarTypeSize(element) != 0;
+  }
+  return vt == VT_EMPTY || vt == VT_NULL || vt == VT_CLSID ||
+         (vt != VT_VARIANT && VarTypeSize(vt) != 0);
+}
+
 const IID& InterfaceIid(VARTYPE vt) {
   return vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown;
 }
@@ -47,6 +60,7 @@ void WriteVariantAt(WireWriter& out, const VARIANT& v, InterfaceMarshaler& m, in
     WriteVariantAt(out, *v.pvarVal, m, depth + 1);
     return;
   }
+  if (!(v.vt & VT_BYREF) && !HeldByValue(type)) BadType();
   out.Put<VARTYPE>(type);
   const void* p = (v.vt & VT_BYREF)    ? v.byref
                   : type == VT_DECIMAL ? static_cast<const void*>(&v.decVal)
@@ -58,7 +72,7 @@ void WriteVariantAt(WireWriter& out, const VARIANT& v, InterfaceMarshaler& m, in
 void ReadVariantAt(WireReader& in, VARIANT* v, InterfaceMarshaler& m, int depth) {
   if (depth > kMaxDepth) throw CodecError(E_INVALIDARG, "values nested too deeply");
   const auto type = in.Get<VARTYPE>();
-  if (type & VT_BYREF) BadType();
+  if (!HeldByValue(type)) BadType();
   if (type == VT_DECIMAL) {
     ReadValue(in, type, &v->decVal, m, depth);
   } else {
@@ -110,6 +124,11 @@ SAFEARRAY* ReadArray(WireReader& in, InterfaceMarshaler& m, int depth) {
     bound.cElements = in.Get<ULONG>();
     if (bound.cElements != 0 && count > in.remaining() / min_size / bound.cElements) {
       throw WireError("array larger than the payload");
+    }
+    // The last index must be a LONG.
+    if (bound.cElements != 0 &&
+        std::int64_t{bound.lLbound} + bound.cElements - 1 > std::numeric_limits<LONG>::max()) {
+      throw CodecError(E_INVALIDARG, "array bounds out of range");
     }
     count *= bound.cElements;
   }
@@ -171,7 +190,14 @@ void WriteValue(WireWriter& out, VARTYPE vt, const void* p, InterfaceMarshaler& 
 
 void ReadValue(WireReader& in, VARTYPE vt, void* p, InterfaceMarshaler& m, int depth) {
   if (vt & VT_ARRAY) {
-    *static_cast<SAFEARRAY**>(p) = ReadArray(in, m, depth);
+    SafeArray array(ReadArray(in, m, depth));
+    // The array must hold what its VARIANT says it holds: code reading the
+    // elements trusts that type for their size.
+    VARTYPE held = VT_EMPTY;
+    if (array && (FAILED(SafeArrayGetVartype(array.Get(), &held)) || held != (vt & ~VT_ARRAY))) {
+      throw CodecError(DISP_E_TYPEMISMATCH, "array of another element type");
+    }
+    *static_cast<SAFEARRAY**>(p) = array.Detach();
     return;
   }
   if (const std::size_t size = ScalarSize(vt)) {

@@ -1,6 +1,8 @@
 #include "platform/fs/suite_paths.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -100,6 +102,57 @@ TEST_F(EnvironmentTest, DocumentsFolderFromUserDirs) {
     std::ofstream(config / "user-dirs.dirs") << c.file;
     EXPECT_EQ(ShellFolderPath(ShellFolder::kPersonal), fs::path(c.documents)) << c.file;
   }
+}
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TEST_F(EnvironmentTest, RuntimeFolderIsCreatedPrivateAndRefusedWhenNotOurs) {
+  const fs::path home = Root() / "private";
+  fs::remove_all(home);
+  Set("PELLAM_HOME", home.c_str());
+  const fs::path run = PrivateRuntimeFolder();
+  EXPECT_EQ(run, home / "run");
+  EXPECT_EQ(ModeOf(home), 0700u);
+  EXPECT_EQ(ModeOf(run), 0700u);
+
+  // Others may enter it.
+  fs::permissions(run, fs::perms(0755));
+  EXPECT_THROW(PrivateRuntimeFolder(), fs::filesystem_error);
+  // A link to a folder of ours.
+  fs::remove_all(run);
+  fs::create_directory(home / "elsewhere");
+  fs::permissions(home / "elsewhere", fs::perms(0700));
+  fs::create_directory_symlink(home / "elsewhere", run);
+  EXPECT_THROW(PrivateRuntimeFolder(), fs::filesystem_error);
+  fs::remove(run);
+  // Another user's folder (only root can make one here).
+  if (::getuid() == 0) {
+    fs::create_directory(run);
+    fs::permissions(run, fs::perms(0700));
+    ASSERT_EQ(::chown(run.c_str(), 65534, 65534), 0);
+    EXPECT_THROW(PrivateRuntimeFolder(), fs::filesystem_error);
+    fs::remove(run);
+  }
+  EXPECT_EQ(PrivateRuntimeFolder(), run);
+}
+
+TEST_F(EnvironmentTest, PrivateFilesAreOpenedNeverThroughALink) {
+  const fs::path home = Root() / "files";
+  fs::remove_all(home);
+  CreatePrivateFolders(home);
+  const fs::path file = home / "data";
+  ::close(OpenPrivateFile(file, O_CREAT));
+  EXPECT_EQ(ModeOf(file), 0600u);
+  // A file that others could read becomes private when opened.
+  fs::permissions(file, fs::perms(0644));
+  ::close(OpenPrivateFile(file, 0));
+  EXPECT_EQ(ModeOf(file), 0600u);
+  fs::create_symlink(file, home / "link");
+  EXPECT_THROW(OpenPrivateFile(home / "link", O_CREAT), fs::filesystem_error);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "platform/registry/hive.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <utility>
 
@@ -31,6 +32,22 @@ TEST(HiveTest, ChangeLogStaysBoundedForTransactionsOfAnyLength) {
   EXPECT_GT(last, 2 * Hive::kChangeLogLength);
   EXPECT_LE(last - first, Hive::kChangeLogLength + 64);
   EXPECT_EQ(hive.CheckIntegrity(), "ok");
+}
+
+// The hive, its log and its folder are this user's alone.
+TEST(HiveTest, FilesAndFolderArePrivate) {
+  const auto folder = pellam::SuiteRegistryFolder() / "private_test";
+  std::filesystem::remove_all(folder);
+  const auto file = folder / "user.db";
+  Hive hive(file);
+  auto mode = [](const std::filesystem::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 0777;
+  };
+  EXPECT_EQ(mode(folder), 0700u);
+  EXPECT_EQ(mode(file), 0600u);
+  EXPECT_EQ(mode(std::filesystem::path(file).concat("-wal")), 0600u);
 }
 
 }  // namespace

@@ -3,10 +3,15 @@
 #include "platform/registry/reg_text.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/registry/reg_key.h"
+#include "platform/registry/registry_store.h"
 
 namespace {
 
@@ -118,6 +123,48 @@ TEST_F(RegTextTest, ImportDeletesKeysAndValues) {
             "[HKEY_CURRENT_USER\\Software\\PellamTest\\Text]\n"
             "[HKEY_CURRENT_USER\\Software\\PellamTest\\Text\\Keep]\n"
             "\"b\"=\"2\"\n");
+}
+
+TEST_F(RegTextTest, ImportFailingPartWayLeavesNothing) {
+  // The last key's name is longer than a key name may be: the changes before
+  // it were made, and are undone with it.
+  const std::string too_long(300, 'x');
+  EXPECT_THROW(ImportRegText("Pellam Registry 1\n"
+                             "[HKCU\\Software\\PellamTest\\Text\\First]\n"
+                             "\"a\"=\"1\"\n"
+                             "[HKLM\\Software\\PellamTest\\Text\\Second]\n"
+                             "\"b\"=\"2\"\n"
+                             "[HKCU\\Software\\PellamTest\\Text\\" +
+                             too_long + "]\n"),
+               RegTextError);
+  EXPECT_FALSE(RegKey::Open(HKEY_CURRENT_USER, u"Software\\PellamTest\\Text\\First"));
+  EXPECT_FALSE(RegKey::Open(HKEY_LOCAL_MACHINE, u"Software\\PellamTest\\Text\\Second"));
+}
+
+// Run by KilledImportLeavesNothing in a process of its own: makes changes as
+// an import does, in one batch, and dies before the batch commits.
+TEST_F(RegTextTest, KilledImportChild) {
+  if (!std::getenv("PELLAM_KILLED_IMPORT_CHILD")) GTEST_SKIP() << "run by KilledImportLeavesNothing";
+  pellam::Hive::Batch batch(pellam::RegistryStore::Get().user());
+  auto key = RegKey::Create(HKEY_CURRENT_USER, u"Software\\PellamTest\\Text\\Killed");
+  ASSERT_TRUE(key);
+  ASSERT_EQ(key->WriteBinary(u"v", Units(u"x"), REG_SZ), ERROR_SUCCESS);
+  ::raise(SIGKILL);
+}
+
+TEST_F(RegTextTest, KilledImportLeavesNothing) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("PELLAM_KILLED_IMPORT_CHILD", "1", 1);
+    ::execl("/proc/self/exe", "reg_text_child", "--gtest_filter=RegTextTest.KilledImportChild",
+            nullptr);
+    ::_exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  EXPECT_FALSE(RegKey::Open(HKEY_CURRENT_USER, u"Software\\PellamTest\\Text\\Killed"));
 }
 
 TEST_F(RegTextTest, BadTextChangesNothing) {

@@ -12,14 +12,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A server connection exporting /obj whose "Echo" returns the payload and whose
-// "Fail" answers an error; "Keep" holds calls without replying.
+// A server connection exporting /obj whose "Echo" returns the payload (large
+// data allowed) and whose "Fail" answers an error; "Keep" holds calls
+// without replying.
 class BusConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     server_ = BusConnection::OpenSession();
     client_ = BusConnection::OpenSession();
-    export_ = server_->Export("/obj", {"Echo", "Fail", "Keep"}, [this](IncomingCall call) {
+    export_ = server_->Export("/obj", {{"Echo", kMaxLargePayload, true}, "Fail", "Keep"},
+                              [this](IncomingCall call) {
       if (call.member() == "Echo") {
         Bytes payload = call.payload();
         call.Reply(payload);
@@ -52,6 +54,63 @@ TEST_F(BusConnectionTest, EchoesPayloadsInlineAndThroughMemoryFiles) {
     ASSERT_TRUE(reply.ok()) << size << ": " << reply.error_message;
     EXPECT_EQ(reply.payload, payload) << size;
   }
+}
+
+TEST_F(BusConnectionTest, PayloadsBeyondTheMembersCapAreRefused) {
+  // Fail takes small payloads only; the refusal comes before the handler.
+  const Bytes small(kMaxSmallPayload);
+  EXPECT_EQ(Call("Fail", small).error_name, "org.pellam.Test.Error");
+  for (std::size_t size : {kMaxSmallPayload + 1, kInlineLimit + 1}) {
+    EXPECT_EQ(Call("Fail", Bytes(size)).error_name, kErrorTooLarge) << size;
+  }
+}
+
+TEST_F(BusConnectionTest, APeerRunningTooManyCallsIsRefusedAndOthersAreServed) {
+  std::vector<PendingCall> held;
+  for (int i = 0; i < kMaxCallsPerPeer; ++i) {
+    held.push_back(client_->CallAsync(server_->UniqueName(), "/obj", "Keep", {}, {}));
+  }
+  // Once the server holds them all, the next call of that peer is refused.
+  while (true) {
+    std::lock_guard lock(mu_);
+    if (kept_.size() == static_cast<std::size_t>(kMaxCallsPerPeer)) break;
+  }
+  EXPECT_EQ(Call("Echo", {1}).error_name, kErrorBusy);
+  auto other = BusConnection::OpenSession();
+  Reply served = other->CallAsync(server_->UniqueName(), "/obj", "Echo", {1}, {}).Take();
+  EXPECT_TRUE(served.ok()) << served.error_message;
+  // Answering frees the peer's share.
+  {
+    std::lock_guard lock(mu_);
+    kept_.clear();
+  }
+  for (auto& call : held) call.Wait();
+  EXPECT_TRUE(Call("Echo", {1}).ok());
+}
+
+TEST_F(BusConnectionTest, CallNotAnsweredInTimeFailsWithTimeout) {
+  PendingCall pending = client_->CallAsync(server_->UniqueName(), "/obj", "Keep", {}, {}, true,
+                                           std::chrono::milliseconds(100));
+  EXPECT_EQ(pending.Take().error_name, kErrorTimeout);
+  // A callee that leaves without answering is not a timeout.
+  auto leaving = BusConnection::OpenSession();
+  std::vector<IncomingCall> kept;
+  std::mutex mu;
+  auto leaving_export = leaving->Export("/obj", {"Keep"}, [&](IncomingCall call) {
+    std::lock_guard lock(mu);
+    kept.push_back(std::move(call));
+  });
+  PendingCall gone = client_->CallAsync(leaving->UniqueName(), "/obj", "Keep", {}, {}, true,
+                                        std::chrono::hours(1));
+  while (true) {
+    std::lock_guard lock(mu);
+    if (!kept.empty()) break;
+  }
+  {
+    std::lock_guard lock(mu);
+    kept.front().ReplyError("org.freedesktop.DBus.Error.NoReply", "gone");
+  }
+  EXPECT_EQ(gone.Take().error_name, "org.freedesktop.DBus.Error.NoReply");
 }
 
 TEST_F(BusConnectionTest, ReportsErrorsByName) {
