@@ -9,11 +9,11 @@
 #include <fstream>
 
 #include "platform/com/loopback_channel.h"
-#include "platform/com/tests/sample_calls.h"
-#include "platform/com/tests/sample_object.h"
 #include "platform/com/transport/com_transport.h"
 #include "platform/com/transport/frame_codec.h"
 #include "platform/com/transport/fuzz/wire_fuzz_frames.h"
+#include "platform/testing/sample_calls.h"
+#include "platform/testing/sample_object.h"
 
 namespace pellam {
 namespace {
@@ -63,8 +63,7 @@ class RecordingChannel final : public ComChannel {
   HRESULT Invoke(REFIID iid, DISPID id, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                  EXCEPINFO* exception, UINT* arg_error) override {
     for (UINT i = 0; params && i < params->cArgs; ++i) SaveVariant(params->rgvarg[i]);
-    const HRESULT hr =
-        inner_->Invoke(iid, id, lcid, flags, params, result, exception, arg_error);
+    const HRESULT hr = inner_->Invoke(iid, id, lcid, flags, params, result, exception, arg_error);
     if (SUCCEEDED(hr) && result) SaveVariant(*result);
     return hr;
   }

@@ -8,10 +8,10 @@
 
 #include "platform/com/com_object.h"
 #include "platform/com/error_info.h"
-#include "platform/com/tests/sample.h"
 #include "platform/com/transport/com_transport.h"
 #include "platform/com/transport/frame_codec.h"
 #include "platform/com/transport/fuzz/wire_fuzz_frames.h"
+#include "platform/testing/sample.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       default: {
         const std::size_t index = (kind - fuzz::kFirstMember) / 2;
         const auto direction = (kind - fuzz::kFirstMember) % 2 == 0 ? FrameDirection::kRequest
-                                                                     : FrameDirection::kReply;
+                                                                    : FrameDirection::kReply;
         CallFrame frame(*members[index].first, *members[index].second);
         ReadFrame(in, frame, direction, marshaler);
         WireWriter out;

@@ -15,7 +15,7 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/transport/class_registration.h"
 #include "platform/com/transport/com_transport.h"
-#include "platform/com/transport/tests/test_server_ids.h"
+#include "platform/testing/test_server_ids.h"
 
 extern char** environ;
 
@@ -68,7 +68,8 @@ std::string Output(const std::string& command) {
 
 TEST(DeadServerTest, AServerWhoseBusGoesAwayEnds) {
   // A bus of its own for the server, which is started on it directly.
-  const std::string started = Output("dbus-daemon --session --fork --print-address=1 --print-pid=1");
+  const std::string started =
+      Output("dbus-daemon --session --fork --print-address=1 --print-pid=1");
   const auto newline = started.find('\n');
   ASSERT_NE(newline, std::string::npos) << started;
   const std::string address = started.substr(0, newline);

@@ -10,9 +10,9 @@
 #include "platform/com/co_runtime.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/error_info.h"
-#include "platform/com/tests/sample_object.h"
 #include "platform/com/transport/com_transport.h"
 #include "platform/com/transport/frame_codec.h"
+#include "platform/testing/sample_object.h"
 
 namespace pellam {
 namespace {
@@ -132,8 +132,8 @@ class HostileFramesBusTest : public ::testing::Test {
     object_ = MakeComObject<testing::SampleObject>();
     ComTransport& transport = ComTransport::Get();
     WireWriter exported;
-    transport.MarshalInterface(exported, static_cast<ISampleCustom*>(object_.Get()),
-                               IID_IUnknown, transport.UniqueName());
+    transport.MarshalInterface(exported, static_cast<ISampleCustom*>(object_.Get()), IID_IUnknown,
+                               transport.UniqueName());
     WireReader reader(exported.bytes());
     ASSERT_EQ(reader.Get<std::uint8_t>(), 1);
     owner_ = reader.GetString();

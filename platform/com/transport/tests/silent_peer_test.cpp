@@ -11,8 +11,8 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/transport/class_registration.h"
 #include "platform/com/transport/com_transport.h"
-#include "platform/com/transport/tests/test_server_ids.h"
 #include "platform/com/transport/transport_runtime.h"
+#include "platform/testing/test_server_ids.h"
 
 namespace pellam {
 namespace {
