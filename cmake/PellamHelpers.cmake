@@ -14,6 +14,28 @@ function(pellam_add_subdirectories)
   endforeach()
 endfunction()
 
+# pellam_define_tree_paths(<target> <PUBLIC|PRIVATE> <macro> <folder> [<macro> <folder>]...)
+# Defines each macro, for test programs and benchmarks, as an std::string
+# naming the folder (in the build tree, else relative to the source tree),
+# put together at run time by platform/testing/tree_paths.h. The objects then
+# carry no absolute path, so a compiler cache shares them between checkouts.
+function(pellam_define_tree_paths target scope)
+  target_link_libraries(${target} ${scope} pellam_tree_paths)
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs macro folder)
+    cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${folder}" NORMALIZE in_build)
+    if(in_build)
+      file(RELATIVE_PATH relative ${CMAKE_BINARY_DIR} ${folder})
+      set(call "BuildTreePath")
+    else()
+      file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${folder})
+      set(call "SourceTreePath")
+    endif()
+    target_compile_definitions(${target} ${scope} "${macro}=pellam::${call}(\"${relative}\")")
+  endwhile()
+endfunction()
+
 # pellam_add_test(<name> SOURCES <files>... LIBS <targets>... [TIMEOUT <s>])
 # A GoogleTest program run by CTest inside its own sandbox: a temporary
 # PELLAM_HOME, HOME and XDG folders and a private D-Bus session bus, so that no
@@ -23,11 +45,11 @@ function(pellam_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_compile_definitions(${name} PRIVATE
-    PELLAM_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    PELLAM_BIN_DIR="${PELLAM_BIN_DIR}"
-    PELLAM_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testdata"
-    PELLAM_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared")
+  pellam_define_tree_paths(${name} PRIVATE
+    PELLAM_SOURCE_DIR ${CMAKE_SOURCE_DIR}
+    PELLAM_BIN_DIR ${PELLAM_BIN_DIR}
+    PELLAM_TEST_DATA_DIR ${CMAKE_CURRENT_SOURCE_DIR}/testdata
+    PELLAM_SHARED_DIR ${CMAKE_SOURCE_DIR}/../shared)
   add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/sandbox $<TARGET_FILE:${name}>)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
@@ -41,10 +63,10 @@ function(pellam_add_benchmark name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-  target_compile_definitions(${name} PRIVATE
-    PELLAM_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    PELLAM_BIN_DIR="${PELLAM_BIN_DIR}"
-    PELLAM_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared")
+  pellam_define_tree_paths(${name} PRIVATE
+    PELLAM_SOURCE_DIR ${CMAKE_SOURCE_DIR}
+    PELLAM_BIN_DIR ${PELLAM_BIN_DIR}
+    PELLAM_SHARED_DIR ${CMAKE_SOURCE_DIR}/../shared)
 endfunction()
 
 # pellam_add_idl(<target> <file.idl>...), see PellamIdl.cmake.

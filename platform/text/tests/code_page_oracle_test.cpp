@@ -26,7 +26,7 @@ struct Mapping {
 
 // The lines of Windows' mapping table for the code page (empty if none).
 std::vector<std::string> TableLines(UINT number) {
-  const std::filesystem::path folder = PELLAM_SHARED_DIR "/testdata/codepages";
+  const std::filesystem::path folder = PELLAM_SHARED_DIR + "/testdata/codepages";
   std::vector<std::string> lines;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (!entry.path().filename().string().starts_with("windows-" + std::to_string(number) + "-"))
@@ -163,8 +163,8 @@ const std::vector<KnownDifference>& KnownDifferences() {
 class CodePageOracleTest : public testing::TestWithParam<UINT> {
  protected:
   void SetUp() override {
-    if (!std::filesystem::is_directory(PELLAM_SHARED_DIR "/testdata/codepages")) {
-      GTEST_SKIP() << "Windows' code-page tables are not at " PELLAM_SHARED_DIR "/testdata";
+    if (!std::filesystem::is_directory(PELLAM_SHARED_DIR + "/testdata/codepages")) {
+      GTEST_SKIP() << "Windows' code-page tables are not at " << PELLAM_SHARED_DIR << "/testdata";
     }
   }
 };

@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Every byte that can stand in a word decodes as the system's code page 1252
 // table says.
 TEST(MarkupTagsTokenizerTest, TextsDecodeAsCodePage1252) {
-  std::ifstream table(PELLAM_SHARED_DIR "/testdata/codepages/windows-1252-2000.ucm");
+  std::ifstream table(PELLAM_SHARED_DIR + "/testdata/codepages/windows-1252-2000.ucm");
   if (!table.is_open())
     GTEST_SKIP() << "Windows' code-page 1252 table is not beside the repository";
   std::map<int, char16_t> decode;
