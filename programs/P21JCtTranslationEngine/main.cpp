@@ -1,17 +1,17 @@
 // P21JCtTranslationEngine: the Japanese to Traditional Chinese engine server.
+#include "common/paths/user_data_paths.h"
+#include "common/server/engine_profile.h"
+#include "common/style/preferences_accessor.h"
 #include "engine/server/alternate_words_info_object.h"
 #include "engine/server/background_translation.h"
 #include "engine/server/binding/cxx_engine_lock.h"
-#include "engine/server/markup/cxx_sentence_grabber.h"
-#include "common/server/engine_profile.h"
+#include "engine/server/binding/engine_word_records.h"
 #include "engine/server/engine_server.h"
 #include "engine/server/engine_services.h"
-#include "engine/server/binding/engine_word_records.h"
+#include "engine/server/markup/cxx_sentence_grabber.h"
 #include "engine/server/markup/halvorn_sgml_document.h"
 #include "engine/server/markup/markup_context_builder.h"
-#include "common/style/preferences_accessor.h"
 #include "engine/server/translation_preferences.h"
-#include "common/paths/user_data_paths.h"
 
 int main(int argc, char** argv) {
   using namespace pellam;
@@ -19,8 +19,7 @@ int main(int argc, char** argv) {
   const EngineProfile& profile = JCtEngineProfile();
   static EngineServices services;
   services.make_preferences = [&profile] {
-    auto made =
-        MakeComObject<TranslationPreferences>(profile.pair.preferences_clsid, ModuleFolderPathA());
+    auto made = MakeComObject<TranslationPreferences>(profile, ModuleFolderPathA());
     return ComPtr<IDispatch>(static_cast<ITranslationPreferences2*>(made.Get()));
   };
   services.make_background_translation = [] {
@@ -32,6 +31,9 @@ int main(int argc, char** argv) {
   services.build_markup_context = BuildMarkupContext;
   services.find_sentence_ends = [](const SentenceEndRequest& request) {
     return CxXSentenceGrabber::FindEnds(request, ChainOptions::FindCatalogMarkupScheme);
+  };
+  services.configure_engines = [](const EngineProfile& build) {
+    ConfigureEngineLock(build, OpenMainEngineAndConverters());
   };
   services.destroy_global_engines = DestroyGlobalEngines;
   return RunEngineServer(argc, argv, profile, services);
