@@ -1,27 +1,69 @@
 // EngineProfile: every name and value that differs between the engine
 // server programs, in one record per program: the shared identity row
 // (interfaces/engine_pairs.h) and what only the server itself uses (product
-// version, default style, example-sentence file, registry names). Immutable
-// constants; any thread.
+// version, engine library, dictionary list files, default style, features,
+// the options its engine binding reads). Names that follow from the pair's
+// suffix or list tag are derived here, not tabled.
+// Immutable constants; any thread. A profile names what a build has; what
+// the build does with it (what its engine lock opens) is the program's.
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "interfaces/engine_pairs.h"
 
 namespace pellam {
 
+// One named value of a style.
+struct StyleValue {
+  std::u16string_view name;
+  std::u16string_view value;
+};
+
 struct EngineProfile {
   const EnginePair& pair;
-  std::string_view product_version;  // the program's version resource
-  std::string_view build_date;
-  // The default style: dictionary list and learning-data URL.
-  std::span<const std::u16string_view> default_dictionaries;
-  std::u16string_view learning_folder;
-  // The example-sentence file shipped beside the program and copied into
-  // the user's folder ("<user data folder>\TMA") at start.
-  std::string_view default_examples_file;
+  std::string_view product_version{};  // the program's version resource
+  std::string_view build_date{};
+  // The main engine library: its folder in the program's folder and its
+  // file there; both empty when the build has no main engine.
+  std::string_view engine_folder{};
+  std::string_view engine_library{};
+  // Whether the build has the two script converters.
+  bool script_converters = false;
+  // The tag of the dictionary list files beside the program ("JCt" names
+  // "TechDictsJCt.hninf", "+UserDictsJCt.hninf" and "TechDictsMapJCt.hninf");
+  // empty when the build has none.
+  std::string_view list_tag{};
+  // Whether the build searches the user's example sentences and installs the
+  // default example-sentence file at start.
+  bool example_sentences = false;
+  // The style values the engine binding reads when it opens the engine.
+  std::span<const std::u16string_view> binding_options{};
+  // The default style: the dictionary list ("Dictionary_0", 1, ...), then
+  // the named values in this order.
+  std::span<const std::u16string_view> default_dictionaries{};
+  std::span<const StyleValue> default_values{};
+  // The features the engine object reports as supported.
+  std::span<const std::u16string_view> features{};
+
+  // "Japanese to ChineseT": the pair string of the example-sentence search.
+  std::string LanguagePair() const;
+  // The user-data subfolder of the example-sentence files ("JCtTranslation\TMA");
+  // empty when the build has no user data.
+  std::string ExampleFolder() const;
+  // The default example-sentence file shipped beside the program
+  // ("_PELLAMUSER.zdmjct") and the reference a style names it by
+  // ("file:///_PellamUser.zdmjct"); empty without example sentences.
+  std::string DefaultExamplesFile() const;
+  std::u16string DefaultExamplesReference() const;
+  // The dictionary list files; empty without a list tag.
+  std::u16string TechnicalListName() const;       // "TechDictsJCt.hninf"
+  std::u16string UserListName() const;            // "+UserDictsJCt.hninf"
+  std::u16string TechnicalFolderMapName() const;  // "TechDictsMapJCt.hninf"
+  // The built-in system dictionary's display name in English or Japanese.
+  std::u16string SystemDictionaryDisplayName(bool japanese) const;
 };
 
 const EngineProfile& JCtEngineProfile();

@@ -1,6 +1,7 @@
 #include "common/style/dictionary_name.h"
 
 #include "platform/text/char_class.h"
+#include "platform/text/utf.h"
 
 namespace pellam {
 
@@ -12,7 +13,18 @@ std::u16string_view LastComponent(std::u16string_view name) {
   return separator == std::u16string_view::npos ? name : name.substr(separator + 1);
 }
 
+std::u16string KindSuffix(std::u16string_view kind, std::string_view pair_suffix) {
+  if (pair_suffix.empty()) return {};
+  return std::u16string(kind) + ToUtf16(pair_suffix);
+}
+
 }  // namespace
+
+DictionaryName::DictionaryName(std::string_view pair_suffix)
+    : system_(KindSuffix(u".sd", pair_suffix)),
+      technical_(KindSuffix(u".td", pair_suffix)),
+      user_(KindSuffix(u".zdu", pair_suffix)),
+      tma_(KindSuffix(u".zdm", pair_suffix)) {}
 
 std::u16string_view DictionaryName::Suffix(std::u16string_view name) {
   const std::u16string_view component = LastComponent(name);
@@ -25,12 +37,14 @@ std::u16string_view DictionaryName::BaseName(std::u16string_view name) {
   return component.substr(0, component.size() - Suffix(component).size());
 }
 
-DictionaryKind DictionaryName::Kind(std::u16string_view name) {
+DictionaryKind DictionaryName::Kind(std::u16string_view name) const {
   const std::u16string_view suffix = Suffix(name);
-  if (EqualsIgnoreCase(suffix, kSystemSuffix)) return DictionaryKind::kSystem;
-  if (EqualsIgnoreCase(suffix, kTechnicalSuffix)) return DictionaryKind::kTechnical;
-  if (EqualsIgnoreCase(suffix, kUserSuffix)) return DictionaryKind::kUser;
-  if (EqualsIgnoreCase(suffix, kTmaSuffix)) return DictionaryKind::kTma;
+  // Without a pair suffix every kind suffix is empty and nothing is a dictionary.
+  if (suffix.empty() || system_.empty()) return DictionaryKind::kNone;
+  if (EqualsIgnoreCase(suffix, system_)) return DictionaryKind::kSystem;
+  if (EqualsIgnoreCase(suffix, technical_)) return DictionaryKind::kTechnical;
+  if (EqualsIgnoreCase(suffix, user_)) return DictionaryKind::kUser;
+  if (EqualsIgnoreCase(suffix, tma_)) return DictionaryKind::kTma;
   return DictionaryKind::kNone;
 }
 

@@ -3,36 +3,47 @@
 //
 // A name is split as a Windows path is: "/" and "\" both end a folder part,
 // the suffix is the text from the last "." of the last component on (a bare
-// ".tdjct" has an empty base name). Suffixes compare ignoring case.
-// Stateless; any thread.
+// ".tdjct" has an empty base name). Suffixes compare ignoring case. The
+// kind suffixes follow from the language pair's suffix ("jct": ".sdjct",
+// ".tdjct", ".zdujct", ".zdmjct"); a pair without one has no dictionaries.
+// Immutable after construction; any thread.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace pellam {
 
 enum class DictionaryKind {
-  kSystem,     // ".sdjct"
-  kTechnical,  // ".tdjct"
-  kUser,       // ".zdujct"
-  kTma,        // ".zdmjct", the example-sentence file
-  kNone,       // anything else, the learning-data file ".lrnjct" included
+  kSystem,     // ".sd<pair>"
+  kTechnical,  // ".td<pair>"
+  kUser,       // ".zdu<pair>"
+  kTma,        // ".zdm<pair>", the example-sentence file
+  kNone,       // anything else, the learning-data file ".lrn<pair>" included
 };
 
 class DictionaryName {
  public:
-  static constexpr std::u16string_view kSystemSuffix = u".sdjct";
-  static constexpr std::u16string_view kTechnicalSuffix = u".tdjct";
-  static constexpr std::u16string_view kUserSuffix = u".zdujct";
-  static constexpr std::u16string_view kTmaSuffix = u".zdmjct";
-  // The user's example-sentence file every style starts with.
-  static constexpr std::u16string_view kDefaultTmaFile = u"file:///_PellamUser.zdmjct";
+  // The kinds of the pair whose suffix is `pair_suffix` ("jct"); none when empty.
+  explicit DictionaryName(std::string_view pair_suffix);
+
+  const std::u16string& system_suffix() const { return system_; }
+  const std::u16string& technical_suffix() const { return technical_; }
+  const std::u16string& user_suffix() const { return user_; }
+  const std::u16string& tma_suffix() const { return tma_; }
+
+  DictionaryKind Kind(std::u16string_view name) const;
 
   // The suffix of `name`, dot included; empty when the last component has no dot.
   static std::u16string_view Suffix(std::u16string_view name);
   // The last path component without its suffix.
   static std::u16string_view BaseName(std::u16string_view name);
-  static DictionaryKind Kind(std::u16string_view name);
+
+ private:
+  std::u16string system_;
+  std::u16string technical_;
+  std::u16string user_;
+  std::u16string tma_;
 };
 
 }  // namespace pellam

@@ -8,29 +8,31 @@
 
 namespace pellam::engine {
 
-AvailableDictionaries::AvailableDictionaries(std::filesystem::path program_folder)
-    : program_folder_(std::move(program_folder)) {}
+AvailableDictionaries::AvailableDictionaries(const EngineProfile& profile,
+                                             std::filesystem::path program_folder)
+    : profile_(profile), program_folder_(std::move(program_folder)) {}
 
 std::vector<std::u16string> AvailableDictionaries::List(long kind) {
   std::vector<std::u16string>* list = nullptr;
-  std::u16string_view list_name;
+  std::u16string list_name;
   switch (kind) {
     case kUserDictionaries:
       list = &user_;
-      list_name = DictionaryListFile::kUserListName;
+      list_name = profile_.UserListName();
       break;
     case kTechnicalDictionaries:
       list = &technical_;
-      list_name = DictionaryListFile::kTechnicalListName;
+      list_name = profile_.TechnicalListName();
       break;
     case kTmaFiles:
-      return {std::u16string(DictionaryName::kDefaultTmaFile)};
+      if (!profile_.example_sentences) return {};
+      return {profile_.DefaultExamplesReference()};
     default:
       return {};
   }
   std::lock_guard guard(lock_);
-  if (list->empty()) {
-    for (auto& entry : DictionaryListFile::Read(program_folder_ / std::u16string(list_name),
+  if (list->empty() && !list_name.empty()) {
+    for (auto& entry : DictionaryListFile::Read(program_folder_ / list_name,
                                                 DictionaryListFile::FilePrefix::kKeep)) {
       list->push_back(std::move(entry.file));
     }

@@ -1,6 +1,7 @@
 // The dictionaries a user may add to a style, by kind, as the engine object
 // answers them: technical and user dictionaries from the list files beside
-// the program (first fields as written), the example-sentence file always.
+// the program (first fields as written), the default example-sentence file
+// when the build has example sentences. The profile names the files.
 //
 // Each list is read on first use and kept; a list that came out empty is
 // read again next time. Thread-safe: calls arrive on several RPC threads,
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/server/engine_profile.h"
 #include "platform/com/variant.h"
 
 namespace pellam::engine {
@@ -25,7 +27,7 @@ class AvailableDictionaries {
   // What errCode says when the answer could not be made.
   static constexpr int kFailed = 0x20000000;
 
-  explicit AvailableDictionaries(std::filesystem::path program_folder);
+  AvailableDictionaries(const EngineProfile& profile, std::filesystem::path program_folder);
   AvailableDictionaries(const AvailableDictionaries&) = delete;
   AvailableDictionaries& operator=(const AvailableDictionaries&) = delete;
 
@@ -39,6 +41,7 @@ class AvailableDictionaries {
   HRESULT GetAvailableDictionaries(long kind, VARIANT* names, int* error_code);
 
  private:
+  const EngineProfile& profile_;
   std::filesystem::path program_folder_;
   std::mutex lock_;
   std::vector<std::u16string> technical_;

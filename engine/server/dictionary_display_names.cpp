@@ -24,17 +24,17 @@ std::u16string ShownBaseName(std::u16string_view file) {
 
 }  // namespace
 
-DictionaryDisplayNames::DictionaryDisplayNames(std::filesystem::path program_folder)
-    : program_folder_(std::move(program_folder)) {}
+DictionaryDisplayNames::DictionaryDisplayNames(const EngineProfile& profile,
+                                               std::filesystem::path program_folder)
+    : profile_(profile), program_folder_(std::move(program_folder)) {}
 
 std::u16string DictionaryDisplayNames::SystemDictionary(std::u16string_view ui_language) const {
-  return IsJapanese(ui_language) ? u"Halvorn J to Ct システム辞書"
-                                 : u"Halvorn J to Ct System Dictionary";
+  return profile_.SystemDictionaryDisplayName(IsJapanese(ui_language));
 }
 
 std::u16string DictionaryDisplayNames::UserDictionary(std::u16string_view file,
                                                       std::u16string_view ui_language) {
-  return Listed(user_, DictionaryListFile::kUserListName, file, ui_language);
+  return Listed(user_, profile_.UserListName(), file, ui_language);
 }
 
 std::u16string DictionaryDisplayNames::UserTmaFile(std::u16string_view ui_language) const {
@@ -43,19 +43,19 @@ std::u16string DictionaryDisplayNames::UserTmaFile(std::u16string_view ui_langua
 
 std::u16string DictionaryDisplayNames::TechnicalDictionary(std::u16string_view file,
                                                            std::u16string_view ui_language) {
-  return Listed(technical_, DictionaryListFile::kTechnicalListName, file, ui_language);
+  return Listed(technical_, profile_.TechnicalListName(), file, ui_language);
 }
 
 std::u16string DictionaryDisplayNames::OtherDictionary(std::u16string_view file) const {
   return ShownBaseName(file);
 }
 
-std::u16string DictionaryDisplayNames::Listed(Cache& cache, std::u16string_view list_name,
+std::u16string DictionaryDisplayNames::Listed(Cache& cache, const std::u16string& list_name,
                                               std::u16string_view file,
                                               std::u16string_view ui_language) {
   if (!IsJapanese(ui_language)) return ShownBaseName(file);
-  if (cache.empty()) {
-    cache = DictionaryListFile::Read(program_folder_ / std::u16string(list_name),
+  if (cache.empty() && !list_name.empty()) {
+    cache = DictionaryListFile::Read(program_folder_ / list_name,
                                      DictionaryListFile::FilePrefix::kStrip);
   }
   const std::u16string_view base_name = DictionaryName::BaseName(file);

@@ -13,14 +13,15 @@
 #include <string_view>
 #include <vector>
 
+#include "common/server/engine_profile.h"
 #include "engine/server/dictionary_list_file.h"
 
 namespace pellam::engine {
 
 class DictionaryDisplayNames {
  public:
-  // `program_folder` holds the list files.
-  explicit DictionaryDisplayNames(std::filesystem::path program_folder);
+  // `program_folder` holds the list files `profile` names.
+  DictionaryDisplayNames(const EngineProfile& profile, std::filesystem::path program_folder);
 
   std::u16string SystemDictionary(std::u16string_view ui_language) const;
   std::u16string UserDictionary(std::u16string_view file, std::u16string_view ui_language);
@@ -32,9 +33,10 @@ class DictionaryDisplayNames {
  private:
   using Cache = std::vector<DictionaryListFile::Entry>;
 
-  std::u16string Listed(Cache& cache, std::u16string_view list_name, std::u16string_view file,
+  std::u16string Listed(Cache& cache, const std::u16string& list_name, std::u16string_view file,
                         std::u16string_view ui_language);
 
+  const EngineProfile& profile_;
   std::filesystem::path program_folder_;
   Cache technical_;
   Cache user_;

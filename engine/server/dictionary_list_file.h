@@ -1,6 +1,6 @@
-// The dictionary list files kept beside the engine server program: one
-// dictionary per line, its file name or URL, a tab, and its display name,
-// in code page 932.
+// The dictionary list files kept beside the engine server program (their
+// names come from the build's profile): one dictionary per line, its file name or URL, a tab, and
+// its display name, in code page 932.
 //
 // Lines are read as StdfileTool reads them (a CR before the LF belongs to the
 // line end; a last line without a line end is not read). A line with an
@@ -17,9 +17,6 @@ namespace pellam::engine {
 
 class DictionaryListFile {
  public:
-  static constexpr std::u16string_view kTechnicalListName = u"TechDictsJCt.hninf";
-  static constexpr std::u16string_view kUserListName = u"+UserDictsJCt.hninf";
-
   struct Entry {
     std::u16string file;
     std::u16string display_name;

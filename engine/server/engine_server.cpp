@@ -24,10 +24,10 @@ namespace pellam::engine {
 namespace fs = std::filesystem;
 
 void InstallDefaultExamples(const EngineProfile& profile) {
-  if (profile.default_examples_file.empty() || profile.pair.user_data_folder.empty()) return;
-  const std::string name(profile.default_examples_file);
-  const std::string folder =
-      GetUserDataFolder(std::string(profile.pair.user_data_folder) + "\\TMA");
+  const std::string name = profile.DefaultExamplesFile();
+  const std::string sub = profile.ExampleFolder();
+  if (name.empty() || sub.empty()) return;
+  const std::string folder = GetUserDataFolder(sub);
   if (folder.empty()) return;
   // The file is later opened under another mix of case; a file of the name in
   // any case counts as present.
@@ -67,6 +67,7 @@ int RunEngineServer(int argc, char** argv, const EngineProfile& profile,
   // carry an error-text source: their calls cross processes too.
   RegisterStorageIdl();
   RegisterErrorTextSourceIdl();
+  if (services.configure_engines) services.configure_engines(profile);
   InstallDefaultExamples(profile);
   LocalServerOptions options;
   options.classes.push_back(

@@ -2,15 +2,16 @@
 // to that live in other parts of the server (the preferences object, the
 // background translation, dictionary browsing, the markup chain and engine
 // library behind sentence ends, contexts, alternate words and part-of-speech
-// names). The program fills in what it has; a member the engine object
-// needs but finds empty makes that call fail with E_NOTIMPL. Set once
-// before the first engine is created; read from any thread afterwards.
+// names, and the engine lock, which each build sets up with what it opens). The program fills in
+// what it has; a member the engine object needs but finds empty makes that call fail with
+// E_NOTIMPL. Set once before the first engine is created; read from any thread afterwards.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "common/server/engine_profile.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_ptr.h"
 
@@ -57,6 +58,9 @@ struct EngineServices {
                                             IDispatch* error_interface,
                                             const std::vector<std::u16string>& initial)>
       build_markup_context;
+  // Sets up the process-wide engine lock for the build `profile` describes
+  // (what its styles open); called once before the server serves.
+  std::function<void(const EngineProfile& profile)> configure_engines;
   // Ends the process-wide engine objects once the server stops serving.
   std::function<void()> destroy_global_engines;
 };

@@ -9,6 +9,7 @@
 #include "engine/server/markup/translation_context.h"
 #include "engine/server/translation_engine_specification.h"
 #include "engine/server/translation_job.h"
+#include "engine/server/translation_preferences.h"
 #include "platform/com/com_guard.h"
 #include "platform/com/safearray.h"
 #include "platform/sys/event.h"
@@ -17,16 +18,6 @@
 
 namespace pellam::engine {
 namespace {
-
-constexpr std::u16string_view kFeatures[] = {
-    u"UDs",
-    u"AddWordToUDCommand",
-    u"TMAs",
-    u"AddSentencesToTMA",
-    u"InflectOtherWordFromAlternateWord",
-    u"CantCreateTMAs",
-    u"CantCreateUDs",
-};
 
 template <typename Fn>
 decltype(auto) Require(const Fn& fn) {
@@ -47,7 +38,7 @@ bool IsSgmlFile(std::u16string_view file_name) {
 }  // namespace
 
 TranslationEngine::TranslationEngine(const EngineProfile& profile, const EngineServices& services)
-    : profile_(profile), services_(services), dictionaries_(ModuleFolderPathA()) {
+    : profile_(profile), services_(services), dictionaries_(profile, ModuleFolderPathA()) {
   try {
     preferences_ = MakeDefaultPreferences();
   } catch (...) {
@@ -76,13 +67,7 @@ ComPtr<IDispatch> TranslationEngine::EnsurePreferences() {
 ComPtr<IDispatch> TranslationEngine::MakeDefaultPreferences() {
   ComPtr<IDispatch> preferences = Require(services_.make_preferences)();
   if (!preferences) throw HresultException(E_OUTOFMEMORY);
-  PreferencesAccessor accessor(preferences.Get());
-  accessor.SetDictionaryList(std::vector<std::u16string>(profile_.default_dictionaries.begin(),
-                                                         profile_.default_dictionaries.end()));
-  accessor.SetPreference(u"UseLearningFolder", profile_.learning_folder);
-  accessor.SetPreference(u"HandleInputEMailPrefixes", u"1");
-  accessor.SetPreference(u"HTML", u"0");
-  accessor.SetPreference(u"SGML", u"0");
+  WriteDefaultStyle(profile_, preferences.Get());
   return preferences;
 }
 
@@ -306,7 +291,7 @@ HRESULT TranslationEngine::FeatureSupported(BSTR feature_name, LONG* supported) 
   if (!supported) return E_POINTER;
   const std::u16string_view name = BstrView(feature_name);
   *supported = 0;
-  for (std::u16string_view feature : kFeatures) {
+  for (std::u16string_view feature : profile_.features) {
     if (EqualsIgnoreCase(name, feature)) *supported = 1;
   }
   return S_OK;

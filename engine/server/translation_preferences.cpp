@@ -21,17 +21,6 @@ constexpr DWORD kOpenContents = STGM_SHARE_EXCLUSIVE | STGM_READ;
 
 constexpr std::u16string_view kEMailPrefixes = u"HandleInputEMailPrefixes";
 
-constexpr std::pair<std::u16string_view, std::u16string_view> kDefaultStyle[] = {
-    {u"Dictionary_0", DictionaryName::kDefaultTmaFile},
-    {u"Dictionary_1", u"file:///User.zdujct"},
-    {u"Dictionary_2", u"builtin://Halvorn J to Ct Dictionary.sdjct"},
-    {u"Dictionary_3", u""},
-    {u"UseLearningFolder", u"file:///User.lrnjct"},
-    {kEMailPrefixes, u"1"},
-    {u"HTML", u"0"},
-    {u"SGML", u"0"},
-};
-
 // A zero-based VT_ARRAY | VT_BSTR of `texts` into `out`; E_OUTOFMEMORY when
 // the array cannot be made.
 template <typename Texts>
@@ -70,14 +59,26 @@ HRESULT OutText(std::u16string_view text, BSTR* out) {
 
 }  // namespace
 
-TranslationPreferences::TranslationPreferences(const CLSID& clsid,
+void WriteDefaultStyle(const EngineProfile& profile, IDispatch* preferences) {
+  PreferencesAccessor accessor(preferences);
+  accessor.SetDictionaryList(std::vector<std::u16string>(profile.default_dictionaries.begin(),
+                                                         profile.default_dictionaries.end()));
+  for (const StyleValue& value : profile.default_values) {
+    accessor.SetPreference(value.name, value.value);
+  }
+}
+
+TranslationPreferences::TranslationPreferences(const EngineProfile& profile,
                                                std::filesystem::path program_folder)
-    : clsid_(clsid), program_folder_(std::move(program_folder)), display_names_(program_folder_) {}
+    : profile_(profile),
+      names_(profile.pair.pair_suffix),
+      program_folder_(std::move(program_folder)),
+      display_names_(profile, program_folder_) {}
 
 ComPtr<TranslationPreferences> TranslationPreferences::CreateDefault(
-    const CLSID& clsid, std::filesystem::path program_folder) {
-  auto preferences = MakeComObject<TranslationPreferences>(clsid, std::move(program_folder));
-  for (const auto& [name, value] : kDefaultStyle) preferences->Put(name, value);
+    const EngineProfile& profile, std::filesystem::path program_folder) {
+  auto preferences = MakeComObject<TranslationPreferences>(profile, std::move(program_folder));
+  WriteDefaultStyle(profile, static_cast<ITranslationPreferences2*>(preferences.Get()));
   return preferences;
 }
 
@@ -155,7 +156,7 @@ HRESULT TranslationPreferences::Clone(IDispatch** copy) {
   if (!copy) return E_INVALIDARG;
   *copy = nullptr;
   return GuardComCall(E_FAIL, [&] {
-    auto clone = MakeComObject<TranslationPreferences>(clsid_, program_folder_);
+    auto clone = MakeComObject<TranslationPreferences>(profile_, program_folder_);
     PreferenceTable::Entries entries;
     {
       std::lock_guard guard(lock_);
@@ -197,7 +198,7 @@ HRESULT TranslationPreferences::Validate(IDispatch* error_interface) {
       accessor.SetPreference(kEMailPrefixes, u"1");
     const std::vector<std::u16string> dictionaries = accessor.GetDictionaryList();
     for (const auto& name : dictionaries) {
-      if (DictionaryName::Kind(name) != DictionaryKind::kNone) continue;
+      if (names_.Kind(name) != DictionaryKind::kNone) continue;
       try {
         const Variant argument(name);
         ITranslationErrorHelper(error_interface)
@@ -215,18 +216,18 @@ HRESULT TranslationPreferences::Validate(IDispatch* error_interface) {
 }
 
 HRESULT TranslationPreferences::ValidateDictionary(BSTR dictionary_name, IDispatch*) {
-  return DictionaryName::Kind(BstrView(dictionary_name)) == DictionaryKind::kNone ? E_FAIL : S_OK;
+  return names_.Kind(BstrView(dictionary_name)) == DictionaryKind::kNone ? E_FAIL : S_OK;
 }
 
 HRESULT TranslationPreferences::get_DictionarySuffixes(VARIANT* suffixes) {
-  const std::u16string_view listed[] = {
-      DictionaryName::kSystemSuffix, DictionaryName::kTechnicalSuffix, DictionaryName::kUserSuffix};
+  const std::u16string_view listed[] = {names_.system_suffix(), names_.technical_suffix(),
+                                        names_.user_suffix()};
   return BstrArray(listed, suffixes);
 }
 
-HRESULT TranslationPreferences::KindTest(BSTR name, LONG* valid, DictionaryKind kind) {
+HRESULT TranslationPreferences::KindTest(BSTR name, LONG* valid, DictionaryKind kind) const {
   if (!valid) return E_POINTER;
-  *valid = DictionaryName::Kind(BstrView(name)) == kind ? 1 : 0;
+  *valid = names_.Kind(BstrView(name)) == kind ? 1 : 0;
   return S_OK;
 }
 
@@ -318,7 +319,7 @@ HRESULT TranslationPreferences::GetPrettyPostDictName(BSTR file, BSTR, BSTR* pre
 
 HRESULT TranslationPreferences::GetClassID(CLSID* clsid) {
   if (!clsid) return E_POINTER;
-  *clsid = clsid_;
+  *clsid = profile_.pair.preferences_clsid;
   return S_OK;
 }
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "common/server/engine_profile.h"
 #include "common/server/server_lock.h"
 #include "common/style/dictionary_name.h"
 #include "common/style/preference_table.h"
@@ -36,12 +37,14 @@ class TranslationPreferences final
   // The stream of a storage that holds the record.
   static constexpr const char16_t* kContentsStream = u"CONTENTS";
 
-  // An empty, clean style. GetClassID reports `clsid`; the dictionary list
-  // files are looked for in `program_folder`.
-  TranslationPreferences(const CLSID& clsid, std::filesystem::path program_folder);
+  // An empty, clean style of the build `profile` describes: GetClassID
+  // reports its preferences class, dictionary kinds follow its pair suffix,
+  // and its dictionary list files are looked for in `program_folder`.
+  TranslationPreferences(const EngineProfile& profile, std::filesystem::path program_folder);
 
-  // A new object holding the engine's default style (dirty, change count 8).
-  static ComPtr<TranslationPreferences> CreateDefault(const CLSID& clsid,
+  // A new object holding the build's default style (dirty; for the
+  // reference build, change count 8).
+  static ComPtr<TranslationPreferences> CreateDefault(const EngineProfile& profile,
                                                       std::filesystem::path program_folder);
 
   // IUnknown: IPersist alone is not answered.
@@ -92,17 +95,22 @@ class TranslationPreferences final
  private:
   template <typename Body>
   HRESULT PrettyName(BSTR* pretty_name, Body&& body);
-  static HRESULT KindTest(BSTR name, LONG* valid, DictionaryKind kind);
+  HRESULT KindTest(BSTR name, LONG* valid, DictionaryKind kind) const;
   void Put(std::u16string_view name, std::u16string_view value);
   // Writes the record; failures other than the stream's own give `other_failure`.
   HRESULT SaveRecord(IStream* stream, bool clear_dirty, HRESULT other_failure);
 
   const ServerLock server_lock_;
-  const CLSID clsid_;
+  const EngineProfile& profile_;
+  const DictionaryName names_;
   const std::filesystem::path program_folder_;
   std::mutex lock_;
   PreferenceTable table_;
   DictionaryDisplayNames display_names_;
 };
+
+// Writes the default style of `profile` into `preferences`: its dictionary
+// list, then its named values. Raises the preferences object's failures.
+void WriteDefaultStyle(const EngineProfile& profile, IDispatch* preferences);
 
 }  // namespace pellam::engine

@@ -19,8 +19,7 @@ int main(int argc, char** argv) {
   const EngineProfile& profile = JCtEngineProfile();
   static EngineServices services;
   services.make_preferences = [&profile] {
-    auto made =
-        MakeComObject<TranslationPreferences>(profile.pair.preferences_clsid, ModuleFolderPathA());
+    auto made = MakeComObject<TranslationPreferences>(profile, ModuleFolderPathA());
     return ComPtr<IDispatch>(static_cast<ITranslationPreferences2*>(made.Get()));
   };
   services.make_background_translation = [] {
@@ -32,6 +31,9 @@ int main(int argc, char** argv) {
   services.build_markup_context = BuildMarkupContext;
   services.find_sentence_ends = [](const SentenceEndRequest& request) {
     return CxXSentenceGrabber::FindEnds(request, ChainOptions::FindCatalogMarkupScheme);
+  };
+  services.configure_engines = [](const EngineProfile& build) {
+    ConfigureEngineLock(build, OpenMainEngineAndConverters());
   };
   services.destroy_global_engines = DestroyGlobalEngines;
   return RunEngineServer(argc, argv, profile, services);

@@ -17,6 +17,7 @@
 
 #include "common/client/memory_translation_sink.h"
 #include "common/client/memory_translation_source.h"
+#include "common/server/engine_profile.h"
 #include "engine/server/binding/cxx_engine_lock.h"
 #include "engine/server/markup/cxx_sgml_translation_chain_helper.h"
 #include "engine/server/translation_preferences.h"
@@ -34,7 +35,7 @@ int Translate(const char* path) {
     return 1;
   }
   const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  auto preferences = engine::TranslationPreferences::CreateDefault(CLSID{}, {});
+  auto preferences = engine::TranslationPreferences::CreateDefault(JCtEngineProfile(), {});
   if (FAILED(preferences->put_Preference(Bstr(u"HTML").Get(), Bstr(u"1").Get())))
     throw std::runtime_error("cannot set the style's HTML option");
   auto source = MakeComObject<MemoryTranslationSource>(ToUtf16(bytes));

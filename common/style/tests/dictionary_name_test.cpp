@@ -42,10 +42,32 @@ TEST(DictionaryNameTest, KindsBySuffixIgnoringCase) {
       {u"file:///User.zdujct.bak", DictionaryKind::kNone},
       {u"sdjct", DictionaryKind::kNone},
       {u"file:///x.sdjct/inner", DictionaryKind::kNone},
+      {u"file:///User.zductj", DictionaryKind::kNone},
   };
+  const DictionaryName names("jct");
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
-    EXPECT_EQ(DictionaryName::Kind(c.name), c.kind);
+    EXPECT_EQ(names.Kind(c.name), c.kind);
+  }
+}
+
+TEST(DictionaryNameTest, SuffixesFollowThePairSuffix) {
+  const DictionaryName names("ctj");
+  EXPECT_EQ(names.system_suffix(), u".sdctj");
+  EXPECT_EQ(names.technical_suffix(), u".tdctj");
+  EXPECT_EQ(names.user_suffix(), u".zductj");
+  EXPECT_EQ(names.tma_suffix(), u".zdmctj");
+  EXPECT_EQ(names.Kind(u"builtin://Halvorn Ct to J Dictionary.sdctj"), DictionaryKind::kSystem);
+  EXPECT_EQ(names.Kind(u"file:///_PellamUser.ZDMCTJ"), DictionaryKind::kTma);
+  EXPECT_EQ(names.Kind(u"builtin://Halvorn J to Ct Dictionary.sdjct"), DictionaryKind::kNone);
+}
+
+TEST(DictionaryNameTest, APairWithoutSuffixHasNoDictionaries) {
+  const DictionaryName names("");
+  EXPECT_TRUE(names.system_suffix().empty());
+  for (std::u16string_view name : {u"plain", u"file:///User.zdujct", u".", u"x.sd"}) {
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    EXPECT_EQ(names.Kind(name), DictionaryKind::kNone);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/server/binding/cxx_engine_lock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "engine/server/binding/user_tma.h"
 #include "platform/sys/critical_section.h"
 #include "platform/text/char_class.h"
+#include "platform/text/utf.h"
 
 namespace pellam::engine {
 namespace {
@@ -20,9 +22,15 @@ constexpr std::size_t kLongestSentence = 600;
 constexpr int32_t kSystemKind = 1;
 constexpr int32_t kTechnicalKind = 2;
 constexpr int32_t kUserKind = 3;
-constexpr const char* kLanguagePair = "Japanese to ChineseT";
-constexpr const char* kExampleFile = "file:///_PellamUser.zdmjct";
 constexpr long kExampleThreshold = 90;
+
+// The build the lock serves; set once before the first guard.
+std::atomic<const EngineProfile*> g_profile{nullptr};
+
+const EngineProfile& Profile() {
+  const EngineProfile* profile = g_profile.load();
+  return profile != nullptr ? *profile : JCtEngineProfile();
+}
 
 // One engine instance and the guards that use it.
 struct Instance {
@@ -36,9 +44,8 @@ struct Instance {
 struct EngineState {
   CriticalSection lock;
   std::filesystem::path program_folder;
-  std::unique_ptr<CxXEngineWrapper> wrapper;
-  std::unique_ptr<CxXConverterEngine> to_traditional;
-  std::unique_ptr<CxXConverterEngine> to_simplified;
+  EngineOpening opening = OpenMainEngineAndConverters();
+  EngineObjects objects;
   std::vector<Instance> instances;
   std::vector<const CxXEngineLock*> guards;  // innermost last
   uint32_t next_key = 1;
@@ -48,15 +55,25 @@ struct EngineState {
   }
 
   void EnsureEngines() {
-    if (!wrapper) wrapper = std::make_unique<CxXEngineWrapper>(ProgramFolder());
-    if (!to_traditional) {
-      to_traditional = std::make_unique<CxXConverterEngine>(
+    const EngineProfile& profile = Profile();
+    if (!objects.wrapper && !profile.engine_library.empty()) {
+      objects.wrapper = std::make_unique<CxXEngineWrapper>(profile, ProgramFolder());
+    }
+    if (!profile.script_converters) return;
+    if (!objects.to_traditional) {
+      objects.to_traditional = std::make_unique<CxXConverterEngine>(
           CxXConverterEngine::kSimplifiedToTraditional, ProgramFolder());
     }
-    if (!to_simplified) {
-      to_simplified = std::make_unique<CxXConverterEngine>(
+    if (!objects.to_simplified) {
+      objects.to_simplified = std::make_unique<CxXConverterEngine>(
           CxXConverterEngine::kTraditionalToSimplified, ProgramFolder());
     }
+  }
+
+  void DestroyEngines() {
+    objects.wrapper.reset();
+    objects.to_traditional.reset();
+    objects.to_simplified.reset();
   }
 
   Instance* Find(IUnknown* identity) {
@@ -90,19 +107,15 @@ struct EngineState {
 
   void Close(Instance& instance) {
     if (!instance.applied) return;
+    const CxXEngineLock::Style applied = std::move(*instance.applied);
     instance.applied.reset();
-    wrapper->CloseEngine(instance.key);
-    to_simplified->CloseEngine(instance.key);
-    to_traditional->CloseEngine(instance.key);
+    opening.close(objects, instance.key, applied);
   }
 
   void Open(Instance& instance, const CxXEngineLock::Style& style) {
     try {
       instance.applied = style;
-      wrapper->OpenEngineWithDictionaries(instance.key, style.technical, style.user, style.learning,
-                                          style.kinds, 0, true);
-      to_simplified->OpenEngine(instance.key);
-      to_traditional->OpenEngine(instance.key);
+      opening.open(objects, instance.key, style);
     } catch (...) {
       Close(instance);
       throw;
@@ -113,7 +126,7 @@ struct EngineState {
   // style is in force.
   void Apply(Instance& instance, const CxXEngineLock::Style& style) {
     if (instance.applied == style) {
-      wrapper->SetKinds(style.kinds);
+      if (objects.wrapper) objects.wrapper->SetKinds(style.kinds);
       return;
     }
     Close(instance);
@@ -133,14 +146,22 @@ struct ExampleSearch {
   std::mutex mutex;
   bool tried = false;
   std::shared_ptr<UserTMA> tma;  // none: no search
+  std::string language_pair;     // the pair string the search is asked with
 
-  // The search, opened at the first call after start or after Close.
+  // The search, opened at the first call after start or after Close; none
+  // for a build without example sentences.
   std::shared_ptr<UserTMA> Get() {
     std::lock_guard lock(mutex);
     if (!tried) {
       tried = true;
-      auto opened = std::make_shared<UserTMA>();
-      if (opened->Open(kLanguagePair, kExampleFile)) tma = std::move(opened);
+      const EngineProfile& profile = Profile();
+      if (profile.example_sentences) {
+        auto opened = std::make_shared<UserTMA>(profile.ExampleFolder());
+        language_pair = profile.LanguagePair();
+        if (opened->Open(language_pair, ToUtf8(profile.DefaultExamplesReference()))) {
+          tma = std::move(opened);
+        }
+      }
     }
     return tma;
   }
@@ -165,9 +186,10 @@ ExampleSearch& Examples() {
 // the threshold or above; a failing search counts as no match.
 std::optional<std::u16string> FindExample(std::u16string_view sentence) {
   try {
-    const std::shared_ptr<UserTMA> tma = Examples().Get();
+    ExampleSearch& examples = Examples();
+    const std::shared_ptr<UserTMA> tma = examples.Get();
     std::u16string found;
-    if (tma && tma->Search(kLanguagePair, sentence, u"", found) >= kExampleThreshold &&
+    if (tma && tma->Search(examples.language_pair, sentence, u"", found) >= kExampleThreshold &&
         !found.empty()) {
       return found;
     }
@@ -200,6 +222,13 @@ std::u16string CleanSentence(std::u16string_view sentence, int32_t& removed) {
 
 }  // namespace
 
+std::u16string_view CxXEngineLock::Style::option(std::u16string_view name) const {
+  for (const auto& [option_name, value] : options) {
+    if (option_name == name) return value;
+  }
+  return {};
+}
+
 CxXEngineLock::Style CxXEngineLock::ReadStyle(IDispatch* preferences) {
   Style style;
   if (preferences == nullptr) return style;
@@ -218,7 +247,9 @@ CxXEngineLock::Style CxXEngineLock::ReadStyle(IDispatch* preferences) {
       style.kinds.push_back(kNoDictionary);
     }
   }
-  style.learning = accessor.GetPreference(u"UseLearningFolder");
+  for (std::u16string_view name : Profile().binding_options) {
+    style.options.emplace_back(name, accessor.GetPreference(name));
+  }
   if (!dictionaries.empty()) {
     const std::u16string& first = dictionaries.front();
     if (accessor.IsSystemDictionaryName(first)) {
@@ -283,7 +314,7 @@ void CxXEngineLock::RestoreOuterStyle() {
 }
 
 CxXEngineWrapper& CxXEngineLock::wrapper() {
-  return *State().wrapper;
+  return *State().objects.wrapper;
 }
 
 std::exception_ptr CxXEngineLock::TranslateOneSentence(IDispatch* preferences,
@@ -391,10 +422,11 @@ int32_t CxXEngineLock::FileSize(std::u16string_view) {
 std::u16string CxXEngineLock::ConvertScript(std::u16string_view text, uint32_t target) {
   if (ContainsKana(text)) return std::u16string(text);
   EngineState& state = State();
+  EngineObjects& objects = state.objects;
   CxXConverterEngine& to_target =
-      target == kTraditionalChinese ? *state.to_traditional : *state.to_simplified;
+      target == kTraditionalChinese ? *objects.to_traditional : *objects.to_simplified;
   CxXConverterEngine& back =
-      target == kTraditionalChinese ? *state.to_simplified : *state.to_traditional;
+      target == kTraditionalChinese ? *objects.to_simplified : *objects.to_traditional;
   std::u16string result;
   result.reserve(text.size());
   for (const char16_t c : text) {
@@ -413,6 +445,32 @@ std::u16string CxXEngineLock::ConvertScript(std::u16string_view text, uint32_t t
   return result;
 }
 
+EngineOpening OpenMainEngineAndConverters() {
+  return {
+      .open =
+          [](EngineObjects& objects, uint32_t key, const CxXEngineLock::Style& style) {
+            objects.wrapper->OpenEngineWithDictionaries(key, style.technical, style.user,
+                                                        style.option(u"UseLearningFolder"),
+                                                        style.kinds, 0, true);
+            objects.to_simplified->OpenEngine(key);
+            objects.to_traditional->OpenEngine(key);
+          },
+      .close =
+          [](EngineObjects& objects, uint32_t key, const CxXEngineLock::Style&) {
+            objects.wrapper->CloseEngine(key);
+            objects.to_simplified->CloseEngine(key);
+            objects.to_traditional->CloseEngine(key);
+          },
+  };
+}
+
+void ConfigureEngineLock(const EngineProfile& profile, EngineOpening opening) {
+  EngineState& state = State();
+  std::lock_guard lock(state.lock);
+  g_profile.store(&profile);
+  state.opening = std::move(opening);
+}
+
 void SetEngineProgramFolder(std::filesystem::path folder) {
   EngineState& state = State();
   std::lock_guard lock(state.lock);
@@ -423,9 +481,7 @@ void DestroyGlobalEngines() {
   Examples().Close();
   EngineState& state = State();
   std::lock_guard lock(state.lock);
-  state.wrapper.reset();
-  state.to_traditional.reset();
-  state.to_simplified.reset();
+  state.DestroyEngines();
 }
 
 }  // namespace pellam::engine

@@ -8,6 +8,9 @@
 // from the (possibly remote) preferences object before it is taken, and the
 // user's example sentences, which another process searches, are asked before
 // a guard is made (TranslateOneSentence).
+// What differs between builds comes from the profile and opening the lock is
+// configured with (ConfigureEngineLock): which engine objects exist, the
+// style options read, what a style opens and closes, the example sentences.
 // A guard is used by the thread that made it. Construction raises
 // EngineDLLNotFound or EngineError (then nothing is held), and so does
 // TranslateOneSentence when it makes one; a guard's sentence translation,
@@ -17,12 +20,18 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "common/server/engine_profile.h"
 
 #include "engine/chain/word_alignment.h"
 #include "engine/server/alt_word_info.h"
+#include "engine/server/binding/cxx_converter_engine.h"
 #include "engine/server/binding/cxx_engine_wrapper.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
@@ -36,10 +45,15 @@ class CxXEngineLock {
     std::vector<std::u16string> technical;
     std::vector<std::u16string> user;
     std::vector<int32_t> kinds;
-    std::u16string learning;
+    // The options the build's binding reads, with their values, in the
+    // order of its profile.
+    std::vector<std::pair<std::u16string, std::u16string>> options;
     int32_t first_selector = 0;  // 1 system, 2 technical, 3 user, 0 none
     bool first_is_user = false;
     bool operator==(const Style&) const = default;
+
+    // The value of option `name`; empty when the build does not read it.
+    std::u16string_view option(std::u16string_view name) const;
   };
 
   explicit CxXEngineLock(IDispatch* preferences);
@@ -88,7 +102,8 @@ class CxXEngineLock {
   // texts holding kana are left alone.
   std::u16string ConvertScript(std::u16string_view text, uint32_t target);
 
-  // Reads what a guard applies of `preferences` (empty for null).
+  // Reads what a guard applies of `preferences` (empty for null), with the
+  // options of the configured build.
   static Style ReadStyle(IDispatch* preferences);
 
  private:
@@ -102,11 +117,41 @@ class CxXEngineLock {
   uint32_t key_ = 0;
 };
 
+// The process's engine objects, made at the first guard: the main engine
+// when the build's profile names a library, the two script converters when
+// it has them; a build without one leaves it empty.
+struct EngineObjects {
+  std::unique_ptr<CxXEngineWrapper> wrapper;
+  std::unique_ptr<CxXConverterEngine> to_traditional;
+  std::unique_ptr<CxXConverterEngine> to_simplified;
+};
+
+// What a build opens for a style and closes again, called under the engine
+// lock with the instance's key. When `open` raises, the lock calls `close`
+// for the instance and passes the failure on, so `close` must accept a
+// partly opened instance.
+struct EngineOpening {
+  using Step = std::function<void(EngineObjects&, uint32_t key, const CxXEngineLock::Style&)>;
+  Step open;
+  Step close;
+};
+
+// The reference build's opening: the main engine with the style's
+// dictionaries and learning folder ("UseLearningFolder"), then the
+// Traditional-to-Simplified and Simplified-to-Traditional converters;
+// closed in the same order.
+EngineOpening OpenMainEngineAndConverters();
+
+// Makes the lock serve the build `profile` describes (kept by reference),
+// opening styles with `opening`. Call before the first guard, or after
+// DestroyGlobalEngines; until then the lock serves the reference build.
+void ConfigureEngineLock(const EngineProfile& profile, EngineOpening opening);
+
 // Where the engine objects load their libraries from; the program's folder
 // unless set before the first guard.
 void SetEngineProgramFolder(std::filesystem::path folder);
 // Ends the example-sentence search (outside the engine lock), then the
-// engine objects (the main wrapper, then the two converters). The search is
+// engine objects (the main wrapper, then the two converters, those that exist). The search is
 // opened again at the next sentence that asks it.
 void DestroyGlobalEngines();
 

@@ -80,9 +80,11 @@ std::optional<std::u16string> DictionaryBaseName(std::u16string_view reference) 
   return name;
 }
 
-CxXEngineWrapper::CxXEngineWrapper(std::filesystem::path program_folder)
-    : program_folder_(std::move(program_folder)),
-      engine_folder_(program_folder_ / "JapaneseSChinese") {
+CxXEngineWrapper::CxXEngineWrapper(const EngineProfile& profile,
+                                   std::filesystem::path program_folder)
+    : profile_(profile),
+      program_folder_(std::move(program_folder)),
+      engine_folder_(program_folder_ / profile.engine_folder) {
   LoadEngineDll();
 }
 
@@ -94,7 +96,7 @@ void CxXEngineWrapper::LoadEngineDll() {
   if (library_) return;
   std::optional<Library> library;
   try {
-    library.emplace(engine_folder_ / "JpnSChSDK.dll");
+    library.emplace(engine_folder_ / profile_.engine_library);
   } catch (const LibraryError&) {
     throw EngineDLLNotFound();
   }
@@ -419,7 +421,8 @@ std::vector<std::string> CxXEngineWrapper::TechnicalDictionaryFolders(
     std::u16string_view reference) const {
   std::vector<std::string> folders;
   std::vector<std::string> lines;
-  StdfileTool().ReadLines(program_folder_ / "TechDictsMapJCt.hninf", lines);
+  const std::u16string map = profile_.TechnicalFolderMapName();
+  if (!map.empty()) StdfileTool().ReadLines(program_folder_ / map, lines);
   const std::string wanted = WideToAnsiString(reference);
   for (const std::string& line : lines) {
     const std::size_t tab = line.find('\t');
@@ -442,7 +445,8 @@ std::vector<std::string> CxXEngineWrapper::TechnicalDictionaryFolders(
 std::string CxXEngineWrapper::UserDictionaryFolder(std::u16string_view reference) const {
   const std::optional<std::u16string> name = DictionaryBaseName(reference);
   if (!name) return {};
-  const std::string data = GetUserDataFolder("JCtTranslation");
+  if (profile_.pair.user_data_folder.empty()) return {};
+  const std::string data = GetUserDataFolder(profile_.pair.user_data_folder);
   if (data.empty()) return {};
   const std::string folder = data + "/" + WideToAnsiString(*name);
   CreateDirectoryPath(folder);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/errors/engine_library_error.h"
+#include "common/server/engine_profile.h"
 #include "engine/chain/word_alignment.h"
 #include "engine/server/binding/engine_library_exports.h"
 #include "engine/server/binding/engine_word_records.h"
@@ -46,8 +47,9 @@ class CxXEngineWrapper {
   using EngineError = pellam::EngineError;
   using LookupBuffer = std::vector<uint8_t>;
 
-  // Loads the library from `program_folder`/JapaneseSChinese.
-  explicit CxXEngineWrapper(std::filesystem::path program_folder);
+  // Loads the main engine library `profile` names from its folder in
+  // `program_folder`.
+  CxXEngineWrapper(const EngineProfile& profile, std::filesystem::path program_folder);
   ~CxXEngineWrapper();
   CxXEngineWrapper(const CxXEngineWrapper&) = delete;
   CxXEngineWrapper& operator=(const CxXEngineWrapper&) = delete;
@@ -109,6 +111,7 @@ class CxXEngineWrapper {
                                           int32_t position);
   std::optional<LookupBuffer> LookupForRecord(uint32_t key, const EngineWordRecord& record);
 
+  const EngineProfile& profile_;
   std::filesystem::path program_folder_;
   std::filesystem::path engine_folder_;
   std::vector<int32_t> kinds_;

@@ -22,9 +22,10 @@ ComPtr<IExampleSentenceSearch> SearchInterface(const ComPtr<IUnknown>& server) {
 }  // namespace
 
 bool UserTMA::Open(std::string_view language_pair, std::string_view reference) {
+  if (folder_.empty()) return false;
   std::string name(reference);
   if (IsFileURL(name.c_str())) name.erase(0, kFilePrefix.size());
-  const std::string path = GetUserDataFolder("JCtTranslation\\TMA") + "/" + name;
+  const std::string path = GetUserDataFolder(folder_) + "/" + name;
   if (!std::ifstream(path, std::ios::binary).is_open()) return false;
   language_pair_ = language_pair;
   path_ = path;

@@ -16,7 +16,8 @@ namespace pellam::engine {
 
 class UserTMA {
  public:
-  UserTMA() = default;
+  // Files are looked for in the user-data subfolder `folder` ("JCtTranslation\TMA").
+  explicit UserTMA(std::string folder) : folder_(std::move(folder)) {}
   UserTMA(const UserTMA&) = delete;
   UserTMA& operator=(const UserTMA&) = delete;
 
@@ -32,6 +33,7 @@ class UserTMA {
   const std::string& path() const { return path_; }
 
  private:
+  std::string folder_;
   ComPtr<IUnknown> server_;
   std::string language_pair_;
   std::string path_;

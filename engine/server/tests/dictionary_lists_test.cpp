@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/server/engine_profile.h"
 #include "engine/server/available_dictionaries.h"
 #include "engine/server/dictionary_display_names.h"
 #include "engine/server/dictionary_list_file.h"
@@ -19,6 +20,10 @@ using Entry = DictionaryListFile::Entry;
 // "医学" and "辞書" in code page 932.
 constexpr std::string_view kMedicalSjis = "\x88\xe3\x8a\x77";
 constexpr std::string_view kDictionarySjis = "\x8e\xab\x8f\x91";
+
+// The reference build's list files.
+constexpr std::u16string_view kTechnicalList = u"TechDictsJCt.hninf";
+constexpr std::u16string_view kUserList = u"+UserDictsJCt.hninf";
 
 class ListFolder : public ::testing::Test {
  protected:
@@ -60,11 +65,10 @@ TEST_F(ListFolder, ReadsFieldsInCodePage932AndSkipsIncompleteLines) {
 }
 
 TEST_F(ListFolder, DisplayNamesComeFromTheListsOnlyInJapanese) {
-  Write(DictionaryListFile::kTechnicalListName, "file:///Medical.tdjct\t" +
-                                                    std::string(kMedicalSjis) +
-                                                    "\r\nfile:///medical.tdjct\tSecond\r\n");
-  Write(DictionaryListFile::kUserListName, "file:///Own.zdujct\tMine\r\n");
-  DictionaryDisplayNames names(folder_);
+  Write(kTechnicalList, "file:///Medical.tdjct\t" + std::string(kMedicalSjis) +
+                            "\r\nfile:///medical.tdjct\tSecond\r\n");
+  Write(kUserList, "file:///Own.zdujct\tMine\r\n");
+  DictionaryDisplayNames names(JCtEngineProfile(), folder_);
   struct Case {
     const char* what;
     std::u16string actual, expected;
@@ -95,11 +99,11 @@ TEST_F(ListFolder, DisplayNamesComeFromTheListsOnlyInJapanese) {
 }
 
 TEST_F(ListFolder, DisplayNameCachesStayOnceFilledAndRetryWhileEmpty) {
-  DictionaryDisplayNames names(folder_);
+  DictionaryDisplayNames names(JCtEngineProfile(), folder_);
   EXPECT_EQ(names.UserDictionary(u"Own.zdujct", u"Japanese"), u"Own");
-  Write(DictionaryListFile::kUserListName, "Own.zdujct\tMine\n");
+  Write(kUserList, "Own.zdujct\tMine\n");
   EXPECT_EQ(names.UserDictionary(u"Own.zdujct", u"Japanese"), u"Mine");
-  Write(DictionaryListFile::kUserListName, "Own.zdujct\tChanged\n");
+  Write(kUserList, "Own.zdujct\tChanged\n");
   EXPECT_EQ(names.UserDictionary(u"Own.zdujct", u"Japanese"), u"Mine");
 }
 
@@ -119,11 +123,10 @@ std::vector<std::u16string> Names(const VARIANT& v) {
 }
 
 TEST_F(ListFolder, AvailableDictionariesByKind) {
-  Write(DictionaryListFile::kTechnicalListName,
-        "file:///Medical.tdjct\tMedical\nbroken line\nLaw.tdjct\t" + std::string(kMedicalSjis) +
-            "\n");
-  Write(DictionaryListFile::kUserListName, "file:///Own.zdujct\tMine\n");
-  AvailableDictionaries available(folder_);
+  Write(kTechnicalList, "file:///Medical.tdjct\tMedical\nbroken line\nLaw.tdjct\t" +
+                            std::string(kMedicalSjis) + "\n");
+  Write(kUserList, "file:///Own.zdujct\tMine\n");
+  AvailableDictionaries available(JCtEngineProfile(), folder_);
   struct Case {
     long kind;
     std::vector<std::u16string> expected;
@@ -156,7 +159,7 @@ TEST_F(ListFolder, AvailableDictionariesByKind) {
 }
 
 TEST_F(ListFolder, AvailableDictionariesWithoutListFiles) {
-  AvailableDictionaries available(folder_);
+  AvailableDictionaries available(JCtEngineProfile(), folder_);
   Variant names;
   int error_code = -1;
   EXPECT_EQ(available.GetAvailableDictionaries(2, names.get(), &error_code), S_OK);
@@ -165,7 +168,7 @@ TEST_F(ListFolder, AvailableDictionariesWithoutListFiles) {
   EXPECT_EQ(available.GetAvailableDictionaries(4, names.Receive(), &error_code), S_OK);
   EXPECT_EQ(Names(*names), std::vector<std::u16string>{u"file:///_PellamUser.zdmjct"});
 
-  Write(DictionaryListFile::kUserListName, "file:///Late.zdujct\tLate\n");
+  Write(kUserList, "file:///Late.zdujct\tLate\n");
   EXPECT_EQ(available.List(2), std::vector<std::u16string>{u"file:///Late.zdujct"});
 }
 

@@ -7,6 +7,7 @@
 #include "common/paths/user_data_paths.h"
 #include "engine/server/binding/cxx_engine_lock.h"
 #include "engine/server/tests/engine_binding_fixture.h"
+#include "engine/server/tests/test_profiles.h"
 #include "engine/testing/recording_error_sink.h"
 #include "platform/fs/library.h"
 
@@ -192,7 +193,7 @@ TEST_F(EngineBindingTest, DictionaryFoldersOfAStyle) {
       << "Missing\tfile:///Tech.tdjct\r\n"
       << "Medical\tfile:///TECH.tdjct\r\n"
       << "file:///Finance.tdjct\tfile:///Tech.tdjct\r\n";
-  CxXEngineWrapper wrapper(program);
+  CxXEngineWrapper wrapper(JCtEngineProfile(), program);
   EXPECT_EQ(
       wrapper.TechnicalDictionaryFolders(u"file:///Tech.tdjct"),
       (std::vector<std::string>{(engine / "Computer").string(), (engine / "Finance").string()}));
@@ -342,6 +343,95 @@ TEST_F(ScriptedEngineTest, NullPreferencesUseKeyZero) {
   EXPECT_EQ(guard.TranslateWithEngine(u"ab", translation, u"", words), nullptr);
   EXPECT_EQ(translation, u"ab");
   EXPECT_TRUE(words.empty());  // no dictionary of any kind in the style
+}
+
+// --- A build's own opening ----------------------------------------------------
+
+// The lock configured with a test build: no engine library, no converters,
+// two options, and an opening that records its calls.
+class BuildOpeningTest : public EngineBindingTest {
+ protected:
+  void SetUp() override {
+    UseProgramFolder(PELLAM_BIN_DIR);
+    ConfigureEngineLock(
+        pellam::testing::OtherTestProfile(),
+        {.open =
+             [this](EngineObjects& objects, uint32_t key, const CxXEngineLock::Style& style) {
+               objects_seen_ = objects.wrapper || objects.to_traditional || objects.to_simplified;
+               calls_.push_back({"open", key, std::u16string(style.option(u"UseLearningFolder")),
+                                 std::u16string(style.option(u"OutputFormality"))});
+               if (fail_open_) throw HresultException(E_ACCESSDENIED);
+             },
+         .close =
+             [this](EngineObjects&, uint32_t key, const CxXEngineLock::Style& style) {
+               calls_.push_back({"close", key, std::u16string(style.option(u"UseLearningFolder")),
+                                 std::u16string(style.option(u"OutputFormality"))});
+             }});
+  }
+  void TearDown() override {
+    EngineBindingTest::TearDown();
+    ConfigureEngineLock(JCtEngineProfile(), OpenMainEngineAndConverters());
+  }
+
+  struct Call {
+    std::string step;
+    uint32_t key;
+    std::u16string learning, formality;
+    bool operator==(const Call&) const = default;
+  };
+  std::vector<Call> calls_;
+  bool objects_seen_ = true;
+  bool fail_open_ = false;
+};
+
+TEST_F(BuildOpeningTest, GuardsOpenAndCloseThroughTheBuildWithItsOptions) {
+  const auto style = Style({u"file:///User.zdujct"}, u"file:///L.lrnjct");
+  style->values[u"OutputFormality"] = u"Polite";
+  uint32_t key = 0;
+  {
+    CxXEngineLock outer(style.Get());
+    key = outer.key();
+    EXPECT_FALSE(objects_seen_) << "the build has no engine library and no converters";
+    {
+      CxXEngineLock inner(style.Get());  // same style: nothing opens again
+    }
+    style->values[u"OutputFormality"] = u"Informal";
+    {
+      CxXEngineLock changed(style.Get());  // reopens, and the outer style comes back after
+    }
+  }
+  const std::u16string l = u"file:///L.lrnjct";
+  EXPECT_EQ(calls_, (std::vector<Call>{{"open", key, l, u"Polite"},
+                                       {"close", key, l, u"Polite"},
+                                       {"open", key, l, u"Informal"},
+                                       {"close", key, l, u"Informal"},
+                                       {"open", key, l, u"Polite"},
+                                       {"close", key, l, u"Polite"}}));
+  EXPECT_EQ(CxXEngineLock::ReadStyle(style.Get()).options,
+            (std::vector<std::pair<std::u16string, std::u16string>>{
+                {u"UseLearningFolder", l}, {u"OutputFormality", u"Informal"}}));
+}
+
+TEST_F(BuildOpeningTest, AFailingOpenClosesTheInstanceAndHoldsNothing) {
+  const auto style = Style({}, u"file:///L.lrnjct");
+  fail_open_ = true;
+  try {
+    CxXEngineLock guard(style.Get());
+    ADD_FAILURE() << "the guard was made";
+  } catch (const HresultException& e) {
+    EXPECT_EQ(e.hr(), E_ACCESSDENIED);
+  }
+  ASSERT_EQ(calls_.size(), 2u);
+  EXPECT_EQ(calls_[1].step, "close");
+  EXPECT_EQ(calls_[1].key, calls_[0].key);
+
+  // The instance was dropped: the next guard opens afresh.
+  fail_open_ = false;
+  calls_.clear();
+  { CxXEngineLock guard(style.Get()); }
+  ASSERT_EQ(calls_.size(), 2u);
+  EXPECT_EQ(calls_[0].step, "open");
+  EXPECT_EQ(calls_[1].step, "close");
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr CLSID kSearchClsid = MakeGuid("5C0D1E2F-3A4B-4C5D-8E6F-7A8B9C0D1E2F");
+// The reference build's example-sentence folder in the user's data.
+const std::string kExampleFolder = "JCtTranslation\\TMA";
 
 // Holds a search until the test lets it answer, as a busy server would.
 class Gate {
@@ -109,22 +111,22 @@ class ExampleSentenceTest : public EngineBindingTest {
 };
 
 TEST_F(ExampleSentenceTest, OpenNeedsTheFileAndAnOpenAnswerOfOne) {
-  UserTMA tma;
+  UserTMA tma(kExampleFolder);
   EXPECT_FALSE(tma.Open("Japanese to ChineseT", "file:///Missing.zdmjct"));
   std::u16string found = u"kept";
   EXPECT_EQ(tma.Search("Japanese to ChineseT", u"a", u"", found), -1);
   EXPECT_EQ(found, u"kept");
 
   g_script.open_result = 0;
-  EXPECT_FALSE(UserTMA().Open("Japanese to ChineseT", "file:///_PellamUser.zdmjct"));
+  EXPECT_FALSE(UserTMA(kExampleFolder).Open("Japanese to ChineseT", "file:///_PellamUser.zdmjct"));
   g_script.open_result = 1;
-  UserTMA opened;
+  UserTMA opened(kExampleFolder);
   ASSERT_TRUE(opened.Open("Japanese to ChineseT", "_PellamUser.zdmjct"));
   EXPECT_EQ(fs::path(opened.path()), file_);
 }
 
 TEST_F(ExampleSentenceTest, SearchAnswers) {
-  UserTMA tma;
+  UserTMA tma(kExampleFolder);
   ASSERT_TRUE(tma.Open("Japanese to ChineseT", "file:///_PellamUser.zdmjct"));
   std::u16string found;
   g_script.translation = u"例句";

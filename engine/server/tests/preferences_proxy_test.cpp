@@ -33,8 +33,7 @@ class PreferencesProxyTest : public ::testing::Test {
     RegisterStorageIdl();
     folder_ = fs::path(::testing::TempDir()) / "proxy";
     fs::create_directories(folder_);
-    server_object_ =
-        TranslationPreferences::CreateDefault(kEnginePairs[0].preferences_clsid, folder_);
+    server_object_ = TranslationPreferences::CreateDefault(JCtEngineProfile(), folder_);
     style_ = ProxyOf<ITranslationPreferences2>(server_object_->Identity());
     ASSERT_EQ(style_->put_Preference(Bstr(u"HTML").Get(), Bstr(u"1").Get()), S_OK);
     ASSERT_EQ(style_->put_Preference(Bstr(u"名前").Get(), Bstr(std::u16string(3000, u'v')).Get()),
@@ -67,8 +66,7 @@ TEST_F(PreferencesProxyTest, SavesIntoAndLoadsFromTheClientsMemoryStream) {
   ASSERT_EQ(ReadStreamBytes(mine.Get(), &bytes), S_OK);
   EXPECT_EQ(bytes.size(), size.QuadPart);
 
-  auto other_object =
-      MakeComObject<TranslationPreferences>(kEnginePairs[0].preferences_clsid, folder_);
+  auto other_object = MakeComObject<TranslationPreferences>(JCtEngineProfile(), folder_);
   auto other = ProxyOf<IPersistStream>(other_object->Identity());
   LARGE_INTEGER start{};
   ASSERT_EQ(mine->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
@@ -101,8 +99,7 @@ TEST_F(PreferencesProxyTest, SavesIntoAndLoadsFromTheClientsCompoundFile) {
   ASSERT_EQ(StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
                            mine.GetAddressOf()),
             S_OK);
-  auto other_object =
-      MakeComObject<TranslationPreferences>(kEnginePairs[0].preferences_clsid, folder_);
+  auto other_object = MakeComObject<TranslationPreferences>(JCtEngineProfile(), folder_);
   auto other = ProxyOf<IPersistStorage>(other_object->Identity());
   ASSERT_EQ(other->Load(mine.Get()), S_OK);
   ComPtr<ITranslationPreferences2> loaded;

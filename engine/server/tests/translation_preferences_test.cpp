@@ -37,7 +37,7 @@ class PreferencesTest : public ::testing::Test {
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(folder_);
     fs::create_directories(folder_);
-    prefs_ = MakeComObject<TranslationPreferences>(kClsid, folder_);
+    prefs_ = MakeComObject<TranslationPreferences>(JCtEngineProfile(), folder_);
   }
 
   void Put(std::u16string_view name, std::u16string_view value) {
@@ -180,7 +180,7 @@ TEST_F(PreferencesTest, NullNamesAndValuesReadAsEmpty) {
 }
 
 TEST_F(PreferencesTest, TheDefaultStyleSavesItsEightEntriesInOrder) {
-  prefs_ = TranslationPreferences::CreateDefault(kClsid, folder_);
+  prefs_ = TranslationPreferences::CreateDefault(JCtEngineProfile(), folder_);
   EXPECT_EQ(Count(), 8u);
   EXPECT_EQ(prefs_->IsDirty(), S_OK);
   const Bytes bytes = Saved();
@@ -301,7 +301,7 @@ TEST_F(PreferencesTest, SavesIntoAndLoadsFromACompoundFile) {
     EXPECT_EQ(stored, expected);
     contents.reset();
 
-    auto loaded = MakeComObject<TranslationPreferences>(kClsid, folder_);
+    auto loaded = MakeComObject<TranslationPreferences>(JCtEngineProfile(), folder_);
     EXPECT_EQ(loaded->Load(storage.Get()), S_OK);
     Bstr value;
     EXPECT_EQ(loaded->get_Preference(Bstr(u"名前").Get(), value.Receive()), S_OK);
@@ -348,7 +348,7 @@ TEST_F(PreferencesTest, CloneCopiesTheTableIntoAFreshObject) {
   ASSERT_EQ(copy->put_Preference(Bstr(u"a").Get(), Bstr(u"changed").Get()), S_OK);
   EXPECT_EQ(Get(u"a"), u"3");
 
-  auto empty = MakeComObject<TranslationPreferences>(kClsid, folder_);
+  auto empty = MakeComObject<TranslationPreferences>(JCtEngineProfile(), folder_);
   ASSERT_EQ(empty->Clone(copy_dispatch.ReleaseAndGetAddressOf()), S_OK);
   ComPtr<IPersistStream> persist;
   ASSERT_EQ(copy_dispatch.As(&persist), S_OK);
@@ -356,7 +356,7 @@ TEST_F(PreferencesTest, CloneCopiesTheTableIntoAFreshObject) {
 }
 
 TEST_F(PreferencesTest, MergeCopiesOnlyNamesThisObjectHolds) {
-  auto source = MakeComObject<TranslationPreferences>(kClsid, folder_);
+  auto source = MakeComObject<TranslationPreferences>(JCtEngineProfile(), folder_);
   ASSERT_EQ(source->put_Preference(Bstr(u"A").Get(), Bstr(u"from A").Get()), S_OK);
   ASSERT_EQ(source->put_Preference(Bstr(u"B").Get(), Bstr(u"from B").Get()), S_OK);
   Put(u"B", u"mine");
@@ -410,7 +410,7 @@ TEST_F(PreferencesTest, ValidateReportsTheFirstBadDictionaryOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto prefs = MakeComObject<TranslationPreferences>(kClsid, folder_);
+    auto prefs = MakeComObject<TranslationPreferences>(JCtEngineProfile(), folder_);
     for (const auto& [name, value] : c.entries) {
       ASSERT_EQ(prefs->put_Preference(Bstr(name).Get(), Bstr(value).Get()), S_OK);
     }
