@@ -21,32 +21,41 @@ struct RegistryKeyWatcher::Watch {
   Event stop{Event::Kind::kManual};
   std::thread thread;
 
+  // Asks for the next change at the path; false, after telling the
+  // notifier, when the key is gone or the request fails.
+  bool Request();
   void Run();
 };
 
+bool RegistryKeyWatcher::Watch::Request() {
+  // The key is opened again by its path each time: a handle to a key that
+  // was deleted would wait for changes that can no longer come, while a key
+  // made again at the path is watched anew.
+  LSTATUS status = ERROR_SUCCESS;
+  std::optional<RegKey> reopened = RegKey::Open(root, path, KEY_READ, &status);
+  if (reopened) {
+    key = std::move(*reopened);
+    status = RegNotifyChangeKeyValue(key.get(), subtree, filter, change.get(), TRUE);
+    if (status == ERROR_SUCCESS) return true;
+  }
+  notifier->WatchFailed(HRESULT_FROM_WIN32(status));
+  return false;
+}
+
 void RegistryKeyWatcher::Watch::Run() {
   for (;;) {
-    LSTATUS status = RegNotifyChangeKeyValue(key.get(), subtree, filter, change.get(), TRUE);
-    if (status != ERROR_SUCCESS) {
-      // The key went away under the watch: watch it again where it now is.
-      std::optional<RegKey> reopened = RegKey::Open(root, path, KEY_READ, &status);
-      if (!reopened) {
-        notifier->WatchFailed(HRESULT_FROM_WIN32(status));
-        return;
-      }
-      key = std::move(*reopened);
-      continue;
-    }
     const HANDLE handles[] = {change.get(), stop.get()};
     const DWORD waited = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
-    if (waited == WAIT_OBJECT_0) {
-      notifier->Notify();
-    } else if (waited == WAIT_OBJECT_0 + 1) {
-      return;
-    } else {
+    if (waited == WAIT_OBJECT_0 + 1) return;
+    if (waited != WAIT_OBJECT_0) {
       notifier->WatchFailed(HRESULT_FROM_WIN32(GetLastError()));
       return;
     }
+    // Renewed before the notifier runs, so that changes it causes or races
+    // with are seen.
+    const bool renewed = Request();
+    notifier->Notify();
+    if (!renewed) return;
   }
 }
 
@@ -63,6 +72,12 @@ RegistryKeyWatcher::RegistryKeyWatcher(Notifier* notifier, HKEY root, std::u16st
   std::optional<RegKey> key = RegKey::Open(root, watch->path, KEY_READ);
   if (!key) throw HresultException(E_FAIL);
   watch->key = std::move(*key);
+  // The first request is made here, so that every change after the
+  // constructor returns is seen.
+  if (RegNotifyChangeKeyValue(watch->key.get(), watch->subtree, watch->filter,
+                              watch->change.get(), TRUE) != ERROR_SUCCESS) {
+    throw HresultException(E_FAIL);
+  }
   try {
     watch->thread = std::thread([w = watch.get()] { w->Run(); });
   } catch (const std::system_error&) {

@@ -1,8 +1,9 @@
 // RegistryKeyWatcher: watches one registry key (optionally with its whole
 // subtree) on a thread of its own and tells a notifier after every change,
-// whichever process made it. When the watch cannot be renewed (the key was
-// deleted) it reopens the key by its path and goes on; when that fails too,
-// the notifier hears WatchFailed and the thread ends.
+// whichever process made it. Each renewal opens the key by its path again,
+// so a key deleted and made again is still watched; when the key is gone or
+// the watch cannot be renewed, the notifier hears WatchFailed and the thread
+// ends.
 //
 // Threading: the notifier is called on the watch thread; it must not destroy
 // or reassign the watcher that calls it. Construction, assignment and

@@ -1,6 +1,6 @@
 // TranslationEnginePrefsFile: the per-user key that keeps every engine's
-// translation styles, HKEY_CURRENT_USER\Software\Halvorn_Corp\PellamV21\
-// CommonPreferences\Translation Engine, created when missing and held open
+// translation styles, "CommonPreferences\Translation Engine" of the product's
+// per-user key (kTranslationEnginePrefsKey), created when missing and held open
 // for the holder's life. A key that cannot be created raises
 // HresultException with the registry's error, leaving nothing open. One
 // thread at a time per holder.
