@@ -76,7 +76,9 @@ bool FolderWatcher::Matches(std::u16string_view name) const {
   return std::find(extensions_.begin(), extensions_.end(), extension) != extensions_.end();
 }
 
-void FolderWatcher::Post() const { PostThreadMessage(owner_thread_, message_, 0, 0); }
+void FolderWatcher::Post() const {
+  PostThreadMessage(owner_thread_, message_, 0, 0);
+}
 
 void FolderWatcher::Fail() {
   failed_ = true;
@@ -106,7 +108,8 @@ void FolderWatcher::Run() {
         matched = true;  // changes were lost; any of them may have matched
         continue;
       }
-      if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) && event->wd == root_watch_) {
+      if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) &&
+          event->wd == root_watch_) {
         root_gone = true;
         continue;
       }

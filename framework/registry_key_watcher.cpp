@@ -74,8 +74,8 @@ RegistryKeyWatcher::RegistryKeyWatcher(Notifier* notifier, HKEY root, std::u16st
   watch->key = std::move(*key);
   // The first request is made here, so that every change after the
   // constructor returns is seen.
-  if (RegNotifyChangeKeyValue(watch->key.get(), watch->subtree, watch->filter,
-                              watch->change.get(), TRUE) != ERROR_SUCCESS) {
+  if (RegNotifyChangeKeyValue(watch->key.get(), watch->subtree, watch->filter, watch->change.get(),
+                              TRUE) != ERROR_SUCCESS) {
     throw HresultException(E_FAIL);
   }
   try {
@@ -97,7 +97,9 @@ RegistryKeyWatcher& RegistryKeyWatcher::operator=(RegistryKeyWatcher&& other) no
   return *this;
 }
 
-RegistryKeyWatcher::~RegistryKeyWatcher() { Stop(); }
+RegistryKeyWatcher::~RegistryKeyWatcher() {
+  Stop();
+}
 
 void RegistryKeyWatcher::Stop() noexcept {
   if (!watch_) return;

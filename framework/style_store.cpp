@@ -25,22 +25,22 @@ constexpr std::u16string_view kProductKey = u"Software\\Halvorn_Corp\\PellamV21"
 // Composite pairs whose chain has an English to Japanese leg, and those with
 // a Japanese to English leg: they list that leg's styles.
 constexpr std::array<std::string_view, 9> kViaEnglishToJapanese = {
-    "[English/Korean]",     "[English/ChineseS]",   "[English/ChineseT]",
-    "[French/Japanese]",    "[German/Japanese]",    "[Italian/Japanese]",
-    "[Portuguese/Japanese]", "[Spanish/Japanese]",  "[Russian/Japanese]"};
+    "[English/Korean]",      "[English/ChineseS]", "[English/ChineseT]",
+    "[French/Japanese]",     "[German/Japanese]",  "[Italian/Japanese]",
+    "[Portuguese/Japanese]", "[Spanish/Japanese]", "[Russian/Japanese]"};
 constexpr std::array<std::string_view, 9> kViaJapaneseToEnglish = {
-    "[Korean/English]",     "[ChineseS/English]",   "[ChineseT/English]",
-    "[Japanese/French]",    "[Japanese/German]",    "[Japanese/Italian]",
-    "[Japanese/Portuguese]", "[Japanese/Spanish]",  "[Japanese/Russian]"};
+    "[Korean/English]",      "[ChineseS/English]", "[ChineseT/English]",
+    "[Japanese/French]",     "[Japanese/German]",  "[Japanese/Italian]",
+    "[Japanese/Portuguese]", "[Japanese/Spanish]", "[Japanese/Russian]"};
 
 // The pairs a composite leg is loaded for, by the leg's side.
 constexpr std::array<std::string_view, 11> kLoadedInputLegs = {
-    "English to Japanese",  "Japanese to English",  "Japanese to ChineseS", "Japanese to ChineseT",
-    "ChineseS to Japanese", "ChineseT to Japanese", "French to English",    "German to English",
+    "English to Japanese",  "Japanese to English",   "Japanese to ChineseS", "Japanese to ChineseT",
+    "ChineseS to Japanese", "ChineseT to Japanese",  "French to English",    "German to English",
     "Italian to English",   "Portuguese to English", "Spanish to English"};
 constexpr std::array<std::string_view, 11> kLoadedOutputLegs = {
-    "English to Japanese",  "Japanese to English",  "Japanese to ChineseS", "Japanese to ChineseT",
-    "ChineseS to Japanese", "ChineseT to Japanese", "English to French",    "English to German",
+    "English to Japanese",  "Japanese to English",   "Japanese to ChineseS", "Japanese to ChineseT",
+    "ChineseS to Japanese", "ChineseT to Japanese",  "English to French",    "English to German",
     "English to Italian",   "English to Portuguese", "English to Spanish"};
 
 template <std::size_t N>
@@ -100,8 +100,8 @@ void StampWithProductTime(IUnknown* prefs) {
   std::optional<RegKey> product = RegKey::Open(HKEY_LOCAL_MACHINE, kProductKey, KEY_READ);
   if (!product) return;
   FILETIME written{};
-  if (RegQueryInfoKey(product->get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr, nullptr, nullptr, nullptr, &written) != ERROR_SUCCESS) {
+  if (RegQueryInfoKey(product->get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, nullptr, &written) != ERROR_SUCCESS) {
     return;
   }
   ComPtr<IDispatch> dispatch;
@@ -182,8 +182,8 @@ bool LoadEnginePrefsFromKey(IUnknown* prefs, HKEY parent, std::string_view title
       ComPtr<IStream> stream;
       ComPtr<IPersistStream> persist;
       loaded = SUCCEEDED(CreateMemoryStream(*record, stream.GetAddressOf())) &&
-               SUCCEEDED(prefs->QueryInterface(
-                   IPersistStream::kIid, reinterpret_cast<void**>(persist.GetAddressOf()))) &&
+               SUCCEEDED(prefs->QueryInterface(IPersistStream::kIid,
+                                               reinterpret_cast<void**>(persist.GetAddressOf()))) &&
                SUCCEEDED(persist->Load(stream.Get()));
     }
     if (!loaded) StampWithProductTime(prefs);
@@ -192,8 +192,7 @@ bool LoadEnginePrefsFromKey(IUnknown* prefs, HKEY parent, std::string_view title
   return loaded;
 }
 
-void LoadEnginePrefs(IUnknown* prefs, HKEY parent, std::string_view title,
-                     std::string_view style) {
+void LoadEnginePrefs(IUnknown* prefs, HKEY parent, std::string_view title, std::string_view style) {
   if (prefs == nullptr) return;
   try {
     if (auto legs = CompositeLegs(prefs)) {
@@ -217,8 +216,8 @@ void SaveEnginePrefsToKey(IUnknown* prefs, HKEY parent, std::string_view title,
   if (prefs == nullptr || parent == nullptr) throw HresultException(E_POINTER);
   if (stamp) StampNow(prefs);
   ComPtr<IPersistStream> persist;
-  ThrowIfFailed(
-      prefs->QueryInterface(IPersistStream::kIid, reinterpret_cast<void**>(persist.GetAddressOf())));
+  ThrowIfFailed(prefs->QueryInterface(IPersistStream::kIid,
+                                      reinterpret_cast<void**>(persist.GetAddressOf())));
   ComPtr<IStream> stream;
   ThrowIfFailed(CreateMemoryStream(stream.GetAddressOf()));
   ThrowIfFailed(persist->Save(stream.Get(), FALSE));

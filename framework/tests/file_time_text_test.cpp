@@ -14,9 +14,9 @@ TEST(FileTimeTextTest, PrintsEachHalfSigned) {
 }
 
 TEST(FileTimeTextTest, RoundTripsWhateverTheTopBitOfTheLowHalf) {
-  for (std::int64_t ticks : {std::int64_t{0}, std::int64_t{0x01D9000080000000},
-                             std::int64_t{0x01D90000FFFFFFFF}, std::int64_t{0x01D9000000000001},
-                             FileTimeNowTicks()}) {
+  for (std::int64_t ticks :
+       {std::int64_t{0}, std::int64_t{0x01D9000080000000}, std::int64_t{0x01D90000FFFFFFFF},
+        std::int64_t{0x01D9000000000001}, FileTimeNowTicks()}) {
     SCOPED_TRACE(ticks);
     EXPECT_EQ(StringToFileTime(FileTimeToString(FileTimeFromTicks(ticks))), ticks);
   }

@@ -40,7 +40,10 @@ TEST_F(FolderWatcherTest, MatchingFilesAnywhereInTheTreeAreTold) {
   struct Case {
     fs::path file;
   } cases[] = {
-      {"user.dic"}, {"sub/UPPER.DIC"}, {"README"}, {"sub/new/deep.dic"},
+      {"user.dic"},
+      {"sub/UPPER.DIC"},
+      {"README"},
+      {"sub/new/deep.dic"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.string());

@@ -59,8 +59,8 @@ TEST_F(RegistryKeyWatcherTest, AnotherProcessSavingAStyleWakesTheOwner) {
 TEST_F(RegistryKeyWatcherTest, AMissingKeyCannotBeWatched) {
   RecordingNotifier notifier;
   try {
-    RegistryKeyWatcher watcher(&notifier, HKEY_CURRENT_USER, u"Software\\PellamTest\\Missing",
-                               true, REG_NOTIFY_CHANGE_LAST_SET);
+    RegistryKeyWatcher watcher(&notifier, HKEY_CURRENT_USER, u"Software\\PellamTest\\Missing", true,
+                               REG_NOTIFY_CHANGE_LAST_SET);
     FAIL() << "a missing key was watched";
   } catch (const HresultException& e) {
     EXPECT_EQ(e.hr(), E_FAIL);

@@ -66,8 +66,10 @@ TEST_F(StyleNamesTest, ReadsStoredNamesAndFallsBackToTheDefault) {
 }
 
 TEST_F(StyleNamesTest, WritesOnlyIntoExistingNameKeys) {
-  EXPECT_TRUE(converter_.SetStyleName("Japanese to English", "s2", "Long name " + std::string(200, 'x')));
-  EXPECT_EQ(converter_.GetStyleName("Japanese to English", "s2"), "Long name " + std::string(200, 'x'));
+  EXPECT_TRUE(
+      converter_.SetStyleName("Japanese to English", "s2", "Long name " + std::string(200, 'x')));
+  EXPECT_EQ(converter_.GetStyleName("Japanese to English", "s2"),
+            "Long name " + std::string(200, 'x'));
   EXPECT_FALSE(converter_.SetStyleName("Japanese to English", "", "default"));
   EXPECT_FALSE(converter_.SetStyleName("English to Japanese", "s2", "no Name key"));
   EXPECT_FALSE(RegKey::Open(HKEY_CURRENT_USER,

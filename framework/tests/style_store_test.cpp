@@ -21,7 +21,9 @@ using testing::RecordPreferences;
 IUnknown* U(const ComPtr<RecordPreferences>& prefs) {
   return static_cast<ITranslationPreferences2*>(prefs.Get());
 }
-IUnknown* U(const ComPtr<CompositePreferences>& prefs) { return prefs->Identity(); }
+IUnknown* U(const ComPtr<CompositePreferences>& prefs) {
+  return prefs->Identity();
+}
 
 constexpr std::string_view kTitle = "Pellam2020 J to Ct Translation Engine 11.0";
 constexpr std::u16string_view kProductKey = u"Software\\Halvorn_Corp\\PellamV21";
@@ -83,17 +85,14 @@ TEST_F(StyleStoreTest, ListsPutTheDefaultFirstAndSortAsTheRegistryCompares) {
   for (const char* id : {"Ｂ", "c", "ａ"}) {
     ASSERT_EQ(SaveEnginePrefs(U(Style(u"x")), parent(), kTitle, id, false), S_OK);
   }
-  EXPECT_EQ(GetEngineStyleNames(parent(), kTitle),
-            (std::vector<std::string>{"", "c", "ａ", "Ｂ"}));
+  EXPECT_EQ(GetEngineStyleNames(parent(), kTitle), (std::vector<std::string>{"", "c", "ａ", "Ｂ"}));
   EXPECT_EQ(CompareStyleIds("ａ", "Ａ"), 0);
   EXPECT_NE(CompareStyleIds("表", "衣"), 0);  // double-byte names stay apart
 }
 
 TEST_F(StyleStoreTest, CompositeTitlesListTheirEnglishJapaneseLeg) {
-  ASSERT_EQ(SaveEnginePrefs(U(Style(u"je")), parent(), kJapaneseToEnglishTitle, "je", false),
-            S_OK);
-  ASSERT_EQ(SaveEnginePrefs(U(Style(u"ej")), parent(), kEnglishToJapaneseTitle, "ej", false),
-            S_OK);
+  ASSERT_EQ(SaveEnginePrefs(U(Style(u"je")), parent(), kJapaneseToEnglishTitle, "je", false), S_OK);
+  ASSERT_EQ(SaveEnginePrefs(U(Style(u"ej")), parent(), kEnglishToJapaneseTitle, "ej", false), S_OK);
   const std::string composite(kCompositeEngineTitle);
   struct Case {
     const char* suffix;
@@ -112,7 +111,8 @@ TEST_F(StyleStoreTest, CompositeTitlesListTheirEnglishJapaneseLeg) {
 }
 
 TEST_F(StyleStoreTest, CompositeLegsRouteToTheirEngineKeys) {
-  auto composite = MakeComObject<CompositePreferences>(u"Korean to Japanese", u"Japanese to English");
+  auto composite =
+      MakeComObject<CompositePreferences>(u"Korean to Japanese", u"Japanese to English");
   composite->input->values[u"k"] = u"korean";
   composite->output->values[u"k"] = u"english";
   ASSERT_EQ(SaveEnginePrefs(U(composite), parent(), "ignored", "s", false), S_OK);
@@ -120,10 +120,11 @@ TEST_F(StyleStoreTest, CompositeLegsRouteToTheirEngineKeys) {
   EXPECT_FALSE(Record("Pellam2020 K to J Translation Engine 2.0", u"s"));
   EXPECT_FALSE(Record("ignored", u"s"));
 
-  ASSERT_EQ(SaveEnginePrefs(U(Style(u"cs")), parent(),
-                            "Pellam2020 Cs to J Translation Engine 11.0", "s", false),
+  ASSERT_EQ(SaveEnginePrefs(U(Style(u"cs")), parent(), "Pellam2020 Cs to J Translation Engine 11.0",
+                            "s", false),
             S_OK);
-  auto loaded = MakeComObject<CompositePreferences>(u"ChineseS to Japanese", u"Japanese to English");
+  auto loaded =
+      MakeComObject<CompositePreferences>(u"ChineseS to Japanese", u"Japanese to English");
   LoadEnginePrefs(U(loaded), parent(), "ignored", "s");
   EXPECT_EQ(loaded->input->Value(u"Dictionary_0"), u"cs");
   EXPECT_EQ(loaded->output->Value(u"k"), u"english");
@@ -158,7 +159,6 @@ TEST_F(StyleStoreTest, SaveFailuresReachTheCallerAndKeepTheOldRecord) {
   EXPECT_EQ(SaveEnginePrefs(U(failing), parent(), kTitle, "s", false), STG_E_MEDIUMFULL);
   EXPECT_EQ(Record(kTitle, u"s"), before);
   EXPECT_EQ(SaveEnginePrefs(U(Style(u"x")), nullptr, kTitle, "s", false), E_POINTER);
-
 }
 
 TEST_F(StyleStoreTest, RenameSavesTheNewRecordBeforeDeletingTheOld) {
