@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "interfaces/composite_engine.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/interface_registry.h"
 
@@ -86,6 +87,7 @@ const TypeLibraryDescriptor& EngineTypeLibrary(const EnginePair& pair) {
 
 void RegisterEngineInterfaces() {
   RegisterTranslationEngineIdl();
+  RegisterCompositeEngineIdl();
   for (const PairLibrary& lib : Libraries()) RegisterTypeLibrary(lib.library);
 }
 

@@ -5,8 +5,10 @@
 #include <system_error>
 
 #include "common/languages/code_page_conversion.h"
+#include "platform/fs/file_paths.h"
 #include "platform/fs/suite_paths.h"
 #include "platform/registry/reg_key.h"
+#include "platform/text/utf.h"
 
 namespace pellam {
 namespace {
@@ -30,6 +32,29 @@ std::string WithSeparator(std::string path) {
   return path;
 }
 
+// A registry value as a folder path: native, with a trailing separator.
+std::optional<std::string> ReadFolderValue(HKEY root, std::u16string_view key,
+                                           std::u16string_view name) {
+  auto value = ReadRegistryString(root, key, name);
+  if (!value) return std::nullopt;
+  return WithSeparator(Native(*value));
+}
+
+// Only an absolute folder can be a base: an empty or relative one would put
+// the user's data below whatever folder the process happens to run in.
+std::optional<std::string> AbsoluteOnly(std::optional<std::string> folder) {
+  if (!folder || !fs::path(*folder).is_absolute()) return std::nullopt;
+  return folder;
+}
+
+std::optional<std::string> NamedShellFolder(int folder_id) {
+  std::optional<fs::path> folder;
+  if (folder_id == kFolderPersonal) folder = FindShellFolderPath(ShellFolder::kPersonal);
+  if (folder_id == kFolderAppData) folder = FindShellFolderPath(ShellFolder::kAppData);
+  if (!folder) return std::nullopt;
+  return WithSeparator(folder->string());
+}
+
 // Makes `path` a folder when it is not one yet.
 bool EnsureFolder(const fs::path& path) {
   std::error_code error;
@@ -38,6 +63,49 @@ bool EnsureFolder(const fs::path& path) {
 }
 
 }  // namespace
+
+std::optional<VersionKeys> ProductVersionKeys(int index) {
+  if (index < 0 || index >= kVersionCount) return std::nullopt;
+  if (index == 22) {
+    return VersionKeys{u"Software\\Halvorn\\PellamIP",         u"UserPathRoot",
+                       u"SOFTWARE\\Halvorn\\Application Data", u"PellamIP",
+                       u"SOFTWARE\\Halvorn\\InstallFolder",    u"Pellam"};
+  }
+  std::u16string key;
+  switch (index) {
+    case 0:
+    case 5:
+      key = kProductInfoKey;
+      break;
+    case 1:
+    case 2:
+    case 3:
+      key = u"SOFTWARE\\Halvorn_Corp\\ZentovaV" + ToUtf16(std::to_string(7 - index)) +
+            u"\\ProductInfo";
+      break;
+    case 4:
+      key = u"SOFTWARE\\Halvorn\\HNPro\\ProductInfo";
+      break;
+    case 20:
+      key = u"SOFTWARE\\Halvorn Corp.\\PellamV6Multi\\ProductInfo";
+      break;
+    case 21:
+      key = u"SOFTWARE\\Halvorn Corp.\\PellamV6\\ProductInfo";
+      break;
+    default:  // 6-19: versions 20 down to 7
+      key = u"SOFTWARE\\Halvorn_Corp\\PellamV" + ToUtf16(std::to_string(26 - index)) +
+            u"\\ProductInfo";
+      break;
+  }
+  // Versions 9-21 of this product keep no install folder of their own.
+  const bool install_read = index <= 4 || index >= 18;
+  return VersionKeys{key,
+                     u"UserPathRoot",
+                     key,
+                     u"UserPathRoot",
+                     install_read ? key : std::u16string(),
+                     u"InstallFolder"};
+}
 
 std::optional<std::string> ReadRegistryString(HKEY root, std::u16string_view key,
                                               std::u16string_view name) {
@@ -48,64 +116,64 @@ std::optional<std::string> ReadRegistryString(HKEY root, std::u16string_view key
   return WideToAnsiString(*value);
 }
 
-std::optional<std::string> ReadUserPathRoot() {
-  auto value = ReadRegistryString(HKEY_CURRENT_USER, kProductInfoKey, u"UserPathRoot");
-  if (!value) return std::nullopt;
-  return WithSeparator(Native(*value));
+std::optional<std::string> ReadUserBaseFolder(int index) {
+  auto keys = ProductVersionKeys(index);
+  if (!keys) return std::nullopt;
+  return ReadFolderValue(HKEY_CURRENT_USER, keys->user_root_key, keys->user_root_value);
 }
 
-std::optional<std::string> ReadInstallFolder() {
-  auto value = ReadRegistryString(HKEY_LOCAL_MACHINE, kProductInfoKey, u"InstallFolder");
-  if (!value) return std::nullopt;
-  return WithSeparator(Native(*value));
+std::optional<std::string> ReadUserPathRootOfVersion(int index) {
+  auto keys = ProductVersionKeys(index);
+  if (!keys) return std::nullopt;
+  return ReadFolderValue(HKEY_LOCAL_MACHINE, keys->data_path_key, keys->data_path_value);
 }
 
-std::string GetPersonalFolder() {
-  return ShellFolderPath(ShellFolder::kPersonal).string();
+std::optional<std::string> ReadInstallFolderOfVersion(int index) {
+  auto keys = ProductVersionKeys(index);
+  if (!keys || keys->install_key.empty()) return std::nullopt;
+  return ReadFolderValue(HKEY_LOCAL_MACHINE, keys->install_key, keys->install_value);
 }
 
-std::optional<std::string> GetShellFolderPath(int folder_id) {
-  if (folder_id == kFolderUserRoot) return ReadUserPathRoot();
-  if (folder_id == kFolderPersonal) {
-    std::string folder = GetPersonalFolder();
-    if (folder.empty()) return std::nullopt;
-    return WithSeparator(std::move(folder));
-  }
+std::optional<std::string> GetShellFolderPath(int folder_id, int index) {
+  if (!ProductVersionKeys(index)) return std::nullopt;
+  if (folder_id == kFolderUserRoot) return AbsoluteOnly(ReadUserBaseFolder(index));
+  if (auto folder = NamedShellFolder(folder_id)) return folder;
+  if (folder_id == kFolderPersonal) return AbsoluteOnly(ReadInstallFolderOfVersion(index));
   return std::nullopt;
 }
 
-std::optional<std::string> ResolveUserDataFolder(int folder_id, std::string_view sub) {
-  std::optional<std::string> base = GetShellFolderPath(folder_id);
-  if (!base && folder_id == kFolderPersonal) base = ReadInstallFolder();
-  if (!base || base->empty()) return std::nullopt;
-  std::optional<std::string> relative =
-      ReadRegistryString(HKEY_LOCAL_MACHINE, kProductInfoKey, u"UserPathRoot");
+std::optional<std::string> GetUserDataPathUnder(int folder_id, std::string_view sub, int index) {
+  auto base = GetShellFolderPath(folder_id, index);
+  if (!base) return std::nullopt;
+  auto relative = ReadUserPathRootOfVersion(index);
   if (!relative) return std::nullopt;
-  std::string rest = WithSeparator(Native(*relative)) + Native(sub);
-  if (!CreateFolderPathA(*base, rest)) return std::nullopt;
+  return *base + *relative + Native(sub);
+}
+
+std::optional<std::string> GetUserDataPath(std::string_view sub, int index) {
+  if (auto path = GetUserDataPathUnder(kFolderUserRoot, sub, index)) return path;
+  return GetUserDataPathUnder(kFolderPersonal, sub, index);
+}
+
+std::optional<std::string> CreateUserDataFolderUnder(int folder_id, std::string_view sub,
+                                                     int index) {
+  // The folders are made under the current product's base whatever the index:
+  // an older version's data path is recreated there, never in its own place.
+  auto base = GetShellFolderPath(folder_id, kCurrentVersion);
+  if (!base) return std::nullopt;
+  auto relative = ReadUserPathRootOfVersion(index);
+  if (!relative) return std::nullopt;
+  const std::string rest = *relative + Native(sub);
+  if (!CreateDirectoryPath(*base) || !CreateFolderChain(*base, rest)) return std::nullopt;
   return *base + rest;
 }
 
-std::optional<std::string> GetUserPathRoot(std::string_view sub) {
-  if (auto path = ResolveUserDataFolder(kFolderUserRoot, sub)) return path;
-  return ResolveUserDataFolder(kFolderPersonal, sub);
+std::optional<std::string> CreateUserDataFolder(std::string_view sub, int index) {
+  if (auto path = CreateUserDataFolderUnder(kFolderUserRoot, sub, index)) return path;
+  return CreateUserDataFolderUnder(kFolderPersonal, sub, index);
 }
 
-std::string GetUserDataFolder(std::string_view sub) {
-  std::string path;
-  if (auto root = GetUserPathRoot(sub)) {
-    path = std::move(*root);
-  } else {
-    path = WithSeparator(GetPersonalFolder()) + Native(sub);
-    if (!CreateDirectoryPath(path)) path.clear();
-  }
-  if (EndsWithSeparator(path) && path.size() > 1) path.pop_back();
-  return path;
-}
-
-bool CreateFolderPathA(std::string_view base, std::string_view relative) {
-  // The base is made too: a fresh desktop may have no documents folder yet.
-  if (!CreateDirectoryPath(base)) return false;
+bool CreateFolderChain(std::string_view base, std::string_view relative) {
   fs::path current(base);
   for (const fs::path& part : fs::path(Native(relative))) {
     if (part.empty() || part == ".") continue;
@@ -115,14 +183,20 @@ bool CreateFolderPathA(std::string_view base, std::string_view relative) {
   return true;
 }
 
-bool CreateDirectoryPath(std::string_view path) {
-  fs::path current;
-  for (const fs::path& part : fs::path(Native(path))) {
-    if (part.empty()) continue;
-    current /= part;
-    if (!EnsureFolder(current)) return false;
+std::string GetUserDataFolder(std::string_view sub) {
+  std::string path;
+  if (auto folder = CreateUserDataFolder(sub)) {
+    path = std::move(*folder);
+  } else {
+    path = WithSeparator(ShellFolderPath(ShellFolder::kPersonal).string()) + Native(sub);
+    if (!CreateDirectoryPath(path)) path.clear();
   }
-  return true;
+  if (EndsWithSeparator(path) && path.size() > 1) path.pop_back();
+  return path;
+}
+
+bool CreateDirectoryPath(std::string_view path) {
+  return CreateFolderChain(fs::path(Native(path)));
 }
 
 std::string ModuleFolderPathA(std::string_view name) {

@@ -34,6 +34,13 @@ fs::path XdgFolder(const char* name, const char* fallback_under_home) {
   return Home() / fallback_under_home;
 }
 
+// The XDG folder when the variable or HOME names it.
+std::optional<fs::path> NamedXdgFolder(const char* name, const char* fallback_under_home) {
+  if (auto path = EnvPath(name)) return *path;
+  if (auto home = EnvPath("HOME")) return *home / fallback_under_home;
+  return std::nullopt;
+}
+
 std::optional<fs::path> PellamHome() {
   return EnvPath("PELLAM_HOME");
 }
@@ -112,20 +119,34 @@ fs::path DBusServicesFolder() {
 }
 
 fs::path ShellFolderPath(ShellFolder folder) {
+  if (auto named = FindShellFolderPath(folder)) return *named;
+  switch (folder) {
+    case ShellFolder::kPersonal:
+      return Home() / "Documents";
+    case ShellFolder::kAppData:
+      return XdgFolder("XDG_CONFIG_HOME", ".config");
+    case ShellFolder::kLocalAppData:
+      return XdgFolder("XDG_DATA_HOME", ".local/share");
+  }
+  return {};
+}
+
+std::optional<fs::path> FindShellFolderPath(ShellFolder folder) {
   auto home = PellamHome();
   switch (folder) {
     case ShellFolder::kPersonal:
       if (home) return *home / "Documents";
       if (auto docs = XdgDocumentsDir()) return *docs;
-      return Home() / "Documents";
+      if (auto user = EnvPath("HOME")) return *user / "Documents";
+      return std::nullopt;
     case ShellFolder::kAppData:
       if (home) return *home / "config";
-      return XdgFolder("XDG_CONFIG_HOME", ".config");
+      return NamedXdgFolder("XDG_CONFIG_HOME", ".config");
     case ShellFolder::kLocalAppData:
       if (home) return *home / "data";
-      return XdgFolder("XDG_DATA_HOME", ".local/share");
+      return NamedXdgFolder("XDG_DATA_HOME", ".local/share");
   }
-  return {};
+  return std::nullopt;
 }
 
 }  // namespace pellam

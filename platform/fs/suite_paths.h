@@ -10,6 +10,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 namespace pellam {
 
@@ -43,6 +44,10 @@ enum class ShellFolder {
 };
 // $PELLAM_HOME/Documents, config and data; else the XDG documents folder
 // (from user-dirs.dirs, default ~/Documents), XDG_CONFIG_HOME, XDG_DATA_HOME.
+// Without a home folder these fall back to folders under "/".
 std::filesystem::path ShellFolderPath(ShellFolder folder);
+// The same folder when the environment names it (PELLAM_HOME, the XDG
+// variable or entry, or HOME); empty otherwise.
+std::optional<std::filesystem::path> FindShellFolderPath(ShellFolder folder);
 
 }  // namespace pellam

@@ -155,5 +155,23 @@ TEST_F(EnvironmentTest, PrivateFilesAreOpenedNeverThroughALink) {
   EXPECT_THROW(OpenPrivateFile(home / "link", O_CREAT), fs::filesystem_error);
 }
 
+TEST_F(EnvironmentTest, NoHomeNamesNoShellFolder) {
+  Set("PELLAM_HOME", nullptr);
+  Set("HOME", nullptr);
+  Set("XDG_CONFIG_HOME", nullptr);
+  Set("XDG_DATA_HOME", nullptr);
+  for (ShellFolder folder :
+       {ShellFolder::kPersonal, ShellFolder::kAppData, ShellFolder::kLocalAppData}) {
+    EXPECT_EQ(FindShellFolderPath(folder), std::nullopt) << static_cast<int>(folder);
+  }
+  EXPECT_EQ(ShellFolderPath(ShellFolder::kPersonal), fs::path("/Documents"));
+  // One named source is enough.
+  Set("XDG_DATA_HOME", "/xdg/data");
+  EXPECT_EQ(FindShellFolderPath(ShellFolder::kLocalAppData), fs::path("/xdg/data"));
+  Set("HOME", "/home/user");
+  EXPECT_EQ(FindShellFolderPath(ShellFolder::kPersonal), fs::path("/home/user/Documents"));
+  EXPECT_EQ(FindShellFolderPath(ShellFolder::kAppData), fs::path("/home/user/.config"));
+}
+
 }  // namespace
 }  // namespace pellam

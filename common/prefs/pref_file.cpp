@@ -1,0 +1,28 @@
+#include "common/prefs/pref_file.h"
+
+#include "platform/text/utf.h"
+
+namespace pellam {
+namespace {
+
+constexpr REGSAM kPrefAccess = KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
+
+}  // namespace
+
+PrefFile::PrefFile(std::string company, std::string section, std::string subsection)
+    : company_(std::move(company)),
+      section_(std::move(section)),
+      subsection_(std::move(subsection)) {
+  CloseKey(OpenKey());
+}
+
+RegKey PrefFile::OpenKey() {
+  std::string path = "Software\\" + company_ + "\\" + std::string(kProduct);
+  for (const std::string* level : {&section_, &subsection_}) {
+    if (!level->empty()) path += "\\" + *level;
+  }
+  std::optional<RegKey> key = RegKey::Create(HKEY_CURRENT_USER, ToUtf16(path), kPrefAccess);
+  return key ? std::move(*key) : RegKey();
+}
+
+}  // namespace pellam

@@ -1,0 +1,32 @@
+// PrefFile: a program's own settings key,
+// HKEY_CURRENT_USER\Software\<company>\PellamV21\<section>\<subsection>,
+// created when missing and opened anew for every access (an empty section or
+// subsection leaves that level out). Settings classes of the programs derive
+// from it and only choose the three names.
+//
+// Holds nothing but the names: separate objects may be used from any
+// threads; one object by one thread at a time.
+#pragma once
+
+#include <string>
+
+#include "common/prefs/registry_interface.h"
+
+namespace pellam {
+
+class PrefFile : public RegistryInterface {
+ public:
+  static constexpr std::string_view kProduct = "PellamV21";
+
+  // Creates the key when it is missing.
+  PrefFile(std::string company, std::string section, std::string subsection);
+
+  RegKey OpenKey() override;
+
+ private:
+  std::string company_;
+  std::string section_;
+  std::string subsection_;
+};
+
+}  // namespace pellam
