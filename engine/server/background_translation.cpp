@@ -1,5 +1,9 @@
 #include "engine/server/background_translation.h"
 
+#include <future>
+#include <system_error>
+
+#include "engine/server/translation_workers.h"
 #include "platform/com/com_guard.h"
 
 namespace pellam::engine {
@@ -7,12 +11,9 @@ namespace pellam::engine {
 BackgroundTranslation::~BackgroundTranslation() {
   if (!job_) return;
   job_->RequestStop();
-  // Waiting on the worker's own thread would wait for ever.
-  if (worker_.get_id() == std::this_thread::get_id()) {
-    worker_.detach();
-  } else {
-    worker_.join();
-  }
+  // A worker never waits for a job: its own would wait for ever, and
+  // another's may be queued behind busy workers.
+  if (!TranslationWorkers::OnWorker()) finished_.wait();
 }
 
 std::shared_ptr<TranslationJob> BackgroundTranslation::Job() const {
@@ -41,9 +42,14 @@ HRESULT BackgroundTranslation::Start(IDispatch* preferences, IDispatch* source, 
     return E_OUTOFMEMORY;
   }
   try {
-    worker_ = std::thread([job] { job->Work(); });
+    auto finished = std::make_shared<std::promise<void>>();
+    finished_ = finished->get_future().share();
+    TranslationWorkers::Process().Post([job, finished] {
+      job->Work();
+      finished->set_value();
+    });
   } catch (const std::system_error&) {
-    return ReportError(E_INVALIDARG, u"The translation's worker thread could not be started.",
+    return ReportError(E_OUTOFMEMORY, u"The translation's worker thread could not be started.",
                        IID_IBackgroundTranslation2);
   }
   job_ = std::move(job);

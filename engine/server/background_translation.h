@@ -1,18 +1,19 @@
 // BackgroundTranslation: one running translation request. Start hands the
-// request to a worker thread of its own and returns at once; the client
+// request to the server's translation workers (TranslationWorkers) and
+// returns at once; the client
 // watches Running and Progress, may Terminate, and learns of the end
 // through its progress object's Done. Releasing the object stops the
-// translation after the sentence it is on and waits for the worker, except
-// when the last release comes from the worker's own thread (a client
-// releasing inside Done or another callback): the worker then finishes on
-// its own, still holding the server lock through its job.
+// translation after the sentence it is on and waits for it to end, except
+// when the last release comes from a worker (a client releasing inside Done
+// or another callback): the job then finishes on its own, still holding the
+// server lock.
 // Members may be called from any thread. One job per object: a second Start
 // is refused.
 #pragma once
 
+#include <future>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "common/server/server_lock.h"
 #include "engine/server/translation_job.h"
@@ -34,7 +35,7 @@ class BackgroundTranslation final
   HRESULT get_Progress(INT* progress) override;
   HRESULT get_Running(LONG* running) override;
   // E_INVALIDARG (with a description) when the preferences, the source or
-  // the sink is missing or the worker cannot start; E_UNEXPECTED when a
+  // the sink is missing; E_OUTOFMEMORY when no worker can start; E_UNEXPECTED when a
   // translation was started already.
   HRESULT Start(IDispatch* preferences, IDispatch* source, IDispatch* sink, IDispatch* progress,
                 IDispatch* error_interface, IDispatch* start_context) override;
@@ -46,7 +47,7 @@ class BackgroundTranslation final
   ServerLock lock_;
   mutable std::mutex mu_;  // guards the two members below
   std::shared_ptr<TranslationJob> job_;
-  std::thread worker_;
+  std::shared_future<void> finished_;  // ready once the job has run
 };
 
 }  // namespace pellam::engine

@@ -35,6 +35,11 @@ class GatedSource final : public ComObject<GatedSource, DispatchImpl<ITranslatio
     allowed_ += reads;
     cv_.notify_all();
   }
+  // The reads begun so far.
+  int reads() {
+    std::lock_guard lock(mu_);
+    return reads_;
+  }
   // Returns once `reads` reads have begun.
   void WaitForReads(int reads) {
     std::unique_lock lock(mu_);

@@ -4,13 +4,18 @@
 // and releases from the worker's own callbacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "engine/server/background_translation.h"
 #include "engine/server/simple_piggy_translate_helper_with_progress_and_normal_sink.h"
 #include "engine/server/tests/engine_binding_fixture.h"
+#include "engine/server/translation_workers.h"
 #include "engine/testing/fake_sources.h"
 #include "engine/testing/gated_source.h"
 #include "engine/testing/recording_client_objects.h"
@@ -338,8 +343,65 @@ TEST_F(BackgroundTranslationTest, TerminateAndReleaseStopAfterTheCurrentSentence
     // The source never ends: that the run ended at all shows the stop. After
     // Terminate, which came before more text, it ends with the first sentence.
     EXPECT_GE(sink->written().size(), 1u);
-    if (!by_release) EXPECT_EQ(sink->written().size(), 1u);
+    if (!by_release) {
+      EXPECT_EQ(sink->written().size(), 1u);
+    }
   }
+}
+
+TEST(TranslationWorkersTest, RunsAtMostItsWorkersAtOnceAndTheRestInTurn) {
+  std::mutex mu;
+  std::condition_variable cv;
+  int started = 0, running = 0, most = 0;
+  bool open = false;
+  {
+    TranslationWorkers workers(2);
+    for (int i = 0; i < 5; ++i) {
+      workers.Post([&] {
+        std::unique_lock lock(mu);
+        ++started;
+        most = std::max(most, ++running);
+        cv.notify_all();
+        cv.wait(lock, [&] { return open; });
+        EXPECT_TRUE(TranslationWorkers::OnWorker());
+        --running;
+      });
+    }
+    std::unique_lock lock(mu);
+    cv.wait(lock, [&] { return started == 2; });
+    open = true;
+    cv.notify_all();
+  }  // the pool's end runs what is queued and waits for its workers
+  EXPECT_EQ(started, 5);
+  EXPECT_EQ(most, 2) << "never more at once than the pool's workers";
+  EXPECT_FALSE(TranslationWorkers::OnWorker());
+}
+
+TEST_F(BackgroundTranslationTest, TranslationsBeyondTheWorkersWaitTheirTurn) {
+  constexpr std::size_t kCount = TranslationWorkers::kMaxBackgroundWorkers + 4;
+  const auto style = Style({});
+  std::vector<ComPtr<GatedSource>> sources;
+  std::vector<ComPtr<RecordingProgress>> progresses;
+  std::vector<ComPtr<BackgroundTranslation>> translations;
+  for (std::size_t i = 0; i < kCount; ++i) {
+    sources.push_back(MakeComObject<GatedSource>(u"Wait. "));
+    progresses.push_back(MakeComObject<RecordingProgress>());
+    translations.push_back(MakeComObject<BackgroundTranslation>());
+    ASSERT_EQ(translations.back()->Start(style.Get(), sources.back().Get(),
+                                         MakeComObject<PlainRecordingSink>().Get(),
+                                         progresses.back().Get(), nullptr, nullptr),
+              S_OK);
+  }
+  for (std::size_t i = 0; i < TranslationWorkers::kMaxBackgroundWorkers; ++i)
+    sources[i]->WaitForReads(1);
+  // Every worker is held by a source: the rest have not begun.
+  for (std::size_t i = TranslationWorkers::kMaxBackgroundWorkers; i < kCount; ++i)
+    EXPECT_EQ(sources[i]->reads(), 0) << i;
+  for (std::size_t i = 0; i < kCount; ++i) {
+    EXPECT_EQ(translations[i]->Terminate(), S_OK);
+    sources[i]->Allow(1000);
+  }
+  for (const auto& progress : progresses) EXPECT_TRUE(progress->WaitDone());
 }
 
 TEST_F(BackgroundTranslationTest, ReleasingInsideDoneDoesNotWaitForItself) {
