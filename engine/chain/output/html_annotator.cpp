@@ -178,13 +178,15 @@ void HTMLAnnotator::ProcessRemainder(Token end) {
 bool HTMLAnnotator::FindSourceOfWord(const Annotations& annotations, Token token,
                                      Token& source) const {
   for (const WordAnnotation& word : annotations) {
-    const bool found =
-        std::any_of(word.target_tokens.begin(), word.target_tokens.end(),
-                    [&](Token target) { return SerialOf(target) == SerialOf(token); });
-    if (found && !word.source_tokens.empty()) {
-      source = word.source_tokens.front();
-      return true;
-    }
+    const auto found =
+        std::find_if(word.target_tokens.begin(), word.target_tokens.end(),
+                     [&](Token target) { return SerialOf(target) == SerialOf(token); });
+    if (found == word.target_tokens.end() || word.source_tokens.empty()) continue;
+    // A word split into one target token per source token maps them in pairs.
+    const auto index = static_cast<std::size_t>(found - word.target_tokens.begin());
+    source = word.target_tokens.size() == word.source_tokens.size() ? word.source_tokens[index]
+                                                                     : word.source_tokens.front();
+    return true;
   }
   return false;
 }

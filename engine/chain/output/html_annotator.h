@@ -52,6 +52,8 @@ class HTMLAnnotator final : public Filter {
   void ProcessSentence(Token end, const Annotations& annotations);
   // The tokens after the last sentence, passed on as they stood.
   void ProcessRemainder(Token end);
+  // The source token a translated word stands for: its word's first, or the
+  // one paired with it when the word has one target token per source token.
   bool FindSourceOfWord(const Annotations& annotations, Token token, Token& source) const;
   void SwitchMarkupFor(Token token, const Annotations& annotations);
   void Transition(const std::vector<Token>& state);

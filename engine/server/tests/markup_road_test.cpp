@@ -244,6 +244,12 @@ TEST_F(MarkupRoadTest, PagesComeBackAsTheyWentIn) {
       {"a reference run into digits", u"<p>&copy2008 Pellam.</p>", u"<p>&copy;2008 Pellam.</p>"},
       // White space stays where it stood around inline markup.
       {"a space before a span of no text", u"<p>Hello <span><img src=x></span> world.</p>", u""},
+      {"spaces on both sides of an end tag", u"<p><a href=\"1\">&nbsp;en&nbsp;</a> | fr</p>", u""},
+      // Markup inside what the engine takes for one word stays inside it.
+      {"a superscript after a digit", u"<p>It has 2<sup>32</sup> values.</p>", u""},
+      {"two spans inside one word",
+       u"<p>Since <span>v14.3.0</span><span>Deprecated</span> now.</p>", u""},
+      {"a comment inside a word", u"<p>Wo<!-- c -->rd here.</p>", u""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
