@@ -209,7 +209,10 @@ void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string
     if (range_counts[w] != 1 || !MarkupChangesWithin(sources[w])) return false;
     std::u16string source_text;
     for (const Token token : sources[w]) source_text += store_->Text(token);
-    return source_text == text;
+    // White space may have been written as other white space (a line
+    // break as a space).
+    return std::equal(source_text.begin(), source_text.end(), text.begin(), text.end(),
+                      [](char16_t a, char16_t b) { return a == b || (IsSpace(a) && IsSpace(b)); });
   };
 
   std::vector<Insertion> insertions;
@@ -235,8 +238,11 @@ void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string
       output_.push_back(MakeWordToken(translation.substr(position, start - position)));
     const std::u16string_view text = translation.substr(start, insertion.end - start);
     if (start == insertion.start && split_as_source(insertion.word, text)) {
+      std::size_t offset = 0;
       for (const Token source : sources[insertion.word]) {
-        const Token token = MakeWordToken(store_->Text(source));
+        const std::size_t size = store_->Text(source).size();
+        const Token token = MakeWordToken(text.substr(offset, size));
+        offset += size;
         output_.push_back(token);
         targets[insertion.word].push_back(token);
       }

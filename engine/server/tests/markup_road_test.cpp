@@ -245,6 +245,8 @@ TEST_F(MarkupRoadTest, PagesComeBackAsTheyWentIn) {
       // White space stays where it stood around inline markup.
       {"a space before a span of no text", u"<p>Hello <span><img src=x></span> world.</p>", u""},
       {"spaces on both sides of an end tag", u"<p><a href=\"1\">&nbsp;en&nbsp;</a> | fr</p>", u""},
+      {"a line break and a space on both sides of a start tag",
+       u"<p>de |\n<a href=\"2\">&nbsp;en&nbsp;</a></p>", u"<p>de | <a href=\"2\">&nbsp;en&nbsp;</a></p>"},
       // Markup inside what the engine takes for one word stays inside it.
       {"a superscript after a digit", u"<p>It has 2<sup>32</sup> values.</p>", u""},
       {"two spans inside one word",
