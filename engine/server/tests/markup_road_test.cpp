@@ -252,6 +252,8 @@ TEST_F(MarkupRoadTest, PagesComeBackAsTheyWentIn) {
       {"two spans inside one word",
        u"<p>Since <span>v14.3.0</span><span>Deprecated</span> now.</p>", u""},
       {"a comment inside a word", u"<p>Wo<!-- c -->rd here.</p>", u""},
+      // CODE inside CODE: the region ends with the outer end tag.
+      {"nested CODE", u"<p><code>a <code>b</code> c\n  d</code> e.</p>\n", u""},
       // A "<" that starts no tag is text and takes in no tag after it.
       {"a less-than sign before a line break", u"<pre>a <\nb</pre>\n<p>Next.</p>\n",
        u"<pre>a &lt;\nb</pre>\n<p>Next.</p>\n"},
