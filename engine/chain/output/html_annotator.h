@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -85,6 +86,10 @@ class HTMLAnnotator final : public Filter {
   std::set<std::uint32_t> emitted_;
   // Serials of the tokens written as parts of attachment chains.
   std::set<std::uint32_t> attached_emitted_;
+  // While a sentence is rebuilt: the index among its tokens of the last one
+  // inside each element (by serial), and the index of the token at hand.
+  std::map<std::uint32_t, std::size_t> last_use_;
+  std::size_t position_ = 0;
 };
 
 }  // namespace pellam::chain

@@ -264,6 +264,17 @@ TEST_F(MarkupRoadTest, PagesComeBackAsTheyWentIn) {
   }
 }
 
+// The engine writes "2.0" of a link's text as two words with another word
+// between them: the link stays open over it instead of coming out twice.
+TEST_F(MarkupRoadTest, AnElementWhoseWordsTheEngineMovesApartComesOutOnce) {
+  const std::u16string input =
+      u"<p>この文書は <a href=\"x\">Apache License, Version 2.0</a> のライセンスで提供されています。</p>";
+  const std::u16string output = TranslatePlain(input);
+  EXPECT_EQ(TagCounts(output), TagCounts(input)) << ToUtf8(output);
+  EXPECT_LT(output.find(u"<a href"), output.find(u"2.")) << ToUtf8(output);
+  EXPECT_LT(output.find(u"0</a>"), output.find(u"</p>")) << ToUtf8(output);
+}
+
 TEST_F(MarkupRoadTest, ANulCharacterDoesNotEndTheTranslation) {
   const std::u16string input(u"<p>a\0b. Second sentence.</p>", 29);
   const std::u16string output = TranslatePlain(input);
