@@ -1,12 +1,15 @@
 // Puts the markup of the source back around the translated words. For every
 // translated word it finds the word's first source token (through the word
-// annotations of its sentence), asks the element state tracker which
+// annotations of its sentence; a word split into one target token per source
+// token takes each token's own), asks the element state tracker which
 // elements were open at that token, and emits the end and start tags that
 // move from the markup of the previous output token to that one. Start tags
 // come out as the source's own tokens, end tags as the source's where the
 // tracker knows them, else new ones; an element the input closed only by the
-// end tag of an enclosing one gets no end tag of its own. Markup that
-// enclosed no text travels, once, with the token it was attached to, and
+// end tag of an enclosing one gets no end tag of its own. An element whose
+// words the engine moved apart stays open over the words between them, so
+// that it comes out once, when what those words open nests inside it.
+// Markup that enclosed no text travels, once, with the token it was attached to, and
 // before the white space that followed it in the source; markup of the
 // sentence that no word carried comes out before or after the translation. Source tokens passed
 // on untranslated (the white space around a sentence's text) keep the
