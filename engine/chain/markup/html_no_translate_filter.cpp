@@ -6,12 +6,17 @@ HTMLNoTranslateFilter::HTMLNoTranslateFilter(Producer* upstream, const MarkupTag
                                              TokenAllocator* allocator, TokenTextStore* store)
     : Filter(upstream, allocator, store), tags_(tags) {}
 
-bool HTMLNoTranslateFilter::ClosesRegion(Token token) const {
+bool HTMLNoTranslateFilter::ClosesRegion(Token token) {
   if (!MarkupTags::IsMarkupToken(open_) || !MarkupTags::IsMarkupToken(token)) return false;
   const std::u16string_view open_text = store_->Text(open_);
   const std::u16string_view text = store_->Text(token);
   if (open_text.empty() || text.empty()) return true;
-  return tags_->IsMatchingEndTag(open_text, text) || !tags_->CanContain(open_text, text);
+  if (!tags_->CanContain(open_text, text)) return true;
+  if (tags_->IsSameElement(text, open_text) && !tags_->IsEmpty(text)) {
+    ++depth_;
+    return false;
+  }
+  return tags_->IsMatchingEndTag(open_text, text) && --depth_ == 0;
 }
 
 Token HTMLNoTranslateFilter::Produce() {
@@ -34,6 +39,7 @@ Token HTMLNoTranslateFilter::Produce() {
   const MarkupTagInfo* entry = tags_->FindTagEntry(text);
   if (entry == nullptr || !entry->dont_translate) return token;
   open_ = token;
+  depth_ = 1;
   held_ = token;
   return allocator_->NewToken(token_type::kStopTranslating);
 }

@@ -168,6 +168,12 @@ std::size_t SGMLScanner::MatchStartTag() {
   if (!At(1, c) || !IsFirstCharacter(c)) return 0;
   std::size_t length = MatchUnitsToClose(2);
   if (length > 0 && At(length, c) && c == u'\n') ++length;
+  // Markup that is no tag ("a <\n b", "x < y") does not take in the tags
+  // after it: its "<" is text.
+  const std::u16string_view match = Match(length);
+  if (length > 0 && tags_ != nullptr && match.find(u'<', 1) != std::u16string_view::npos &&
+      !tags_->ParseMarkup(match, nullptr, nullptr))
+    return 0;
   return length;
 }
 

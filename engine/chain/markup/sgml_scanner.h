@@ -6,7 +6,9 @@
 // Text is pulled through a reader callback, at most 8192 code units per call.
 // A single match attempt looks at most 65535 code units ahead: a "<" whose
 // tag is not closed within that window is scanned as an ordinary character,
-// so no text is ever dropped.
+// so no text is ever dropped. Given tags, a "<" whose would-be start tag
+// holds another "<" and is no markup they can parse is an ordinary character
+// too, so that the tags after it are still read as tags.
 //
 // One scanner belongs to one tokenizer on one thread. Not guaranteed: a
 // match attempt that is cut by the window is decided as if the text ended

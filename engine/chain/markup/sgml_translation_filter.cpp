@@ -166,9 +166,55 @@ Token SGMLTranslationFilter::MakeWordToken(std::u16string_view text) {
   return token;
 }
 
+bool SGMLTranslationFilter::MarkupChangesWithin(const std::vector<Token>& sources) const {
+  if (tracker_ == nullptr || sources.size() < 2) return false;
+  std::vector<Token> first;
+  tracker_->GetOpenChain(sources.front(), first);
+  std::vector<Token> chain;
+  bool changes = false;
+  for (auto it = sources.begin() + 1; it != sources.end(); ++it) {
+    if (store_->Text(*it).empty()) return false;
+    if (changes) continue;
+    if (tracker_->GetAttachmentChain(*it, chain)) {
+      changes = true;
+      continue;
+    }
+    tracker_->GetOpenChain(*it, chain);
+    if (!std::equal(chain.begin(), chain.end(), first.begin(), first.end(),
+                    [](Token a, Token b) { return SerialOf(a) == SerialOf(b); }))
+      changes = true;
+  }
+  return changes && !store_->Text(sources.front()).empty();
+}
+
 void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string_view translation,
                                               const engine::WordAlignments& words,
                                               std::vector<WordAnnotation>& annotations) {
+  std::vector<std::vector<Token>> sources(words.size());
+  std::vector<std::size_t> range_counts(words.size());
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    for (const engine::TextRange& range : words[w].source_ranges()) {
+      if (range.start < 0 || range.length <= 0) continue;
+      const std::vector<Token> selected = SelectTokensInRange(
+          piece, static_cast<std::size_t>(range.start), static_cast<std::size_t>(range.length));
+      sources[w].insert(sources[w].end(), selected.begin(), selected.end());
+    }
+    range_counts[w] = words[w].target_ranges().size();
+  }
+  // A word the engine wrote as its source text, whose source tokens stand
+  // in different markup (white space on both sides of an end tag, a word
+  // with a tag inside it), gets one target token per source token, so that
+  // each part comes out in its own markup.
+  const auto split_as_source = [&](std::size_t w, std::u16string_view text) {
+    if (range_counts[w] != 1 || !MarkupChangesWithin(sources[w])) return false;
+    std::u16string source_text;
+    for (const Token token : sources[w]) source_text += store_->Text(token);
+    // White space may have been written as other white space (a line
+    // break as a space).
+    return std::equal(source_text.begin(), source_text.end(), text.begin(), text.end(),
+                      [](char16_t a, char16_t b) { return a == b || (IsSpace(a) && IsSpace(b)); });
+  };
+
   std::vector<Insertion> insertions;
   insertions.reserve(50);
   for (std::size_t w = 0; w < words.size(); ++w) {
@@ -190,9 +236,21 @@ void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string
     if (insertion.end <= start) continue;
     if (start > position)
       output_.push_back(MakeWordToken(translation.substr(position, start - position)));
-    const Token token = MakeWordToken(translation.substr(start, insertion.end - start));
-    output_.push_back(token);
-    targets[insertion.word].push_back(token);
+    const std::u16string_view text = translation.substr(start, insertion.end - start);
+    if (start == insertion.start && split_as_source(insertion.word, text)) {
+      std::size_t offset = 0;
+      for (const Token source : sources[insertion.word]) {
+        const std::size_t size = store_->Text(source).size();
+        const Token token = MakeWordToken(text.substr(offset, size));
+        offset += size;
+        output_.push_back(token);
+        targets[insertion.word].push_back(token);
+      }
+    } else {
+      const Token token = MakeWordToken(text);
+      output_.push_back(token);
+      targets[insertion.word].push_back(token);
+    }
     position = insertion.end;
   }
   if (position < translation.size()) output_.push_back(MakeWordToken(translation.substr(position)));
@@ -200,13 +258,7 @@ void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string
   for (std::size_t w = 0; w < words.size(); ++w) {
     const engine::WordAlignment& word = words[w];
     WordAnnotation annotation;
-    for (const engine::TextRange& range : word.source_ranges()) {
-      if (range.start < 0 || range.length <= 0) continue;
-      const std::vector<Token> selected = SelectTokensInRange(
-          piece, static_cast<std::size_t>(range.start), static_cast<std::size_t>(range.length));
-      annotation.source_tokens.insert(annotation.source_tokens.end(), selected.begin(),
-                                      selected.end());
-    }
+    annotation.source_tokens = std::move(sources[w]);
     if (annotation.source_tokens.empty()) continue;
     annotation.dictionary_id = static_cast<std::uint16_t>(word.GetDictID());
     annotation.target_part_of_speech = static_cast<std::uint16_t>(word.GetTargetPOS());

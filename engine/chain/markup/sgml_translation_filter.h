@@ -21,7 +21,10 @@
 // Target ranges of the word records are cut to the translation; a range that
 // overlaps one before it keeps only its part beyond, and an empty one or one
 // wholly covered by earlier ranges makes no token. A word is annotated only
-// when its source ranges select at least one source token.
+// when its source ranges select at least one source token. A word written as
+// its source text whose source tokens stand in different markup gets one
+// target token per source token, in order, so that each can go back into its
+// own markup.
 //
 // Borrows upstream, allocator, store, annotation store and markup tags. Runs
 // on the thread that steps its chain; exceptions of Translate pass out of
@@ -88,6 +91,9 @@ class SGMLTranslationFilter : public Filter {
   std::vector<Token> SelectTokensInRange(const Piece& piece, std::size_t start,
                                          std::size_t length) const;
   Token MakeWordToken(std::u16string_view text);
+  // Whether the source tokens of one word, none of them empty, do not all
+  // stand in the same markup: another open element, or attached markup.
+  bool MarkupChangesWithin(const std::vector<Token>& sources) const;
 
   WordAnnotationStore* annotations_;
   const MarkupTags* tags_;

@@ -129,8 +129,19 @@ void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {
     leading.push_back(pending_.front());
     pending_.pop_front();
   }
+  // Where each element is last needed among the sentence's tokens.
+  last_use_.clear();
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    Token source = pending_[i];
+    if (ParsesAsMarkup(source) || EndsSentence(source)) continue;
+    FindSourceOfWord(annotations, source, source);
+    std::vector<Token> state;
+    if (!tracker_->GetOpenChain(source, state)) continue;
+    for (const Token open : state) last_use_[SerialOf(open)] = i;
+  }
+  position_ = 0;
   bool first = true;
-  while (!pending_.empty()) {
+  for (; !pending_.empty(); ++position_) {
     const Token token = pending_.front();
     pending_.pop_front();
     if (ParsesAsMarkup(token)) continue;
@@ -151,6 +162,7 @@ void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {
     EmitToken(token, annotations);
     if (SerialOf(token) == SerialOf(end)) break;
   }
+  last_use_.clear();
 }
 
 void HTMLAnnotator::ProcessRemainder(Token end) {
@@ -178,13 +190,15 @@ void HTMLAnnotator::ProcessRemainder(Token end) {
 bool HTMLAnnotator::FindSourceOfWord(const Annotations& annotations, Token token,
                                      Token& source) const {
   for (const WordAnnotation& word : annotations) {
-    const bool found =
-        std::any_of(word.target_tokens.begin(), word.target_tokens.end(),
-                    [&](Token target) { return SerialOf(target) == SerialOf(token); });
-    if (found && !word.source_tokens.empty()) {
-      source = word.source_tokens.front();
-      return true;
-    }
+    const auto found =
+        std::find_if(word.target_tokens.begin(), word.target_tokens.end(),
+                     [&](Token target) { return SerialOf(target) == SerialOf(token); });
+    if (found == word.target_tokens.end() || word.source_tokens.empty()) continue;
+    // A word split into one target token per source token maps them in pairs.
+    const auto index = static_cast<std::size_t>(found - word.target_tokens.begin());
+    source = word.target_tokens.size() == word.source_tokens.size() ? word.source_tokens[index]
+                                                                     : word.source_tokens.front();
+    return true;
   }
   return false;
 }
@@ -205,8 +219,32 @@ std::vector<Token> HTMLAnnotator::OpenState(std::vector<Token> tokens) const {
 
 void HTMLAnnotator::Transition(const std::vector<Token>& state) {
   const std::vector<Token> current = OpenState(current_state_);
-  const std::vector<Token> next = OpenState(state);
-  const std::vector<Token> to_close = Difference(current, next);
+  std::vector<Token> next = OpenState(state);
+  std::vector<Token> to_close = Difference(current, next);
+  // An element whose words the engine moved apart stays open over the words
+  // between them rather than being closed and opened again, when what opens
+  // inside it nests there (comes after it in the source).
+  bool keeps = false;
+  std::vector<Token> kept;
+  std::copy_if(to_close.begin(), to_close.end(), std::back_inserter(kept), [&](Token open) {
+    const auto found = last_use_.find(SerialOf(open));
+    return found != last_use_.end() && found->second > position_;
+  });
+  if (!kept.empty()) {
+    // The elements under the innermost kept one stay open too.
+    std::vector<Token> under;
+    std::copy_if(current.begin(), current.end(), std::back_inserter(under),
+                 [&](Token open) { return !BySerial(kept.back(), open); });
+    const std::vector<Token> to_open = Difference(next, current);
+    if (to_open.empty() || BySerial(kept.back(), to_open.front())) {
+      std::vector<Token> merged;
+      std::set_union(next.begin(), next.end(), under.begin(), under.end(),
+                     std::back_inserter(merged), BySerial);
+      next = std::move(merged);
+      to_close = Difference(current, next);
+      keeps = true;
+    }
+  }
   // End tags of the source that this transition writes: an element the
   // input closed by one of them, without an end tag of its own, gets none.
   std::set<std::uint32_t> closers;
@@ -230,7 +268,7 @@ void HTMLAnnotator::Transition(const std::vector<Token>& state) {
     EmitToken(end_tag, {});
   }
   for (const Token open : Difference(next, current)) EmitToken(open, {});
-  current_state_ = state;
+  current_state_ = keeps ? next : state;
 }
 
 bool HTMLAnnotator::AlreadyEmitted(Token token) {

@@ -1,12 +1,15 @@
 // Puts the markup of the source back around the translated words. For every
 // translated word it finds the word's first source token (through the word
-// annotations of its sentence), asks the element state tracker which
+// annotations of its sentence; a word split into one target token per source
+// token takes each token's own), asks the element state tracker which
 // elements were open at that token, and emits the end and start tags that
 // move from the markup of the previous output token to that one. Start tags
 // come out as the source's own tokens, end tags as the source's where the
 // tracker knows them, else new ones; an element the input closed only by the
-// end tag of an enclosing one gets no end tag of its own. Markup that
-// enclosed no text travels, once, with the token it was attached to, and
+// end tag of an enclosing one gets no end tag of its own. An element whose
+// words the engine moved apart stays open over the words between them, so
+// that it comes out once, when what those words open nests inside it.
+// Markup that enclosed no text travels, once, with the token it was attached to, and
 // before the white space that followed it in the source; markup of the
 // sentence that no word carried comes out before or after the translation. Source tokens passed
 // on untranslated (the white space around a sentence's text) keep the
@@ -24,6 +27,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -52,6 +56,8 @@ class HTMLAnnotator final : public Filter {
   void ProcessSentence(Token end, const Annotations& annotations);
   // The tokens after the last sentence, passed on as they stood.
   void ProcessRemainder(Token end);
+  // The source token a translated word stands for: its word's first, or the
+  // one paired with it when the word has one target token per source token.
   bool FindSourceOfWord(const Annotations& annotations, Token token, Token& source) const;
   void SwitchMarkupFor(Token token, const Annotations& annotations);
   void Transition(const std::vector<Token>& state);
@@ -83,6 +89,10 @@ class HTMLAnnotator final : public Filter {
   std::set<std::uint32_t> emitted_;
   // Serials of the tokens written as parts of attachment chains.
   std::set<std::uint32_t> attached_emitted_;
+  // While a sentence is rebuilt: the index among its tokens of the last one
+  // inside each element (by serial), and the index of the token at hand.
+  std::map<std::uint32_t, std::size_t> last_use_;
+  std::size_t position_ = 0;
 };
 
 }  // namespace pellam::chain

@@ -244,11 +244,35 @@ TEST_F(MarkupRoadTest, PagesComeBackAsTheyWentIn) {
       {"a reference run into digits", u"<p>&copy2008 Pellam.</p>", u"<p>&copy;2008 Pellam.</p>"},
       // White space stays where it stood around inline markup.
       {"a space before a span of no text", u"<p>Hello <span><img src=x></span> world.</p>", u""},
+      {"spaces on both sides of an end tag", u"<p><a href=\"1\">&nbsp;en&nbsp;</a> | fr</p>", u""},
+      {"a line break and a space on both sides of a start tag",
+       u"<p>de |\n<a href=\"2\">&nbsp;en&nbsp;</a></p>", u"<p>de | <a href=\"2\">&nbsp;en&nbsp;</a></p>"},
+      // Markup inside what the engine takes for one word stays inside it.
+      {"a superscript after a digit", u"<p>It has 2<sup>32</sup> values.</p>", u""},
+      {"two spans inside one word",
+       u"<p>Since <span>v14.3.0</span><span>Deprecated</span> now.</p>", u""},
+      {"a comment inside a word", u"<p>Wo<!-- c -->rd here.</p>", u""},
+      // CODE inside CODE: the region ends with the outer end tag.
+      {"nested CODE", u"<p><code>a <code>b</code> c\n  d</code> e.</p>\n", u""},
+      // A "<" that starts no tag is text and takes in no tag after it.
+      {"a less-than sign before a line break", u"<pre>a <\nb</pre>\n<p>Next.</p>\n",
+       u"<pre>a &lt;\nb</pre>\n<p>Next.</p>\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ToUtf8(TranslatePlain(c.input)), ToUtf8(c.output.empty() ? c.input : c.output));
   }
+}
+
+// The engine writes "2.0" of a link's text as two words with another word
+// between them: the link stays open over it instead of coming out twice.
+TEST_F(MarkupRoadTest, AnElementWhoseWordsTheEngineMovesApartComesOutOnce) {
+  const std::u16string input =
+      u"<p>この文書は <a href=\"x\">Apache License, Version 2.0</a> のライセンスで提供されています。</p>";
+  const std::u16string output = TranslatePlain(input);
+  EXPECT_EQ(TagCounts(output), TagCounts(input)) << ToUtf8(output);
+  EXPECT_LT(output.find(u"<a href"), output.find(u"2.")) << ToUtf8(output);
+  EXPECT_LT(output.find(u"0</a>"), output.find(u"</p>")) << ToUtf8(output);
 }
 
 TEST_F(MarkupRoadTest, ANulCharacterDoesNotEndTheTranslation) {

@@ -186,6 +186,15 @@ TEST(NoTranslateTest, RegionEndsAtATagTheElementCannotContain) {
                           Typed{token_type::kStartTranslating, u""}, Typed{kWord, u"y"}));
 }
 
+TEST(NoTranslateTest, CodeInsideCodeEndsWithTheOuterEndTag) {
+  InputChain chain(u"<CODE>x<CODE>y</CODE>z</CODE>w");
+  EXPECT_THAT(chain.AsTyped(chain.Run(chain.marks_)),
+              ElementsAre(Typed{token_type::kStopTranslating, u""}, Typed{kStart, u"<CODE>"},
+                          Typed{kWord, u"x"}, Typed{kStart, u"<CODE>"}, Typed{kWord, u"y"},
+                          Typed{kEnd, u"</CODE>"}, Typed{kWord, u"z"}, Typed{kEnd, u"</CODE>"},
+                          Typed{token_type::kStartTranslating, u""}, Typed{kWord, u"w"}));
+}
+
 TEST(NoTranslateTest, OpenRegionAtTheEndIsStillCollected) {
   InputChain chain(u"<CODE>x");
   const std::vector<Token> tokens = chain.Run(chain.regions_filter_);
