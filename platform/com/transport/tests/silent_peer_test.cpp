@@ -3,9 +3,12 @@
 // others, and the calls beyond its share are refused at once.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/com/co_runtime.h"
 #include "platform/com/dispatch.h"
@@ -117,11 +120,18 @@ TEST(SilentPeerTest, APeerParkingHundredsOfCallsLeavesOthersServed) {
   // The peer gets its share of the server's threads, and no more: the rest
   // are refused at once.
   ASSERT_TRUE(peer->WaitParked(bus::kMaxCallsPerPeer));
+  // The refusals are on their way back; the bound only ends a failing run.
   int refused = 0;
-  for (auto& call : parked) {
-    if (!call.Done()) continue;
-    const bus::Reply reply = call.Take();
-    if (reply.error_name == bus::kErrorBusy) ++refused;
+  std::vector<bool> taken(parked.size(), false);
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (refused < kCalls - bus::kMaxCallsPerPeer - 1 &&
+         std::chrono::steady_clock::now() < deadline) {
+    for (std::size_t i = 0; i < parked.size(); ++i) {
+      if (taken[i] || !parked[i].Done()) continue;
+      taken[i] = true;
+      if (parked[i].Take().error_name == bus::kErrorBusy) ++refused;
+    }
+    std::this_thread::sleep_for(10ms);
   }
   EXPECT_GE(refused, kCalls - bus::kMaxCallsPerPeer - 1);
 
