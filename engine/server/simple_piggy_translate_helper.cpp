@@ -35,13 +35,14 @@ std::u16string SimplePiggyTranslateHelper::ReadNextSentence() {
   if (!sentences_ && !stream_) {
     ComPtr<IPOSSettingTranslationSource> ready_made;
     if (source_ && SUCCEEDED(source_.As(&ready_made))) {
-      sentences_ = std::make_unique<chain::TranslationSourceReader>(source_.Get());
+      sentences_ = std::make_unique<chain::TranslationSourceReader>(
+          source_.Get(), chain::PartOfSpeechArrays::kIgnored);
     } else {
       stream_ = std::make_unique<chain::SentenceLexer::InputCharStreamFromDispatch>(source_.Get());
     }
   }
-  // The reader checks the part-of-speech arrays that come with a sentence;
-  // nothing here uses them.
+  // The part-of-speech arrays that come with a sentence are not used here,
+  // so their shape does not matter either.
   if (sentences_) return sentences_->Read().text;
   try {
     return grabber_.GrabNextSentence(*stream_);

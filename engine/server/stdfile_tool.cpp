@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/fs/atomic_file.h"
+#include "platform/fs/file_paths.h"
 
 namespace pellam::engine {
 namespace {
@@ -22,7 +23,7 @@ std::span<const BYTE> Bytes(const std::string& text) {
 
 bool StdfileTool::ReadLines(const std::filesystem::path& path, std::vector<std::string>& lines) {
   try {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(ResolvePathIgnoringCase(path), std::ios::binary);
     if (!in) return false;
     std::string line;
     // A line counts only when its line end was read.
@@ -39,7 +40,7 @@ bool StdfileTool::ReadLines(const std::filesystem::path& path, std::vector<std::
 bool StdfileTool::WriteLines(const std::filesystem::path& path,
                              const std::vector<std::string>& lines) {
   try {
-    WriteFileAtomically(path, Bytes(Joined(lines)));
+    WriteFileAtomically(ResolvePathIgnoringCase(path), Bytes(Joined(lines)));
     return true;
   } catch (...) {
     return false;
@@ -49,16 +50,17 @@ bool StdfileTool::WriteLines(const std::filesystem::path& path,
 bool StdfileTool::AppendLines(const std::filesystem::path& path,
                               const std::vector<std::string>& lines) {
   try {
+    const std::filesystem::path file = ResolvePathIgnoringCase(path);
     std::string text;
     std::error_code error;
-    if (std::filesystem::exists(path, error)) {
-      std::ifstream in(path, std::ios::binary);
+    if (std::filesystem::exists(file, error)) {
+      std::ifstream in(file, std::ios::binary);
       if (!in) return false;
       text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
       if (in.bad()) return false;
     }
     text += Joined(lines);
-    WriteFileAtomically(path, Bytes(text));
+    WriteFileAtomically(file, Bytes(text));
     return true;
   } catch (...) {
     return false;

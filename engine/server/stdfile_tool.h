@@ -3,6 +3,7 @@
 // are handed out without their line end; empty lines are skipped, and a last
 // line without a line end is not returned. Writes go through a temporary
 // file renamed over the target, so a failed write leaves the old file whole.
+// Names are found ignoring case, so a file keeps the case it has on disk.
 // Stateless; any thread, but two writers of one file race.
 #pragma once
 

@@ -6,6 +6,7 @@
 #include "common/errors/exception_report.h"
 #include "common/paths/user_data_paths.h"
 #include "common/style/preferences_accessor.h"
+#include "engine/chain/source/translation_source_reader.h"
 #include "engine/server/markup/translation_context.h"
 #include "engine/server/translation_engine_specification.h"
 #include "engine/server/translation_job.h"
@@ -272,6 +273,9 @@ HRESULT TranslationEngine::BuildContext(IDispatch* initial_context, IDispatch* s
   try {
     ComPtr<IDispatch> preferences = Preferences();
     const PreferencesAccessor accessor(preferences.Get());
+    // A context is built over a source whatever the style: without one the
+    // call fails, also where a plain style would read nothing from it.
+    (void)chain::TranslationSourceReader(source, chain::PartOfSpeechArrays::kIgnored);
     const std::vector<std::u16string> initial = ReadContextStrings(initial_context);
     std::vector<std::u16string> strings;
     if (accessor.GetBoolPreference("HTML") || accessor.GetBoolPreference("SGML")) {

@@ -25,6 +25,16 @@ int32_t ClampToInt(std::size_t count) {
   return static_cast<int32_t>(std::min<std::size_t>(count, std::numeric_limits<int32_t>::max()));
 }
 
+// The strings of a start context; one that cannot give them all counts as
+// none, and the translation runs without context.
+std::vector<std::u16string> StartContextStrings(IDispatch* context) {
+  try {
+    return ReadContextStrings(context);
+  } catch (...) {
+    return {};
+  }
+}
+
 }  // namespace
 
 std::vector<std::u16string> ReadContextStrings(IDispatch* context) {
@@ -98,7 +108,7 @@ void TranslationJob::RequestStop() noexcept {
 
 void TranslationJob::RunMarkup() {
   CxXSGMLTranslationChainHelper helper(source_.Get(), preferences_.Get(), sink_.Get(),
-                                       progress_.Get(), ReadContextStrings(start_context_.Get()),
+                                       progress_.Get(), StartContextStrings(start_context_.Get()),
                                        error_interface_.Get());
   // Withdraws the helper before it is destroyed, however the run ends. The
   // job's count of consumed characters belongs to the plain loop: a markup

@@ -12,6 +12,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"
+#include "platform/com/safearray.h"
 #include "platform/com/variant.h"
 
 namespace pellam::chain::testing {
@@ -40,6 +41,15 @@ class ChunkSource final : public ComObject<ChunkSource, DispatchImpl<ITranslatio
   std::size_t next_ = 0;
   HRESULT fail_;
 };
+
+// A VARIANT holding a vector of `count` elements of `vt`, as a part-of-speech
+// array of a sentence.
+inline Variant VectorVariant(VARTYPE vt, ULONG count) {
+  Variant v;
+  v->parray = SafeArray::Vector(vt, count).Detach();
+  v->vt = VT_ARRAY | vt;
+  return v;
+}
 
 class SentenceSource final
     : public ComObject<SentenceSource, DispatchImpl<IPOSSettingTranslationSource>> {

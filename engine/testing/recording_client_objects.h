@@ -1,7 +1,7 @@
 // A client's sink and progress objects for the translation tests: they record
 // what the worker hands them, and the progress object lets a test wait for
-// Done and run something inside it. Thread-safe: the worker writes, the test
-// reads.
+// Done and run something inside it; a start context that cannot be read. Thread-safe: the worker
+// writes, the test reads.
 #pragma once
 
 #include <chrono>
@@ -133,6 +133,22 @@ class RecordingProgress final
   int done_ = 0;
   std::vector<INT> notes_;
   std::vector<std::u16string> events_;
+};
+
+// A start context that counts strings it cannot give: every GetString fails
+// with `failure`.
+class UnreadableContext final
+    : public ComObject<UnreadableContext, DispatchImpl<IStringArrayTranslationContext>> {
+ public:
+  explicit UnreadableContext(HRESULT failure) : failure_(failure) {}
+  HRESULT GetStringCount(UINT* count) override {
+    *count = 2;
+    return S_OK;
+  }
+  HRESULT GetString(UINT, BSTR*) override { return failure_; }
+
+ private:
+  const HRESULT failure_;
 };
 
 }  // namespace pellam::engine::testing

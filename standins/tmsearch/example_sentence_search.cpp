@@ -5,6 +5,7 @@
 
 #include "platform/base/win_error.h"
 #include "platform/fs/atomic_file.h"
+#include "platform/fs/file_paths.h"
 #include "platform/text/utf.h"
 #include "standins/tmsearch/similarity.h"
 
@@ -26,7 +27,8 @@ std::optional<std::string> ReadFile(std::u16string_view path) {
   auto name = Utf16ToUtf8(path, BadUnits::kRefuse);
   if (!name) return std::nullopt;
   try {
-    auto bytes = ReadWholeFile(*name);
+    // The suite names its files without minding their case.
+    auto bytes = ReadWholeFile(ResolvePathIgnoringCase(*name));
     return std::string(bytes.begin(), bytes.end());
   } catch (const std::system_error&) {
     return std::nullopt;

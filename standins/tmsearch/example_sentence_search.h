@@ -32,7 +32,8 @@ class ExampleSentenceSearch {
   ExampleSentenceSearch(const ExampleSentenceSearch&) = delete;
   ExampleSentenceSearch& operator=(const ExampleSentenceSearch&) = delete;
 
-  // Reads the file at `path` (UTF-16). *result is 1 when it is open, else 0.
+  // Reads the file at `path` (UTF-16; its parts found ignoring case). *result
+  // is 1 when it is open, else 0.
   // A missing file gives HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), a damaged
   // one HRESULT_FROM_WIN32(ERROR_INVALID_DATA); what was open before stays
   // open then.

@@ -1,7 +1,8 @@
 // A character stream over a client's source object: each refill appends the
 // next chunk or sentence the source returns, as it is (no newline
-// conversion), until the source returns an empty text. Releases the source
-// with the stream. Runs on the thread of its request; not thread-safe.
+// conversion), until the source returns an empty text; part-of-speech arrays
+// that come with a sentence are ignored. Releases the source with the stream. Runs on the thread of
+// its request; not thread-safe.
 #pragma once
 
 #include "engine/chain/input_char_stream.h"
@@ -13,7 +14,8 @@ class InputCharStreamFromDispatch : public InputCharStream {
  public:
   // Throws HresultException(E_INVALIDARG) for a null source and
   // HresultException(E_NOINTERFACE) when it is no source.
-  explicit InputCharStreamFromDispatch(IUnknown* source) : reader_(source) {}
+  explicit InputCharStreamFromDispatch(IUnknown* source)
+      : reader_(source, PartOfSpeechArrays::kIgnored) {}
 
  protected:
   void Refill() override { AppendText(reader_.Read().text); }

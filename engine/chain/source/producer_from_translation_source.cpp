@@ -28,7 +28,9 @@ void NewlinesToLf(std::u16string& text, std::vector<std::pair<std::size_t, bool>
 ProducerFromITranslationSource::ProducerFromITranslationSource(IUnknown* source,
                                                                TokenAllocator* allocator,
                                                                bool sentence_mode)
-    : Producer(allocator), reader_(source), sentence_mode_(sentence_mode) {}
+    : Producer(allocator),
+      reader_(source, PartOfSpeechArrays::kChecked),
+      sentence_mode_(sentence_mode) {}
 
 Token ProducerFromITranslationSource::Produce() {
   Fill();

@@ -36,7 +36,8 @@ void CheckPartOfSpeechArrays(const VARIANT& start, const VARIANT& length, const 
 
 }  // namespace
 
-TranslationSourceReader::TranslationSourceReader(IUnknown* source) {
+TranslationSourceReader::TranslationSourceReader(IUnknown* source, PartOfSpeechArrays arrays)
+    : arrays_(arrays) {
   if (!source) throw HresultException(E_INVALIDARG);
   ComPtr<IUnknown> object(source);
   if (FAILED(object.As(&sentences_)) && FAILED(object.As(&characters_)))
@@ -50,7 +51,7 @@ TranslationSourceReader::Piece TranslationSourceReader::Read() {
     Variant start, length, pos;
     Check(
         sentences_->ReadSentence(text.Receive(), start.Receive(), length.Receive(), pos.Receive()));
-    CheckPartOfSpeechArrays(*start, *length, *pos);
+    if (arrays_ == PartOfSpeechArrays::kChecked) CheckPartOfSpeechArrays(*start, *length, *pos);
     piece.sentence = true;
   } else {
     Check(characters_->ReadCharacters(text.Receive()));

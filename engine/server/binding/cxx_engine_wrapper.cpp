@@ -10,6 +10,7 @@
 #include "engine/server/binding/engine_word_records.h"
 #include "engine/server/stdfile_tool.h"
 #include "platform/com/com_guard.h"
+#include "platform/fs/file_paths.h"
 
 namespace pellam::engine {
 
@@ -433,7 +434,7 @@ std::vector<std::string> CxXEngineWrapper::TechnicalDictionaryFolders(
     const std::optional<std::u16string> name =
         DictionaryBaseName(AnsiToWide(line.substr(0, tab), 0));
     if (!name) continue;
-    const std::filesystem::path candidate = engine_folder_ / *name;
+    const std::filesystem::path candidate = ResolvePathIgnoringCase(engine_folder_ / *name);
     std::error_code error;
     if (std::filesystem::is_directory(candidate, error)) {
       folders.push_back(WideToAnsiString(candidate.u16string()));
@@ -448,7 +449,9 @@ std::string CxXEngineWrapper::UserDictionaryFolder(std::u16string_view reference
   if (profile_.pair.user_data_folder.empty()) return {};
   const std::string data = GetUserDataFolder(profile_.pair.user_data_folder);
   if (data.empty()) return {};
-  const std::string folder = data + "/" + WideToAnsiString(*name);
+  // An existing folder of the name in another case is the same dictionary.
+  const std::string folder =
+      ResolvePathIgnoringCase(std::filesystem::path(data) / WideToAnsiString(*name)).string();
   CreateDirectoryPath(folder);
   return folder;
 }

@@ -1,5 +1,6 @@
 #include "engine/server/binding/user_tma.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include "common/languages/code_page_conversion.h"
@@ -7,6 +8,7 @@
 #include "engine/chain/text_offset_adjuster.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/transport/class_registration.h"
+#include "platform/fs/file_paths.h"
 
 namespace pellam::engine {
 namespace {
@@ -25,7 +27,10 @@ bool UserTMA::Open(std::string_view language_pair, std::string_view reference) {
   if (folder_.empty()) return false;
   std::string name(reference);
   if (IsFileURL(name.c_str())) name.erase(0, kFilePrefix.size());
-  const std::string path = GetUserDataFolder(folder_) + "/" + name;
+  // The file may be on disk under another mix of case (start-up copies the
+  // shipped file under the name it ships with).
+  const std::string path =
+      ResolvePathIgnoringCase(std::filesystem::path(GetUserDataFolder(folder_)) / name).string();
   if (!std::ifstream(path, std::ios::binary).is_open()) return false;
   language_pair_ = language_pair;
   path_ = path;

@@ -1,12 +1,12 @@
 #include "engine/server/markup/halvorn_sgml_document.h"
 
 #include "engine/chain/markup/sgml_doc_type_consumer.h"
+#include "engine/chain/source/producer_from_translation_source.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_guard.h"
 
 namespace pellam::engine {
-HalvornSGMLDocument::HalvornSGMLDocument(IDispatch* source)
-    : producer_(source, &allocator_, false) {}
+HalvornSGMLDocument::HalvornSGMLDocument(IDispatch* source) : source_(source) {}
 
 ComPtr<IDispatch> HalvornSGMLDocument::Create(IDispatch* source) {
   auto document = MakeComObject<HalvornSGMLDocument>(source);
@@ -21,7 +21,8 @@ HRESULT HalvornSGMLDocument::GetDocType(BSTR* public_doc_type_id) {
     // The source is read once: a read that failed part-way cannot be repeated.
     computed_ = true;
     failure_ = GuardComCall(E_FAIL, [&] {
-      doc_type_ = chain::ReadSGMLPublicDocType(producer_, allocator_);
+      chain::ProducerFromITranslationSource producer(source_.Get(), &allocator_, false);
+      doc_type_ = chain::ReadSGMLPublicDocType(producer, allocator_);
       return S_OK;
     });
   }

@@ -107,13 +107,18 @@ TEST_F(PlainRoadTest, AFancySinkGetsWordRecordsAndTheLengthAsRead) {
   EXPECT_EQ(written[0].words[1].source_ranges(), (std::vector<TextRange>{{4, 1}}));
 }
 
+// The part-of-speech arrays that come with a sentence are not used, so
+// arrays of any shape are no reason to stop.
 TEST_F(PlainRoadTest, ReadyMadeSentencesAreTakenAsTheyComeAndCountNothing) {
   std::vector<SentenceSource::Sentence> sentences;
-  const std::vector<std::u16string> texts{u"First one. Still first.", u"   Spaced out.\n",
-                                          u" \t\n"};
-  for (const std::u16string& text : texts) {
-    sentences.push_back({text, {}, {}, {}});
-  }
+  sentences.push_back({u"First one. Still first.", {}, {}, {}});
+  sentences.push_back({u"   Spaced out.\n", chain::testing::VectorVariant(VT_I4, 2),
+                       chain::testing::VectorVariant(VT_I4, 3),
+                       chain::testing::VectorVariant(VT_BSTR, 2)});  // lengths differ
+  sentences.push_back({u" \t\n", Variant(LONG{3}), chain::testing::VectorVariant(VT_I2, 1),
+                       Variant()});  // no arrays at all
+  std::vector<std::u16string> texts;
+  for (const auto& sentence : sentences) texts.push_back(sentence.text);
   const auto source = MakeComObject<SentenceSource>(std::move(sentences));
   const auto sink = MakeComObject<PlainRecordingSink>();
   const auto progress = MakeComObject<RecordingProgress>(0.0f);

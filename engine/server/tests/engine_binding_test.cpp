@@ -192,16 +192,22 @@ TEST_F(EngineBindingTest, DictionaryFoldersOfAStyle) {
       << "Computer\tfile:///Tech.tdjct\r\n"
       << "Missing\tfile:///Tech.tdjct\r\n"
       << "Medical\tfile:///TECH.tdjct\r\n"
-      << "file:///Finance.tdjct\tfile:///Tech.tdjct\r\n";
+      << "file:///Finance.tdjct\tfile:///Tech.tdjct\r\n"
+      << "COMPUTER\tfile:///Upper.tdjct\r\n";
   CxXEngineWrapper wrapper(JCtEngineProfile(), program);
   EXPECT_EQ(
       wrapper.TechnicalDictionaryFolders(u"file:///Tech.tdjct"),
       (std::vector<std::string>{(engine / "Computer").string(), (engine / "Finance").string()}));
   EXPECT_TRUE(wrapper.TechnicalDictionaryFolders(u"file:///Other.tdjct").empty());
+  EXPECT_EQ(wrapper.TechnicalDictionaryFolders(u"file:///Upper.tdjct"),
+            std::vector<std::string>{(engine / "Computer").string()})
+      << "a folder named in another case is the folder on disk";
 
   const std::string user = wrapper.UserDictionaryFolder(u"file:///User.zdujct");
   EXPECT_EQ(fs::path(user), fs::path(GetUserDataFolder("JCtTranslation")) / "User");
   EXPECT_TRUE(fs::is_directory(user));
+  EXPECT_EQ(wrapper.UserDictionaryFolder(u"file:///USER.zdujct"), user)
+      << "the user's folder under another case, not a second one";
   EXPECT_EQ(wrapper.LearningFolder(u"file:///User.lrnjct"), fs::path(user).u16string());
   EXPECT_TRUE(wrapper.UserDictionaryFolder(u"file:///..").empty());
 }

@@ -23,6 +23,7 @@
 #include "engine/testing/engine_client.h"
 #include "interfaces/engine_pairs.h"
 #include "interfaces/translation_engine.h"
+#include "platform/com/bstr.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/invoke_by_name.h"
@@ -443,6 +444,25 @@ TEST(EngineProcessTest, DefaultExamplesAreCopiedOnceAndNeverOverAnotherCase) {
   CreateEngine().reset();
   EXPECT_EQ(read(folder / "_PellamUser.zdmjct"), "the user's own");
   EXPECT_FALSE(fs::exists(folder / "_PELLAMUSER.zdmjct"));
+}
+
+// From the copy start-up makes to the search the translation opens, under
+// the names the programs use: the shipped example pair is the translation.
+TEST(EngineProcessTest, AFreshInstallationTranslatesByTheShippedExamples) {
+  namespace fs = std::filesystem;
+  ASSERT_EQ(std::system((kBin + "/P21MultiTMASearch -RegServer").c_str()), 0);
+  ASSERT_EQ(RunServer("-RegServer"), 0);
+  ASSERT_TRUE(ServerEnds(30s));
+  fs::remove_all(ShellFolderPath(ShellFolder::kPersonal) / "JCtTranslation" / "TMA");
+  ComPtr<IDispatch> engine = CreateEngine();
+  ASSERT_TRUE(engine);
+  ComPtr<ITranslationEngine3> typed;
+  ASSERT_EQ(engine.As(&typed), S_OK);
+  Bstr translated;
+  ASSERT_EQ(typed->Translate(Bstr(u"今日はいい天気ですね。").Get(), translated.Receive()), S_OK);
+  EXPECT_EQ(translated.view(), u"今天天氣真好啊。");
+  ASSERT_EQ(typed->Translate(Bstr(u"私は学生です。").Get(), translated.Receive()), S_OK);
+  EXPECT_EQ(translated.view(), u"我是學生。") << "other sentences go through the engine";
 }
 
 TEST(EngineProcessTest, ScriptDrivesTheEngine) {

@@ -9,10 +9,12 @@
 #include <thread>
 
 #include "common/paths/user_data_paths.h"
+#include "common/server/engine_profile.h"
 #include "engine/server/binding/user_tma.h"
 #include "engine/server/tests/engine_binding_fixture.h"
 #include "platform/com/class_factory.h"
 #include "platform/registry/reg_key.h"
+#include "platform/text/utf.h"
 
 namespace pellam::engine {
 namespace {
@@ -123,6 +125,18 @@ TEST_F(ExampleSentenceTest, OpenNeedsTheFileAndAnOpenAnswerOfOne) {
   UserTMA opened(kExampleFolder);
   ASSERT_TRUE(opened.Open("Japanese to ChineseT", "_PellamUser.zdmjct"));
   EXPECT_EQ(fs::path(opened.path()), file_);
+}
+
+// Start-up copies the shipped file under the name it ships with; the default
+// style names it in another mix of case.
+TEST_F(ExampleSentenceTest, TheShippedFileOpensByTheNameInTheDefaultStyle) {
+  const EngineProfile& profile = JCtEngineProfile();
+  fs::remove(file_);
+  file_ = file_.parent_path() / profile.DefaultExamplesFile();
+  std::ofstream(file_) << "examples";
+  UserTMA tma(profile.ExampleFolder());
+  ASSERT_TRUE(tma.Open(profile.LanguagePair(), ToUtf8(profile.DefaultExamplesReference())));
+  EXPECT_EQ(fs::path(tma.path()), file_);
 }
 
 TEST_F(ExampleSentenceTest, SearchAnswers) {

@@ -95,5 +95,30 @@ TEST(MarkupContextProcessTest, DocumentTypesAndContextsReadTheClientsText) {
   EXPECT_TRUE(ServerEnds(30s));
 }
 
+// Without a source the analyzer still hands out a document, which cannot
+// read; a context cannot be built, not even under a plain style.
+TEST(MarkupContextProcessTest, WithoutASourceTheDocumentComesAndTheContextFails) {
+  ComPtr<IDispatch> engine = RegisterAndCreateEngine();
+  ASSERT_TRUE(engine);
+  ComPtr<IHalvornFileAnalyzer> analyzer;
+  ASSERT_EQ(engine.As(&analyzer), S_OK);
+  ComPtr<IDispatch> document;
+  ASSERT_EQ(analyzer->AnalyzeFile(Bstr(u"book.sgm").Get(), nullptr, document.GetAddressOf()), S_OK);
+  ASSERT_TRUE(document);
+  ComPtr<IHalvornSGMLDocument> typed_document;
+  ASSERT_EQ(document.As(&typed_document), S_OK);
+  Bstr id;
+  EXPECT_EQ(typed_document->GetDocType(id.Receive()), E_INVALIDARG);
+
+  ComPtr<ITranslationContextProducer> contexts;
+  ASSERT_EQ(engine.As(&contexts), S_OK);
+  LONG has_context = -1;
+  ASSERT_EQ(contexts->HasContext(&has_context), S_OK);
+  ASSERT_EQ(has_context, 0) << "the default style is plain";
+  ComPtr<IDispatch> context;
+  EXPECT_EQ(contexts->BuildContext(nullptr, nullptr, context.GetAddressOf()), E_FAIL);
+  EXPECT_FALSE(context);
+}
+
 }  // namespace
 }  // namespace pellam

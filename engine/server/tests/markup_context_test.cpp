@@ -81,7 +81,8 @@ TEST(HalvornSGMLDocumentTest, ConcurrentFirstCallsShareOneRead) {
   EXPECT_EQ(source->reads, reads);
 }
 
-TEST(HalvornSGMLDocumentTest, CreationNeedsASourceAndHoldsTheServer) {
+// Without a source there is still a document; its first read tells.
+TEST(HalvornSGMLDocumentTest, ADocumentWithoutASourceFailsItsReadsAndHoldsTheServer) {
   const struct {
     IDispatch* source;
     HRESULT hr;
@@ -90,19 +91,16 @@ TEST(HalvornSGMLDocumentTest, CreationNeedsASourceAndHoldsTheServer) {
       {static_cast<ITranslationSink*>(MakeComObject<NotASource>().Detach()), E_NOINTERFACE},
   };
   for (const auto& c : cases) {
-    try {
-      HalvornSGMLDocument::Create(c.source);
-      ADD_FAILURE() << "created";
-    } catch (const HresultException& e) {
-      EXPECT_EQ(e.hr(), c.hr);
-    }
+    const ULONG before = ServerProcessLockCount();
+    ComPtr<IDispatch> document = HalvornSGMLDocument::Create(c.source);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(ServerProcessLockCount(), before + 1);
+    EXPECT_EQ(DocType(document.Get(), c.hr), u"");
+    EXPECT_EQ(DocType(document.Get(), c.hr), u"");
+    document.reset();
+    EXPECT_EQ(ServerProcessLockCount(), before);
     if (c.source) c.source->Release();
   }
-  const ULONG before = ServerProcessLockCount();
-  ComPtr<IDispatch> document = HalvornSGMLDocument::Create(AsSource(ChunkSource::Split(u"", 1)));
-  EXPECT_EQ(ServerProcessLockCount(), before + 1);
-  document.reset();
-  EXPECT_EQ(ServerProcessLockCount(), before);
 }
 
 class MarkupContextTest : public ::testing::Test {
@@ -241,9 +239,15 @@ TEST_F(MarkupContextTest, FailuresAreReportedAndEndTheCall) {
   auto failing = MakeComObject<ChunkSource>(Strings{u"<p>te", u"xt"}, E_ACCESSDENIED);
   EXPECT_EQ(Context(AsSource(failing), {}, E_FAIL), Strings{});
   EXPECT_EQ(Context(nullptr, {}, E_FAIL), Strings{});
+  // A plain style reads nothing, but still needs a source to read from.
+  preferences_->values = {{u"HTML", u"0"}};
+  EXPECT_EQ(Context(nullptr, {}, E_FAIL), Strings{});
+  auto not_a_source = MakeComObject<NotASource>();
+  EXPECT_EQ(Context(static_cast<ITranslationSink*>(not_a_source.Get()), {}, E_FAIL), Strings{});
   const auto reports = errors_->reports();
-  ASSERT_EQ(reports.size(), 3u);
-  for (const auto& [index, hr] : {std::pair{1, E_ACCESSDENIED}, std::pair{2, E_INVALIDARG}}) {
+  ASSERT_EQ(reports.size(), 5u);
+  for (const auto& [index, hr] : {std::pair{1, E_ACCESSDENIED}, std::pair{2, E_INVALIDARG},
+                                  std::pair{3, E_INVALIDARG}, std::pair{4, E_NOINTERFACE}}) {
     EXPECT_EQ(reports[index].severity, 3);
     EXPECT_EQ(reports[index].code, 13);
     EXPECT_EQ(reports[index].arguments[0]->scode, hr);
@@ -263,7 +267,9 @@ TEST_F(MarkupContextTest, TheAnalyzerHandsOutADocumentForSgmlFilesOnly) {
   ASSERT_TRUE(document);
   EXPECT_EQ(DocType(document.Get()), u"-//A//EN");
   EXPECT_EQ(engine_->AnalyzeFile(Bstr(u"a.sgm").Get(), nullptr, document.ReleaseAndGetAddressOf()),
-            E_INVALIDARG);
+            S_OK);
+  ASSERT_TRUE(document) << "a document even without a source";
+  EXPECT_EQ(DocType(document.Get(), E_INVALIDARG), u"");
 }
 
 }  // namespace

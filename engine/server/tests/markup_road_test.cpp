@@ -414,6 +414,27 @@ TEST_F(MarkupRoadTest, ASecondPieceContinuesInsideTheElementsTheFirstLeftOpen) {
   EXPECT_EQ(ContextAfter(inner), (std::vector<std::u16string>{u"<EM>", u""}));
 }
 
+// A start context that cannot be read is as none: the text is translated
+// without context strings, and nothing is reported.
+TEST_F(MarkupRoadTest, AStartContextThatCannotBeReadIsIgnored) {
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+  {
+    const auto start_context = MakeComObject<testing::UnreadableContext>(E_ACCESSDENIED);
+    const auto sink = MakeComObject<PlainRecordingSink>();
+    const auto progress = MakeComObject<RecordingProgress>();
+    const auto errors = MakeComObject<RecordingErrorSink>();
+    const auto background = MakeComObject<BackgroundTranslation>();
+    ASSERT_EQ(background->Start(StyleObject(), ChunkSource::Split(u"<P>私たちの学校</P>", 4).Get(),
+                                sink.Get(), progress.Get(), errors.Get(),
+                                static_cast<IStringArrayTranslationContext*>(start_context.Get())),
+              S_OK);
+    ASSERT_TRUE(progress->WaitDone());
+    EXPECT_EQ(sink->text(), u"<P>我們的學校</P>");
+    EXPECT_TRUE(errors->reports().empty());
+  }
+  CoUninitialize();
+}
+
 TEST_F(MarkupRoadTest, InlineMarkupSurroundsItsTranslatedWord) {
   EXPECT_EQ(TranslatePlain(u"<P>私たちの<EM>学校</EM>\n</P>"), u"<P>我們的<EM>學校</EM>\n</P>");
 }

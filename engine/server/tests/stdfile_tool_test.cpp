@@ -69,6 +69,23 @@ TEST_F(StdfileToolTest, WriteAndAppendEndLinesWithCrLf) {
   EXPECT_EQ(Read(fresh), "x\r\n");
 }
 
+// The suite names its files in whatever case it likes: the file on disk is
+// read, replaced and extended, and keeps its own name.
+TEST_F(StdfileToolTest, NamesMatchTheFileOnDiskIgnoringCase) {
+  fs::create_directories(folder_ / "Sub");
+  const fs::path on_disk = folder_ / "Sub" / "TechDictsMapJCt.hninf";
+  const fs::path named = folder_ / "SUB" / "techdictsmapjct.HNINF";
+  Write(on_disk, "a\r\n");
+  std::vector<std::string> lines;
+  EXPECT_TRUE(tool_.ReadLines(named, lines));
+  EXPECT_EQ(lines, std::vector<std::string>{"a"});
+  EXPECT_TRUE(tool_.WriteLines(named, {"b"}));
+  EXPECT_TRUE(tool_.AppendLines(named, {"c"}));
+  EXPECT_EQ(Read(on_disk), "b\r\nc\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "Sub"), fs::directory_iterator()), 1);
+}
+
 TEST_F(StdfileToolTest, WriteIntoAMissingFolderFailsAndCreatesNothing) {
   const fs::path path = folder_ / "no-such-folder" / "out.txt";
   EXPECT_FALSE(tool_.WriteLines(path, {"a"}));

@@ -7,6 +7,7 @@
 #include "engine/server/markup/translation_context.h"
 #include "engine/testing/fake_background_translation.h"
 #include "engine/testing/fake_preferences.h"
+#include "engine/testing/fake_sources.h"
 #include "engine/testing/recording_error_sink.h"
 #include "platform/com/com_guard.h"
 #include "platform/com/safearray.h"
@@ -329,11 +330,13 @@ TEST_F(TranslationEngineTest, ContextsFollowTheStyle) {
   };
   auto engine = MakeEngine();
   engine->put_ErrorInterface(static_cast<ITranslationError*>(errors.Get()));
+  const auto text = chain::testing::ChunkSource::Split(u"text", 2);
+  IDispatch* source = static_cast<ITranslationSource*>(text.Get());
   LONG has = -1;
   EXPECT_EQ(engine->HasContext(&has), S_OK);
   EXPECT_EQ(has, 0);
   ComPtr<IDispatch> context;
-  ASSERT_EQ(engine->BuildContext(nullptr, nullptr, context.GetAddressOf()), S_OK);
+  ASSERT_EQ(engine->BuildContext(nullptr, source, context.GetAddressOf()), S_OK);
   ComPtr<IStringArrayTranslationContext> strings;
   ASSERT_EQ(context.As(&strings), S_OK);
   UINT count = 9;
@@ -345,21 +348,22 @@ TEST_F(TranslationEngineTest, ContextsFollowTheStyle) {
   EXPECT_EQ(has, 1);
   auto initial = MakeComObject<TranslationContext>(std::vector<std::u16string>{u"a", u"b"});
   ASSERT_EQ(engine->BuildContext(static_cast<IStringArrayTranslationContext*>(initial.Get()),
-                                 nullptr, context.ReleaseAndGetAddressOf()),
+                                 source, context.ReleaseAndGetAddressOf()),
             S_OK);
   EXPECT_EQ(seen_initial, (std::vector<std::u16string>{u"a", u"b"}));
   // An initial context without the string interface starts empty.
   auto plain = MakeComObject<FakePreferences>();
-  ASSERT_EQ(engine->BuildContext(static_cast<ITranslationPreferences2*>(plain.Get()), nullptr,
+  ASSERT_EQ(engine->BuildContext(static_cast<ITranslationPreferences2*>(plain.Get()), source,
                                  context.ReleaseAndGetAddressOf()),
             S_OK);
   EXPECT_TRUE(seen_initial.empty());
   services_.build_markup_context = nullptr;
-  EXPECT_EQ(engine->BuildContext(nullptr, nullptr, context.ReleaseAndGetAddressOf()), E_FAIL);
+  EXPECT_EQ(engine->BuildContext(nullptr, source, context.ReleaseAndGetAddressOf()), E_FAIL);
   // The missing markup reader (E_NOTIMPL) is reported as a failing call.
   ASSERT_EQ(errors->reports().size(), 1u);
   EXPECT_EQ(errors->reports()[0].severity, 3);
   EXPECT_EQ(errors->reports()[0].code, 13);
+  EXPECT_EQ(errors->reports()[0].arguments[0]->scode, E_NOTIMPL);
   EXPECT_EQ(engine->BuildContext(nullptr, nullptr, nullptr), E_INVALIDARG);
 }
 
@@ -447,7 +451,9 @@ TEST_F(TranslationEngineTest, LongLivedObjectsHoldTheServerLock) {
   EXPECT_EQ(ServerLocks(), base + 1);
   ComPtr<IDispatch> description, context;
   engine->get_TranslationEngineSpecification(description.GetAddressOf());
-  engine->BuildContext(nullptr, nullptr, context.GetAddressOf());
+  const auto text = chain::testing::ChunkSource::Split(u"", 1);
+  engine->BuildContext(nullptr, static_cast<ITranslationSource*>(text.Get()),
+                       context.GetAddressOf());
   EXPECT_EQ(ServerLocks(), base + 3);
   engine.reset();
   EXPECT_EQ(ServerLocks(), base + 3) << "the TranslationEngineSpecification keeps its engine alive";

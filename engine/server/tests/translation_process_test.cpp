@@ -1,9 +1,9 @@
 // Translation through the engine server program from a client process:
 // Translate, StartTranslation with this process's source, sink, progress and
 // error objects (every callback crosses the bus), stopping, several clients
-// at once, the server's life while a translation is held, and sentence
-// ends. The server translates with the stand-in engine and its default
-// style.
+// at once, the server's life while a translation is held, what the server
+// ignores of a client's objects, and sentence ends. The server translates with the stand-in engine
+// and its default style.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -17,6 +17,7 @@
 #include "engine/testing/recording_error_sink.h"
 #include "interfaces/engine_pairs.h"
 #include "platform/com/bstr.h"
+#include "platform/com/safearray.h"
 
 namespace pellam {
 namespace {
@@ -24,19 +25,23 @@ namespace {
 using namespace std::chrono_literals;
 using namespace engine_client;
 using chain::testing::ChunkSource;
+using chain::testing::SentenceSource;
+using chain::testing::VectorVariant;
 using engine::testing::FancyRecordingSink;
 using engine::testing::GatedSource;
 using engine::testing::PlainRecordingSink;
 using engine::testing::RecordingErrorSink;
 using engine::testing::RecordingProgress;
+using engine::testing::UnreadableContext;
 
-// Everyday sentences and what the stand-in engine makes of them: Chinese
-// without kana, which the server turns into Traditional script.
+// Everyday sentences and what the server makes of them: the stand-in engine's
+// Chinese without kana, turned into Traditional script, and for the greeting
+// the pair of the example-sentence file shipped with the server.
 constexpr std::pair<const char16_t*, const char16_t*> kSentences[] = {
     {u"私は学生です。", u"我是學生。"},
     {u"今日は天気がいいです。", u"今天天氣很好。"},
     {u"日本語を勉強します。", u"學習日語。"},
-    {u"おはようございます。", u"早上好。"},
+    {u"おはようございます。", u"早安。"},
     {u"友達と映画を見ました！", u"和朋友看了電影！"},
     {u"あなたは先生ですか。", u"你是老師嗎？"},
     {u"私は学生ではありません。", u"我不是學生。"},
@@ -156,6 +161,47 @@ TEST_F(TranslationProcessTest, TerminateStopsAfterTheCurrentSentenceAndTheServer
   EXPECT_EQ(progress->events().back(), u"done 1");
   EXPECT_TRUE(ServerRunning()) << "the finished translation is still held";
   background.reset();
+}
+
+// What a client hands over that the server does not use stops nothing: the
+// part-of-speech arrays of ready-made sentences, whatever their shape, and
+// under a markup style a start context whose strings cannot be read.
+TEST_F(TranslationProcessTest, UnusableCompanionsOfTheTextAreIgnored) {
+  const auto errors = MakeComObject<RecordingErrorSink>();
+  ASSERT_EQ(engine_->put_ErrorInterface(static_cast<ITranslationError*>(errors.Get())), S_OK);
+  std::vector<SentenceSource::Sentence> sentences;
+  sentences.push_back({kSentences[0].first, VectorVariant(VT_I4, 1), VectorVariant(VT_I4, 2),
+                       VectorVariant(VT_BSTR, 1)});
+  sentences.push_back({kSentences[1].first, Variant(LONG{7}), Variant(), VectorVariant(VT_R8, 3)});
+  const auto ready_made = MakeComObject<SentenceSource>(std::move(sentences));
+  const auto sink = MakeComObject<PlainRecordingSink>();
+  const auto progress = MakeComObject<RecordingProgress>();
+  auto background = Start(static_cast<IPOSSettingTranslationSource*>(ready_made.Get()),
+                          static_cast<ITranslationSink*>(sink.Get()),
+                          static_cast<ISimpleTranslationProgress*>(progress.Get()));
+  ASSERT_TRUE(background);
+  ASSERT_TRUE(progress->WaitDone());
+  EXPECT_EQ(sink->text(), std::u16string(kSentences[0].second) + kSentences[1].second);
+
+  ComPtr<IDispatch> style;
+  ASSERT_EQ(engine_->get_Preferences(style.GetAddressOf()), S_OK);
+  ComPtr<ITranslationPreferences2> preferences;
+  ASSERT_EQ(style.As(&preferences), S_OK);
+  ASSERT_EQ(preferences->put_Preference(Bstr(u"HTML").Get(), Bstr(u"1").Get()), S_OK);
+  const auto source = ChunkSource::Split(u"<P>" + std::u16string(kSentences[0].first) + u"</P>", 4);
+  const auto markup_sink = MakeComObject<PlainRecordingSink>();
+  const auto markup_progress = MakeComObject<RecordingProgress>();
+  const auto context = MakeComObject<UnreadableContext>(E_ACCESSDENIED);
+  ComPtr<IDispatch> markup;
+  ASSERT_EQ(engine_->StartTranslation(
+                static_cast<ITranslationSource*>(source.Get()),
+                static_cast<ITranslationSink*>(markup_sink.Get()),
+                static_cast<ISimpleTranslationProgress*>(markup_progress.Get()),
+                static_cast<IStringArrayTranslationContext*>(context.Get()), markup.GetAddressOf()),
+            S_OK);
+  ASSERT_TRUE(markup_progress->WaitDone());
+  EXPECT_EQ(markup_sink->text(), u"<P>" + std::u16string(kSentences[0].second) + u"</P>");
+  EXPECT_TRUE(errors->reports().empty());
 }
 
 TEST_F(TranslationProcessTest, SeveralClientsTranslateAtOnce) {

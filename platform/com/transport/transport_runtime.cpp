@@ -140,10 +140,17 @@ HRESULT TransportRuntime::NotOffered(REFCLSID clsid) {
 }
 
 bool TransportRuntime::TakeServerName(const std::string& name) {
-  if (!ComTransport::Get().bus().RequestName(name)) return false;
+  {
+    // Noted before it is taken: a request served as soon as the name is
+    // visible may give it up again (a used single-use class) before
+    // RequestName has returned here.
+    std::lock_guard lock(mu_);
+    server_name_ = name;
+  }
+  if (ComTransport::Get().bus().RequestName(name)) return true;
   std::lock_guard lock(mu_);
-  server_name_ = name;
-  return true;
+  server_name_.clear();
+  return false;
 }
 
 void TransportRuntime::ReleaseServerName() {

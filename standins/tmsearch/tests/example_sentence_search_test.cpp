@@ -189,16 +189,18 @@ TEST(ExampleSentenceSearchTest, MissingOrDamagedFilesAreErrors) {
   EXPECT_EQ(search.Search(kPair, u"はい", u"", &translation, nullptr), E_POINTER);
 }
 
-TEST(ExampleSentenceSearchTest, DefaultFileBesideTheProgramsOpens) {
-  ExampleSentenceSearch search;
-  int32_t result = 0;
-  ASSERT_EQ(
-      search.Open(Wide(std::filesystem::path(PELLAM_BIN_DIR) / "_PELLAMUSER.zdmjct"), &result),
-      S_OK);
-  Found found = Search(search, u"こんにちは。");
-  EXPECT_EQ(found.score, 100);
-  EXPECT_EQ(found.translation, u"你好。");
-  EXPECT_LT(Search(search, u"こんにちは！").score, 90);
+TEST(ExampleSentenceSearchTest, DefaultFileBesideTheProgramsOpensByANameInAnyCase) {
+  for (const char* name : {"_PELLAMUSER.zdmjct", "_PellamUser.zdmjct", "_pellamuser.ZDMJCT"}) {
+    SCOPED_TRACE(name);
+    ExampleSentenceSearch search;
+    int32_t result = 0;
+    ASSERT_EQ(search.Open(Wide(std::filesystem::path(PELLAM_BIN_DIR) / name), &result), S_OK);
+    EXPECT_EQ(result, 1);
+    Found found = Search(search, u"こんにちは。");
+    EXPECT_EQ(found.score, 100);
+    EXPECT_EQ(found.translation, u"你好。");
+    EXPECT_LT(Search(search, u"こんにちは！").score, 90);
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ namespace {
 using testing::ChunkSource;
 using testing::NotASource;
 using testing::SentenceSource;
+using testing::VectorVariant;
 
 // The tokens of a producer up to its first "EOF", written as their texts,
 // "<S>" for "EndOfSentence" and "<EOF>".
@@ -140,22 +141,14 @@ TEST(ProducerFromITranslationSource, SourceErrorsReachTheChain) {
   EXPECT_EQ(producer.CharactersConsumed(), 1);
 }
 
-// A VARIANT holding a vector of `count` elements of `vt`.
-Variant Array(VARTYPE vt, ULONG count) {
-  Variant v;
-  v->parray = SafeArray::Vector(vt, count).Detach();
-  v->vt = VT_ARRAY | vt;
-  return v;
-}
-
-TEST(TranslationSourceReader, ChecksPartOfSpeechArrays) {
+TEST(TranslationSourceReader, ChecksPartOfSpeechArraysOrIgnoresThem) {
   Variant two_dims;
   SAFEARRAYBOUND bounds[2] = {{2, 0}, {1, 0}};
   two_dims->parray = SafeArrayCreate(VT_I4, 2, bounds);
   two_dims->vt = VT_ARRAY | VT_I4;
   Variant null_array;
   null_array->vt = VT_ARRAY | VT_I4;
-  Variant bytes = Array(VT_UI1, 8);
+  Variant bytes = VectorVariant(VT_UI1, 8);
   bytes->vt = VT_ARRAY | VT_I4;  // an array of bytes that claims 32-bit integers
 
   struct Case {
@@ -165,24 +158,39 @@ TEST(TranslationSourceReader, ChecksPartOfSpeechArrays) {
   };
   const Case cases[] = {
       {"none", Variant(), Variant(), Variant(), S_OK},
-      {"two settings", Array(VT_I4, 2), Array(VT_I4, 2), Array(VT_BSTR, 2), S_OK},
-      {"no settings", Array(VT_I4, 0), Array(VT_I4, 0), Array(VT_BSTR, 0), S_OK},
-      {"lengths differ", Array(VT_I4, 2), Array(VT_I4, 3), Array(VT_BSTR, 2), E_INVALIDARG},
-      {"names missing", Array(VT_I4, 1), Array(VT_I4, 1), Variant(), E_INVALIDARG},
-      {"not an array", Variant(LONG{3}), Array(VT_I4, 1), Array(VT_BSTR, 1), E_INVALIDARG},
-      {"null array", null_array, Array(VT_I4, 1), Array(VT_BSTR, 1), E_INVALIDARG},
-      {"two dimensions", two_dims, Array(VT_I4, 2), Array(VT_BSTR, 2), E_INVALIDARG},
-      {"16-bit starts", Array(VT_I2, 1), Array(VT_I4, 1), Array(VT_BSTR, 1), E_INVALIDARG},
-      {"double lengths", Array(VT_I4, 1), Array(VT_R8, 1), Array(VT_BSTR, 1), E_INVALIDARG},
-      {"variant names", Array(VT_I4, 1), Array(VT_I4, 1), Array(VT_VARIANT, 1), E_INVALIDARG},
-      {"integer names", Array(VT_I4, 2), Array(VT_I4, 2), Array(VT_I4, 2), E_INVALIDARG},
-      {"mislabelled bytes", bytes, Array(VT_I4, 2), Array(VT_BSTR, 2), E_INVALIDARG},
+      {"two settings", VectorVariant(VT_I4, 2), VectorVariant(VT_I4, 2), VectorVariant(VT_BSTR, 2),
+       S_OK},
+      {"no settings", VectorVariant(VT_I4, 0), VectorVariant(VT_I4, 0), VectorVariant(VT_BSTR, 0),
+       S_OK},
+      {"lengths differ", VectorVariant(VT_I4, 2), VectorVariant(VT_I4, 3),
+       VectorVariant(VT_BSTR, 2), E_INVALIDARG},
+      {"names missing", VectorVariant(VT_I4, 1), VectorVariant(VT_I4, 1), Variant(), E_INVALIDARG},
+      {"not an array", Variant(LONG{3}), VectorVariant(VT_I4, 1), VectorVariant(VT_BSTR, 1),
+       E_INVALIDARG},
+      {"null array", null_array, VectorVariant(VT_I4, 1), VectorVariant(VT_BSTR, 1), E_INVALIDARG},
+      {"two dimensions", two_dims, VectorVariant(VT_I4, 2), VectorVariant(VT_BSTR, 2),
+       E_INVALIDARG},
+      {"16-bit starts", VectorVariant(VT_I2, 1), VectorVariant(VT_I4, 1), VectorVariant(VT_BSTR, 1),
+       E_INVALIDARG},
+      {"double lengths", VectorVariant(VT_I4, 1), VectorVariant(VT_R8, 1),
+       VectorVariant(VT_BSTR, 1), E_INVALIDARG},
+      {"variant names", VectorVariant(VT_I4, 1), VectorVariant(VT_I4, 1),
+       VectorVariant(VT_VARIANT, 1), E_INVALIDARG},
+      {"integer names", VectorVariant(VT_I4, 2), VectorVariant(VT_I4, 2), VectorVariant(VT_I4, 2),
+       E_INVALIDARG},
+      {"mislabelled bytes", bytes, VectorVariant(VT_I4, 2), VectorVariant(VT_BSTR, 2),
+       E_INVALIDARG},
   };
   for (const Case& c : cases) {
-    std::vector<SentenceSource::Sentence> sentences(1);
-    sentences[0] = {u"ab", c.start, c.length, c.pos};
-    TranslationSourceReader reader(MakeComObject<SentenceSource>(std::move(sentences)).Get());
-    EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(reader.Read().text, u"ab"); }), c.expected) << c.name;
+    for (PartOfSpeechArrays arrays : {PartOfSpeechArrays::kChecked, PartOfSpeechArrays::kIgnored}) {
+      std::vector<SentenceSource::Sentence> sentences(1);
+      sentences[0] = {u"ab", c.start, c.length, c.pos};
+      TranslationSourceReader reader(MakeComObject<SentenceSource>(std::move(sentences)).Get(),
+                                     arrays);
+      EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(reader.Read().text, u"ab"); }),
+                arrays == PartOfSpeechArrays::kChecked ? c.expected : S_OK)
+          << c.name;
+    }
   }
 }
 

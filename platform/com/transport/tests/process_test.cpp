@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <future>
+#include <latch>
 #include <set>
 #include <thread>
 
@@ -150,14 +151,21 @@ TEST_F(ProcessTest, UsedSingleUseClassBesideOthersFailsCleanly) {
 
 TEST_F(ProcessTest, EightClientsActivatingAtOnceStartOneServer) {
   ASSERT_TRUE(ServerStopped());
+  constexpr int kClients = 8;
   std::vector<std::future<LONG>> pids;
   std::promise<void> go;
   auto start = go.get_future().share();
-  for (int i = 0; i < 8; ++i) {
-    pids.push_back(std::async(std::launch::async, [start] {
+  // Each client holds its object until every client has one: a server left
+  // with no object may end between two activations, and a second server
+  // would then rightly start.
+  std::latch all_hold(kClients);
+  for (int i = 0; i < kClients; ++i) {
+    pids.push_back(std::async(std::launch::async, [start, &all_hold] {
       start.wait();
       auto object = CreateServerObject();
-      return object ? ServerPid(object.Get()) : -1;
+      const LONG pid = object ? ServerPid(object.Get()) : -1;
+      all_hold.arrive_and_wait();
+      return pid;
     }));
   }
   go.set_value();
