@@ -6,30 +6,15 @@
 #include "platform/com/co_runtime.h"
 #include "platform/com/transport/com_transport.h"
 #include "platform/com/transport/frame_codec.h"
-#include "platform/testing/sample_object.h"
+#include "platform/com/transport/tests/exported_sample_test.h"
 
 namespace pellam {
 namespace {
 
 constexpr UINT kReadSlot = 3;  // ISampleCustom::Read(buffer, cb, read)
 
-class CallLimitsTest : public ::testing::Test {
+class CallLimitsTest : public testing::ExportedSampleTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-    RegisterSampleIdl();  // the stub side finds the interface by its IID
-    object_ = MakeComObject<testing::SampleObject>();
-    ComTransport& transport = ComTransport::Get();
-    WireWriter exported;
-    transport.MarshalInterface(exported, static_cast<ISampleCustom*>(object_.Get()), IID_IUnknown,
-                               transport.UniqueName());
-    WireReader reader(exported.bytes());
-    ASSERT_EQ(reader.Get<std::uint8_t>(), 1);
-    owner_ = reader.GetString();
-    path_ = reader.GetString();
-  }
-  void TearDown() override { CoUninitialize(); }
-
   // Sends Read with `cb` as a peer would, straight onto the bus; returns the
   // HRESULT of the reply and, when it succeeded, the length of the buffer.
   HRESULT SendRead(ULONG cb, ULONG* length) {
@@ -44,7 +29,7 @@ class CallLimitsTest : public ::testing::Test {
     out.PutGuid(d.iid);
     out.Put<UINT>(kReadSlot);
     WriteFrame(out, frame, FrameDirection::kRequest, marshaler);
-    bus::Reply reply = ComTransport::Get().Call(owner_, path_, member::kCall, out.bytes());
+    bus::Reply reply = SendRaw(member::kCall, out.bytes());
     EXPECT_TRUE(reply.ok()) << reply.error_message;
     if (!reply.ok()) return E_FAIL;
     WireReader in(reply.payload);
@@ -55,10 +40,6 @@ class CallLimitsTest : public ::testing::Test {
     }
     return hr;
   }
-
-  ComPtr<testing::SampleObject> object_;
-  std::string owner_;
-  std::string path_;
 };
 
 TEST_F(CallLimitsTest, OutArraySizedBeyondTheLimitIsRefused) {

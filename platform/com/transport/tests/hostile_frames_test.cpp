@@ -12,6 +12,7 @@
 #include "platform/com/error_info.h"
 #include "platform/com/transport/com_transport.h"
 #include "platform/com/transport/frame_codec.h"
+#include "platform/com/transport/tests/exported_sample_test.h"
 #include "platform/testing/sample_object.h"
 
 namespace pellam {
@@ -124,26 +125,11 @@ TEST(HostileFramesTest, CodecRefusesToWriteAVariantHeldByValue) {
 
 // The test process exports a sample object and calls it over the bus as a
 // peer would; a second connection plays a fake server for the replies.
-class HostileFramesBusTest : public ::testing::Test {
+class HostileFramesBusTest : public testing::ExportedSampleTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-    RegisterSampleIdl();
-    object_ = MakeComObject<testing::SampleObject>();
-    ComTransport& transport = ComTransport::Get();
-    WireWriter exported;
-    transport.MarshalInterface(exported, static_cast<ISampleCustom*>(object_.Get()), IID_IUnknown,
-                               transport.UniqueName());
-    WireReader reader(exported.bytes());
-    ASSERT_EQ(reader.Get<std::uint8_t>(), 1);
-    owner_ = reader.GetString();
-    path_ = reader.GetString();
-  }
-  void TearDown() override { CoUninitialize(); }
-
   // Sends a raw request and returns the HRESULT the reply starts with.
   HRESULT Send(const char* member, const std::vector<std::uint8_t>& payload) {
-    bus::Reply reply = ComTransport::Get().Call(owner_, path_, member, payload);
+    bus::Reply reply = SendRaw(member, payload);
     EXPECT_TRUE(reply.ok()) << reply.error_message;
     if (!reply.ok() || reply.payload.size() < sizeof(HRESULT)) return E_FAIL;
     return WireReader(reply.payload).Get<HRESULT>();
@@ -176,10 +162,6 @@ class HostileFramesBusTest : public ::testing::Test {
     out.Put<LCID>(0);
     return out.bytes();
   }
-
-  ComPtr<testing::SampleObject> object_;
-  std::string owner_;
-  std::string path_;
 };
 
 TEST_F(HostileFramesBusTest, RequestsWithValuesAVariantCannotHoldAreRefused) {
