@@ -22,6 +22,8 @@ class FolderWatcherTest : public ::testing::Test {
     fs::remove_all(root_);
     fs::create_directories(root_ / "sub");
     thread_ = testing::OwnQueueThread();
+    // An earlier test's watcher, gone now, may have left messages behind.
+    testing::CountQueued(kChanged);
   }
   void TearDown() override { fs::remove_all(root_); }
   static void Touch(const fs::path& path) { std::ofstream(path) << "x"; }
