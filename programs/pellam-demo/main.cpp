@@ -45,7 +45,8 @@ using namespace pellam;
 
 constexpr char kSample[] =
     "私は学生です。今日は天気がいいです。\n"
-    "日本語を勉強します。友達と映画を見ました！\n";
+    "日本語を勉強します。友達と映画を見ました！\n"
+    "今日はいい天気ですね。\n";
 constexpr char kHtmlSample[] =
     "<HTML><HEAD><TITLE>学校</TITLE></HEAD>\n"
     "<BODY><P>私たちの<EM>学校</EM>。</P>\n<P>日本語を勉強します。<CODE>x &lt; y</CODE></P>\n"
@@ -135,13 +136,10 @@ class PrintingSink final : public ComObject<PrintingSink, DispatchImpl<IFancyTra
   int sentences_ = 0;
 };
 
-std::string ServerProgram() {
-  return ModuleFolderPathA("P21JCtTranslationEngine");
-}
-
-// Registers the engine server program that sits beside this one.
-void RegisterServer() {
-  const std::string server = ServerProgram();
+// Registers a server program that sits beside this one, as an installation
+// would: the engine server, and the example-sentence search it asks first.
+void RegisterServer(const char* program) {
+  const std::string server = ModuleFolderPathA(program);
   const int status = std::system(("'" + server + "' -RegServer").c_str());
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw std::runtime_error("cannot register " + server);
@@ -155,7 +153,8 @@ int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
     std::optional<std::u16string> text = Utf8ToUtf16(ReadInput(options), BadUnits::kRefuse);
     if (!text) throw std::runtime_error("the text is not UTF-8");
-    RegisterServer();
+    RegisterServer("P21JCtTranslationEngine");
+    RegisterServer("P21MultiTMASearch");
     RegisterEngineInterfaces();
     Check(CoInitializeEx(nullptr, COINIT_MULTITHREADED), "joining the object runtime");
 
@@ -198,9 +197,11 @@ int main(int argc, char** argv) {
     // Let the server end on its own before the session's bus goes away.
     background.reset();
     engine.reset();
-    const std::string bus_name = BusNameForProgram(ServerProgram());
-    for (int i = 0; i < 250 && !ComTransport::Get().bus().NameOwner(bus_name).empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (const char* program : {"P21JCtTranslationEngine", "P21MultiTMASearch"}) {
+      const std::string bus_name = BusNameForProgram(ModuleFolderPathA(program));
+      for (int i = 0; i < 250 && !ComTransport::Get().bus().NameOwner(bus_name).empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
     }
     return 0;
   } catch (const std::exception& e) {
