@@ -12,7 +12,8 @@
 // the own map as a style record, then the input leg's and the output leg's
 // own saved forms. The dirty state follows one count, get_ChangeCount (the
 // own changes plus both legs'): InitNew and a clearing Save remember it,
-// IsDirty compares it. A failed Load leaves the own map as it was.
+// IsDirty compares it. A Load counts as a change (as the legs' own loads
+// do); a failed Load leaves the own map as it was.
 //
 // Thread-safe: the own map and the remembered count are under the object's
 // lock, which is never held while calling a leg, a stream or a storage.

@@ -138,6 +138,14 @@ TEST_F(RegistryFixture, AValueOfAnotherTypeReadsAsEmpty) {
   EXPECT_EQ(InstalledEngines::Read().pair_names(), (Names{u" to English"}));
 }
 
+TEST_F(RegistryFixture, ValueNamesAreMatchedIgnoringCase) {
+  auto key = RegKey::Create(HKEY_LOCAL_MACHINE, std::u16string(kEnginesKey) + u"\\Lower");
+  ASSERT_TRUE(key);
+  ASSERT_EQ(key->WriteString(u"sourcelanguage", u"Japanese"), 0);
+  ASSERT_EQ(key->WriteString(u"TRANSLATIONLANGUAGE", u"English"), 0);
+  EXPECT_EQ(InstalledEngines::Read().pair_names(), (Names{u"Japanese to English"}));
+}
+
 TEST(LanguagePairTest, CandidatesPairEverySourceWithEveryOtherTarget) {
   EXPECT_EQ(CombineLanguagePairs({u"Japanese", u"English"}, {u"English", u"Korean"}),
             (std::vector<LanguagePair>{
