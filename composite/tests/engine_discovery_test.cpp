@@ -8,12 +8,14 @@
 #include "composite/composite_engine_filter_pref_file.h"
 #include "composite/direct_engine_table.h"
 #include "composite/installed_engines.h"
+#include "interfaces/engine_pairs.h"
 #include "interfaces/translation_engine.h"
 #include "platform/base/hresult_exception.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/dispatch_impl.h"
 #include "platform/registry/reg_key.h"
+#include "platform/text/utf.h"
 
 namespace pellam::composite {
 namespace {
@@ -136,6 +138,25 @@ TEST_F(RegistryFixture, AValueOfAnotherTypeReadsAsEmpty) {
   ASSERT_EQ(key->WriteDword(u"SourceLanguage", 7), 0);
   ASSERT_EQ(key->WriteString(u"TranslationLanguage", u"English"), 0);
   EXPECT_EQ(InstalledEngines::Read().pair_names(), (Names{u" to English"}));
+}
+
+TEST_F(RegistryFixture, TheSuitesListedEnginesJoinTheTwoChineseScriptsThroughJapanese) {
+  std::vector<Entry> listed;
+  for (const EnginePair& pair : kEnginePairs) {
+    if (pair.listed) {
+      listed.push_back({ToUtf16(pair.source_language), ToUtf16(pair.target_language)});
+    }
+  }
+  Register(listed);
+  const InstalledEngines engines = InstalledEngines::Read();
+  std::vector<std::pair<LanguagePair, Names>> reachable;
+  for (const LanguagePair& candidate : engines.CandidatePairs()) {
+    Names pivots = FindPivotLanguages(candidate.source, candidate.target, engines.DirectPairs());
+    if (!pivots.empty()) reachable.emplace_back(candidate, std::move(pivots));
+  }
+  EXPECT_EQ(reachable, (std::vector<std::pair<LanguagePair, Names>>{
+                           {{u"ChineseT", u"ChineseS"}, {u"Japanese"}},
+                           {{u"ChineseS", u"ChineseT"}, {u"Japanese"}}}));
 }
 
 TEST_F(RegistryFixture, ValueNamesAreMatchedIgnoringCase) {
