@@ -64,9 +64,11 @@ HRESULT SplitterTranslationSource::ReadSentence(BSTR* data, VARIANT* starts, VAR
   return GuardComCall({}, [&] {
     ComPtr<IPOSSettingTranslationSource> source;
     if (!client_source_ || FAILED(client_source_.As(&source))) return E_NOTIMPL;
-    const HRESULT hr = source->ReadSentence(data, starts, lengths, parts_of_speech);
+    Bstr text;
+    const HRESULT hr = source->ReadSentence(text.Receive(), starts, lengths, parts_of_speech);
     if (FAILED(hr)) return hr;
-    Record(BstrView(*data));
+    Record(text.view());
+    *data = text.Detach();
     return hr;
   });
 }

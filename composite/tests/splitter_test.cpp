@@ -100,6 +100,25 @@ TEST_F(SplitterTest, SourceFailures) {
   EXPECT_EQ(failing->Substring(0, 10), u"ab") << "a failed read records nothing";
 }
 
+class FailingSentenceSource final
+    : public ComObject<FailingSentenceSource, DispatchImpl<IPOSSettingTranslationSource>> {
+ public:
+  HRESULT ReadSentence(BSTR* data, VARIANT*, VARIANT*, VARIANT*) override {
+    *data = AllocBstr(u"half");
+    return RPC_E_DISCONNECTED;
+  }
+};
+
+TEST_F(SplitterTest, ASentenceReadThatFailsIsReportedAndNotRecorded) {
+  auto source = MakeComObject<SplitterTranslationSource>(
+      MakeComObject<FailingSentenceSource>().Get(), true, false);
+  Bstr text;
+  Variant starts, lengths, parts;
+  EXPECT_EQ(source->ReadSentence(text.Receive(), starts.get(), lengths.get(), parts.get()),
+            RPC_E_DISCONNECTED);
+  EXPECT_EQ(source->Substring(0, 10), u"");
+}
+
 TEST_F(SplitterTest, SourceAnswersSentenceReadsOnlyWhenMadeForThem) {
   auto client = MakeComObject<ChunkSource>(std::vector<std::u16string>{});
   auto plain = MakeComObject<SplitterTranslationSource>(client.Get(), false, false);
