@@ -59,6 +59,39 @@ class FakeCompositeEngine final
   bool saw_all = false;
 };
 
+class FakeIntermediateSink final
+    : public ComObject<FakeIntermediateSink, DispatchImpl<IIntermediateTranslationSink>> {
+ public:
+  HRESULT WriteIntermediateSentence(VARIANT dict_ids, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT,
+                                    VARIANT, VARIANT, VARIANT, VARIANT target_entries,
+                                    LONG consumed, BSTR text) override {
+    first = dict_ids.vt == VT_I4 ? dict_ids.lVal : -1;
+    last = target_entries.vt == VT_I4 ? target_entries.lVal : -1;
+    consumed_ = consumed;
+    text_ = BstrView(text);
+    return S_FALSE;
+  }
+  LONG first = 0, last = 0, consumed_ = 0;
+  std::u16string text_;
+};
+
+TEST(CompositeProxyTest, IntermediateSentencesTravelThroughAProxy) {
+  RegisterEngineInterfaces();
+  auto sink = MakeComObject<FakeIntermediateSink>();
+  ComPtr<IIntermediateTranslationSink> proxy;
+  ASSERT_EQ(LoopbackChannel::Wrap(sink->Identity(), IID_IIntermediateTranslationSink,
+                                  reinterpret_cast<void**>(proxy.GetAddressOf())),
+            S_OK);
+  Variant first(LONG{99999}), last(LONG{4}), empty;
+  EXPECT_EQ(proxy->WriteIntermediateSentence(*first, *empty, *empty, *empty, *empty, *empty, *empty,
+                                             *empty, *empty, *last, 12, Bstr(u"pivot text").Get()),
+            S_FALSE);
+  EXPECT_EQ(sink->first, 99999);
+  EXPECT_EQ(sink->last, 4);
+  EXPECT_EQ(sink->consumed_, 12);
+  EXPECT_EQ(sink->text_, u"pivot text");
+}
+
 TEST(CompositeProxyTest, PreferencesTravelThroughAProxy) {
   RegisterEngineInterfaces();
   auto prefs = MakeComObject<FakeCompositePreferences>(u"J to Ct");

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <thread>
+
+#include "common/sync/sync_event.h"
+#include "common/sync/wait_pumping_messages.h"
+#include "platform/com/co_runtime.h"
+#include "platform/com/transport/apartment_context.h"
+
+namespace pellam {
+namespace {
+
+TEST(SyncEventTest, EachSignalWakesOneWaitAndIsTakenByIt) {
+  SyncEvent event;
+  const std::array<HANDLE, 1> handles{event.handle()};
+  EXPECT_EQ(WaitPumpingMessages(handles, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "not signalled at creation";
+  event.Set();
+  event.Set();
+  EXPECT_EQ(WaitPumpingMessages(handles, 0), 0u);
+  EXPECT_EQ(WaitPumpingMessages(handles, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "auto-reset: two signals before a wait wake it once";
+}
+
+TEST(SyncEventTest, TheIndexNamesTheSignalledHandle) {
+  SyncEvent first, second;
+  second.Set();
+  const std::array<HANDLE, 2> handles{first.handle(), second.handle()};
+  EXPECT_EQ(WaitPumpingMessages(handles), 1u);
+}
+
+TEST(SyncEventTest, SignallingANullOrForeignHandleRaises) {
+  EXPECT_THROW(SetEventOrThrow(nullptr), SetEventException);
+  EXPECT_THROW(SetEventOrThrow(reinterpret_cast<HANDLE>(0x7fff0000)), SetEventException);
+}
+
+TEST(SyncEventTest, WaitingOnNothingOrAForeignHandleRaises) {
+  EXPECT_THROW(WaitPumpingMessages({}), HresultException);
+  const std::array<HANDLE, 1> bad{reinterpret_cast<HANDLE>(0x7fff0000)};
+  EXPECT_THROW(WaitPumpingMessages(bad), HresultException);
+}
+
+TEST(SyncEventTest, ASingleThreadedApartmentServesItsCallsWhileItWaits) {
+  SyncEvent event;
+  DWORD index = 99;
+  std::thread owner([&] {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // Only work run by this thread's own wait can signal the event.
+    auto apartment = ApartmentContext::Current();
+    std::thread([apartment, &event] { apartment->Post([&event] { event.Set(); }); }).join();
+    const std::array<HANDLE, 1> handles{event.handle()};
+    index = WaitPumpingMessages(handles);
+    CoUninitialize();
+  });
+  owner.join();
+  EXPECT_EQ(index, 0u);
+}
+
+}  // namespace
+}  // namespace pellam

@@ -1,0 +1,59 @@
+#include "composite/installed_engines.h"
+
+#include <algorithm>
+
+#include "platform/registry/reg_key.h"
+
+namespace pellam::composite {
+namespace {
+
+constexpr std::u16string_view kEnginesKey =
+    u"Software\\Halvorn_Corp\\PellamV21\\TranslationEngines";
+
+bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
+}
+
+// A REG_SZ value's text; empty when it is missing or of another type.
+std::u16string TextValue(const RegKey& key, std::u16string_view name) {
+  for (const RegValue& value : key.Values()) {
+    if (SameNameIgnoringCase(value.name, name)) {
+      return value.type == REG_SZ ? key.ReadString(name).value_or(u"") : u"";
+    }
+  }
+  return u"";
+}
+
+void AddOnce(std::vector<std::u16string>& list, const std::u16string& item) {
+  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
+}  // namespace
+
+InstalledEngines InstalledEngines::Read() {
+  InstalledEngines engines;
+  const auto root = RegKey::Open(HKEY_LOCAL_MACHINE, kEnginesKey);
+  if (!root) return engines;
+  for (const std::u16string& name : root->SubkeyNames()) {
+    const auto entry = RegKey::Open(root->get(), name);
+    if (!entry) continue;
+    if (entry->ReadDword(u"WildCard").value_or(0) != 0) continue;
+    const std::u16string source = TextValue(*entry, u"SourceLanguage");
+    const std::u16string target = TextValue(*entry, u"TranslationLanguage");
+    engines.pair_names_.push_back(MakePairName(source, target));
+    AddOnce(engines.sources_, source);
+    AddOnce(engines.targets_, target);
+  }
+  std::sort(engines.pair_names_.begin(), engines.pair_names_.end());
+  return engines;
+}
+
+const InstalledEngines& InstalledEngines::Cached() {
+  static const InstalledEngines engines = Read();
+  return engines;
+}
+
+}  // namespace pellam::composite
