@@ -151,7 +151,11 @@ HRESULT DictionaryBrowsingManager::ValidateEntry(IDispatch* entry, IDispatch* er
     long code = CheckPartOfSpeech(texts->part_of_speech, rules_.user_pos_names);
     if (code == 0) code = rules_.check_fields(*texts);
     if (code == 0) return S_OK;
-    IUDTranslationErrorHelper(error_object).LogUDValidationError(code, entry);
+    try {
+      IUDTranslationErrorHelper(error_object).LogUDValidationError(code, entry);
+    } catch (const HresultException&) {
+      // The entry is invalid whether or not the client took the report.
+    }
     return E_FAIL;
   });
 }
