@@ -62,9 +62,11 @@ LookupRequest::LookupRequest(IDispatch* preferences, IDispatch* callback, std::u
 
 void LookupRequest::Start(std::unique_ptr<LookupRequest> request) {
   try {
-    std::thread([owned = std::move(request)] {
+    std::thread([owned = std::move(request)]() mutable {
       const ApartmentMember apartment;
       if (SUCCEEDED(apartment.joined)) owned->Run();
+      // The style and the callback are let go inside the apartment.
+      owned.reset();
     }).detach();
   } catch (const std::system_error&) {
     throw HresultException(E_OUTOFMEMORY);
