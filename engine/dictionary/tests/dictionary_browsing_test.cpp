@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/dictionary/dictionary_browsing_manager.h"
+#include "engine/dictionary/dictionary_browsing_single_entry.h"
 #include "engine/dictionary/dictionary_browsing_ud_entry.h"
 #include "engine/dictionary/tests/dictionary_client_objects.h"
 #include "engine/server/binding/cxx_engine_lock.h"
@@ -208,6 +209,15 @@ TEST_F(DictionaryBrowsingTest, ReplacementThatCannotBeAddedKeepsTheOldWord) {
   EXPECT_EQ(Update(editor.Get(), user, old_word.Get(), other_refused.Get()), E_FAIL);
   EXPECT_EQ(UserWords(user, u"犬").size(), 1u);
   EXPECT_EQ(watcher->events().size(), 1u);  // only the first addition
+
+  // An entry without the editable face is refused before anything changes.
+  auto single = MakeComObject<DictionaryBrowsingSingleEntry>(
+      EntryTexts{u"犬", u"いぬ", u"Noun", u"狗", user});
+  EXPECT_EQ(Update(editor.Get(), user, static_cast<IDispatch*>(single.Get()), nullptr),
+            E_NOINTERFACE);
+  EXPECT_EQ(Update(editor.Get(), user, old_word.Get(), static_cast<IDispatch*>(single.Get())),
+            E_NOINTERFACE);
+  EXPECT_EQ(UserWords(user, u"犬").size(), 1u);
 
   // The same word with a new translation replaces it in place.
   const auto retranslated = Word(u"犬", u"いぬ", u"Noun", u"家犬");

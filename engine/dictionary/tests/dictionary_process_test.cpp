@@ -11,6 +11,7 @@
 #include "engine/testing/recording_error_sink.h"
 #include "interfaces/dictionary_browsing.h"
 #include "platform/com/bstr.h"
+#include "platform/com/error_info.h"
 
 namespace pellam {
 namespace {
@@ -161,6 +162,12 @@ TEST_F(DictionaryProcessTest, ValidationFailureReachesTheClientsErrorObject) {
   fields->put_TranslationInflection(Bstr(u"Base Form").Get(), Bstr(u"妖貓").Get());
   const auto sink = MakeComObject<RecordingErrorSink>();
   EXPECT_EQ(editing->ValidateEntry(word.Get(), sink.Get()), E_FAIL);
+  // The failure's description comes back with it.
+  ComPtr<IErrorInfo> info;
+  ASSERT_EQ(GetErrorInfo(0, info.GetAddressOf()), S_OK);
+  Bstr description;
+  info->GetDescription(description.Receive());
+  EXPECT_EQ(description.view(), u"Invalid characters in Kana field.");
   const auto reports = sink->reports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].code, 186);
