@@ -4,6 +4,7 @@
 #include <string>
 
 #include "interfaces/composite_engine.h"
+#include "interfaces/dictionary_browsing.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/interface_registry.h"
 
@@ -88,6 +89,7 @@ const TypeLibraryDescriptor& EngineTypeLibrary(const EnginePair& pair) {
 void RegisterEngineInterfaces() {
   RegisterTranslationEngineIdl();
   RegisterCompositeEngineIdl();
+  RegisterDictionaryBrowsingIdl();
   for (const PairLibrary& lib : Libraries()) RegisterTypeLibrary(lib.library);
 }
 

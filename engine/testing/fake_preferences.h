@@ -39,7 +39,13 @@ class FakePreferences final
   HRESULT get_PreferenceTags(VARIANT*) override { return E_NOTIMPL; }
   HRESULT get_ChangeCount(UINT*) override { return E_NOTIMPL; }
   HRESULT IncrementChangeCount() override { return E_NOTIMPL; }
-  HRESULT Clone(IDispatch**) override { return E_NOTIMPL; }
+  // A new object with the same values (failures are not copied).
+  HRESULT Clone(IDispatch** copy) override {
+    auto made = MakeComObject<FakePreferences>();
+    made->values = values;
+    *copy = made.Detach();
+    return S_OK;
+  }
   HRESULT MergeInPreferences(IDispatch*) override { return E_NOTIMPL; }
   HRESULT Validate(IDispatch*) override { return E_NOTIMPL; }
   HRESULT ValidateDictionary(BSTR, IDispatch*) override { return E_NOTIMPL; }

@@ -2,6 +2,7 @@
 #include "common/paths/user_data_paths.h"
 #include "common/server/engine_profile.h"
 #include "common/style/preferences_accessor.h"
+#include "engine/dictionary/dictionary_browsing_manager.h"
 #include "engine/server/alternate_words_info_object.h"
 #include "engine/server/background_translation.h"
 #include "engine/server/binding/cxx_engine_lock.h"
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
   services.make_background_translation = [] {
     return ComPtr<IBackgroundTranslation2>(MakeComObject<BackgroundTranslation>().Get());
   };
+  services.make_dictionary_browsing =
+      dictionary::DictionaryBrowsingFactory(dictionary::JCtDictionaryRules());
   services.make_alternate_words = AlternateWordsInfoObject::Generate;
   services.pos_code_to_name = [](UINT code) { return PosCodeToName(static_cast<int32_t>(code)); };
   services.make_sgml_document = HalvornSGMLDocument::Create;

@@ -23,6 +23,7 @@ namespace {
 
 constexpr int32_t kOutputUnits = 4096;
 constexpr int32_t kUserKind = 3;
+constexpr std::size_t kMaxWordPosNames = 12;
 constexpr std::u16string_view kMarkerReading = u"ハルヴォーン";
 constexpr std::u16string_view kNamesSeparator = u";;";
 
@@ -392,8 +393,11 @@ bool CxXEngineWrapper::AddWord(uint32_t key, const UDWordEntry& entry) {
     rest.remove_prefix(at + kNamesSeparator.size());
   }
   if (!rest.empty()) names.push_back(rest);
-  std::array<int32_t, 5> codes{};
-  for (std::size_t i = 0; i < names.size() && i < 3; ++i) codes[i] = PosNameToCode(names[i]);
+  // A word keeps up to twelve parts of speech; unused places stay 0.
+  std::array<int32_t, kMaxWordPosNames> codes{};
+  for (std::size_t i = 0; i < names.size() && i < codes.size(); ++i) {
+    codes[i] = PosNameToCode(names[i]);
+  }
   return add_word_(key, entry.headword.c_str(), entry.reading.c_str(), kUserKind, 0, codes.data(),
                    entry.translation.c_str(), 0, 1) == 0;
 }

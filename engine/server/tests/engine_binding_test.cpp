@@ -47,6 +47,19 @@ TEST_F(EngineBindingTest, StyleDictionariesOpenAndUserWordsRoundTrip) {
   EXPECT_FALSE(guard.DeleteWord(word));
 }
 
+TEST_F(EngineBindingTest, UserWordKeepsMoreThanThreePartsOfSpeech) {
+  UseProgramFolder(PELLAM_BIN_DIR);
+  const auto style = Style({u"file:///User.zdujct", u"file:///System.sdjct"});
+  CxXEngineLock guard(style.Get());
+  // One translation group per part of speech.
+  const UDWordEntry word{u"走り", u"はしり", 0, u"跑;;跑步;;快;;快速",
+                         u"Noun;;Verb;;Adjective;;Adverb"};
+  ASSERT_TRUE(guard.AddWord(word));
+  const std::vector<UDWordEntry> walked = guard.GetEntryDetails();
+  ASSERT_EQ(walked.size(), 1u);
+  EXPECT_EQ(walked[0].pos_names, u"Noun;;Verb;;Adjective;;Adverb");
+}
+
 TEST_F(EngineBindingTest, SentenceThroughTheLibraryComesWithShiftedWordRecords) {
   UseProgramFolder(PELLAM_BIN_DIR);
   const auto style = Style({u"file:///User.zdujct", u"file:///System.sdjct"});

@@ -1,0 +1,73 @@
+// DictionaryBrowsingManager: the dictionary-browsing object an engine server
+// hands a client for one style (the very preferences object the client
+// passed, read afresh at every call). It looks words up in the style's
+// dictionaries on threads of its own, tells dictionary facts, takes change
+// watchers, and validates and edits user-dictionary words, announcing every
+// change to the watchers of every browsing object of the process.
+// Free-threaded: calls arrive on any thread, several at once; engine calls
+// run under the engine lock, and watchers and clients are called outside
+// it. Holds one server lock.
+#pragma once
+
+#include <functional>
+
+#include "common/server/server_lock.h"
+#include "engine/dictionary/dictionary_pair_rules.h"
+#include "engine/dictionary/dictionary_watcher_list.h"
+#include "interfaces/dictionary_browsing.h"
+#include "platform/com/com_object.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/dispatch_impl.h"
+#include "platform/com/error_info.h"
+
+namespace pellam::engine::dictionary {
+
+class DictionaryBrowsingManager final
+    : public ComObject<DictionaryBrowsingManager, DispatchImpl<IDictionaryBrowsing_Lookup>,
+                       DispatchImpl<IDictionaryBrowsing_DictionaryInfo>,
+                       DispatchImpl<IDictionaryBrowsing_EntryDetailsView>,
+                       DispatchImpl<IDictionaryBrowsing_DictionaryWatcher>,
+                       DispatchImpl<IDictionaryBrowsing_UDEditing>,
+                       SupportErrorInfoFor<IDictionaryBrowsing_UDEditing>> {
+ public:
+  DictionaryBrowsingManager(IDispatch* preferences, const DictionaryPairRules& rules);
+  ~DictionaryBrowsingManager() override;
+
+  // IDictionaryBrowsing
+  HRESULT get_TranslationPreferencesObject(IDispatch** preferences) override;
+  HRESULT get_DictionaryBrowsingSchema(IDispatch** schema) override;
+  // IDictionaryBrowsing_Lookup
+  HRESULT get_SupportedLookupOns(VARIANT* names) override;
+  HRESULT get_SupportedLookupModes(VARIANT* names) override;
+  HRESULT get_SupportedLookupPOSes(VARIANT* names) override;
+  HRESULT Lookup(BSTR text, BSTR lookup_on, BSTR lookup_mode, BSTR lookup_pos,
+                 IDispatch* callback) override;
+  // IDictionaryBrowsing_DictionaryInfo
+  HRESULT get_NumberOfEntries(BSTR dictionary, ULONG* count) override;
+  HRESULT get_FileSize(BSTR dictionary, ULONG* size) override;
+  HRESULT get_Modifiable(BSTR dictionary, LONG* modifiable) override;
+  // IDictionaryBrowsing_EntryDetailsView
+  HRESULT get_EditorProgID(BSTR* prog_id) override;
+  // IDictionaryBrowsing_DictionaryWatcher
+  HRESULT AddDictionaryWatcher(IDispatch* watcher) override;
+  HRESULT RemoveDictionaryWatcher(IDispatch* watcher) override;
+  // IDictionaryBrowsing_UDEditing
+  HRESULT CreateNewUserDictionary(BSTR file_name) override;
+  HRESULT NewEntry(IDispatch** entry) override;
+  HRESULT ValidateEntry(IDispatch* entry, IDispatch* error_object) override;
+  HRESULT UpdateEntry(BSTR user_dictionary, IDispatch* old_entry, IDispatch* new_entry,
+                      IDispatch* error_object) override;
+
+ private:
+  ServerLock server_lock_;
+  const ComPtr<IDispatch> preferences_;
+  const DictionaryPairRules& rules_;
+  DictionaryWatcherList watchers_;
+};
+
+// What a program hands its engine object to make browsing objects for the
+// pair `rules` describes (EngineServices::make_dictionary_browsing).
+std::function<ComPtr<IDispatch>(IDispatch* preferences)> DictionaryBrowsingFactory(
+    const DictionaryPairRules& rules);
+
+}  // namespace pellam::engine::dictionary

@@ -1,0 +1,32 @@
+#include "engine/dictionary/dictionary_pair_rules.h"
+
+#include "engine/dictionary/ud_field_checks.h"
+
+namespace pellam::engine::dictionary {
+
+namespace {
+
+constexpr UINT kTraditionalCodePage = 950;
+
+long CheckJCtFields(const EntryTexts& texts) {
+  if (long code = CheckJapaneseField(texts.singular, false, 60)) return code;
+  if (long code = CheckReadingField(texts.plural)) return code;
+  return CheckChineseField(texts.base_form, kTraditionalCodePage, 85);
+}
+
+}  // namespace
+
+const DictionaryPairRules& JCtDictionaryRules() {
+  static const DictionaryPairRules rules{
+      .source_language = u"Japanese",
+      .translation_language = u"ChineseT",
+      .source_pos_names = {u"Unknown", u"Special", u"Noun", u"Adjective", u"Verb", u"Adverb",
+                           u"Nominal Adjective"},
+      .source_inflection_names = {u"Singular", u"Plural"},
+      .user_pos_names = {u"Noun", u"Verb", u"Adjective", u"Adverb", u"Nominal Adjective"},
+      .check_fields = CheckJCtFields,
+  };
+  return rules;
+}
+
+}  // namespace pellam::engine::dictionary

@@ -1,0 +1,110 @@
+#include "engine/dictionary/lookup_request.h"
+
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "common/style/preferences_accessor.h"
+#include "engine/dictionary/dictionary_browsing_single_entry.h"
+#include "engine/dictionary/dictionary_browsing_ud_entry.h"
+#include "engine/server/binding/cxx_engine_lock.h"
+#include "engine/server/binding/engine_word_records.h"
+#include "platform/com/co_runtime.h"
+#include "platform/com/com_guard.h"
+
+namespace pellam::engine::dictionary {
+
+namespace {
+
+// An independent copy of the style, through the older preferences
+// interface when the object answers it.
+ComPtr<IDispatch> ClonePreferences(IDispatch* preferences) {
+  ComPtr<IDispatch> copy;
+  ComPtr<ITranslationPreferences> old_face;
+  ComPtr<ITranslationPreferences2> new_face;
+  if (SUCCEEDED(preferences->QueryInterface(IID_ITranslationPreferences,
+                                            reinterpret_cast<void**>(old_face.GetAddressOf())))) {
+    ThrowIfFailed(old_face->Clone(copy.GetAddressOf()));
+  } else if (SUCCEEDED(
+                 preferences->QueryInterface(IID_ITranslationPreferences2,
+                                             reinterpret_cast<void**>(new_face.GetAddressOf())))) {
+    ThrowIfFailed(new_face->Clone(copy.GetAddressOf()));
+  } else {
+    throw HresultException(E_NOINTERFACE);
+  }
+  if (!copy) throw HresultException(E_FAIL);
+  return copy;
+}
+
+ComPtr<IDispatch> MakeEntry(const UDWordEntry& word, const std::u16string& dictionary, bool user) {
+  EntryTexts texts{word.headword, word.reading, PosCodeToName(word.pos_code), word.translation,
+                   dictionary};
+  if (user) return DictionaryBrowsingUDEntry::Make(std::move(texts));
+  auto made = MakeComObject<DictionaryBrowsingSingleEntry>(std::move(texts));
+  return ComPtr<IDispatch>(static_cast<IDictionaryLookupResultEntry*>(made.Get()));
+}
+
+struct ApartmentMember {
+  HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  ~ApartmentMember() {
+    if (SUCCEEDED(joined)) CoUninitialize();
+  }
+};
+
+}  // namespace
+
+LookupRequest::LookupRequest(IDispatch* preferences, IDispatch* callback, std::u16string text,
+                             std::u16string lookup_mode)
+    : preferences_(preferences),
+      callback_(callback),
+      text_(std::move(text)),
+      exact_(lookup_mode == u"ExactMatch") {}
+
+void LookupRequest::Start(std::unique_ptr<LookupRequest> request) {
+  try {
+    std::thread([owned = std::move(request)]() mutable {
+      const ApartmentMember apartment;
+      if (SUCCEEDED(apartment.joined)) owned->Run();
+      // The style and the callback are let go inside the apartment.
+      owned.reset();
+    }).detach();
+  } catch (const std::system_error&) {
+    throw HresultException(E_OUTOFMEMORY);
+  }
+}
+
+void LookupRequest::Run() {
+  ComPtr<IDictionaryBrowsingLookupResultCallback> callback;
+  if (!callback_ ||
+      FAILED(callback_->QueryInterface(IID_IDictionaryBrowsingLookupResultCallback,
+                                       reinterpret_cast<void**>(callback.GetAddressOf())))) {
+    return;
+  }
+  const HRESULT outcome = GuardComCall(E_FAIL, [&] { return DeliverEntries(*callback); });
+  ComPtr<IDictionaryBrowsingLookupStatus> status;
+  if (SUCCEEDED(callback_->QueryInterface(IID_IDictionaryBrowsingLookupStatus,
+                                          reinterpret_cast<void**>(status.GetAddressOf())))) {
+    status->LookupEnded(outcome);
+  }
+  callback->LookupResult(nullptr);
+}
+
+HRESULT LookupRequest::DeliverEntries(IDictionaryBrowsingLookupResultCallback& callback) {
+  const PreferencesAccessor style(preferences_.Get());
+  for (const std::u16string& dictionary : style.GetDictionaryList()) {
+    const ComPtr<IDispatch> single = ClonePreferences(preferences_.Get());
+    PreferencesAccessor(single.Get()).SetDictionaryList({dictionary});
+    std::vector<UDWordEntry> words;
+    {
+      CxXEngineLock guard(single.Get());
+      words = guard.LookupDictionary(text_, exact_);
+    }
+    const bool user = style.IsUserDictionaryName(dictionary);
+    for (const UDWordEntry& word : words) {
+      if (callback.LookupResult(MakeEntry(word, dictionary, user).Get()) != S_OK) return S_FALSE;
+    }
+  }
+  return S_OK;
+}
+
+}  // namespace pellam::engine::dictionary

@@ -1,0 +1,44 @@
+// LookupRequest: one dictionary look-up, run on a thread of its own. It
+// searches the style's dictionaries one at a time, in list order, under
+// the engine lock, and hands each found entry to the client's callback
+// outside the lock; then it tells a callback that offers
+// IDictionaryBrowsingLookupStatus how the look-up ended (S_OK searched
+// through, S_FALSE stopped by the callback, else the failure) and ends with
+// one null LookupResult. The request holds the style, the callback and a
+// server lock of its own: releasing the browsing object does not end it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "common/server/server_lock.h"
+#include "interfaces/dictionary_browsing.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/dispatch.h"
+
+namespace pellam::engine::dictionary {
+
+class LookupRequest {
+ public:
+  LookupRequest(IDispatch* preferences, IDispatch* callback, std::u16string text,
+                std::u16string lookup_mode);
+
+  // Starts the look-up on a new thread (default stack) and returns; raises
+  // E_OUTOFMEMORY when the thread cannot be started (no call is made then).
+  static void Start(std::unique_ptr<LookupRequest> request);
+
+  // The look-up itself, on the calling thread.
+  void Run();
+
+ private:
+  // Delivers the entries of every dictionary; S_OK or S_FALSE (stopped).
+  HRESULT DeliverEntries(IDictionaryBrowsingLookupResultCallback& callback);
+
+  ServerLock server_lock_;
+  ComPtr<IDispatch> preferences_;
+  ComPtr<IDispatch> callback_;
+  std::u16string text_;
+  bool exact_;
+};
+
+}  // namespace pellam::engine::dictionary

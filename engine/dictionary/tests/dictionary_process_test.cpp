@@ -1,0 +1,184 @@
+// Dictionary browsing from a client process: the J to Ct engine server hands
+// out browsing objects for its default style; look-ups call back across the
+// bus on the server's threads; user words added through one browsing object
+// are announced to the watchers of all of them (also to a watcher that calls
+// back into the server while told), found by look-ups and used by the next
+// translation; validation reports reach the client's error object.
+#include <gtest/gtest.h>
+
+#include "engine/dictionary/tests/dictionary_client_objects.h"
+#include "engine/testing/engine_client.h"
+#include "engine/testing/recording_error_sink.h"
+#include "interfaces/dictionary_browsing.h"
+#include "platform/com/bstr.h"
+#include "platform/com/error_info.h"
+
+namespace pellam {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace engine_client;
+using engine::dictionary::testing::ChangeEvent;
+using engine::dictionary::testing::RecordingLookup;
+using engine::dictionary::testing::RecordingWatcher;
+using engine::dictionary::testing::SeenEntry;
+using engine::testing::RecordingErrorSink;
+
+constexpr char16_t kUser[] = u"file:///User.zdujct";
+constexpr char16_t kSystem[] = u"builtin://Halvorn J to Ct Dictionary.sdjct";
+
+template <typename I>
+ComPtr<I> As(IUnknown* object) {
+  ComPtr<I> face;
+  if (object) object->QueryInterface(I::kIid, reinterpret_cast<void**>(face.GetAddressOf()));
+  return face;
+}
+
+class DictionaryProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ComPtr<IDispatch> engine = RegisterAndCreateEngine();
+    ASSERT_TRUE(engine);
+    ASSERT_EQ(engine.As(&engine_), S_OK);
+  }
+  void TearDown() override {
+    engine_.reset();
+    EXPECT_TRUE(ServerEnds(30s));
+  }
+
+  // A browsing object for a new default style of the server.
+  ComPtr<IDispatch> Browse() {
+    ComPtr<IDispatch> style;
+    EXPECT_EQ(engine_->GetDefaultPreferences(style.GetAddressOf()), S_OK);
+    const auto finder = As<IDictionaryBrowsingFinder>(engine_.Get());
+    EXPECT_TRUE(finder);
+    ComPtr<IDispatch> browsing;
+    if (finder) {
+      EXPECT_EQ(finder->GetDictionaryBrowsingInterface(style.Get(), browsing.GetAddressOf()), S_OK);
+    }
+    return browsing;
+  }
+
+  static std::vector<SeenEntry> LookUp(IDispatch* browsing, std::u16string_view text,
+                                       const ComPtr<RecordingLookup>& callback) {
+    const auto lookup = As<IDictionaryBrowsing_Lookup>(browsing);
+    EXPECT_TRUE(lookup);
+    if (!lookup) return {};
+    EXPECT_EQ(lookup->Lookup(Bstr(text).Get(), Bstr(u"SourceText").Get(), Bstr(u"ExactMatch").Get(),
+                             Bstr(u"AnyPOS").Get(),
+                             static_cast<IDictionaryBrowsingLookupResultCallback*>(callback.Get())),
+              S_OK);
+    return callback->WaitForEnd();
+  }
+
+  std::u16string Translate(std::u16string_view text) {
+    Bstr translated;
+    EXPECT_EQ(engine_->Translate(Bstr(text).Get(), translated.Receive()), S_OK);
+    return std::u16string(translated.view());
+  }
+
+  ComPtr<ITranslationEngine3> engine_;
+};
+
+TEST_F(DictionaryProcessTest, LookupCallsBackInDictionaryOrderAndEndsOnceAlsoWhenStopped) {
+  const ComPtr<IDispatch> browsing = Browse();
+  ASSERT_TRUE(browsing);
+  const auto callback = MakeComObject<RecordingLookup>();
+  EXPECT_EQ(LookUp(browsing.Get(), u"猫", callback),
+            (std::vector<SeenEntry>{{u"猫", u"ねこ", u"Noun", u"貓", kSystem, false}}));
+  EXPECT_EQ(callback->ends(), 1);
+  EXPECT_EQ(callback->status(), S_OK);
+
+  const auto stopping = MakeComObject<RecordingLookup>(1);
+  EXPECT_EQ(LookUp(browsing.Get(), u"あなた", stopping).size(), 1u);
+  EXPECT_EQ(stopping->ends(), 1);
+  EXPECT_EQ(stopping->status(), S_FALSE);
+
+  const auto info = As<IDictionaryBrowsing_DictionaryInfo>(browsing.Get());
+  ULONG count = 0;
+  ULONG size = 0;
+  EXPECT_EQ(info->get_NumberOfEntries(Bstr(kUser).Get(), &count), S_OK);
+  EXPECT_EQ(info->get_FileSize(Bstr(kUser).Get(), &size), S_OK);
+  EXPECT_EQ(count, 0xFFFFFFFFu);
+  EXPECT_EQ(size, 0xFFFFFFFFu);
+}
+
+TEST_F(DictionaryProcessTest, AddedUserWordIsAnnouncedFoundAndTranslated) {
+  const ComPtr<IDispatch> editor = Browse();
+  const ComPtr<IDispatch> viewer = Browse();
+  ASSERT_TRUE(editor && viewer);
+  const auto edited = MakeComObject<RecordingWatcher>();
+  const auto viewed = MakeComObject<RecordingWatcher>();
+  std::vector<SeenEntry> seen_while_told;
+  viewed->during_event = [&] {
+    // Back into the server from inside the announcement.
+    seen_while_told = LookUp(viewer.Get(), u"猫又", MakeComObject<RecordingLookup>());
+  };
+  As<IDictionaryBrowsing_DictionaryWatcher>(editor.Get())->AddDictionaryWatcher(edited.Get());
+  As<IDictionaryBrowsing_DictionaryWatcher>(viewer.Get())->AddDictionaryWatcher(viewed.Get());
+
+  const std::u16string before = Translate(u"猫又です。");
+  const auto editing = As<IDictionaryBrowsing_UDEditing>(editor.Get());
+  ComPtr<IDispatch> word;
+  ASSERT_EQ(editing->NewEntry(word.GetAddressOf()), S_OK);
+  const auto fields = As<IDictionaryLookupResultEntry_UDEntry>(word.Get());
+  ASSERT_TRUE(fields);
+  fields->put_SourceInflection(Bstr(u"Singular").Get(), Bstr(u"猫又").Get());
+  fields->put_SourceInflection(Bstr(u"Plural").Get(), Bstr(u"ねこまた").Get());
+  fields->put_SourcePartOfSpeech(Bstr(u"Noun").Get());
+  fields->put_TranslationInflection(Bstr(u"Base Form").Get(), Bstr(u"妖貓").Get());
+  EXPECT_EQ(editing->ValidateEntry(word.Get(), nullptr), S_OK);
+  ASSERT_EQ(editing->UpdateEntry(Bstr(kUser).Get(), nullptr, word.Get(), nullptr), S_OK);
+
+  const SeenEntry added{u"猫又", u"ねこまた", u"Noun", u"妖貓", u"", true};
+  for (const auto& watcher : {edited, viewed}) {
+    const std::vector<ChangeEvent> events = watcher->events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].dictionary, kUser);
+    EXPECT_FALSE(events[0].old_entry);
+    EXPECT_EQ(events[0].new_entry, added);
+  }
+  ASSERT_EQ(seen_while_told.size(), 1u);
+  EXPECT_EQ(seen_while_told[0].dictionary, kUser);
+  EXPECT_TRUE(seen_while_told[0].editable);
+
+  EXPECT_EQ(before.find(u"妖貓"), std::u16string::npos);
+  EXPECT_NE(Translate(u"猫又です。").find(u"妖貓"), std::u16string::npos);
+
+  ASSERT_EQ(editing->UpdateEntry(Bstr(kUser).Get(), word.Get(), nullptr, nullptr), S_OK);
+  EXPECT_TRUE(LookUp(viewer.Get(), u"猫又", MakeComObject<RecordingLookup>()).empty());
+  EXPECT_EQ(edited->events().size(), 2u);
+}
+
+TEST_F(DictionaryProcessTest, ValidationFailureReachesTheClientsErrorObject) {
+  const ComPtr<IDispatch> browsing = Browse();
+  ASSERT_TRUE(browsing);
+  const auto editing = As<IDictionaryBrowsing_UDEditing>(browsing.Get());
+  ComPtr<IDispatch> word;
+  ASSERT_EQ(editing->NewEntry(word.GetAddressOf()), S_OK);
+  const auto fields = As<IDictionaryLookupResultEntry_UDEntry>(word.Get());
+  fields->put_SourcePartOfSpeech(Bstr(u"Noun").Get());
+  fields->put_SourceInflection(Bstr(u"Plural").Get(), Bstr(u"ねこ又").Get());
+  fields->put_TranslationInflection(Bstr(u"Base Form").Get(), Bstr(u"妖貓").Get());
+  const auto sink = MakeComObject<RecordingErrorSink>();
+  EXPECT_EQ(editing->ValidateEntry(word.Get(), sink.Get()), E_FAIL);
+  // The failure's description comes back with it.
+  ComPtr<IErrorInfo> info;
+  ASSERT_EQ(GetErrorInfo(0, info.GetAddressOf()), S_OK);
+  Bstr description;
+  info->GetDescription(description.Receive());
+  EXPECT_EQ(description.view(), u"Invalid characters in Kana field.");
+  const auto reports = sink->reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].code, 186);
+  EXPECT_EQ(reports[0].summary, u"Invalid characters in Kana field.");
+  ASSERT_EQ(reports[0].arguments[0].vt(), VT_DISPATCH);
+  const auto details = As<IUDValidationErrorDetails>(reports[0].arguments[0]->pdispVal);
+  ASSERT_TRUE(details);
+  LONG field = 0;
+  EXPECT_EQ(details->get_FieldCode(&field), S_OK);
+  EXPECT_EQ(field, -1);
+}
+
+}  // namespace
+}  // namespace pellam
