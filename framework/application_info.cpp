@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "framework/ui_language_setting.h"
+#include "platform/text/utf.h"
 
 namespace pellam {
 namespace {
@@ -33,6 +34,15 @@ std::u16string ApplicationInfo::GetDisplayName() const {
 std::u16string ApplicationInfo::GetTitle() const {
   std::u16string display = GetDisplayName();
   return display.empty() ? name_ : display;
+}
+
+std::filesystem::path ApplicationInfo::GetHelpPage(
+    const std::filesystem::path& program_folder) const {
+  static constexpr std::u16string_view kSuffixes[] = {u"_E", u"_J", u"_S"};
+  const int index = GetUiLanguageSetting().GetIndex();
+  const std::u16string folder =
+      name_ + std::u16string(kSuffixes[index == kUiEnglish || index == kUiJapanese ? index : 2]);
+  return program_folder / ToUtf8(folder) / "index.htm";
 }
 
 void SetApplicationInfo(ApplicationInfo info) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,10 @@ class ApplicationInfo {
   std::u16string GetDisplayName() const;
   // What alerts show as the program's name: the display name, else the name.
   std::u16string GetTitle() const;
+  // The help pages in the current UI language: "<name>_E" (English), "_J"
+  // (Japanese) or "_S" (Spanish, any other index) in `program_folder`, and
+  // its "index.htm".
+  std::filesystem::path GetHelpPage(const std::filesystem::path& program_folder) const;
 
  private:
   std::u16string name_;

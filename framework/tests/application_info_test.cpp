@@ -21,6 +21,19 @@ TEST(ApplicationInfoTest, NamesAndTitles) {
             u"TranslationStyleManager");
 }
 
+TEST(ApplicationInfoTest, HelpPageFollowsTheUiLanguage) {
+  const ApplicationInfo info(u"FrameworkDemo", {});
+  const std::filesystem::path folder = "/opt/pellam";
+  const char* expected[] = {
+      "/opt/pellam/FrameworkDemo_E/index.htm", "/opt/pellam/FrameworkDemo_J/index.htm",
+      "/opt/pellam/FrameworkDemo_S/index.htm", "/opt/pellam/FrameworkDemo_S/index.htm"};
+  for (int index : {0, 1, 2, 3}) {
+    GetUiLanguageSetting().SetIndex(index);
+    EXPECT_EQ(info.GetHelpPage(folder), expected[index]);
+  }
+  GetUiLanguageSetting().SetIndex(kUiEnglish);
+}
+
 TEST(ApplicationInfoTest, AppletDisplayNames) {
   EXPECT_EQ(GetAppletDisplayName(u"User Dictionary Editor"), u"Halvorn User Dictionary Editor");
   EXPECT_EQ(GetAppletDisplayName(u"Dictionary Browser"), u"Halvorn Dictionary Browser");

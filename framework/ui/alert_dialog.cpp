@@ -94,6 +94,7 @@ AlertDialog::AlertDialog(int id, QWidget* parent, std::u16string_view insert0,
   }
 
   auto* body = new QHBoxLayout;
+  body->setSpacing(14);
   if (t->icon != Icon::kNone) {
     auto* icon = new QLabel(this);
     icon->setObjectName("666");

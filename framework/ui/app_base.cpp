@@ -1,6 +1,10 @@
 #include "framework/ui/app_base.h"
 
+#include <filesystem>
+
 #include <QAbstractEventDispatcher>
+#include <QDesktopServices>
+#include <QUrl>
 
 #include "common/prefs/common_prefs_file.h"
 #include "framework/exception_alert.h"
@@ -96,6 +100,14 @@ std::u16string AppBase::CommandLineText() const {
     text += ToUtf16(arg);
   }
   return text;
+}
+
+bool AppBase::ShowHelp() const {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return false;
+  const std::filesystem::path page = GetApplicationInfo().GetHelpPage(program.parent_path());
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page.string())));
 }
 
 void AppBase::RunIdle() {

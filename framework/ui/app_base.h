@@ -53,6 +53,9 @@ class AppBase : public QApplication, public IdleOwner {
   bool IsEmbedding() const;
   // The arguments that are not switches, joined by "|".
   std::u16string CommandLineText() const;
+  // Opens the program's help pages (ApplicationInfo::GetHelpPage beside the
+  // program) in the desktop's browser; false when that fails.
+  bool ShowHelp() const;
 
  protected:
   // The program's own start; false ends the run.
