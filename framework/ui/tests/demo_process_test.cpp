@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,8 +37,8 @@ std::string DemoPath() {
   return (std::filesystem::path(PELLAM_BIN_DIR) / demo::kProgram).string();
 }
 
-// One run of the demonstration program with its standard output read line by
-// line. The destructor ends a process still running (SIGTERM) and reaps it.
+// One run of the demonstration program with its standard output and error
+// read line by line. The destructor ends a process still running (SIGTERM) and reaps it.
 class DemoProcess {
  public:
   explicit DemoProcess(std::vector<std::string> args, std::vector<std::string> extra_env = {}) {
@@ -55,6 +56,7 @@ class DemoProcess {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
     EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
@@ -70,6 +72,14 @@ class DemoProcess {
 
   // Reads lines until one equals `line`; false when the output ends first.
   bool WaitForLine(const std::string& line) {
+    return WaitFor([&](const std::string& got) { return got == line; });
+  }
+  bool WaitForLineStartingWith(const std::string& prefix) {
+    return WaitFor([&](const std::string& got) { return got.starts_with(prefix); });
+  }
+
+ private:
+  bool WaitFor(const std::function<bool(const std::string&)>& wanted) {
     const auto deadline = std::chrono::steady_clock::now() + kWait;
     while (true) {
       while (true) {
@@ -77,8 +87,7 @@ class DemoProcess {
         if (end == std::string::npos) break;
         const std::string got = buffer_.substr(0, end);
         buffer_.erase(0, end + 1);
-        lines_.push_back(got);
-        if (got == line) return true;
+        if (wanted(got)) return true;
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
@@ -91,6 +100,7 @@ class DemoProcess {
     }
   }
 
+ public:
   // The exit status, waiting for the end; nullopt when it does not come.
   std::optional<int> Wait() {
     const auto deadline = std::chrono::steady_clock::now() + kWait;
@@ -106,13 +116,10 @@ class DemoProcess {
     return status_;
   }
 
-  const std::vector<std::string>& lines() const { return lines_; }
-
  private:
   pid_t pid_ = -1;
   int out_ = -1;
   std::string buffer_;
-  std::vector<std::string> lines_;
   std::optional<int> status_;
 };
 
@@ -165,7 +172,7 @@ TEST_F(DemoProcessTest, RegistrationSwitchesWriteAndRemoveTheEntriesAndEnd) {
   DemoProcess reg({"-regserver"});
   EXPECT_EQ(reg.Wait(), 0);
   EXPECT_TRUE(Registered());
-  EXPECT_TRUE(reg.lines().empty());  // no window, no serving
+  EXPECT_FALSE(reg.WaitForLine("serving"));  // no window, no serving
 }
 
 TEST_F(DemoProcessTest, ASecondStartBringsTheFirstForwardAndHandsOverItsCommandLine) {
@@ -176,10 +183,20 @@ TEST_F(DemoProcessTest, ASecondStartBringsTheFirstForwardAndHandsOverItsCommandL
   // A path holding "-RegServer" is a file to hand over, not a switch.
   DemoProcess second({"a b.txt", "/data/-RegServer/notes.txt"});
   EXPECT_EQ(second.Wait(), 0);
-  EXPECT_TRUE(second.lines().empty());
+  EXPECT_FALSE(second.WaitForLine("serving"));
   EXPECT_TRUE(first.WaitForLine("command: a b.txt|/data/-RegServer/notes.txt"));
   EXPECT_TRUE(first.WaitForLine("forward"));
   EXPECT_TRUE(Registered());
+}
+
+TEST_F(DemoProcessTest, ASecondStartThatCannotReachTheFirstSaysSoAndFails) {
+  DemoProcess first({});
+  ASSERT_TRUE(first.WaitForLine("serving"));
+  DemoProcess unreg({"-UnregServer"});  // the running instance can no longer be found
+  ASSERT_EQ(unreg.Wait(), 0);
+  DemoProcess second({"x.txt"});
+  EXPECT_EQ(second.Wait(), 1);
+  EXPECT_TRUE(second.WaitForLineStartingWith("framework_demo: error 0x8"));
 }
 
 TEST_F(DemoProcessTest, TheUiLanguageFollowsThePreferencesOrTheLocale) {

@@ -1,5 +1,7 @@
 #include "platform/com/transport/local_server.h"
 
+#include <errno.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +14,10 @@
 namespace pellam {
 namespace {
 
-std::string g_program_name = "server";
+// The program's file name, for messages on standard error.
+const char* ProgramName() {
+  return program_invocation_short_name;
+}
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -32,7 +37,7 @@ HRESULT Serve(const LocalServerOptions& options, const std::string& bus_name) {
   transport.SetCallTimeout(options.callback_timeout);
   // Without its bus a server can serve nobody, whatever it is doing: it ends.
   transport.bus().OnLost([] {
-    std::fprintf(stderr, "%s: lost the bus connection\n", g_program_name.c_str());
+    std::fprintf(stderr, "%s: lost the bus connection\n", ProgramName());
     std::_Exit(1);
   });
   LocalServerSession session;
@@ -101,14 +106,13 @@ bool HasWholeSwitch(int argc, char** argv, std::string_view name) {
 }
 
 int ExitWithHresult(HRESULT hr) {
-  std::fprintf(stderr, "%s: error 0x%08X\n", g_program_name.c_str(), static_cast<unsigned>(hr));
+  std::fprintf(stderr, "%s: error 0x%08X\n", ProgramName(), static_cast<unsigned>(hr));
   return 1;
 }
 
 int RunLocalServer(int argc, char** argv, const LocalServerOptions& options) {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (argc > 0) g_program_name = std::filesystem::path(argv[0]).filename().string();
   if (error) return ExitWithHresult(E_UNEXPECTED);
   std::vector<LocalServerClassInfo> infos;
   for (const auto& c : options.classes) infos.push_back(c.info);
@@ -125,7 +129,7 @@ int RunLocalServer(int argc, char** argv, const LocalServerOptions& options) {
       try {
         hr = Serve(options, BusNameForProgram(program));
       } catch (const bus::BusError& e) {
-        std::fprintf(stderr, "%s: %s\n", g_program_name.c_str(), e.what());
+        std::fprintf(stderr, "%s: %s\n", ProgramName(), e.what());
         hr = CO_E_SERVER_EXEC_FAILURE;
       }
       CoUninitialize();
