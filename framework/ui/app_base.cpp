@@ -10,7 +10,7 @@
 #include "framework/exception_alert.h"
 #include "framework/ui/alert_dialog.h"
 #include "framework/ui_language_loader.h"
-#include "platform/base/hresult_exception.h"
+#include "platform/com/com_guard.h"
 #include "platform/com/transport/apartment_context.h"
 #include "platform/text/utf.h"
 
@@ -52,11 +52,12 @@ int AppBase::Run() {
         status = 1;
       }
       if (OnExitApplication() != 0 && status == 0) status = 1;
-      module_.End();
     }
-  } catch (const HresultException& e) {
-    status = ExitWithHresult(e.hr());
+  } catch (...) {
+    // A start that fails ends the run; it never leaves the program half up.
+    status = ExitWithHresult(HresultFromCurrentException());
   }
+  module_.End();
   SetIdleTimer(false, 0);
   ApartmentContext::Current()->SetPostHook(nullptr);
   CoUninitialize();

@@ -77,6 +77,8 @@ DemoApp::DemoApp(int& argc, char** argv)
               Classes()) {}
 
 bool DemoApp::StartApplication() {
+  // "-FailStart" lets the tests see a start that throws.
+  if (arguments().contains(QStringLiteral("-FailStart"))) throw TranslationEngineCreationError{};
   Say("serving");
   Say("language " + std::to_string(GetUiLanguageSetting().GetIndex()));
   if (!IsEmbedding()) {

@@ -2,7 +2,7 @@
 // object brings up one window listing the commands it was handed; the window
 // is an idler that counts idle rounds and has a button whose handler throws.
 // It reports on standard output, one line each: "serving", "language <n>",
-// "command: <text>", "forward", "idle".
+// "command: <text>", "forward", "idle". With "-FailStart" its start throws.
 //
 // Threading: the user-interface thread.
 #pragma once

@@ -199,6 +199,14 @@ TEST_F(DemoProcessTest, ASecondStartThatCannotReachTheFirstSaysSoAndFails) {
   EXPECT_TRUE(second.WaitForLineStartingWith("framework_demo: error 0x8"));
 }
 
+TEST_F(DemoProcessTest, AStartThatThrowsFailsAndLeavesTheNameFree) {
+  DemoProcess failing({"-FailStart"});
+  EXPECT_EQ(failing.Wait(), 1);
+  EXPECT_TRUE(failing.WaitForLineStartingWith("framework_demo: error 0x80004005"));
+  DemoProcess next({"after.txt"});  // serves: no instance holds the name
+  EXPECT_TRUE(next.WaitForLine("command: after.txt"));
+}
+
 TEST_F(DemoProcessTest, TheUiLanguageFollowsThePreferencesOrTheLocale) {
   struct Case {
     const char* current;
