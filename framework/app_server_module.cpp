@@ -67,6 +67,8 @@ void AppServerModule::Lock() {
 }
 
 ULONG AppServerModule::Unlock() {
+  // An unlock without a lock is a caller's fault; it must not end the program.
+  if (ServerProcessLockCount() == 0) return 0;
   const ULONG left = CoReleaseServerProcess();
   if (left == 0 && quit_) quit_();
   return left;

@@ -46,7 +46,8 @@ class AppServerModule {
   void End();
 
   void Lock();
-  // The count left; at zero the class objects are suspended and quit runs.
+  // The count left; when it falls to zero the class objects are suspended
+  // and quit runs. An unlock without a lock does nothing.
   ULONG Unlock();
 
  private:

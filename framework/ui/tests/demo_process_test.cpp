@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -173,6 +174,17 @@ TEST_F(DemoProcessTest, RegistrationSwitchesWriteAndRemoveTheEntriesAndEnd) {
   EXPECT_EQ(reg.Wait(), 0);
   EXPECT_TRUE(Registered());
   EXPECT_FALSE(reg.WaitForLine("serving"));  // no window, no serving
+}
+
+TEST_F(DemoProcessTest, AFailedRegistrationExitsNonZeroWithItsHresult) {
+  // The service file cannot be written where a file stands in for a folder.
+  const std::filesystem::path blocker = std::filesystem::path(std::getenv("TMPDIR")) / "blocker";
+  { std::ofstream(blocker) << "not a folder"; }
+  DemoProcess unreg({"-UnregServer"});
+  ASSERT_EQ(unreg.Wait(), 0);
+  DemoProcess reg({"-RegServer"}, {"XDG_DATA_HOME=" + (blocker / "data").string()});
+  EXPECT_EQ(reg.Wait(), 1);
+  EXPECT_TRUE(reg.WaitForLineStartingWith("framework_demo: error 0x8"));
 }
 
 TEST_F(DemoProcessTest, ASecondStartBringsTheFirstForwardAndHandsOverItsCommandLine) {
