@@ -63,6 +63,7 @@ void AppServerModule::End() {
 }
 
 void AppServerModule::Lock() {
+  ever_locked_ = true;
   CoAddRefServerProcess();
 }
 

@@ -46,6 +46,8 @@ class AppServerModule {
   void End();
 
   void Lock();
+  // True once anything locked the module (an object was made).
+  bool ever_locked() const { return ever_locked_.load(); }
   // The count left; when it falls to zero the class objects are suspended
   // and quit runs. An unlock without a lock does nothing.
   ULONG Unlock();
@@ -53,6 +55,7 @@ class AppServerModule {
  private:
   std::vector<LocalServerClass> classes_;
   std::function<void()> quit_;
+  std::atomic<bool> ever_locked_{false};
   LocalServerSession session_;
 };
 

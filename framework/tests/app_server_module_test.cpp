@@ -10,7 +10,9 @@ TEST(AppServerModuleTest, TheLastUnlockQuitsOnce) {
   AppServerModule module({}, [&] { ++quits; });
   EXPECT_EQ(module.Unlock(), 0u);  // no lock yet: nothing happens
   EXPECT_EQ(quits, 0);
+  EXPECT_FALSE(module.ever_locked());
   module.Lock();
+  EXPECT_TRUE(module.ever_locked());
   module.Lock();
   EXPECT_EQ(module.Unlock(), 1u);
   EXPECT_EQ(quits, 0);

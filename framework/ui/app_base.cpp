@@ -47,6 +47,11 @@ int AppBase::Run() {
       CommonPrefsFile prefs;
       LoadUiLanguage(prefs, UserLocaleName());
       if (StartApplication()) {
+        if (IsEmbedding()) {
+          QTimer::singleShot(startup_limit_, this, [this] {
+            if (!module_.ever_locked()) quit();
+          });
+        }
         status = exec();
       } else {
         status = 1;

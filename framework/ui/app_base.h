@@ -11,6 +11,8 @@
 //   - StartApplication (the program's own start) runs, then the event loop,
 //     until the last lock of the server module goes (AppServerModule::Unlock)
 //     or the program quits; OnExitApplication runs before the module stops.
+//     A start by COM that is never asked for an object ends after the
+//     start-up limit (two minutes unless set), as a local server does.
 // While the loop runs, an exception escaping an event handler is shown as
 // its alert (ExceptionAlertFor) and the loop goes on; idle processing
 // (IdleOwner) runs whenever the loop is about to wait, again at once while an
@@ -20,6 +22,7 @@
 // between two events that arrive together.
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <string>
 #include <vector>
@@ -49,6 +52,8 @@ class AppBase : public QApplication, public IdleOwner {
   bool IsIdleTimerOn() const { return idle_timer_.isActive(); }
 
   AppServerModule& module() { return module_; }
+  // Call before Run.
+  void SetStartupLimit(std::chrono::milliseconds limit) { startup_limit_ = limit; }
   // Started by COM ("-Embedding" or "-Automation"): no window until asked.
   bool IsEmbedding() const;
   // The arguments that are not switches, joined by "|".
@@ -72,6 +77,7 @@ class AppBase : public QApplication, public IdleOwner {
   AppServerModule module_;
   QTimer idle_again_;
   QTimer idle_timer_;
+  std::chrono::milliseconds startup_limit_ = std::chrono::minutes(2);
 };
 
 }  // namespace pellam

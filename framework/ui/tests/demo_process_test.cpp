@@ -241,6 +241,12 @@ TEST_F(DemoProcessTest, TheUiLanguageFollowsThePreferencesOrTheLocale) {
   }
 }
 
+TEST_F(DemoProcessTest, AComStartNeverAskedForAnObjectEnds) {
+  DemoProcess unasked({"-Embedding", "-StartupLimitMs=100"});
+  ASSERT_TRUE(unasked.WaitForLine("serving"));
+  EXPECT_EQ(unasked.Wait(), 0);
+}
+
 TEST_F(DemoProcessTest, TheProgramEndsWhenItsLastComLockIsReleased) {
   DemoProcess server({"-Embedding"});
   ASSERT_TRUE(server.WaitForLine("serving"));
