@@ -15,6 +15,9 @@
 
 #include <chrono>
 #include <functional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/com/co_runtime.h"
@@ -43,6 +46,43 @@ struct LocalServerOptions {
 };
 
 int RunLocalServer(int argc, char** argv, const LocalServerOptions& options);
+
+// A server's class objects and its activatable bus name, held from Begin to
+// End (or destruction). RunLocalServer holds one while it serves; a program
+// with windows holds one on its user-interface thread, whose apartment then
+// serves the class objects.
+class LocalServerSession {
+ public:
+  LocalServerSession() = default;
+  LocalServerSession(const LocalServerSession&) = delete;
+  LocalServerSession& operator=(const LocalServerSession&) = delete;
+  ~LocalServerSession();
+
+  // Registers the class objects in the calling thread's apartment, then takes
+  // `bus_name`. CO_E_SERVER_EXEC_FAILURE when another process owns the name
+  // (a running instance); after any failure nothing stays registered.
+  HRESULT Begin(std::span<const LocalServerClass> classes, const std::string& bus_name);
+  // Suspends the class objects, gives up the name (new activations start
+  // another server), revokes the objects and waits for running calls. Once.
+  void End();
+
+ private:
+  std::vector<DWORD> cookies_;
+  bool begun_ = false;
+};
+
+enum class RegistrationSwitch { kNone, kRegister, kUnregister };
+
+// The registration switch of a command line: an argument that is, as a whole,
+// "-" or "/" followed by "RegServer" or "UnregServer" in any case; the last
+// such argument wins. An argument that only contains one (a file or folder
+// path holding "/RegServer") is no switch.
+RegistrationSwitch RegistrationSwitchOf(int argc, char** argv);
+// True when `arg` is, as a whole, "-" or "/" followed by `name` (compared
+// ignoring ASCII case), as "-Embedding" is.
+bool IsWholeSwitch(std::string_view arg, std::string_view name);
+// True when an argument after the program's is that switch.
+bool HasWholeSwitch(int argc, char** argv, std::string_view name);
 
 // Prints "<program>: error 0x8xxxxxxx" on standard error and returns 1.
 int ExitWithHresult(HRESULT hr);

@@ -1,0 +1,130 @@
+#include "framework/ui/app_base.h"
+
+#include <filesystem>
+
+#include <QAbstractEventDispatcher>
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "common/prefs/common_prefs_file.h"
+#include "framework/exception_alert.h"
+#include "framework/ui/alert_dialog.h"
+#include "framework/ui_language_loader.h"
+#include "platform/com/com_guard.h"
+#include "platform/com/transport/apartment_context.h"
+#include "platform/text/utf.h"
+
+namespace pellam {
+
+AppBase::AppBase(int& argc, char** argv, ApplicationInfo info,
+                 std::vector<LocalServerClass> classes)
+    : QApplication(argc, argv), argc_(argc), argv_(argv), module_(std::move(classes), [this] {
+        QMetaObject::invokeMethod(this, &QCoreApplication::quit, Qt::QueuedConnection);
+      }) {
+  SetApplicationInfo(std::move(info));
+  idle_again_.setSingleShot(true);
+  idle_again_.setInterval(0);
+  connect(&idle_timer_, &QTimer::timeout, this, [] {});  // only wakes the loop
+  connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+          [this] { RunIdle(); });
+}
+
+AppBase::~AppBase() = default;
+
+int AppBase::Run() {
+  if (auto status = module_.HandleRegistration(argc_, argv_)) return *status;
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  ApartmentContext::Current()->SetPostHook([this] {
+    QMetaObject::invokeMethod(
+        this, [] { ApartmentContext::Current()->RunPending(); }, Qt::QueuedConnection);
+  });
+  int status = 0;
+  try {
+    if (!module_.Begin()) {
+      const HRESULT hr = module_.HandOverCommand(CommandLineText());
+      if (FAILED(hr)) status = ExitWithHresult(hr);
+    } else {
+      CommonPrefsFile prefs;
+      LoadUiLanguage(prefs, UserLocaleName());
+      if (StartApplication()) {
+        if (IsEmbedding()) {
+          QTimer::singleShot(startup_limit_, this, [this] {
+            if (!module_.ever_locked()) quit();
+          });
+        }
+        status = exec();
+      } else {
+        status = 1;
+      }
+      if (OnExitApplication() != 0 && status == 0) status = 1;
+    }
+  } catch (...) {
+    // A start that fails ends the run; it never leaves the program half up.
+    status = ExitWithHresult(HresultFromCurrentException());
+  }
+  module_.End();
+  SetIdleTimer(false, 0);
+  ApartmentContext::Current()->SetPostHook(nullptr);
+  CoUninitialize();
+  return status;
+}
+
+bool AppBase::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    ReportException(std::current_exception());
+    return true;
+  }
+}
+
+void AppBase::ReportException(std::exception_ptr exception) {
+  ShowAlertRequest(ExceptionAlertFor(exception));
+}
+
+void AppBase::SetIdleTimer(bool on, int period_ms) {
+  if (on == IsIdleTimerOn()) return;
+  if (on) {
+    idle_timer_.start(period_ms);
+  } else {
+    idle_timer_.stop();
+  }
+}
+
+bool AppBase::IsEmbedding() const {
+  return HasWholeSwitch(argc_, argv_, "Embedding") || HasWholeSwitch(argc_, argv_, "Automation");
+}
+
+std::u16string AppBase::CommandLineText() const {
+  std::u16string text;
+  for (int i = 1; i < argc_; ++i) {
+    const std::string_view arg = argv_[i];
+    if (arg.empty() || IsWholeSwitch(arg, "Embedding") || IsWholeSwitch(arg, "Automation")) {
+      continue;
+    }
+    if (!text.empty()) text += u'|';
+    text += ToUtf16(arg);
+  }
+  return text;
+}
+
+bool AppBase::ShowHelp() const {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return false;
+  const std::filesystem::path page = GetApplicationInfo().GetHelpPage(program.parent_path());
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page.string())));
+}
+
+void AppBase::RunIdle() {
+  bool more = true;
+  try {
+    more = OnIdle();
+  } catch (...) {
+    // An idler's failure never ends idle processing.
+  }
+  // While an idler wants more, come back as soon as the loop is idle again.
+  if (more && !idle_again_.isActive()) idle_again_.start();
+}
+
+}  // namespace pellam

@@ -1,0 +1,32 @@
+// Sets the process's UI language at start-up from the user's common
+// preferences ("UseOSUserDefaultUILanguage", "CurrentUILanguage") or, when
+// the user follows the system, from the locale's language:
+//   - no readable "CurrentUILanguage" (a first start): writes
+//     "UseOSUserDefaultUILanguage" = 0 and "CurrentUILanguage" = "Japanese";
+//   - "UseOSUserDefaultUILanguage" true (also when missing): the locale's
+//     language, Japanese 1, Spanish 2, any other English 0;
+//   - otherwise the index of the "CurrentUILanguage" name (any case; unknown
+//     names English).
+// Setting the index tells the UiLanguageSetting listeners.
+//
+// Threading: the main thread, at start-up. Not guaranteed: the values are
+// written when the preferences key is read-only (the index is set anyway).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/prefs/registry_interface.h"
+
+namespace pellam {
+
+// The locale of the user's messages as the environment names it (LC_ALL,
+// LC_MESSAGES, LANG, the first that is set and not empty), e.g. "ja_JP.UTF-8".
+std::string UserLocaleName();
+
+// The UI-language index of a locale name: "ja..." 1, "es..." 2, else 0.
+int UiLanguageOfLocale(std::string_view locale);
+
+void LoadUiLanguage(RegistryInterface& common_prefs, std::string_view locale);
+
+}  // namespace pellam
