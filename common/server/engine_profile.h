@@ -8,10 +8,12 @@
 // the build does with it (what its engine lock opens) is the program's.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "engine/chain/markup/builtin_markup_schemes.h"
 #include "interfaces/engine_pairs.h"
 
 namespace pellam {
@@ -32,6 +34,13 @@ struct EngineProfile {
   std::string_view engine_library{};
   // Whether the build has the two script converters.
   bool script_converters = false;
+  // The code page whose script the main engine's output is converted into
+  // (950, Traditional Chinese); 0 keeps the output as the engine gives it.
+  uint32_t output_code_page = 0;
+  // Whether the engine object offers dictionary browsing and alternate words.
+  bool dictionary_services = false;
+  // The built-in "HTMLMARKUP" scheme the program carries.
+  chain::HtmlMarkupVariant markup_variant = chain::HtmlMarkupVariant::kNone;
   // The tag of the dictionary list files beside the program ("JCt" names
   // "TechDictsJCt.hninf", "+UserDictsJCt.hninf" and "TechDictsMapJCt.hninf");
   // empty when the build has none.

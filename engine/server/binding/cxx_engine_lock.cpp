@@ -11,6 +11,7 @@
 #include "common/style/preferences_accessor.h"
 #include "engine/server/binding/cxx_converter_engine.h"
 #include "engine/server/binding/user_tma.h"
+#include "platform/base/hresult_exception.h"
 #include "platform/sys/critical_section.h"
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"
@@ -314,7 +315,15 @@ void CxXEngineLock::RestoreOuterStyle() {
 }
 
 CxXEngineWrapper& CxXEngineLock::wrapper() {
-  return *State().objects.wrapper;
+  CxXEngineWrapper* wrapper = State().objects.wrapper.get();
+  // A build without a main engine offers none of the calls that need one.
+  if (wrapper == nullptr) throw HresultException(E_NOTIMPL);
+  return *wrapper;
+}
+
+std::u16string CxXEngineLock::InOutputScript(std::u16string text) {
+  const uint32_t code_page = Profile().output_code_page;
+  return code_page == 0 ? text : ConvertScript(text, code_page);
 }
 
 std::exception_ptr CxXEngineLock::TranslateOneSentence(IDispatch* preferences,
@@ -342,9 +351,14 @@ std::exception_ptr CxXEngineLock::TranslateWithEngine(std::u16string_view senten
     translation = sentence;
     return nullptr;
   }
+  EngineState& state = State();
+  if (state.opening.translate) {
+    translation = state.opening.translate(*this, state.objects, sentence);
+    return nullptr;
+  }
   std::u16string raw;
   std::exception_ptr failure = wrapper().TranslateWithWordData(key_, sentence, raw, prefix, words);
-  translation = ConvertScript(raw, kTraditionalChinese);
+  translation = InOutputScript(std::move(raw));
   return failure;
 }
 
@@ -362,7 +376,7 @@ std::vector<AltWordInfo_X> CxXEngineLock::GetAlternateWords(std::u16string_view 
        wrapper().GetAlternateWords(key_, core, static_cast<int32_t>(start) - removed)) {
     AltWordInfo_X info;
     info.source_text = word;
-    info.target_text = ConvertScript(alternate.text, kTraditionalChinese);
+    info.target_text = InOutputScript(alternate.text);
     info.source_pos = source_pos;
     info.target_pos = target_pos;
     info.dict_id = static_cast<uint32_t>(alternate.dictionary_index);
@@ -381,9 +395,7 @@ std::vector<UDWordEntry> CxXEngineLock::LookupDictionary(std::u16string_view wor
   if (style_.first_selector == 0) return {};
   std::vector<UDWordEntry> entries =
       wrapper().LookupDictionary(key_, word, style_.first_selector, exact);
-  for (UDWordEntry& entry : entries) {
-    entry.translation = ConvertScript(entry.translation, kTraditionalChinese);
-  }
+  for (UDWordEntry& entry : entries) entry.translation = InOutputScript(entry.translation);
   return entries;
 }
 
@@ -391,13 +403,14 @@ std::vector<UDWordEntry> CxXEngineLock::GetEntryDetails() {
   wrapper().AddMarkerWord(key_);
   if (!style_.first_is_user) return {};
   std::vector<UDWordEntry> entries = wrapper().WalkUserDictionary(key_);
-  for (UDWordEntry& entry : entries) {
-    entry.translation = ConvertScript(entry.translation, kTraditionalChinese);
-  }
+  for (UDWordEntry& entry : entries) entry.translation = InOutputScript(entry.translation);
   return entries;
 }
 
 bool CxXEngineLock::AddWord(const UDWordEntry& entry) {
+  // The engine's own words are Simplified Chinese; output in another script
+  // comes back into it.
+  if (Profile().output_code_page == 0) return wrapper().AddWord(key_, entry);
   UDWordEntry simplified = entry;
   simplified.translation = ConvertScript(entry.translation, kSimplifiedChinese);
   return wrapper().AddWord(key_, simplified);
