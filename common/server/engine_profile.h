@@ -37,10 +37,11 @@ struct EngineProfile {
   // The code page whose script the main engine's output is converted into
   // (950, Traditional Chinese); 0 keeps the output as the engine gives it.
   uint32_t output_code_page = 0;
-  // Whether the engine object offers dictionary browsing and alternate words.
-  bool dictionary_services = false;
   // The built-in "HTMLMARKUP" scheme the program carries.
   chain::HtmlMarkupVariant markup_variant = chain::HtmlMarkupVariant::kNone;
+  // Whether the words the markup chain translates carry their dictionary and
+  // dictionary word length to the client; without, both are 0.
+  bool markup_dictionary_data = false;
   // The tag of the dictionary list files beside the program ("JCt" names
   // "TechDictsJCt.hninf", "+UserDictsJCt.hninf" and "TechDictsMapJCt.hninf");
   // empty when the build has none.

@@ -39,7 +39,7 @@ bool IsSgmlFile(std::u16string_view file_name) {
 }  // namespace
 
 HRESULT TranslationEngine::QueryInterface(REFIID iid, void** out) {
-  if (!profile_.dictionary_services &&
+  if (!profile_.pair.dictionary_interfaces &&
       (iid == IAlternateWord3::kIid || iid == IDictionaryBrowsingFinder::kIid)) {
     if (!out) return E_POINTER;
     *out = nullptr;

@@ -96,7 +96,6 @@ EngineProfile ChineseToJapanese(std::string_view program, std::string_view list_
       .engine_folder = "SChineseJapanese",
       .engine_library = "SChJpnSDK.dll",
       .script_converters = true,
-      .dictionary_services = true,
       .markup_variant = HtmlMarkupVariant::kWithoutCopyRules,
       .list_tag = list_tag,
       .example_sentences = true,

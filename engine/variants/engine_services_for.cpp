@@ -25,7 +25,7 @@ EngineServices EngineServicesFor(const EngineProfile& profile, EngineOpening ope
   services.make_background_translation = [] {
     return ComPtr<IBackgroundTranslation2>(MakeComObject<BackgroundTranslation>().Get());
   };
-  if (profile.dictionary_services) {
+  if (profile.pair.dictionary_interfaces) {
     services.make_alternate_words = AlternateWordsInfoObject::Generate;
   }
   services.pos_code_to_name = [](UINT code) { return PosCodeToName(static_cast<int32_t>(code)); };
