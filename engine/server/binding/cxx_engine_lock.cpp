@@ -477,6 +477,10 @@ EngineOpening OpenMainEngineAndConverters() {
   };
 }
 
+const EngineProfile& EngineLockProfile() {
+  return Profile();
+}
+
 void ConfigureEngineLock(const EngineProfile& profile, EngineOpening opening) {
   EngineState& state = State();
   std::lock_guard lock(state.lock);

@@ -153,6 +153,9 @@ struct EngineOpening {
 // closed in the same order.
 EngineOpening OpenMainEngineAndConverters();
 
+// The build the lock serves: the one configured, else the reference build.
+const EngineProfile& EngineLockProfile();
+
 // Makes the lock serve the build `profile` describes (kept by reference),
 // opening styles with `opening`. Call before the first guard, or after
 // DestroyGlobalEngines; until then the lock serves the reference build.

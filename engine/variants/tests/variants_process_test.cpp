@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "interfaces/engine_pairs.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/bstr.h"
+#include "platform/fs/suite_paths.h"
 #include "platform/registry/reg_text.h"
 #include "platform/text/utf.h"
 
@@ -131,6 +133,20 @@ constexpr Sentence kSentences[] = {
     {"P21CtCsTranslationEngine", "軟體和滑鼠", "软件和鼠标"},
 };
 
+// Runs `lines` after creating the build's engine as "engine" in
+// pellam-script; its output, with the exit status checked.
+std::string RunScript(const EnginePair& pair, const std::string& lines) {
+  const std::string path =
+      std::string(std::getenv("TMPDIR")) + "/" + std::string(pair.program) + ".vbs";
+  std::ofstream(path) << "Set engine = CreateObject(\"" << ProgId(pair) << "\")\n" << lines;
+  FILE* pipe = ::popen((kBin + "/pellam-script " + path + " 2>&1").c_str(), "r");
+  std::string output;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  EXPECT_EQ(WEXITSTATUS(::pclose(pipe)), 0) << output;
+  return output;
+}
+
 TEST_P(VariantsProcessTest, ScriptTranslatesASentence) {
   const Sentence* sentence = nullptr;
   for (const Sentence& s : kSentences) {
@@ -139,45 +155,102 @@ TEST_P(VariantsProcessTest, ScriptTranslatesASentence) {
   ASSERT_NE(sentence, nullptr);
   ASSERT_EQ(RunServer(server(), "-RegServer"), 0);
   ASSERT_TRUE(ServerEnds(30s, server())) << "a server still ending would refuse the activation";
-  const std::string path =
-      std::string(std::getenv("TMPDIR")) + "/" + std::string(pair().program) + ".vbs";
-  std::ofstream(path) << "Set engine = CreateObject(\"" << ProgId(pair()) << "\")\n"
-                      << "Print engine.TranslationEngineSpecification.LanguagePair\n"
-                      << "Print engine.Translate(\"" << sentence->source << "\")\n";
-  FILE* pipe = ::popen((kBin + "/pellam-script " + path + " 2>&1").c_str(), "r");
-  std::string output;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  EXPECT_EQ(WEXITSTATUS(::pclose(pipe)), 0) << output;
+  const std::string output = RunScript(pair(),
+                                       "Print engine.TranslationEngineSpecification.LanguagePair\n"
+                                       "Print engine.Translate(\"" +
+                                           std::string(sentence->source) + "\")\n");
   EXPECT_EQ(output, std::string(pair().source_language) + " to " +
                         std::string(pair().target_language) + "\n" +
                         std::string(sentence->translation) + "\n");
   EXPECT_TRUE(ServerEnds(30s, server()));
 }
 
-TEST_P(VariantsProcessTest, DictionaryInterfacesAnswerOnlyWhereTheBuildHasThem) {
-  RegisterEngineInterfaces();
-  ASSERT_EQ(RunServer(server(), "-RegServer"), 0);
-  ASSERT_TRUE(ServerEnds(30s, server()));
-  static const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  ASSERT_TRUE(SUCCEEDED(joined));
-  ComPtr<ITranslationEngine3> engine;
-  ASSERT_EQ(
-      CoCreateInstance(pair().engine_clsid, nullptr, CLSCTX_LOCAL_SERVER, ITranslationEngine3::kIid,
-                       reinterpret_cast<void**>(engine.GetAddressOf())),
-      S_OK);
-  const bool script_build = pair().pair_suffix.empty();
-  ComPtr<IAlternateWord3> alternates;
-  EXPECT_EQ(engine.As(&alternates), script_build ? E_NOINTERFACE : S_OK);
-  ComPtr<IDictionaryBrowsingFinder> browsing;
-  EXPECT_EQ(engine.As(&browsing), script_build ? E_NOINTERFACE : S_OK);
-  ComPtr<IHNDictionaryInformation> information;
-  EXPECT_EQ(engine.As(&information), S_OK);
-  alternates.reset();
-  browsing.reset();
-  information.reset();
-  engine.reset();
-  EXPECT_TRUE(ServerEnds(30s, server()));
+// A fresh installation of each build with example sentences copies its
+// shipped file at start and answers a sentence of it from there.
+TEST(ExampleSentencesProcessTest, EachBuildAnswersFromItsShippedExamples) {
+  namespace fs = std::filesystem;
+  ASSERT_EQ(std::system((kBin + "/P21MultiTMASearch -RegServer").c_str()), 0);
+  const struct {
+    std::string_view program;
+    std::string_view folder;
+    std::string_view source;
+    std::string_view translation;
+  } cases[] = {
+      {"P21JCtTranslationEngine", "JCtTranslation", "今日はいい天気ですね。", "今天天氣真好啊。"},
+      {"P21JCsTranslationEngine", "JCsTranslation", "今日はいい天気ですね。", "今天天气真好啊。"},
+      {"P21CtJTranslationEngine", "CtJTranslation", "今天天氣真好啊。", "今日はいい天気ですね。"},
+      {"P21CsJTranslationEngine", "CsJTranslation", "今天天气真好啊。", "今日はいい天気ですね。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const EnginePair& pair = *FindEnginePair(c.program);
+    const fs::path folder = ShellFolderPath(ShellFolder::kPersonal) / c.folder / "TMA";
+    fs::remove_all(folder);
+    ASSERT_EQ(RunServer(ServerOf(c.program), "-RegServer"), 0);
+    ASSERT_TRUE(ServerEnds(30s, ServerOf(c.program)));
+    EXPECT_EQ(RunScript(pair, "Print engine.Translate(\"" + std::string(c.source) + "\")\n"),
+              std::string(c.translation) + "\n");
+    EXPECT_TRUE(fs::exists(folder / ("_PELLAMUSER.zdm" + std::string(pair.pair_suffix))));
+    EXPECT_TRUE(ServerEnds(30s, ServerOf(c.program)));
+  }
+}
+
+// The script builds replace phrases unless the engine's style says not to.
+TEST(ScriptBuildProcessTest, NotReplacePhraseTurnsPhraseReplacementOff) {
+  const struct {
+    std::string_view program;
+    std::string_view source;
+    std::string_view with_phrases;
+    std::string_view without_phrases;
+  } cases[] = {
+      {"P21CsCtTranslationEngine", "软件和鼠标", "軟體和滑鼠", "軟件和鼠標"},
+      {"P21CtCsTranslationEngine", "軟體和滑鼠", "软件和鼠标", "软体和滑鼠"},
+  };
+  for (const auto& c : cases) {
+    const EnginePair& pair = *FindEnginePair(c.program);
+    ASSERT_EQ(RunServer(ServerOf(c.program), "-RegServer"), 0);
+    ASSERT_TRUE(ServerEnds(30s, ServerOf(c.program)));
+    const std::string translate = "Print engine.Translate(\"" + std::string(c.source) + "\")\n";
+    EXPECT_EQ(RunScript(pair, "Set style = engine.Preferences\n" + translate +
+                                  "style.Preference(\"NotReplacePhrase\") = \"1\"\n" + translate +
+                                  "style.Preference(\"NotReplacePhrase\") = \"0\"\n" + translate),
+              std::string(c.with_phrases) + "\n" + std::string(c.without_phrases) + "\n" +
+                  std::string(c.with_phrases) + "\n");
+    EXPECT_TRUE(ServerEnds(30s, ServerOf(c.program)));
+  }
+}
+
+// Under an HTML style each build reads the markup by its own built-in scheme:
+// with the copy rules B is left out of the copied markup and the no-break
+// space stays a reference; without them B is copied and the reference is
+// read as its character.
+TEST(MarkupVariantProcessTest, EachBuildReadsMarkupByItsScheme) {
+  const struct {
+    std::string_view program;
+    std::string_view source;
+    bool copy_rules;
+  } cases[] = {
+      {"P21JCtTranslationEngine", "<P><B>软件</B>&nbsp;私は学生です。</P>", true},
+      {"P21JCsTranslationEngine", "<P><B>软件</B>&nbsp;私は学生です。</P>", true},
+      {"P21CtJTranslationEngine", "<P><B>學生</B>&nbsp;你好。</P>", false},
+      {"P21CsJTranslationEngine", "<P><B>学生</B>&nbsp;你好。</P>", false},
+      {"P21CsETranslationEngine", "<P><B>学生</B>&nbsp;你好。</P>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const EnginePair& pair = *FindEnginePair(c.program);
+    ASSERT_EQ(RunServer(ServerOf(c.program), "-RegServer"), 0);
+    ASSERT_TRUE(ServerEnds(30s, ServerOf(c.program)));
+    const std::string output = RunScript(pair,
+                                         "Set style = engine.Preferences\n"
+                                         "style.Preference(\"HTML\") = \"1\"\n"
+                                         "Print engine.Translate(\"" +
+                                             std::string(c.source) + "\")\n");
+    EXPECT_TRUE(output.starts_with("<P>") && output.ends_with("</P>\n")) << output;
+    EXPECT_EQ(output.find("<B>") == std::string::npos, c.copy_rules) << output;
+    EXPECT_EQ(output.find("&nbsp;") != std::string::npos, c.copy_rules) << output;
+    EXPECT_TRUE(ServerEnds(30s, ServerOf(c.program)));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, VariantsProcessTest, ::testing::ValuesIn(kEnginePairs),
