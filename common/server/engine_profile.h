@@ -32,6 +32,10 @@ struct EngineProfile {
   // file there; both empty when the build has no main engine.
   std::string_view engine_folder{};
   std::string_view engine_library{};
+  // The engine the main engine's session cooperates with: its folder in the
+  // program's folder and its library there; both empty when there is none.
+  std::string_view cooperating_folder{};
+  std::string_view cooperating_library{};
   // Whether the build has the two script converters.
   bool script_converters = false;
   // The code page whose script the main engine's output is converted into

@@ -12,39 +12,58 @@ namespace {
 using engine::CxXEngineLock;
 using engine::EngineObjects;
 
-// "NotReplacePhrase" read as a decimal integer: set when not 0.
-bool PhraseReplacementOff(const CxXEngineLock::Style& style) {
-  const std::string value = ToUtf8(style.option(u"NotReplacePhrase"));
+// A switch of the style read as a decimal integer: set when not 0.
+bool IsSet(const CxXEngineLock::Style& style, std::u16string_view name) {
+  const std::string value = ToUtf8(style.option(name));
   return std::strtol(value.c_str(), nullptr, 10) != 0;
+}
+
+void OpenMain(EngineObjects& objects, uint32_t key, const CxXEngineLock::Style& style) {
+  objects.wrapper->OpenEngineWithDictionaries(
+      key, style.technical, style.user, style.option(u"UseLearningFolder"), style.kinds, 0, true);
+}
+
+void OpenConverters(EngineObjects& objects, uint32_t key) {
+  objects.to_simplified->OpenEngine(key);
+  objects.to_traditional->OpenEngine(key);
+}
+
+void CloseConverters(EngineObjects& objects, uint32_t key) {
+  objects.to_simplified->CloseEngine(key);
+  objects.to_traditional->CloseEngine(key);
 }
 
 }  // namespace
 
 engine::EngineOpening OpenMainEngine() {
   return {
-      .open =
-          [](EngineObjects& objects, uint32_t key, const CxXEngineLock::Style& style) {
-            objects.wrapper->OpenEngineWithDictionaries(key, style.technical, style.user,
-                                                        style.option(u"UseLearningFolder"),
-                                                        style.kinds, 0, true);
-          },
+      .open = OpenMain,
       .close = [](EngineObjects& objects, uint32_t key,
                   const CxXEngineLock::Style&) { objects.wrapper->CloseEngine(key); },
   };
 }
 
-engine::EngineOpening ConvertScripts(uint32_t source_code_page) {
+engine::EngineOpening OpenMainEngineAndDialectConverters() {
   return {
       .open =
-          [](EngineObjects& objects, uint32_t key, const CxXEngineLock::Style&) {
-            objects.to_simplified->OpenEngine(key);
-            objects.to_traditional->OpenEngine(key);
+          [](EngineObjects& objects, uint32_t key, const CxXEngineLock::Style& style) {
+            OpenMain(objects, key, style);
+            if (IsSet(style, u"AutoDetectDialect")) OpenConverters(objects, key);
           },
       .close =
-          [](EngineObjects& objects, uint32_t key, const CxXEngineLock::Style&) {
-            objects.to_simplified->CloseEngine(key);
-            objects.to_traditional->CloseEngine(key);
+          [](EngineObjects& objects, uint32_t key, const CxXEngineLock::Style& style) {
+            objects.wrapper->CloseEngine(key);
+            if (IsSet(style, u"AutoDetectDialect")) CloseConverters(objects, key);
           },
+  };
+}
+
+engine::EngineOpening ConvertScripts(uint32_t source_code_page) {
+  return {
+      .open = [](EngineObjects& objects, uint32_t key,
+                 const CxXEngineLock::Style&) { OpenConverters(objects, key); },
+      .close = [](EngineObjects& objects, uint32_t key,
+                  const CxXEngineLock::Style&) { CloseConverters(objects, key); },
       .translate =
           [source_code_page](CxXEngineLock& lock, EngineObjects& objects,
                              std::u16string_view sentence) {
@@ -53,7 +72,7 @@ engine::EngineOpening ConvertScripts(uint32_t source_code_page) {
                                                         ? *objects.to_traditional
                                                         : *objects.to_simplified;
             return converter.ConvertSentence(lock.key(), in_source,
-                                             !PhraseReplacementOff(lock.style()));
+                                             !IsSet(lock.style(), u"NotReplacePhrase"));
           },
   };
 }

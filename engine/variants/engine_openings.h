@@ -15,6 +15,11 @@ namespace pellam::variants {
 // ("UseLearningFolder"); the build has no script converters.
 engine::EngineOpening OpenMainEngine();
 
+// The main engine as OpenMainEngine opens it, then the two script converters
+// only when the style's "AutoDetectDialect" is a non-zero integer
+// (Traditional-to-Simplified first); closed in the same order.
+engine::EngineOpening OpenMainEngineAndDialectConverters();
+
 // The two script converters of a build whose translation is a script
 // conversion: the Traditional-to-Simplified converter, then the
 // Simplified-to-Traditional one, closed in the same order. A sentence is

@@ -95,6 +95,8 @@ EngineProfile ChineseToJapanese(std::string_view program, std::string_view list_
       .build_date = kBuildDate,
       .engine_folder = "SChineseJapanese",
       .engine_library = "SChJpnSDK.dll",
+      .cooperating_folder = "JapaneseSChinese",
+      .cooperating_library = "JpnSChSDK.DLL",
       .script_converters = true,
       .markup_variant = HtmlMarkupVariant::kWithoutCopyRules,
       .list_tag = list_tag,

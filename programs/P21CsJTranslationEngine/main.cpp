@@ -8,6 +8,6 @@ int main(int argc, char** argv) {
   using namespace pellam;
   const EngineProfile& profile = variants::CsJEngineProfile();
   static const engine::EngineServices services =
-      variants::EngineServicesFor(profile, engine::OpenMainEngineAndConverters());
+      variants::EngineServicesFor(profile, variants::OpenMainEngineAndDialectConverters());
   return engine::RunEngineServer(argc, argv, profile, services);
 }

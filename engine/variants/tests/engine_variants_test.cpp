@@ -4,10 +4,12 @@
 // from the builds' documented values, not from the profiles.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "engine/server/binding/cxx_engine_wrapper.h"
 #include "engine/server/translation_engine.h"
 #include "engine/server/translation_preferences.h"
 #include "engine/variants/engine_openings.h"
@@ -17,6 +19,7 @@
 #include "platform/com/invoke_by_name.h"
 #include "platform/com/safearray.h"
 #include "platform/com/variant.h"
+#include "platform/fs/library.h"
 #include "platform/text/utf.h"
 
 namespace pellam::variants {
@@ -276,6 +279,39 @@ TEST(EngineProfilesTest, EveryRowOfTheTableHasOneProfile) {
   }
   EXPECT_EQ(FindEngineProfile("P21JCtTranslationEngine"), &JCtEngineProfile());
   EXPECT_EQ(FindEngineProfile("P21XTranslationEngine"), nullptr);
+}
+
+// The Chinese to Japanese builds start their engine's session with the
+// Japanese to Chinese engine beside it; the others with none. The scripted
+// library stands in for the main engine and tells what it was given.
+TEST(EngineProfilesTest, TheSessionGetsTheCooperatingEngine) {
+  const std::filesystem::path program = std::filesystem::path(FAKE_ENGINES_DIR) / "scripted";
+  const struct {
+    const EngineProfile& profile;
+    std::u16string library;
+    std::u16string dictionary;
+  } cases[] = {
+      {CtJEngineProfile(), (program / "JapaneseSChinese/JpnSChSDK.DLL").u16string(),
+       (program / "JapaneseSChinese/DCT").u16string()},
+      {CsJEngineProfile(), (program / "JapaneseSChinese/JpnSChSDK.DLL").u16string(),
+       (program / "JapaneseSChinese/DCT").u16string()},
+      {JCsEngineProfile(), u"", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.profile.pair.program);
+    EngineProfile profile = c.profile;
+    profile.engine_folder = "JapaneseSChinese";
+    profile.engine_library = "JpnSChSDK.dll";
+    engine::CxXEngineWrapper wrapper(profile, program);
+    Library library(program / "JapaneseSChinese/JpnSChSDK.dll");
+    const auto argument =
+        library.Get<int32_t (*)(int32_t, char16_t*, int32_t)>("FakeSessionArgument");
+    char16_t text[1024];
+    ASSERT_EQ(argument(2, text, 1024), 0);
+    EXPECT_EQ(std::u16string(text), c.library);
+    ASSERT_EQ(argument(3, text, 1024), 0);
+    EXPECT_EQ(std::u16string(text), c.dictionary);
+  }
 }
 
 }  // namespace

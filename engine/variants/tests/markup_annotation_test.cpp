@@ -43,7 +43,7 @@ TEST_F(MarkupAnnotationTest, DictionaryDataReachesTheAnnotationOnlyWhereTheBuild
       {JCtEngineProfile(), engine::OpenMainEngineAndConverters(), u"jct", u"私たち", u"我們", true},
       {JCsEngineProfile(), OpenMainEngine(), u"jcs", u"私たち", u"我们", true},
       {CtJEngineProfile(), engine::OpenMainEngineAndConverters(), u"ctj", u"學生", u"学生", false},
-      {CsJEngineProfile(), engine::OpenMainEngineAndConverters(), u"csj", u"学生", u"学生", false},
+      {CsJEngineProfile(), OpenMainEngineAndDialectConverters(), u"csj", u"学生", u"学生", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.profile.pair.program);

@@ -108,5 +108,22 @@ TEST_F(ScriptConversionTest, CallsThatNeedAMainEngineAreRefused) {
   EXPECT_THROW(guard.GetEntryDetails(), HresultException);
 }
 
+// The Simplified Chinese builds open their script converters only for a
+// style that detects the dialect: otherwise a conversion finds no converter
+// open under the style and leaves the text as it is.
+TEST_F(ScriptConversionTest, DialectConvertersOpenOnlyWhenTheStyleDetectsTheDialect) {
+  engine::DestroyGlobalEngines();
+  engine::SetEngineProgramFolder(PELLAM_BIN_DIR);
+  engine::ConfigureEngineLock(CsJEngineProfile(), OpenMainEngineAndDialectConverters());
+  for (const auto& [detect, converted] :
+       {std::pair{u"1", u"软件"}, std::pair{u"0", u"軟件"}, std::pair{u"", u"軟件"}}) {
+    SCOPED_TRACE(ToUtf8(detect));
+    auto style = MakeComObject<engine::testing::FakePreferences>();
+    style->values[u"AutoDetectDialect"] = detect;
+    CxXEngineLock guard(style.Get());
+    EXPECT_EQ(guard.ConvertScript(u"軟件", kSimplifiedChinese), converted);
+  }
+}
+
 }  // namespace
 }  // namespace pellam::variants
