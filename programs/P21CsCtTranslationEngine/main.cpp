@@ -8,7 +8,7 @@
 int main(int argc, char** argv) {
   using namespace pellam;
   const EngineProfile& profile = variants::CsCtEngineProfile();
-  static const engine::EngineServices services =
+  static engine::EngineServices services =
       variants::EngineServicesFor(profile, variants::ConvertScripts(kSimplifiedChinese));
   return engine::RunEngineServer(argc, argv, profile, services);
 }

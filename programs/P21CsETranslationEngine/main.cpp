@@ -7,7 +7,7 @@
 int main(int argc, char** argv) {
   using namespace pellam;
   const EngineProfile& profile = variants::CsEEngineProfile();
-  static const engine::EngineServices services =
+  static engine::EngineServices services =
       variants::EngineServicesFor(profile, variants::OpenMainEngineAndDialectConverters());
   return engine::RunEngineServer(argc, argv, profile, services);
 }

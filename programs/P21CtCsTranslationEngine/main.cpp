@@ -8,7 +8,7 @@
 int main(int argc, char** argv) {
   using namespace pellam;
   const EngineProfile& profile = variants::CtCsEngineProfile();
-  static const engine::EngineServices services =
+  static engine::EngineServices services =
       variants::EngineServicesFor(profile, variants::ConvertScripts(kTraditionalChinese));
   return engine::RunEngineServer(argc, argv, profile, services);
 }

@@ -7,7 +7,7 @@
 int main(int argc, char** argv) {
   using namespace pellam;
   const EngineProfile& profile = variants::JCsEngineProfile();
-  static const engine::EngineServices services =
+  static engine::EngineServices services =
       variants::EngineServicesFor(profile, variants::OpenMainEngine());
   return engine::RunEngineServer(argc, argv, profile, services);
 }

@@ -28,11 +28,6 @@ constexpr long kExampleThreshold = 90;
 // The build the lock serves; set once before the first guard.
 std::atomic<const EngineProfile*> g_profile{nullptr};
 
-const EngineProfile& Profile() {
-  const EngineProfile* profile = g_profile.load();
-  return profile != nullptr ? *profile : JCtEngineProfile();
-}
-
 // One engine instance and the guards that use it.
 struct Instance {
   IUnknown* identity = nullptr;
@@ -56,7 +51,7 @@ struct EngineState {
   }
 
   void EnsureEngines() {
-    const EngineProfile& profile = Profile();
+    const EngineProfile& profile = EngineLockProfile();
     if (!objects.wrapper && !profile.engine_library.empty()) {
       objects.wrapper = std::make_unique<CxXEngineWrapper>(profile, ProgramFolder());
     }
@@ -155,7 +150,7 @@ struct ExampleSearch {
     std::lock_guard lock(mutex);
     if (!tried) {
       tried = true;
-      const EngineProfile& profile = Profile();
+      const EngineProfile& profile = EngineLockProfile();
       if (profile.example_sentences) {
         auto opened = std::make_shared<UserTMA>(profile.ExampleFolder());
         language_pair = profile.LanguagePair();
@@ -248,7 +243,7 @@ CxXEngineLock::Style CxXEngineLock::ReadStyle(IDispatch* preferences) {
       style.kinds.push_back(kNoDictionary);
     }
   }
-  for (std::u16string_view name : Profile().binding_options) {
+  for (std::u16string_view name : EngineLockProfile().binding_options) {
     style.options.emplace_back(name, accessor.GetPreference(name));
   }
   if (!dictionaries.empty()) {
@@ -322,7 +317,7 @@ CxXEngineWrapper& CxXEngineLock::wrapper() {
 }
 
 std::u16string CxXEngineLock::InOutputScript(std::u16string text) {
-  const uint32_t code_page = Profile().output_code_page;
+  const uint32_t code_page = EngineLockProfile().output_code_page;
   return code_page == 0 ? text : ConvertScript(text, code_page);
 }
 
@@ -410,7 +405,7 @@ std::vector<UDWordEntry> CxXEngineLock::GetEntryDetails() {
 bool CxXEngineLock::AddWord(const UDWordEntry& entry) {
   // The engine's own words are Simplified Chinese; output in another script
   // comes back into it.
-  if (Profile().output_code_page == 0) return wrapper().AddWord(key_, entry);
+  if (EngineLockProfile().output_code_page == 0) return wrapper().AddWord(key_, entry);
   UDWordEntry simplified = entry;
   simplified.translation = ConvertScript(entry.translation, kSimplifiedChinese);
   return wrapper().AddWord(key_, simplified);
@@ -478,7 +473,8 @@ EngineOpening OpenMainEngineAndConverters() {
 }
 
 const EngineProfile& EngineLockProfile() {
-  return Profile();
+  const EngineProfile* profile = g_profile.load();
+  return profile != nullptr ? *profile : JCtEngineProfile();
 }
 
 void ConfigureEngineLock(const EngineProfile& profile, EngineOpening opening) {
