@@ -16,6 +16,7 @@
 #include "platform/com/bstr.h"
 #include "platform/fs/suite_paths.h"
 #include "platform/registry/reg_text.h"
+#include "platform/sys/mutex.h"
 #include "platform/text/utf.h"
 
 namespace pellam {
@@ -251,6 +252,33 @@ TEST(MarkupVariantProcessTest, EachBuildReadsMarkupByItsScheme) {
     EXPECT_EQ(output.find("&nbsp;") != std::string::npos, c.copy_rules) << output;
     EXPECT_TRUE(ServerEnds(30s, ServerOf(c.program)));
   }
+}
+
+TEST_P(VariantsProcessTest, ServesUnderItsNameAndAnswersDictionaryInterfacesOnlyWhereItHasThem) {
+  RegisterEngineInterfaces();
+  ASSERT_EQ(RunServer(server(), "-RegServer"), 0);
+  ASSERT_TRUE(ServerEnds(30s, server()));
+  static const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  ASSERT_TRUE(SUCCEEDED(joined));
+  ComPtr<ITranslationEngine3> engine;
+  ASSERT_EQ(
+      CoCreateInstance(pair().engine_clsid, nullptr, CLSCTX_LOCAL_SERVER, ITranslationEngine3::kIid,
+                       reinterpret_cast<void**>(engine.GetAddressOf())),
+      S_OK);
+  EXPECT_TRUE(IsNamedMutexHeldElsewhere(ToUtf16(pair().program)))
+      << "a serving process holds the mutex of its own name";
+  const bool script_build = !pair().dictionary_interfaces;
+  ComPtr<IAlternateWord3> alternates;
+  EXPECT_EQ(engine.As(&alternates), script_build ? E_NOINTERFACE : S_OK);
+  ComPtr<IDictionaryBrowsingFinder> browsing;
+  EXPECT_EQ(engine.As(&browsing), script_build ? E_NOINTERFACE : S_OK);
+  ComPtr<IHNDictionaryInformation> information;
+  EXPECT_EQ(engine.As(&information), S_OK);
+  alternates.reset();
+  browsing.reset();
+  information.reset();
+  engine.reset();
+  EXPECT_TRUE(ServerEnds(30s, server()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, VariantsProcessTest, ::testing::ValuesIn(kEnginePairs),
