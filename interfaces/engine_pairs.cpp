@@ -1,7 +1,10 @@
 #include "interfaces/engine_pairs.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "interfaces/composite_engine.h"
 #include "interfaces/dictionary_browsing.h"
@@ -24,6 +27,37 @@ const CoclassInterface kEngineInterfaces[] = {
     {&ITranslationContextProducer::kIid, false, false},
     {&IHNDictionaryInformation::kIid, false, false},
 };
+// The engine of a pair without dictionary services.
+const CoclassInterface kEngineInterfacesWithoutDictionaries[] = {
+    {&ITranslationEngine3::kIid, true, false},
+    {&IFinePOSInfo::kIid, false, false},
+    {&ISentenceEndFinder3::kIid, false, false},
+    {&IFeaturesSupported::kIid, false, false},
+    {&IHalvornFileAnalyzer::kIid, false, false},
+    {&ITranslationContextProducer::kIid, false, false},
+    {&IHNDictionaryInformation::kIid, false, false},
+};
+// What the type library of a pair without dictionary services leaves out.
+constexpr std::string_view kDictionaryInterfaceNames[] = {
+    "IDictionaryBrowsingFinder",
+    "IDictionaryBrowsing",
+    "IDictionaryBrowsingSchema",
+    "IDictionaryBrowsing_DictionaryInfo",
+    "IDictionaryBrowsing_DictionaryWatcher",
+    "IDictionaryBrowsing_EntryDetailsView",
+    "IDictionaryBrowsing_ExportEntry",
+    "IDictionaryBrowsing_ExportImport",
+    "IDictionaryBrowsing_Lookup",
+    "IDictionaryBrowsing_UDEditing",
+    "IDictionaryBrowsingLookupResultCallback",
+    "IDictionaryChangeWatcher",
+    "IDictionaryLookupResultEntry",
+    "IDictionaryLookupResultEntry_UDEntry",
+    "IUDValidationErrorDetails",
+    "IAlternateWord3",
+    "IAlternateWordsInfo2",
+};
+
 const CoclassInterface kPreferencesInterfaces[] = {
     {&ITranslationPreferences2::kIid, true, false},
     {&IDictionaryNameInfo::kIid, false, false},
@@ -32,6 +66,7 @@ const CoclassInterface kPreferencesInterfaces[] = {
 // Storage behind the descriptors' views, built once.
 struct PairLibrary {
   std::string engine_help;
+  std::vector<const InterfaceDescriptor*> interfaces;
   std::array<CoclassDescriptor, 2> coclasses;
   TypeLibraryDescriptor library;
 };
@@ -43,14 +78,22 @@ std::array<PairLibrary, kPairCount>& Libraries() {
       const EnginePair& pair = kEnginePairs[i];
       PairLibrary& lib = out[i];
       lib.engine_help = "Halvorn " + std::string(pair.short_tag) + " Translation Engine";
+      for (const InterfaceDescriptor* descriptor : TranslationEngineInterfaceDescriptors()) {
+        if (pair.dictionary_interfaces ||
+            std::find(std::begin(kDictionaryInterfaceNames), std::end(kDictionaryInterfaceNames),
+                      descriptor->name) == std::end(kDictionaryInterfaceNames)) {
+          lib.interfaces.push_back(descriptor);
+        }
+      }
       lib.coclasses = {CoclassDescriptor{pair.engine_clsid, "TranslationEngine", lib.engine_help,
-                                         kEngineInterfaces},
+                                         pair.dictionary_interfaces
+                                             ? std::span<const CoclassInterface>(kEngineInterfaces)
+                                             : kEngineInterfacesWithoutDictionaries},
                        CoclassDescriptor{pair.preferences_clsid, "TranslationPreferences",
                                          "TranslationPreferences Class", kPreferencesInterfaces}};
-      lib.library = TypeLibraryDescriptor{
-          pair.libid,          pair.library, kEngineLibraryMajor,
-          kEngineLibraryMinor, pair.library, TranslationEngineInterfaceDescriptors(),
-          lib.coclasses};
+      lib.library = TypeLibraryDescriptor{pair.libid,          pair.library, kEngineLibraryMajor,
+                                          kEngineLibraryMinor, pair.library, lib.interfaces,
+                                          lib.coclasses};
     }
     return out;
   }();

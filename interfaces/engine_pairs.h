@@ -30,6 +30,9 @@ struct EnginePair {
   std::string_view tma_editor;
   std::string_view pair_suffix;       // "jct"; empty for pairs without user data
   std::string_view user_data_folder;  // "JCtTranslation"; empty likewise
+  // Whether the engine offers dictionary browsing and alternate words; the
+  // type library of a pair without them declares none of their interfaces.
+  bool dictionary_interfaces = true;
 };
 
 // Shared by every engine server.
@@ -72,12 +75,12 @@ inline constexpr EnginePair kEnginePairs[] = {
      MakeGuid("F41AB539-FC4D-4414-B23F-19E44F0E1C46"),
      MakeGuid("AEEC9DA9-D90F-4E25-9F93-FDE1927131FB"),
      MakeGuid("900786BD-4455-4C5D-AD1A-D1073E51C743"), "ChineseS", "ChineseT", "Cs to Ct", false,
-     "", "", "", "", "", ""},
+     "", "", "", "", "", "", false},
     {"P21CtCsTranslationEngine", "HNCtCsTranslationEngineLib",
      MakeGuid("5EBC019F-F760-4EF7-89CE-9A8D542F0C5E"),
      MakeGuid("E505128E-DA08-48DC-8D46-167B6637B9D8"),
      MakeGuid("9727BEBD-0C5F-4A6D-B5A8-0C9753227BC3"), "ChineseT", "ChineseS", "Ct to Cs", false,
-     "", "", "", "", "", ""},
+     "", "", "", "", "", "", false},
 };
 
 // The row of `program` (exact name); null when there is none.
@@ -91,8 +94,10 @@ std::string EngineLanguagePair(const EnginePair& pair);
 std::string EngineVersionIndependentFullName(const EnginePair& pair);
 std::string EngineFullName(const EnginePair& pair);
 
-// The pair's type library: every shared engine interface, and the coclasses
-// TranslationEngine and TranslationPreferences with the pair's CLSIDs.
+// The pair's type library: every shared engine interface (without the
+// dictionary-browsing and alternate-word ones for a pair that has none), and
+// the coclasses TranslationEngine and TranslationPreferences with the pair's
+// CLSIDs.
 const TypeLibraryDescriptor& EngineTypeLibrary(const EnginePair& pair);
 
 // Registers the shared interfaces' descriptors, the composite engine's among

@@ -1,5 +1,6 @@
 #include "common/server/engine_profile.h"
 
+#include "common/languages/chinese_script.h"
 #include "platform/text/utf.h"
 
 namespace pellam {
@@ -81,6 +82,9 @@ const EngineProfile& JCtEngineProfile() {
       .engine_folder = "JapaneseSChinese",
       .engine_library = "JpnSChSDK.dll",
       .script_converters = true,
+      .output_code_page = kTraditionalChinese,
+      .markup_variant = chain::HtmlMarkupVariant::kWithCopyRules,
+      .markup_dictionary_data = true,
       .list_tag = "JCt",
       .example_sentences = true,
       .binding_options = kJCtBindingOptions,

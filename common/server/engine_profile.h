@@ -8,10 +8,12 @@
 // the build does with it (what its engine lock opens) is the program's.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "engine/chain/markup/builtin_markup_schemes.h"
 #include "interfaces/engine_pairs.h"
 
 namespace pellam {
@@ -30,8 +32,20 @@ struct EngineProfile {
   // file there; both empty when the build has no main engine.
   std::string_view engine_folder{};
   std::string_view engine_library{};
+  // The engine the main engine's session cooperates with: its folder in the
+  // program's folder and its library there; both empty when there is none.
+  std::string_view cooperating_folder{};
+  std::string_view cooperating_library{};
   // Whether the build has the two script converters.
   bool script_converters = false;
+  // The code page whose script the main engine's output is converted into
+  // (950, Traditional Chinese); 0 keeps the output as the engine gives it.
+  uint32_t output_code_page = 0;
+  // The built-in "HTMLMARKUP" scheme the program carries.
+  chain::HtmlMarkupVariant markup_variant = chain::HtmlMarkupVariant::kNone;
+  // Whether the words the markup chain translates carry their dictionary and
+  // dictionary word length to the client; without, both are 0.
+  bool markup_dictionary_data = false;
   // The tag of the dictionary list files beside the program ("JCt" names
   // "TechDictsJCt.hninf", "+UserDictsJCt.hninf" and "TechDictsMapJCt.hninf");
   // empty when the build has none.

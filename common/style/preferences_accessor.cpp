@@ -155,7 +155,7 @@ ChainOptions ChainOptions::Read(const PreferencesAccessor& preferences) {
 std::string ChainOptions::FindCatalogMarkupScheme(std::u16string_view public_id) {
   std::string path;
   if (!SGMLCatalogPrefFile().FindFilePath(public_id, path)) return {};
-  return engine::IsFileURL(path.c_str()) ? path : "file:///" + path;
+  return engine::MakeFileURL(path);
 }
 
 }  // namespace pellam

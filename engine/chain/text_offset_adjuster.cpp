@@ -83,4 +83,11 @@ bool IsBuiltinURL(const char* text) {
   return StartsWith(text, "builtin://");
 }
 
+std::string MakeFileURL(std::string_view text) {
+  return text.starts_with("file:///") ? std::string(text) : "file:///" + std::string(text);
+}
+std::u16string MakeFileURL(std::u16string_view text) {
+  return text.starts_with(u"file:///") ? std::u16string(text) : u"file:///" + std::u16string(text);
+}
+
 }  // namespace pellam::engine

@@ -46,5 +46,9 @@ std::u16string NativeNewlinesToNL(std::u16string_view text, TextOffsetAdjuster& 
 bool IsFileURL(const char* text);
 bool IsFileURLW(const char16_t* text);
 bool IsBuiltinURL(const char* text);
+// The text unchanged when it starts with "file:///" (exactly), else the text
+// after "file:///".
+std::string MakeFileURL(std::string_view text);
+std::u16string MakeFileURL(std::u16string_view text);
 
 }  // namespace pellam::engine

@@ -8,6 +8,7 @@
 #include "common/paths/user_data_paths.h"
 #include "common/server/engine_registration.h"
 #include "common/server/server_command_line.h"
+#include "engine/chain/markup/builtin_markup_schemes.h"
 #include "engine/server/translation_engine.h"
 #include "interfaces/error_text_source.h"
 #include "platform/com/class_factory.h"
@@ -67,6 +68,7 @@ int RunEngineServer(int argc, char** argv, const EngineProfile& profile,
   // carry an error-text source: their calls cross processes too.
   RegisterStorageIdl();
   RegisterErrorTextSourceIdl();
+  chain::SelectHtmlMarkupVariant(profile.markup_variant);
   if (services.configure_engines) services.configure_engines(profile);
   InstallDefaultExamples(profile);
   LocalServerOptions options;

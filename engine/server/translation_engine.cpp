@@ -38,6 +38,16 @@ bool IsSgmlFile(std::u16string_view file_name) {
 
 }  // namespace
 
+HRESULT TranslationEngine::QueryInterface(REFIID iid, void** out) {
+  if (!profile_.pair.dictionary_interfaces &&
+      (iid == IAlternateWord3::kIid || iid == IDictionaryBrowsingFinder::kIid)) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  return ComObject::QueryInterface(iid, out);
+}
+
 TranslationEngine::TranslationEngine(const EngineProfile& profile, const EngineServices& services)
     : profile_(profile), services_(services), dictionaries_(profile, ModuleFolderPathA()) {
   try {

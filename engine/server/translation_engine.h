@@ -34,6 +34,10 @@ class TranslationEngine final
  public:
   TranslationEngine(const EngineProfile& profile, const EngineServices& services);
 
+  // A build without dictionary services answers neither alternate words nor
+  // dictionary browsing.
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+
   // ITranslationEngine3
   HRESULT get_TranslationEngineSpecification(IDispatch** description) override;
   HRESULT ShallowClone(IDispatch** copied) override;

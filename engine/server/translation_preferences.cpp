@@ -220,6 +220,12 @@ HRESULT TranslationPreferences::ValidateDictionary(BSTR dictionary_name, IDispat
 }
 
 HRESULT TranslationPreferences::get_DictionarySuffixes(VARIANT* suffixes) {
+  // A pair without dictionaries has no suffixes to list.
+  if (names_.system_suffix().empty()) {
+    if (!suffixes) return E_POINTER;
+    VariantInit(suffixes);
+    return S_OK;
+  }
   const std::u16string_view listed[] = {names_.system_suffix(), names_.technical_suffix(),
                                         names_.user_suffix()};
   return BstrArray(listed, suffixes);

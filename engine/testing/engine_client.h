@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "interfaces/engine_pairs.h"
@@ -28,18 +29,27 @@ inline const std::string kBin = PELLAM_BIN_DIR;
 inline const std::string kServer = kBin + "/P21JCtTranslationEngine";
 inline constexpr char16_t kProgId[] = u"P21JCtTranslationEngine.TranslationEngine";
 
-inline int RunServer(const std::string& arguments) {
-  const int status = std::system((kServer + " " + arguments + " 2>/dev/null").c_str());
+// The engine server program of another build, by its program name.
+inline std::string ServerOf(std::string_view program) {
+  return kBin + "/" + std::string(program);
+}
+
+inline int RunServer(const std::string& server, const std::string& arguments) {
+  const int status = std::system((server + " " + arguments + " 2>/dev/null").c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-inline bool ServerRunning() {
-  return !ComTransport::Get().bus().NameOwner(BusNameForProgram(kServer)).empty();
+inline int RunServer(const std::string& arguments) {
+  return RunServer(kServer, arguments);
 }
 
-inline bool ServerEnds(std::chrono::seconds limit) {
+inline bool ServerRunning(const std::string& server = kServer) {
+  return !ComTransport::Get().bus().NameOwner(BusNameForProgram(server)).empty();
+}
+
+inline bool ServerEnds(std::chrono::seconds limit, const std::string& server = kServer) {
   const auto end = std::chrono::steady_clock::now() + limit;
-  while (ServerRunning()) {
+  while (ServerRunning(server)) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(20ms);
   }

@@ -2,8 +2,10 @@
 // copies the sentence and describes one word per unit: unit i spans (i, i) on
 // both sides, comes from dictionary kind 1 + i % 4 and has part of speech i.
 // A sentence holding "!" fails with code 7; one holding "#" gets a record
-// that reaches past both texts. Built with FAKE_OPEN_RESULT (what OpenEngine
+// that reaches past both texts. FakeSessionArgument tells what StartSession
+// was given. Built with FAKE_OPEN_RESULT (what OpenEngine
 // answers) and FAKE_OMIT_EXPORT (leaves GetProfDictPath out).
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -12,6 +14,9 @@
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
+
+// What the last StartSession was given.
+std::u16string g_session_arguments[4];
 
 std::map<uint32_t, int>& OpenCounts() {
   static std::map<uint32_t, int> counts;
@@ -25,7 +30,20 @@ void Put16(uint8_t* at, uint16_t value) {
 
 }  // namespace
 
-EXPORT int32_t StartSession(const char16_t*, const char16_t*, const char16_t*, const char16_t*) {
+EXPORT int32_t StartSession(const char16_t* base, const char16_t* technical,
+                            const char16_t* cooperating_library,
+                            const char16_t* cooperating_folder) {
+  const char16_t* arguments[] = {base, technical, cooperating_library, cooperating_folder};
+  for (int i = 0; i < 4; ++i) g_session_arguments[i] = arguments[i] ? arguments[i] : u"";
+  return 0;
+}
+// Argument `index` of the last StartSession, copied into `out` (`size` units
+// with its terminator); -1 when it does not fit.
+EXPORT int32_t FakeSessionArgument(int32_t index, char16_t* out, int32_t size) {
+  const std::u16string& argument = g_session_arguments[index];
+  if (argument.size() + 1 > static_cast<std::size_t>(size)) return -1;
+  std::copy(argument.begin(), argument.end(), out);
+  out[argument.size()] = u'\0';
   return 0;
 }
 EXPORT int32_t EndSession() {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <set>
+
 #include "interfaces/engine_pairs.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/interface_registry.h"
@@ -78,6 +82,43 @@ TEST(EngineInterfacesTest, PairTableNamesAndTypeLibraries) {
               "Halvorn " + std::string(pair.short_tag) + " Translation Engine");
     EXPECT_EQ(lib->coclasses[1].clsid, pair.preferences_clsid);
     EXPECT_EQ(*lib->coclasses[0].interfaces[0].iid, IID_ITranslationEngine3);
+  }
+}
+
+// The script conversion pairs declare no dictionary-browsing or alternate-word
+// interface; everything else is the same as in the other pairs.
+TEST(EngineInterfacesTest, PairsWithoutDictionariesLeaveTheirInterfacesOut) {
+  const auto names = [](const TypeLibraryDescriptor& lib) {
+    std::set<std::string_view> out;
+    for (const InterfaceDescriptor* descriptor : lib.interfaces) out.insert(descriptor->name);
+    return out;
+  };
+  const auto coclass_iids = [](const TypeLibraryDescriptor& lib) {
+    std::set<IID> out;
+    for (const CoclassInterface& entry : lib.coclasses[0].interfaces) out.insert(*entry.iid);
+    return out;
+  };
+  const TypeLibraryDescriptor& full = EngineTypeLibrary(*FindEnginePair("P21JCtTranslationEngine"));
+  const std::set<std::string_view> all = names(full);
+  for (const char* program : {"P21CsCtTranslationEngine", "P21CtCsTranslationEngine"}) {
+    SCOPED_TRACE(program);
+    const EnginePair& pair = *FindEnginePair(program);
+    EXPECT_FALSE(pair.dictionary_interfaces);
+    const TypeLibraryDescriptor& lib = EngineTypeLibrary(pair);
+    std::set<std::string_view> left_out;
+    const std::set<std::string_view> kept = names(lib);
+    std::set_difference(all.begin(), all.end(), kept.begin(), kept.end(),
+                        std::inserter(left_out, left_out.end()));
+    EXPECT_EQ(left_out, (std::set<std::string_view>{"IAlternateWord3", "IAlternateWordsInfo2",
+                                                    "IDictionaryBrowsingFinder",
+                                                    "IUDValidationErrorDetails"}));
+    std::set<IID> expected = coclass_iids(full);
+    expected.erase(IID_IAlternateWord3);
+    expected.erase(IID_IDictionaryBrowsingFinder);
+    EXPECT_EQ(coclass_iids(lib), expected);
+  }
+  for (const EnginePair& pair : kEnginePairs) {
+    if (pair.dictionary_interfaces) EXPECT_EQ(names(EngineTypeLibrary(pair)), all) << pair.program;
   }
 }
 

@@ -87,12 +87,18 @@ void PassThrough(std::u16string_view sentence, size_t start, size_t end,
 // not classify (user and technical words, set phrases).
 WordRole RoleOfPos(int32_t pos) {
   switch (pos) {
-    case kNounPos: return WordRole::kNoun;
-    case kAdjectivePos: return WordRole::kAdjective;
-    case kVerbPos: return WordRole::kVerb;
-    case kAdverbPos: return WordRole::kAdverb;
-    case kNominalAdjectivePos: return WordRole::kNominalAdjective;
-    default: return WordRole::kPhrase;
+    case kNounPos:
+      return WordRole::kNoun;
+    case kAdjectivePos:
+      return WordRole::kAdjective;
+    case kVerbPos:
+      return WordRole::kVerb;
+    case kAdverbPos:
+      return WordRole::kAdverb;
+    case kNominalAdjectivePos:
+      return WordRole::kNominalAdjective;
+    default:
+      return WordRole::kPhrase;
   }
 }
 
@@ -105,7 +111,8 @@ std::pair<WordRole, int32_t> ContentRole(const Morpheme& morpheme) {
   if (part == "副詞") return {WordRole::kAdverb, kAdverbPos};
   if (part == "感動詞" || part == "接続詞" || part == "フィラー") return {WordRole::kPhrase, 0};
   if (part == "名詞") {
-    if (morpheme.detail == "形容動詞語幹") return {WordRole::kNominalAdjective, kNominalAdjectivePos};
+    if (morpheme.detail == "形容動詞語幹")
+      return {WordRole::kNominalAdjective, kNominalAdjectivePos};
     if (morpheme.detail == "副詞可能") return {WordRole::kTimeNoun, kNounPos};
     if (morpheme.detail2 == "助数詞") return {WordRole::kCounter, kNounPos};
   }
@@ -158,8 +165,11 @@ auto& FindInstance(Map& instances, uint32_t key) {
 
 }  // namespace
 
-EngineSession::EngineSession(std::filesystem::path base_folder)
-    : base_folder_(std::move(base_folder)), analyzer_(std::make_unique<MorphemeAnalyzer>()) {
+EngineSession::EngineSession(std::filesystem::path base_folder, SourceLanguage source)
+    : base_folder_(std::move(base_folder)),
+      source_(source),
+      analyzer_(source == SourceLanguage::kJapanese ? std::make_unique<MorphemeAnalyzer>()
+                                                    : nullptr) {
   LoadLexicon(base_folder_, false);
 }
 
@@ -278,7 +288,7 @@ Translation EngineSession::Translate(uint32_t key, std::u16string_view sentence)
       ++position;
       continue;
     }
-    AnalyseSystemWords(sentence, analysed, position, system, *instance.choices, words);
+    AddSystemWords(sentence, analysed, position, system, *instance.choices, words);
     auto [sense, translation] = ChooseTranslation(*entry, source->kind, *instance.choices, 0);
     SentenceWord word;
     word.start = position;
@@ -294,10 +304,16 @@ Translation EngineSession::Translate(uint32_t key, std::u16string_view sentence)
     position += length;
     analysed = position;
   }
-  AnalyseSystemWords(sentence, analysed, sentence.size(), system, *instance.choices, words);
+  AddSystemWords(sentence, analysed, sentence.size(), system, *instance.choices, words);
 
+  std::vector<size_t> order;
+  if (source_ == SourceLanguage::kJapanese) {
+    order = ArrangeInChineseOrder(words);
+  } else {
+    for (size_t index = 0; index < words.size(); ++index) order.push_back(index);
+  }
   Translation result;
-  for (size_t index : ArrangeInChineseOrder(words)) {
+  for (size_t index : order) {
     SentenceWord& word = words[index];
     if (word.translation.empty()) continue;
     result.words.push_back({word.start, word.length, result.text.size(), word.translation.size(),
@@ -306,6 +322,49 @@ Translation EngineSession::Translate(uint32_t key, std::u16string_view sentence)
     result.text += result.words.back().translation;
   }
   return result;
+}
+
+void EngineSession::AddSystemWords(std::u16string_view sentence, size_t start, size_t end,
+                                   const Lexicon& system, const LearnedChoices& choices,
+                                   std::vector<SentenceWord>& words) const {
+  if (source_ == SourceLanguage::kJapanese) {
+    AnalyseSystemWords(sentence, start, end, system, choices, words);
+  } else {
+    MatchSystemWords(sentence, start, end, system, choices, words);
+  }
+}
+
+void EngineSession::MatchSystemWords(std::u16string_view sentence, size_t start, size_t end,
+                                     const Lexicon& system, const LearnedChoices& choices,
+                                     std::vector<SentenceWord>& words) const {
+  size_t passing = start;  // start of the units passed through untranslated
+  size_t position = start;
+  while (position < end) {
+    const LexiconEntry* entry = nullptr;
+    size_t length = std::min(system.max_headword_units(), end - position);
+    for (; length > 0 && entry == nullptr; --length) {
+      entry = system.FindHeadword(sentence.substr(position, length));
+    }
+    if (entry == nullptr) {
+      ++position;
+      continue;
+    }
+    ++length;  // the loop stepped past the length that matched
+    PassThrough(sentence, passing, position, words);
+    auto [sense, translation] = ChooseTranslation(*entry, kSystemDictionary, choices, 0);
+    SentenceWord word;
+    word.start = position;
+    word.length = length;
+    word.role = RoleOfPos(sense->pos);
+    word.base = entry->headword;
+    word.translation = *translation;
+    word.entry = entry;
+    word.sense = sense;
+    words.push_back(std::move(word));
+    position += length;
+    passing = position;
+  }
+  PassThrough(sentence, passing, end, words);
 }
 
 void EngineSession::AnalyseSystemWords(std::u16string_view sentence, size_t start, size_t end,
@@ -354,7 +413,8 @@ void EngineSession::AnalyseSystemWords(std::u16string_view sentence, size_t star
       word.role = RoleOfPos(entry->senses.front().pos);
       pos = entry->senses.front().pos;
       m += joined - 1;
-    } else if (std::u16string base = FunctionBase(morpheme, m > 0 && morphemes[m - 1].part == "助詞");
+    } else if (std::u16string base =
+                   FunctionBase(morpheme, m > 0 && morphemes[m - 1].part == "助詞");
                !base.empty()) {
       word.role = morpheme.part == "助詞" ? WordRole::kParticle : WordRole::kAuxiliary;
       word.base = std::move(base);

@@ -68,12 +68,18 @@ struct LookupHit {
   uint8_t sub_id = 0;
 };
 
+// The language of the text the session translates. Japanese is analysed into
+// words and put in Chinese order; Chinese is cut into its dictionaries' words
+// by longest match and keeps its order.
+enum class SourceLanguage { kJapanese, kChinese };
+
 class EngineSession {
  public:
   static constexpr size_t kMaxSentenceUnits = 4095;
 
   // Loads the base dictionary of `base_folder`.
-  explicit EngineSession(std::filesystem::path base_folder);
+  explicit EngineSession(std::filesystem::path base_folder,
+                         SourceLanguage source = SourceLanguage::kJapanese);
   EngineSession(const EngineSession&) = delete;
   EngineSession& operator=(const EngineSession&) = delete;
 
@@ -94,9 +100,10 @@ class EngineSession {
   void SetLearningFolder(uint32_t key, const std::filesystem::path& folder);
 
   // Takes user and technical words by longest headword match (user before
-  // technical on equal length, a longer system word before both), analyses the
-  // rest into words and looks them up in the system dictionary by base form,
-  // then puts the words in Chinese order (see clause_grammar.h). Text no
+  // technical on equal length, a longer system word before both). Japanese:
+  // analyses the rest into words and looks them up in the system dictionary by
+  // base form, then puts the words in Chinese order (see clause_grammar.h).
+  // Chinese: takes system words from the rest by longest match, in order. Text no
   // dictionary knows passes through and makes words of its own: each
   // punctuation mark or symbol, each run of blanks (spaces and control
   // characters) and each run of other units, at most Lexicon::kMaxWordUnits
@@ -150,6 +157,13 @@ class EngineSession {
   void AnalyseSystemWords(std::u16string_view sentence, size_t start, size_t end,
                           const Lexicon& system, const LearnedChoices& choices,
                           std::vector<SentenceWord>& words) const;
+  // The same for Chinese: system words by longest match.
+  void MatchSystemWords(std::u16string_view sentence, size_t start, size_t end,
+                        const Lexicon& system, const LearnedChoices& choices,
+                        std::vector<SentenceWord>& words) const;
+  // The words of units [start, end) by the source language's rule.
+  void AddSystemWords(std::u16string_view sentence, size_t start, size_t end, const Lexicon& system,
+                      const LearnedChoices& choices, std::vector<SentenceWord>& words) const;
   Instance& Get(uint32_t key);
   const Instance& Get(uint32_t key) const;
   std::shared_ptr<Lexicon> LoadLexicon(const std::filesystem::path& folder, bool may_be_missing);
@@ -158,7 +172,8 @@ class EngineSession {
   void SaveUserDictionary(const Dictionary& dictionary);
 
   std::filesystem::path base_folder_;
-  std::unique_ptr<MorphemeAnalyzer> analyzer_;
+  SourceLanguage source_;
+  std::unique_ptr<MorphemeAnalyzer> analyzer_;  // Japanese only
   std::map<uint32_t, Instance> instances_;
   std::map<std::filesystem::path, CachedLexicon> lexicons_;
   std::map<std::filesystem::path, std::shared_ptr<LearnedChoices>> learned_;

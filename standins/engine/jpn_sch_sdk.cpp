@@ -1,4 +1,6 @@
-// The exported functions of the stand-in translation library "JpnSChSDK":
+// The exported functions of the stand-in translation library "JpnSChSDK"
+// (Japanese to Simplified Chinese), or "SChJpnSDK" (Simplified Chinese to
+// Japanese) when built with PELLAM_ENGINE_CHINESE_SOURCE:
 // each reads its arguments within their bounds, runs under the library's lock
 // and answers a result code (see sdk_exports.h for the shapes).
 #include <mutex>
@@ -18,6 +20,11 @@
 namespace pellam::standins {
 namespace {
 
+#ifdef PELLAM_ENGINE_CHINESE_SOURCE
+constexpr SourceLanguage kSourceLanguage = SourceLanguage::kChinese;
+#else
+constexpr SourceLanguage kSourceLanguage = SourceLanguage::kJapanese;
+#endif
 constexpr size_t kMaxFolderBytes = 4096;
 constexpr size_t kMaxWordUnits = 255;
 constexpr size_t kMaxTranslationUnits = 4095;
@@ -88,7 +95,7 @@ PELLAM_SDK_EXPORT int32_t StartSession(const char16_t* base_folder,
     ReadOptionalText(technical_folders, kMaxFolderBytes);
     ReadOptionalText(cooperating_library, kMaxFolderBytes);
     ReadOptionalText(cooperating_folder, kMaxFolderBytes);
-    g_session.Start(WideFolder(base_folder));
+    g_session.Start(WideFolder(base_folder), kSourceLanguage);
   });
 }
 

@@ -1,10 +1,14 @@
 // The exported functions of a stand-in script library: "SChTChSDK"
 // (Simplified to Traditional, with LoadCooperateEngine) or "TChSChSDK"
 // (Traditional to Simplified), built from this file with
-// PELLAM_SCRIPT_CONFIG naming the OpenCC configuration. Each call runs under
-// the library's lock and answers a result code (see sdk_exports.h).
+// PELLAM_SCRIPT_CONFIG naming the OpenCC configuration that converts
+// character by character and PELLAM_SCRIPT_PHRASE_CONFIG the one that also
+// replaces phrases (the last switch of SetTranslationOption3 chooses it per
+// instance). Each call runs under the library's lock and answers a result
+// code (see sdk_exports.h).
 #include <map>
 #include <mutex>
+#include <set>
 #include <type_traits>
 
 #include "standins/common/sdk_call.h"
@@ -22,8 +26,10 @@ constexpr size_t kMaxTextUnits = 4095;
 constexpr size_t kMaxFolderBytes = 4096;
 
 struct ScriptSession {
-  ScriptConverter converter{PELLAM_SCRIPT_CONFIG};
-  std::map<uint32_t, int> open_counts;  // an instance ends with its last close
+  ScriptConverter characters{PELLAM_SCRIPT_CONFIG};
+  ScriptConverter phrases{PELLAM_SCRIPT_PHRASE_CONFIG};
+  std::map<uint32_t, int> open_counts;   // an instance ends with its last close
+  std::set<uint32_t> replacing_phrases;  // instances whose phrase switch is on
 };
 
 std::mutex g_lock;
@@ -73,7 +79,10 @@ PELLAM_SDK_EXPORT int32_t OpenEngine(uint32_t key) {
 PELLAM_SDK_EXPORT int32_t CloseEngineM(uint32_t key) {
   return GuardedCall(g_lock, [&] {
     ScriptSession& session = SessionWithKey(key);
-    if (--session.open_counts[key] == 0) session.open_counts.erase(key);
+    if (--session.open_counts[key] == 0) {
+      session.open_counts.erase(key);
+      session.replacing_phrases.erase(key);
+    }
   });
 }
 
@@ -84,17 +93,27 @@ PELLAM_SDK_EXPORT int32_t SetBasicDictPathM(uint32_t key, const char* folder) {
   });
 }
 
-// No option changes a script conversion.
+// Only the last switch, phrase replacement, changes a script conversion.
 PELLAM_SDK_EXPORT int32_t SetTranslationOption3(uint32_t key, int32_t, int32_t, int32_t, int32_t,
-                                                int32_t, int32_t, int32_t, int32_t, int32_t) {
-  return GuardedCall(g_lock, [&] { SessionWithKey(key); });
+                                                int32_t, int32_t, int32_t, int32_t,
+                                                int32_t phrases) {
+  return GuardedCall(g_lock, [&] {
+    ScriptSession& session = SessionWithKey(key);
+    if (phrases != 0) {
+      session.replacing_phrases.insert(key);
+    } else {
+      session.replacing_phrases.erase(key);
+    }
+  });
 }
 
 PELLAM_SDK_EXPORT int32_t SimpleTransSentM(uint32_t key, const char16_t* text, char16_t* output,
                                            int32_t output_size, int32_t) {
   return GuardedCall(g_lock, [&] {
     ClearText(output, output_size);
-    const ScriptConverter& converter = SessionWithKey(key).converter;
+    const ScriptSession& session = SessionWithKey(key);
+    const ScriptConverter& converter =
+        session.replacing_phrases.contains(key) ? session.phrases : session.characters;
     WriteText(converter.Convert(ReadText(text, kMaxTextUnits)), output, output_size);
   });
 }

@@ -98,6 +98,30 @@ TEST(ScriptSdkTest, ConvertsBetweenScriptsInTaiwanForms) {
   EXPECT_EQ(to_simplified->EndSession(), 0);
 }
 
+TEST(ScriptSdkTest, ThePhraseSwitchReplacesPhrasesPerInstance) {
+  auto to_traditional = OpenConverter("SChineseTChinese", "SChTChSDK.dll");
+  auto to_simplified = OpenConverter("TChineseSChinese", "TChSChSDK.dll");
+  constexpr uint32_t kOther = kKey + 1;
+  for (ScriptSdk* sdk : {to_traditional.get(), to_simplified.get()}) {
+    ASSERT_EQ(sdk->OpenEngine(kOther), 0);
+    ASSERT_EQ(sdk->SetTranslationOption3(kOther, 1, 0, 0, 0, 0, 0, 0, 0, 1), 0);
+  }
+  // Characters alone under the first key, the Taiwan phrase under the other.
+  EXPECT_EQ(to_traditional->Convert(u"软件和鼠标"), u"軟件和鼠標");
+  EXPECT_EQ(to_traditional->Convert(u"软件和鼠标", kOther), u"軟體和滑鼠");
+  EXPECT_EQ(to_simplified->Convert(u"軟體和滑鼠"), u"软体和滑鼠");
+  EXPECT_EQ(to_simplified->Convert(u"軟體和滑鼠", kOther), u"软件和鼠标");
+
+  // Switching off again, and closing the instance, forget the switch.
+  ASSERT_EQ(to_traditional->SetTranslationOption3(kOther, 1, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+  EXPECT_EQ(to_traditional->Convert(u"软件", kOther), u"軟件");
+  ASSERT_EQ(to_simplified->CloseEngineM(kOther), 0);
+  ASSERT_EQ(to_simplified->OpenEngine(kOther), 0);
+  EXPECT_EQ(to_simplified->Convert(u"軟體", kOther), u"软体");
+  EXPECT_EQ(to_traditional->EndSession(), 0);
+  EXPECT_EQ(to_simplified->EndSession(), 0);
+}
+
 TEST(ScriptSdkTest, RespectsBuffersKeysAndSession) {
   auto sdk = OpenConverter("SChineseTChinese", "SChTChSDK.dll");
   std::u16string longest(4095, u'汉');

@@ -1,5 +1,6 @@
 #include "engine/chain/markup/builtin_markup_schemes.h"
 
+#include <atomic>
 #include <cstddef>
 
 #include "platform/text/char_class.h"
@@ -10,10 +11,29 @@ namespace pellam::chain {
 // Defined in the generated html_markup_scheme.cpp.
 extern const char kHtmlMarkupScheme[];
 extern const std::size_t kHtmlMarkupSchemeSize;
+extern const char kPlainHtmlMarkupScheme[];
+extern const std::size_t kPlainHtmlMarkupSchemeSize;
+
+namespace {
+
+std::atomic<HtmlMarkupVariant> g_variant{HtmlMarkupVariant::kWithCopyRules};
+
+}  // namespace
+
+void SelectHtmlMarkupVariant(HtmlMarkupVariant variant) {
+  g_variant.store(variant);
+}
 
 std::optional<std::string_view> FindBuiltinMarkupScheme(std::string_view name) {
-  if (EqualsIgnoreCase(ToUtf16(name), u"HTMLMARKUP"))
-    return std::string_view(kHtmlMarkupScheme, kHtmlMarkupSchemeSize);
+  if (!EqualsIgnoreCase(ToUtf16(name), u"HTMLMARKUP")) return std::nullopt;
+  switch (g_variant.load()) {
+    case HtmlMarkupVariant::kWithCopyRules:
+      return std::string_view(kHtmlMarkupScheme, kHtmlMarkupSchemeSize);
+    case HtmlMarkupVariant::kWithoutCopyRules:
+      return std::string_view(kPlainHtmlMarkupScheme, kPlainHtmlMarkupSchemeSize);
+    case HtmlMarkupVariant::kNone:
+      break;
+  }
   return std::nullopt;
 }
 

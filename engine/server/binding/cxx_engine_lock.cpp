@@ -11,6 +11,7 @@
 #include "common/style/preferences_accessor.h"
 #include "engine/server/binding/cxx_converter_engine.h"
 #include "engine/server/binding/user_tma.h"
+#include "platform/base/hresult_exception.h"
 #include "platform/sys/critical_section.h"
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"
@@ -26,11 +27,6 @@ constexpr long kExampleThreshold = 90;
 
 // The build the lock serves; set once before the first guard.
 std::atomic<const EngineProfile*> g_profile{nullptr};
-
-const EngineProfile& Profile() {
-  const EngineProfile* profile = g_profile.load();
-  return profile != nullptr ? *profile : JCtEngineProfile();
-}
 
 // One engine instance and the guards that use it.
 struct Instance {
@@ -55,7 +51,7 @@ struct EngineState {
   }
 
   void EnsureEngines() {
-    const EngineProfile& profile = Profile();
+    const EngineProfile& profile = EngineLockProfile();
     if (!objects.wrapper && !profile.engine_library.empty()) {
       objects.wrapper = std::make_unique<CxXEngineWrapper>(profile, ProgramFolder());
     }
@@ -154,7 +150,7 @@ struct ExampleSearch {
     std::lock_guard lock(mutex);
     if (!tried) {
       tried = true;
-      const EngineProfile& profile = Profile();
+      const EngineProfile& profile = EngineLockProfile();
       if (profile.example_sentences) {
         auto opened = std::make_shared<UserTMA>(profile.ExampleFolder());
         language_pair = profile.LanguagePair();
@@ -247,7 +243,7 @@ CxXEngineLock::Style CxXEngineLock::ReadStyle(IDispatch* preferences) {
       style.kinds.push_back(kNoDictionary);
     }
   }
-  for (std::u16string_view name : Profile().binding_options) {
+  for (std::u16string_view name : EngineLockProfile().binding_options) {
     style.options.emplace_back(name, accessor.GetPreference(name));
   }
   if (!dictionaries.empty()) {
@@ -314,7 +310,15 @@ void CxXEngineLock::RestoreOuterStyle() {
 }
 
 CxXEngineWrapper& CxXEngineLock::wrapper() {
-  return *State().objects.wrapper;
+  CxXEngineWrapper* wrapper = State().objects.wrapper.get();
+  // A build without a main engine offers none of the calls that need one.
+  if (wrapper == nullptr) throw HresultException(E_NOTIMPL);
+  return *wrapper;
+}
+
+std::u16string CxXEngineLock::InOutputScript(std::u16string text) {
+  const uint32_t code_page = EngineLockProfile().output_code_page;
+  return code_page == 0 ? text : ConvertScript(text, code_page);
 }
 
 std::exception_ptr CxXEngineLock::TranslateOneSentence(IDispatch* preferences,
@@ -342,9 +346,14 @@ std::exception_ptr CxXEngineLock::TranslateWithEngine(std::u16string_view senten
     translation = sentence;
     return nullptr;
   }
+  EngineState& state = State();
+  if (state.opening.translate) {
+    translation = state.opening.translate(*this, state.objects, sentence);
+    return nullptr;
+  }
   std::u16string raw;
   std::exception_ptr failure = wrapper().TranslateWithWordData(key_, sentence, raw, prefix, words);
-  translation = ConvertScript(raw, kTraditionalChinese);
+  translation = InOutputScript(std::move(raw));
   return failure;
 }
 
@@ -362,7 +371,7 @@ std::vector<AltWordInfo_X> CxXEngineLock::GetAlternateWords(std::u16string_view 
        wrapper().GetAlternateWords(key_, core, static_cast<int32_t>(start) - removed)) {
     AltWordInfo_X info;
     info.source_text = word;
-    info.target_text = ConvertScript(alternate.text, kTraditionalChinese);
+    info.target_text = InOutputScript(alternate.text);
     info.source_pos = source_pos;
     info.target_pos = target_pos;
     info.dict_id = static_cast<uint32_t>(alternate.dictionary_index);
@@ -381,9 +390,7 @@ std::vector<UDWordEntry> CxXEngineLock::LookupDictionary(std::u16string_view wor
   if (style_.first_selector == 0) return {};
   std::vector<UDWordEntry> entries =
       wrapper().LookupDictionary(key_, word, style_.first_selector, exact);
-  for (UDWordEntry& entry : entries) {
-    entry.translation = ConvertScript(entry.translation, kTraditionalChinese);
-  }
+  for (UDWordEntry& entry : entries) entry.translation = InOutputScript(entry.translation);
   return entries;
 }
 
@@ -391,13 +398,14 @@ std::vector<UDWordEntry> CxXEngineLock::GetEntryDetails() {
   wrapper().AddMarkerWord(key_);
   if (!style_.first_is_user) return {};
   std::vector<UDWordEntry> entries = wrapper().WalkUserDictionary(key_);
-  for (UDWordEntry& entry : entries) {
-    entry.translation = ConvertScript(entry.translation, kTraditionalChinese);
-  }
+  for (UDWordEntry& entry : entries) entry.translation = InOutputScript(entry.translation);
   return entries;
 }
 
 bool CxXEngineLock::AddWord(const UDWordEntry& entry) {
+  // The engine's own words are Simplified Chinese; output in another script
+  // comes back into it.
+  if (EngineLockProfile().output_code_page == 0) return wrapper().AddWord(key_, entry);
   UDWordEntry simplified = entry;
   simplified.translation = ConvertScript(entry.translation, kSimplifiedChinese);
   return wrapper().AddWord(key_, simplified);
@@ -462,6 +470,11 @@ EngineOpening OpenMainEngineAndConverters() {
             objects.to_traditional->CloseEngine(key);
           },
   };
+}
+
+const EngineProfile& EngineLockProfile() {
+  const EngineProfile* profile = g_profile.load();
+  return profile != nullptr ? *profile : JCtEngineProfile();
 }
 
 void ConfigureEngineLock(const EngineProfile& profile, EngineOpening opening) {

@@ -14,7 +14,8 @@
 // A guard is used by the thread that made it. Construction raises
 // EngineDLLNotFound or EngineError (then nothing is held), and so does
 // TranslateOneSentence when it makes one; a guard's sentence translation,
-// alternates and learning never raise.
+// alternates and learning never raise, except that the calls that need a main
+// engine raise E_NOTIMPL in a build without one.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +63,8 @@ class CxXEngineLock {
   CxXEngineLock& operator=(const CxXEngineLock&) = delete;
 
   uint32_t key() const { return key_; }
+  // What the guard applies of its style.
+  const Style& style() const { return style_; }
 
   // The translation of one sentence by the rules, in order: an empty
   // sentence or one over 600 units passes through; else the user's example
@@ -107,7 +110,10 @@ class CxXEngineLock {
   static Style ReadStyle(IDispatch* preferences);
 
  private:
+  // The main engine; raises E_NOTIMPL in a build without one.
   CxXEngineWrapper& wrapper();
+  // `text` of the main engine in the build's output script.
+  std::u16string InOutputScript(std::u16string text);
   // Gives the innermost remaining guard its style back.
   static void RestoreOuterStyle();
 
@@ -129,11 +135,16 @@ struct EngineObjects {
 // What a build opens for a style and closes again, called under the engine
 // lock with the instance's key. When `open` raises, the lock calls `close`
 // for the instance and passes the failure on, so `close` must accept a
-// partly opened instance.
+// partly opened instance. A build without a main engine translates a
+// sentence (neither empty nor over 600 units) with `translate`, under the
+// guard it is given; it must not raise.
 struct EngineOpening {
   using Step = std::function<void(EngineObjects&, uint32_t key, const CxXEngineLock::Style&)>;
+  using Translate =
+      std::function<std::u16string(CxXEngineLock&, EngineObjects&, std::u16string_view sentence)>;
   Step open;
   Step close;
+  Translate translate;
 };
 
 // The reference build's opening: the main engine with the style's
@@ -141,6 +152,9 @@ struct EngineOpening {
 // Traditional-to-Simplified and Simplified-to-Traditional converters;
 // closed in the same order.
 EngineOpening OpenMainEngineAndConverters();
+
+// The build the lock serves: the one configured, else the reference build.
+const EngineProfile& EngineLockProfile();
 
 // Makes the lock serve the build `profile` describes (kept by reference),
 // opening styles with `opening`. Call before the first guard, or after

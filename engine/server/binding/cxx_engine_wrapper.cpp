@@ -132,7 +132,16 @@ void CxXEngineWrapper::LoadEngineDll() {
     if (!technical.empty()) technical += u';';
     technical += (engine_folder_ / folder).u16string();
   }
-  CheckEngineResult(start_session_(base.c_str(), technical.c_str(), u"", u""), 590);
+  std::u16string cooperating_library;
+  std::u16string cooperating_dictionary;
+  if (!profile_.cooperating_folder.empty()) {
+    const std::filesystem::path folder = program_folder_ / profile_.cooperating_folder;
+    cooperating_library = (folder / profile_.cooperating_library).u16string();
+    cooperating_dictionary = (folder / "DCT").u16string();
+  }
+  CheckEngineResult(start_session_(base.c_str(), technical.c_str(), cooperating_library.c_str(),
+                                   cooperating_dictionary.c_str()),
+                    590);
   library_ = std::move(library);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/server/markup/cxx_translation_filter.h"
 
+#include "engine/server/binding/cxx_engine_lock.h"
 #include "engine/server/simple_piggy_translate_helper_with_progress.h"
 
 namespace pellam::engine {
@@ -19,6 +20,12 @@ void CxXTranslationFilter::Translate(std::u16string_view text, std::u16string& t
   SimplePiggyTranslateHelperWithProgress helper(nullptr, nullptr, preferences_.Get(),
                                                 error_interface_.Get());
   helper.TranslateSentenceWithInfo(text, translation, words);
+  if (!EngineLockProfile().markup_dictionary_data) {
+    for (WordAlignment& word : words) {
+      word.SetDictID(0);
+      word.SetDictWordLen(0);
+    }
+  }
 }
 
 }  // namespace pellam::engine

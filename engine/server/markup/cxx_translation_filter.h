@@ -1,7 +1,8 @@
 // The translation filter of the engine server's markup chain: each
 // sentence's text goes through the plain sentence loop's translation under
 // the engine lock (white space at its edges kept, the example sentences
-// tried first), with its word records.
+// tried first), with its word records (their dictionary and dictionary word
+// length 0 in a build whose markup carries no dictionary data).
 //
 // Holds references to the style and the client's error object (which may be
 // null). Runs on the thread that steps its chain; a sentence the engine fails

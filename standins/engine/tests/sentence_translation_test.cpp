@@ -124,5 +124,39 @@ TEST_F(SentenceTranslationTest, UnknownWordsPassThroughWithRecordsOfTheirOwn) {
   EXPECT_EQ(unknown.target_start, 2u);
 }
 
+// The Chinese to Japanese library: words by longest match, in their order,
+// each with a record that points back at its source; unknown text passes.
+TEST(ChineseSourceTest, WordsKeepTheirOrderAndTheirPlace) {
+  EngineSession session(std::filesystem::path(PELLAM_BIN_DIR) / "SChineseJapanese/DCT",
+                        SourceLanguage::kChinese);
+  session.OpenEngine(kKey);
+  const struct {
+    const char16_t* chinese;
+    const char16_t* japanese;
+  } cases[] = {
+      {u"我是学生。", u"私です学生。"},
+      {u"我们喜欢猫。", u"私たち好き猫。"},
+      {u"我們喜歡貓。", u"私たち好き猫。"},  // the Traditional forms are known too
+      {u"你好，ABC！", u"こんにちは，ABC！"},
+      {u"", u""},
+  };
+  for (const auto& c : cases) {
+    const std::u16string_view source = c.chinese;
+    const Translation translation = session.Translate(kKey, source);
+    EXPECT_EQ(translation.text, c.japanese) << ToUtf8(source);
+    size_t source_end = 0;
+    for (const TranslatedWord& word : translation.words) {
+      EXPECT_EQ(word.source_start, source_end) << ToUtf8(source) << ": words stay in order";
+      source_end = word.source_start + word.source_length;
+      EXPECT_EQ(translation.text.substr(word.target_start, word.target_length), word.translation);
+    }
+    EXPECT_EQ(source_end, source.size()) << ToUtf8(source);
+  }
+  // 学生 is one word, not 学 and 生.
+  const Translation student = session.Translate(kKey, u"学生");
+  ASSERT_EQ(student.words.size(), 1u);
+  EXPECT_EQ(student.words[0].source_length, 2u);
+}
+
 }  // namespace
 }  // namespace pellam::standins

@@ -117,5 +117,58 @@ TEST_F(HtmlMarkupSchemeTest, HasTheListsOfTheContentTable) {
   EXPECT_TRUE(Tag(u"P").required_containers.empty());
 }
 
+// The variant without copy rules differs from the other in those rules only.
+class PlainHtmlMarkupSchemeTest : public testing::Test {
+ protected:
+  void TearDown() override { SelectHtmlMarkupVariant(HtmlMarkupVariant::kWithCopyRules); }
+
+  SGMLMarkupTags Load(HtmlMarkupVariant variant) {
+    SelectHtmlMarkupVariant(variant);
+    SGMLMarkupTags scheme;
+    MarkupSchemeCache cache;
+    MarkupSchemeLoader(cache).Load(scheme, "builtin://HTMLMARKUP", nullptr, &sink_);
+    return scheme;
+  }
+
+  RecordingErrorSink sink_;
+};
+
+TEST_F(PlainHtmlMarkupSchemeTest, HasNoCopyRulesAndTheSameTagsAndReferences) {
+  const SGMLMarkupTags with_rules = Load(HtmlMarkupVariant::kWithCopyRules);
+  const SGMLMarkupTags plain = Load(HtmlMarkupVariant::kWithoutCopyRules);
+  EXPECT_THAT(sink_.reports, IsEmpty());
+  const MarkupTables& tables = plain.Tables();
+  EXPECT_EQ(tables.tags.size(), 91u);
+  EXPECT_EQ(tables.references.size(), 252u);
+  EXPECT_EQ(tables.references, with_rules.Tables().references);
+  EXPECT_EQ(plain.FindReference(u"nbsp"), 0xA0u);
+  EXPECT_THAT(tables.preserved, IsEmpty());
+  for (const auto& [name, info] : tables.tags) {
+    EXPECT_FALSE(info.dont_copy) << ToUtf8(name);
+    EXPECT_TRUE(info.dont_copy_attributes.empty()) << ToUtf8(name);
+    const MarkupTagInfo& other = with_rules.Tables().tags.at(name);
+    EXPECT_EQ(info.breaking, other.breaking) << ToUtf8(name);
+    EXPECT_EQ(info.empty, other.empty) << ToUtf8(name);
+    EXPECT_EQ(info.treat_as_empty, other.treat_as_empty) << ToUtf8(name);
+    EXPECT_EQ(info.dont_translate, other.dont_translate) << ToUtf8(name);
+    EXPECT_EQ(info.can_contain, other.can_contain) << ToUtf8(name);
+    EXPECT_EQ(info.translate_attributes, other.translate_attributes) << ToUtf8(name);
+  }
+  // The preserving declaration stays in the text as a comment.
+  const std::string_view text = *FindBuiltinMarkupScheme("HTMLMARKUP");
+  EXPECT_NE(text.find("<!-- <CHARREF name=\"nbsp\" unicodehex=\"A0\" preserve> -->\r\n"),
+            std::string_view::npos);
+}
+
+TEST_F(PlainHtmlMarkupSchemeTest, AProgramWithoutSchemeFindsNone) {
+  SelectHtmlMarkupVariant(HtmlMarkupVariant::kNone);
+  EXPECT_FALSE(FindBuiltinMarkupScheme("HTMLMARKUP"));
+  SGMLMarkupTags scheme;
+  MarkupSchemeCache cache;
+  MarkupSchemeLoader(cache).Load(scheme, "builtin://HTMLMARKUP", nullptr, &sink_);
+  EXPECT_TRUE(scheme.Tables().tags.empty());
+  EXPECT_EQ(sink_.reports.size(), 1u);
+}
+
 }  // namespace
 }  // namespace pellam::chain

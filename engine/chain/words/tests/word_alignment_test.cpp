@@ -5,6 +5,7 @@
 #include "engine/chain/text_offset_adjuster.h"
 #include "engine/chain/words/word_alignment_arrays.h"
 #include "platform/base/hresult_exception.h"
+#include "platform/text/utf.h"
 
 namespace pellam::engine {
 namespace {
@@ -172,6 +173,26 @@ TEST(LocationPrefixTest, PrefixesAreExactAndCaseSensitive) {
   EXPECT_FALSE(IsFileURLW(u"file:/"));
   EXPECT_TRUE(IsBuiltinURL("builtin://html"));
   EXPECT_FALSE(IsBuiltinURL("Builtin://html"));
+}
+
+TEST(LocationPrefixTest, MakeFileURLAddsThePrefixOnlyWhereItIsMissing) {
+  const struct {
+    std::string_view text;
+    std::string_view url;
+  } cases[] = {
+      {"User.zdujct", "file:///User.zdujct"},
+      {"file:///User.zdujct", "file:///User.zdujct"},
+      {"", "file:///"},
+      {"file:///", "file:///"},
+      // Only the exact prefix counts: anything else gets one in front.
+      {"FILE:///a", "file:///FILE:///a"},
+      {"file://a", "file:///file://a"},
+      {"/home/a.txt", "file:////home/a.txt"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MakeFileURL(c.text), c.url) << c.text;
+    EXPECT_EQ(MakeFileURL(ToUtf16(c.text)), ToUtf16(c.url)) << c.text;
+  }
 }
 
 }  // namespace

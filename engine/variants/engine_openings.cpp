@@ -1,0 +1,80 @@
+#include "engine/variants/engine_openings.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "common/languages/chinese_script.h"
+#include "platform/text/utf.h"
+
+namespace pellam::variants {
+namespace {
+
+using engine::CxXEngineLock;
+using engine::EngineObjects;
+
+// A switch of the style read as a decimal integer: set when not 0.
+bool IsSet(const CxXEngineLock::Style& style, std::u16string_view name) {
+  const std::string value = ToUtf8(style.option(name));
+  return std::strtol(value.c_str(), nullptr, 10) != 0;
+}
+
+void OpenMain(EngineObjects& objects, uint32_t key, const CxXEngineLock::Style& style) {
+  objects.wrapper->OpenEngineWithDictionaries(
+      key, style.technical, style.user, style.option(u"UseLearningFolder"), style.kinds, 0, true);
+}
+
+void OpenConverters(EngineObjects& objects, uint32_t key) {
+  objects.to_simplified->OpenEngine(key);
+  objects.to_traditional->OpenEngine(key);
+}
+
+void CloseConverters(EngineObjects& objects, uint32_t key) {
+  objects.to_simplified->CloseEngine(key);
+  objects.to_traditional->CloseEngine(key);
+}
+
+}  // namespace
+
+engine::EngineOpening OpenMainEngine() {
+  return {
+      .open = OpenMain,
+      .close = [](EngineObjects& objects, uint32_t key,
+                  const CxXEngineLock::Style&) { objects.wrapper->CloseEngine(key); },
+  };
+}
+
+engine::EngineOpening OpenMainEngineAndDialectConverters() {
+  return {
+      .open =
+          [](EngineObjects& objects, uint32_t key, const CxXEngineLock::Style& style) {
+            OpenMain(objects, key, style);
+            if (IsSet(style, u"AutoDetectDialect")) OpenConverters(objects, key);
+          },
+      .close =
+          [](EngineObjects& objects, uint32_t key, const CxXEngineLock::Style& style) {
+            objects.wrapper->CloseEngine(key);
+            if (IsSet(style, u"AutoDetectDialect")) CloseConverters(objects, key);
+          },
+  };
+}
+
+engine::EngineOpening ConvertScripts(uint32_t source_code_page) {
+  return {
+      .open = [](EngineObjects& objects, uint32_t key,
+                 const CxXEngineLock::Style&) { OpenConverters(objects, key); },
+      .close = [](EngineObjects& objects, uint32_t key,
+                  const CxXEngineLock::Style&) { CloseConverters(objects, key); },
+      .translate =
+          [source_code_page](CxXEngineLock& lock, EngineObjects& objects,
+                             std::u16string_view sentence) {
+            const std::u16string in_source = lock.ConvertScript(sentence, source_code_page);
+            engine::CxXConverterEngine& converter = source_code_page == kSimplifiedChinese
+                                                        ? *objects.to_traditional
+                                                        : *objects.to_simplified;
+            return converter.ConvertSentence(lock.key(), in_source,
+                                             !IsSet(lock.style(), u"NotReplacePhrase"));
+          },
+  };
+}
+
+}  // namespace pellam::variants

@@ -1,0 +1,290 @@
+// Every engine server program from outside: "-RegServer" writes exactly the
+// keys of its row of the build table and "-UnregServer" removes them, a
+// client reaches the engine by ProgID over the bus, and pellam-script
+// translates a sentence with it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/testing/engine_client.h"
+#include "interfaces/engine_pairs.h"
+#include "interfaces/translation_engine.h"
+#include "platform/com/bstr.h"
+#include "platform/fs/suite_paths.h"
+#include "platform/registry/reg_text.h"
+#include "platform/sys/mutex.h"
+#include "platform/text/utf.h"
+
+namespace pellam {
+namespace {
+
+using namespace engine_client;
+
+constexpr char kListing[] =
+    "HKEY_LOCAL_MACHINE\\Software\\Halvorn_Corp\\PellamV21\\TranslationEngines";
+
+// The export of a key, or "" when it is missing.
+std::string Export(const std::string& key) {
+  try {
+    return ExportRegText(ToUtf16(key));
+  } catch (const RegTextError&) {
+    return "";
+  }
+}
+
+std::string Clsid(const EnginePair& pair) {
+  return ToUtf8(GuidToU16String(pair.engine_clsid));
+}
+
+std::string ProgId(const EnginePair& pair) {
+  return std::string(pair.program) + ".TranslationEngine";
+}
+
+std::string ListingKey(const EnginePair& pair) {
+  return std::string(kListing) + "\\Pellam2020 " + std::string(pair.short_tag) +
+         " Translation Engine 11.0";
+}
+
+std::string Registration(const EnginePair& pair) {
+  return Export("HKEY_CLASSES_ROOT\\" + ProgId(pair) + ".1") +
+         Export("HKEY_CLASSES_ROOT\\" + ProgId(pair)) +
+         Export("HKEY_CLASSES_ROOT\\CLSID\\" + Clsid(pair)) + Export(ListingKey(pair));
+}
+
+// What registration writes for the row, as the registry exports it.
+std::string Expected(const EnginePair& pair) {
+  const std::string clsid = Clsid(pair);
+  const std::string progid = ProgId(pair);
+  const std::string title =
+      "@=\"Pellam2020 " + std::string(pair.short_tag) + " TranslationEngine Class\"\n";
+  auto progid_key = [&](const std::string& name) {
+    return "Pellam Registry 1\n[HKEY_CLASSES_ROOT\\" + name + "]\n" + title +
+           "[HKEY_CLASSES_ROOT\\" + name + "\\CLSID]\n@=\"" + clsid + "\"\n";
+  };
+  const std::string c = "[HKEY_CLASSES_ROOT\\CLSID\\" + clsid;
+  std::string expected = progid_key(progid + ".1") + progid_key(progid) + "Pellam Registry 1\n" +
+                         c + "]\n" + title + c + "\\Implemented Categories]\n" + c +
+                         "\\Implemented Categories\\{7DD95801-9882-11CF-9FA9-00AA006C42C4}]\n" + c +
+                         "\\Implemented Categories\\{7DD95802-9882-11CF-9FA9-00AA006C42C4}]\n" + c +
+                         "\\LocalServer32]\n@=\"" + ServerOf(pair.program) + "\"\n" + c +
+                         "\\ProgID]\n@=\"" + progid + ".1\"\n" + c +
+                         "\\VersionIndependentProgID]\n@=\"" + progid + "\"\n";
+  if (!pair.listed) return expected;
+  return expected + "Pellam Registry 1\n[" + ListingKey(pair) + "]\n" + "\"SourceLanguage\"=\"" +
+         std::string(pair.source_language) + "\"\n" + "\"TranslationLanguage\"=\"" +
+         std::string(pair.target_language) + "\"\n" + "\"TranslationEngine\"=\"" + progid +
+         ".1\"\n" +
+         "\"PreferencesEditor\"=\".1\"\n"
+         "\"DictionaryBrowser\"=\"P21DictionaryBrowserLight.Application\"\n"
+         "\"UDEditor\"=\"P21JxCDictionaryBrowser.Application\"\n"
+         "\"TMAEditor\"=\"P21MultiTMAEditor.Application\"\n"
+         "\"FuzzyEditor\"=\"\"\n"
+         "\"USEFEditor\"=\"\"\n"
+         "\"PreEditor\"=\"\"\n"
+         "\"PostEditor\"=\"\"\n";
+}
+
+}  // namespace
+
+void PrintTo(const EnginePair& pair, std::ostream* out) {
+  *out << pair.program;
+}
+
+namespace {
+
+class VariantsProcessTest : public ::testing::TestWithParam<EnginePair> {
+ protected:
+  const EnginePair& pair() const { return GetParam(); }
+  std::string server() const { return ServerOf(pair().program); }
+};
+
+TEST_P(VariantsProcessTest, RegistrationWritesItsRowAndUnregistrationRemovesIt) {
+  ASSERT_EQ(RunServer(server(), "-RegServer"), 0);
+  EXPECT_EQ(Registration(pair()), Expected(pair()));
+  const std::string type_library =
+      "HKEY_CLASSES_ROOT\\TypeLib\\" + ToUtf8(GuidToU16String(pair().libid));
+  EXPECT_NE(Export(type_library), "");
+  if (!pair().listed) {
+    EXPECT_EQ(Export(kListing).find(std::string(pair().short_tag)), std::string::npos)
+        << "an unlisted build has no entry among the listed engines";
+  }
+  ASSERT_EQ(RunServer(server(), "-UnregServer"), 0);
+  EXPECT_EQ(Registration(pair()), "");
+  EXPECT_EQ(Export(type_library), "");
+}
+
+// The sentence each build is given and what it answers.
+struct Sentence {
+  std::string_view program;
+  std::string_view source;
+  std::string_view translation;
+};
+
+constexpr Sentence kSentences[] = {
+    {"P21JCtTranslationEngine", "私は学生です。", "我是學生。"},
+    {"P21CtJTranslationEngine", "我們喜歡貓。", "私たち好き猫。"},
+    {"P21CsJTranslationEngine", "我是学生。", "私です学生。"},
+    {"P21JCsTranslationEngine", "私は学生です。", "我是学生。"},
+    {"P21CsETranslationEngine", "你好。", "こんにちは。"},
+    {"P21CsCtTranslationEngine", "软件和鼠标", "軟體和滑鼠"},
+    {"P21CtCsTranslationEngine", "軟體和滑鼠", "软件和鼠标"},
+};
+
+// Runs `lines` after creating the build's engine as "engine" in
+// pellam-script; its output, with the exit status checked.
+std::string RunScript(const EnginePair& pair, const std::string& lines) {
+  const std::string path =
+      std::string(std::getenv("TMPDIR")) + "/" + std::string(pair.program) + ".vbs";
+  std::ofstream(path) << "Set engine = CreateObject(\"" << ProgId(pair) << "\")\n" << lines;
+  FILE* pipe = ::popen((kBin + "/pellam-script " + path + " 2>&1").c_str(), "r");
+  std::string output;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  EXPECT_EQ(WEXITSTATUS(::pclose(pipe)), 0) << output;
+  return output;
+}
+
+TEST_P(VariantsProcessTest, ScriptTranslatesASentence) {
+  const Sentence* sentence = nullptr;
+  for (const Sentence& s : kSentences) {
+    if (s.program == pair().program) sentence = &s;
+  }
+  ASSERT_NE(sentence, nullptr);
+  ASSERT_EQ(RunServer(server(), "-RegServer"), 0);
+  ASSERT_TRUE(ServerEnds(30s, server())) << "a server still ending would refuse the activation";
+  const std::string output = RunScript(pair(),
+                                       "Print engine.TranslationEngineSpecification.LanguagePair\n"
+                                       "Print engine.Translate(\"" +
+                                           std::string(sentence->source) + "\")\n");
+  EXPECT_EQ(output, std::string(pair().source_language) + " to " +
+                        std::string(pair().target_language) + "\n" +
+                        std::string(sentence->translation) + "\n");
+  EXPECT_TRUE(ServerEnds(30s, server()));
+}
+
+// A fresh installation of each build with example sentences copies its
+// shipped file at start and answers a sentence of it from there.
+TEST(ExampleSentencesProcessTest, EachBuildAnswersFromItsShippedExamples) {
+  namespace fs = std::filesystem;
+  ASSERT_EQ(std::system((kBin + "/P21MultiTMASearch -RegServer").c_str()), 0);
+  const struct {
+    std::string_view program;
+    std::string_view folder;
+    std::string_view source;
+    std::string_view translation;
+  } cases[] = {
+      {"P21JCtTranslationEngine", "JCtTranslation", "今日はいい天気ですね。", "今天天氣真好啊。"},
+      {"P21JCsTranslationEngine", "JCsTranslation", "今日はいい天気ですね。", "今天天气真好啊。"},
+      {"P21CtJTranslationEngine", "CtJTranslation", "今天天氣真好啊。", "今日はいい天気ですね。"},
+      {"P21CsJTranslationEngine", "CsJTranslation", "今天天气真好啊。", "今日はいい天気ですね。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const EnginePair& pair = *FindEnginePair(c.program);
+    const fs::path folder = ShellFolderPath(ShellFolder::kPersonal) / c.folder / "TMA";
+    fs::remove_all(folder);
+    ASSERT_EQ(RunServer(ServerOf(c.program), "-RegServer"), 0);
+    ASSERT_TRUE(ServerEnds(30s, ServerOf(c.program)));
+    EXPECT_EQ(RunScript(pair, "Print engine.Translate(\"" + std::string(c.source) + "\")\n"),
+              std::string(c.translation) + "\n");
+    EXPECT_TRUE(fs::exists(folder / ("_PELLAMUSER.zdm" + std::string(pair.pair_suffix))));
+    EXPECT_TRUE(ServerEnds(30s, ServerOf(c.program)));
+  }
+}
+
+// The script builds replace phrases unless the engine's style says not to.
+TEST(ScriptBuildProcessTest, NotReplacePhraseTurnsPhraseReplacementOff) {
+  const struct {
+    std::string_view program;
+    std::string_view source;
+    std::string_view with_phrases;
+    std::string_view without_phrases;
+  } cases[] = {
+      {"P21CsCtTranslationEngine", "软件和鼠标", "軟體和滑鼠", "軟件和鼠標"},
+      {"P21CtCsTranslationEngine", "軟體和滑鼠", "软件和鼠标", "软体和滑鼠"},
+  };
+  for (const auto& c : cases) {
+    const EnginePair& pair = *FindEnginePair(c.program);
+    ASSERT_EQ(RunServer(ServerOf(c.program), "-RegServer"), 0);
+    ASSERT_TRUE(ServerEnds(30s, ServerOf(c.program)));
+    const std::string translate = "Print engine.Translate(\"" + std::string(c.source) + "\")\n";
+    EXPECT_EQ(RunScript(pair, "Set style = engine.Preferences\n" + translate +
+                                  "style.Preference(\"NotReplacePhrase\") = \"1\"\n" + translate +
+                                  "style.Preference(\"NotReplacePhrase\") = \"0\"\n" + translate),
+              std::string(c.with_phrases) + "\n" + std::string(c.without_phrases) + "\n" +
+                  std::string(c.with_phrases) + "\n");
+    EXPECT_TRUE(ServerEnds(30s, ServerOf(c.program)));
+  }
+}
+
+// Under an HTML style each build reads the markup by its own built-in scheme:
+// with the copy rules B is left out of the copied markup and the no-break
+// space stays a reference; without them B is copied and the reference is
+// read as its character.
+TEST(MarkupVariantProcessTest, EachBuildReadsMarkupByItsScheme) {
+  const struct {
+    std::string_view program;
+    std::string_view source;
+    bool copy_rules;
+  } cases[] = {
+      {"P21JCtTranslationEngine", "<P><B>软件</B>&nbsp;私は学生です。</P>", true},
+      {"P21JCsTranslationEngine", "<P><B>软件</B>&nbsp;私は学生です。</P>", true},
+      {"P21CtJTranslationEngine", "<P><B>學生</B>&nbsp;你好。</P>", false},
+      {"P21CsJTranslationEngine", "<P><B>学生</B>&nbsp;你好。</P>", false},
+      {"P21CsETranslationEngine", "<P><B>学生</B>&nbsp;你好。</P>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const EnginePair& pair = *FindEnginePair(c.program);
+    ASSERT_EQ(RunServer(ServerOf(c.program), "-RegServer"), 0);
+    ASSERT_TRUE(ServerEnds(30s, ServerOf(c.program)));
+    const std::string output = RunScript(pair,
+                                         "Set style = engine.Preferences\n"
+                                         "style.Preference(\"HTML\") = \"1\"\n"
+                                         "Print engine.Translate(\"" +
+                                             std::string(c.source) + "\")\n");
+    EXPECT_TRUE(output.starts_with("<P>") && output.ends_with("</P>\n")) << output;
+    EXPECT_EQ(output.find("<B>") == std::string::npos, c.copy_rules) << output;
+    EXPECT_EQ(output.find("&nbsp;") != std::string::npos, c.copy_rules) << output;
+    EXPECT_TRUE(ServerEnds(30s, ServerOf(c.program)));
+  }
+}
+
+TEST_P(VariantsProcessTest, ServesUnderItsNameAndAnswersDictionaryInterfacesOnlyWhereItHasThem) {
+  RegisterEngineInterfaces();
+  ASSERT_EQ(RunServer(server(), "-RegServer"), 0);
+  ASSERT_TRUE(ServerEnds(30s, server()));
+  static const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  ASSERT_TRUE(SUCCEEDED(joined));
+  ComPtr<ITranslationEngine3> engine;
+  ASSERT_EQ(
+      CoCreateInstance(pair().engine_clsid, nullptr, CLSCTX_LOCAL_SERVER, ITranslationEngine3::kIid,
+                       reinterpret_cast<void**>(engine.GetAddressOf())),
+      S_OK);
+  EXPECT_TRUE(IsNamedMutexHeldElsewhere(ToUtf16(pair().program)))
+      << "a serving process holds the mutex of its own name";
+  const bool script_build = !pair().dictionary_interfaces;
+  ComPtr<IAlternateWord3> alternates;
+  EXPECT_EQ(engine.As(&alternates), script_build ? E_NOINTERFACE : S_OK);
+  ComPtr<IDictionaryBrowsingFinder> browsing;
+  EXPECT_EQ(engine.As(&browsing), script_build ? E_NOINTERFACE : S_OK);
+  ComPtr<IHNDictionaryInformation> information;
+  EXPECT_EQ(engine.As(&information), S_OK);
+  alternates.reset();
+  browsing.reset();
+  information.reset();
+  engine.reset();
+  EXPECT_TRUE(ServerEnds(30s, server()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, VariantsProcessTest, ::testing::ValuesIn(kEnginePairs),
+                         [](const ::testing::TestParamInfo<EnginePair>& info) {
+                           return std::string(info.param.program);
+                         });
+
+}  // namespace
+}  // namespace pellam

@@ -1,0 +1,13 @@
+// P21CsETranslationEngine: the Simplified Chinese to English engine server.
+#include "engine/server/engine_server.h"
+#include "engine/variants/engine_openings.h"
+#include "engine/variants/engine_profiles.h"
+#include "engine/variants/engine_services_for.h"
+
+int main(int argc, char** argv) {
+  using namespace pellam;
+  const EngineProfile& profile = variants::CsEEngineProfile();
+  static engine::EngineServices services =
+      variants::EngineServicesFor(profile, variants::OpenMainEngineAndDialectConverters());
+  return engine::RunEngineServer(argc, argv, profile, services);
+}
