@@ -21,8 +21,11 @@ class FakePreferences final
   std::map<std::u16string, std::u16string> values;
   HRESULT fail_reads = S_OK;  // when failing, every get_Preference answers it
   int puts = 0;
+  std::map<std::u16string, int> reads;  // get_Preference calls by name
+  int kind_questions = 0;               // calls of the Is...DictionaryName members
 
   HRESULT get_Preference(BSTR name, BSTR* value) override {
+    ++reads[std::u16string(BstrView(name))];
     if (FAILED(fail_reads)) return fail_reads;
     auto found = values.find(std::u16string(BstrView(name)));
     if (found == values.end()) return E_INVALIDARG;
@@ -61,7 +64,8 @@ class FakePreferences final
   HRESULT IsPostEditDictionaryName(BSTR, LONG* valid) override { return Zero(valid); }
 
  private:
-  static HRESULT EndsWith(BSTR name, std::u16string_view suffix, LONG* valid) {
+  HRESULT EndsWith(BSTR name, std::u16string_view suffix, LONG* valid) {
+    ++kind_questions;
     *valid = BstrView(name).ends_with(suffix) ? 1 : 0;
     return S_OK;
   }
