@@ -117,11 +117,12 @@ std::u16string ConvertUnitByLibrary(char16_t unit, uint32_t target, CxXConverter
 TEST_F(EngineBindingTest, ScriptConversionOfEveryCjkUnitEqualsTheLibrarysOneByOne) {
   UseProgramFolder(PELLAM_BIN_DIR);
   // ASCII, punctuation, the CJK blocks of the BMP (radicals to compatibility
-  // ideographs) and the full-width forms; kana leave a whole text alone.
+  // ideographs) and the half- and full-width forms; the kana of 3041-30FE
+  // leave a whole text alone.
   std::u16string units;
   const std::pair<char16_t, char16_t> ranges[] = {
-      {0x20, 0x7E},     {0x2000, 0x206F}, {0x2E80, 0x2FDF}, {0x3000, 0x3040}, {0x3100, 0x33FF},
-      {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF01, 0xFF60}};
+      {0x20, 0x7E},     {0x2000, 0x206F}, {0x2E80, 0x2FDF}, {0x3000, 0x3040}, {0x30FF, 0x33FF},
+      {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF01, 0xFFEF}};
   for (const auto& [first, last] : ranges) {
     for (char32_t u = first; u <= last; ++u) units.push_back(static_cast<char16_t>(u));
   }
