@@ -146,7 +146,8 @@ HRESULT BusChannel::SendPipelined(const bus::Bytes& payload) {
   // A failure is returned by the call after it, which is not sent: what
   // follows a failed write must not look written.
   if (FAILED(failure_)) return TakeFailure();
-  in_flight_.push_back(ComTransport::Get().Send(owner_, path_, member::kCallInOrder, payload));
+  in_flight_.push_back(
+      ComTransport::Get().SendPipelined(owner_, path_, member::kCallInOrder, payload));
   return S_OK;
 }
 

@@ -235,6 +235,34 @@ bus::PendingCall ComTransport::Send(const std::string& destination, const std::s
       destination, path, member, payload, [apartment] { apartment->Wake(); }, auto_start, timeout);
 }
 
+bus::PendingCall ComTransport::SendPipelined(const std::string& destination,
+                                             const std::string& path, const std::string& member,
+                                             const bus::Bytes& payload) {
+  {
+    std::unique_lock lock(mu_);
+    pipelined_room_.wait(lock, [&] { return pipelined_[destination] < kMaxPipelinedPerPeer; });
+    ++pipelined_[destination];
+  }
+  auto apartment = ApartmentContext::Current();
+  const bool serves = apartment->IsOwnerThread();
+  // Runs once, on the bus thread or (for a call that could not be sent) here.
+  auto answered = [this, destination, apartment, serves] {
+    {
+      std::lock_guard lock(mu_);
+      if (--pipelined_[destination] == 0) pipelined_.erase(destination);
+    }
+    pipelined_room_.notify_all();
+    if (serves) apartment->Wake();
+  };
+  try {
+    return bus_->CallAsync(destination, path, member, payload, answered, true,
+                           call_timeout_.load());
+  } catch (...) {
+    answered();
+    throw;
+  }
+}
+
 bus::Reply ComTransport::Await(bus::PendingCall& call) {
   auto apartment = ApartmentContext::Current();
   if (apartment->IsOwnerThread()) apartment->Wait([&call] { return call.Done(); });

@@ -38,6 +38,10 @@ class BusChannel;
 // (a callback into a sink, a source or a progress object).
 inline constexpr std::chrono::milliseconds kCallbackTimeout = std::chrono::seconds(60);
 
+// Pipelined calls one process keeps unanswered per peer: half of what the
+// peer lets run, the rest left to the calls that wait for their replies.
+inline constexpr int kMaxPipelinedPerPeer = bus::kMaxCallsPerPeer / 2;
+
 // Member names of the bus interface every exported object serves.
 namespace member {
 inline constexpr char kQueryInterface[] = "QueryInterface";
@@ -71,6 +75,13 @@ class ComTransport {
                         const std::string& member, const bus::Bytes& payload,
                         bool auto_start = true);
   bus::Reply Await(bus::PendingCall& call);
+  // Send for a call nobody waits for at once (PipelinedCalls): the
+  // process keeps at most kMaxPipelinedPerPeer of them unanswered per
+  // destination, across all its proxies and threads, so that they never
+  // crowd the peer's call limit; a send beyond that blocks the calling
+  // thread (without serving calls) until a reply is in.
+  bus::PendingCall SendPipelined(const std::string& destination, const std::string& path,
+                                 const std::string& member, const bus::Bytes& payload);
 
   // Outgoing calls not answered within `timeout` fail with RPC_E_TIMEOUT;
   // zero (the default) waits for ever. A local server sets
@@ -132,6 +143,8 @@ class ComTransport {
   std::map<std::pair<std::string, std::string>, std::weak_ptr<BusChannel>> channels_;
   std::function<void(IUnknown*)> disconnected_;                     // guarded by mu_
   std::multimap<std::string, std::weak_ptr<Event>> owner_watches_;  // guarded by mu_
+  std::map<std::string, int> pipelined_;  // unanswered, by destination; guarded by mu_
+  std::condition_variable pipelined_room_;
   std::atomic<std::chrono::milliseconds> call_timeout_{};
 };
 

@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <thread>
+#include <vector>
 
+#include "platform/com/bus/bus_connection.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/co_task_mem.h"
 #include "platform/com/idl/standard.h"
@@ -144,6 +146,43 @@ TEST_F(TypedProcessTest, APipelinedFailureComesBackOnTheNextCallOrAtTheFinish) {
   EXPECT_EQ(pipelined.Finish(), E_NOTIMPL);
   EXPECT_EQ(DescriptionOfThisThreadsError(), u"failure requested");
   EXPECT_EQ(more_->put_Name(Bstr(u"waited").Get()), S_OK) << "finished: calls wait again";
+}
+
+TEST_F(TypedProcessTest, PipelinedCallsOfManyThreadsStayWithinThePeersCallLimit) {
+  // Each thread alone would have more calls unanswered than half the
+  // server's limit for this process; together, more than the limit.
+  constexpr int kThreads = 4, kCalls = 300;
+  constexpr std::size_t kLimit = bus::kMaxCallsPerPeer;
+  std::vector<ComPtr<ISampleMore>> objects(kThreads);
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(test_server::kSampleProgId, &clsid), S_OK);
+  for (auto& object : objects) {
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_ISampleMore,
+                               reinterpret_cast<void**>(object.GetAddressOf())),
+              S_OK);
+  }
+  std::vector<HRESULT> results(kThreads, E_FAIL);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      (void)CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+      PipelinedCalls pipelined(objects[t].Get(), kLimit);
+      HRESULT hr = S_OK;
+      for (int i = 0; i < kCalls && SUCCEEDED(hr); ++i) {
+        hr = objects[t]->put_Name(Bstr(u"name").Get());
+      }
+      const HRESULT finished = pipelined.Finish();
+      results[t] = FAILED(hr) ? hr : finished;
+      CoUninitialize();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(results[t], S_OK) << "thread " << t;
+    LONG count = 0;
+    ASSERT_EQ(objects[t]->get_Count(&count), S_OK);
+    EXPECT_EQ(count, kCalls) << "thread " << t;
+  }
 }
 
 TEST_F(TypedProcessTest, PipeliningALocalObjectChangesNothing) {
