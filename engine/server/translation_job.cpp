@@ -5,11 +5,14 @@
 
 #include "common/errors/exception_report.h"
 #include "common/style/preferences_accessor.h"
+#include "engine/server/binding/cxx_engine_lock.h"
+#include "engine/server/cached_preferences.h"
 #include "engine/server/markup/cxx_sgml_translation_chain_helper.h"
 #include "engine/server/simple_piggy_translate_helper_with_progress_and_normal_sink.h"
 #include "platform/com/bstr.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_guard.h"
+#include "platform/com/transport/pipelined_calls.h"
 
 namespace pellam::engine {
 namespace {
@@ -20,6 +23,11 @@ ComPtr<Interface> Query(IDispatch* object) {
   if (object) (void)ComPtr<IDispatch>(object).As(&wanted);
   return wanted;
 }
+
+// Sink writes unanswered at once: enough to hide the round trip, few enough
+// that several jobs writing to one client stay far below the calls a peer
+// may have running in a process (kMaxCallsPerPeer).
+constexpr std::size_t kWritesInFlight = 8;
 
 int32_t ClampToInt(std::size_t count) {
   return static_cast<int32_t>(std::min<std::size_t>(count, std::numeric_limits<int32_t>::max()));
@@ -82,12 +90,21 @@ void TranslationJob::Work() noexcept {
 }
 
 void TranslationJob::Run() {
+  // The client's style is read once per job, and the engine instance of the
+  // style stays open for the job instead of for each sentence.
+  preferences_ = CachedStyle(preferences_.Get());
+  const CxXEngineLock::Hold engine_instance(preferences_.Get());
+  // The sink's writes go out without waiting for each reply, in order; the
+  // replies still out are awaited before the job ends (and before Done), and
+  // a failure among them fails the job.
+  PipelinedCalls writes(sink_.Get(), kWritesInFlight);
   const ChainOptions options = ChainOptions::Read(PreferencesAccessor(preferences_.Get()));
   if (options.html || options.sgml) {
     RunMarkup();
   } else {
     RunPlain();
   }
+  ThrowIfFailed(writes.Finish());
 }
 
 void TranslationJob::RunPlain() {

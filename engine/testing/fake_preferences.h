@@ -1,7 +1,8 @@
 // A preferences object for tests: a map of named strings behind
 // ITranslationPreferences2, with the dictionary-kind tests by suffix. Members
-// a test does not need answer E_NOTIMPL. Counts its calls; one thread at a
-// time.
+// a test does not need answer E_NOTIMPL. Counts its reads under a lock,
+// since the jobs sharing one style read it at once; the values are set while
+// no job runs.
 #pragma once
 
 #include <map>
@@ -21,8 +22,16 @@ class FakePreferences final
   std::map<std::u16string, std::u16string> values;
   HRESULT fail_reads = S_OK;  // when failing, every get_Preference answers it
   int puts = 0;
+  // get_Preference calls by name and calls of the Is...DictionaryName
+  // members; read once the jobs are done.
+  std::map<std::u16string, int> reads;
+  int kind_questions = 0;
 
   HRESULT get_Preference(BSTR name, BSTR* value) override {
+    {
+      const std::lock_guard lock(counting_);
+      ++reads[std::u16string(BstrView(name))];
+    }
     if (FAILED(fail_reads)) return fail_reads;
     auto found = values.find(std::u16string(BstrView(name)));
     if (found == values.end()) return E_INVALIDARG;
@@ -67,7 +76,11 @@ class FakePreferences final
   HRESULT IsPostEditDictionaryName(BSTR, LONG* valid) override { return Zero(valid); }
 
  private:
-  static HRESULT EndsWith(BSTR name, std::u16string_view suffix, LONG* valid) {
+  HRESULT EndsWith(BSTR name, std::u16string_view suffix, LONG* valid) {
+    {
+      const std::lock_guard lock(counting_);
+      ++kind_questions;
+    }
     *valid = BstrView(name).ends_with(suffix) ? 1 : 0;
     return S_OK;
   }
@@ -75,6 +88,8 @@ class FakePreferences final
     *valid = 0;
     return S_OK;
   }
+
+  std::mutex counting_;
 };
 
 }  // namespace pellam::engine::testing

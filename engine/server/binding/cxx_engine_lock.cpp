@@ -10,6 +10,7 @@
 #include "common/paths/user_data_paths.h"
 #include "common/style/preferences_accessor.h"
 #include "engine/server/binding/cxx_converter_engine.h"
+#include "engine/server/binding/script_conversion_table.h"
 #include "engine/server/binding/user_tma.h"
 #include "platform/base/hresult_exception.h"
 #include "platform/sys/critical_section.h"
@@ -33,6 +34,7 @@ struct Instance {
   IUnknown* identity = nullptr;
   uint32_t key = 0;
   int guards = 0;
+  int holds = 0;
   std::optional<CxXEngineLock::Style> applied;  // none: not open
 };
 
@@ -42,6 +44,10 @@ struct EngineState {
   std::filesystem::path program_folder;
   EngineOpening opening = OpenMainEngineAndConverters();
   EngineObjects objects;
+  // What the converters make of each unit, toward Traditional and toward
+  // Simplified script; cleared with the converters.
+  ScriptConversionTable to_traditional_units;
+  ScriptConversionTable to_simplified_units;
   std::vector<Instance> instances;
   std::vector<const CxXEngineLock*> guards;  // innermost last
   uint32_t next_key = 1;
@@ -67,9 +73,13 @@ struct EngineState {
   }
 
   void DestroyEngines() {
+    // Instances kept open by a hold go with their engines.
+    for (Instance& instance : instances) instance.applied.reset();
     objects.wrapper.reset();
     objects.to_traditional.reset();
     objects.to_simplified.reset();
+    to_traditional_units.Clear();
+    to_simplified_units.Clear();
   }
 
   Instance* Find(IUnknown* identity) {
@@ -93,7 +103,7 @@ struct EngineState {
         key = next_key++;
       } while (key == 0 || in_use(key));
     }
-    instances.push_back({identity, key, 0, std::nullopt});
+    instances.push_back({identity, key, 0, 0, std::nullopt});
     return instances.back();
   }
 
@@ -276,7 +286,9 @@ CxXEngineLock::CxXEngineLock(IDispatch* preferences) : preferences_(preferences)
     key_ = instance->key;
     state.Apply(*instance, style_);
   } catch (...) {
-    if (instance != nullptr && instance->guards == 0) state.Remove(identity_);
+    if (instance != nullptr && instance->guards == 0 && instance->holds == 0) {
+      state.Remove(identity_);
+    }
     RestoreOuterStyle();
     state.lock.unlock();
     throw;
@@ -288,12 +300,29 @@ CxXEngineLock::CxXEngineLock(IDispatch* preferences) : preferences_(preferences)
 CxXEngineLock::~CxXEngineLock() {
   EngineState& state = State();
   state.guards.pop_back();
-  if (Instance* instance = state.Find(identity_); instance != nullptr && --instance->guards == 0) {
+  if (Instance* instance = state.Find(identity_);
+      instance != nullptr && --instance->guards == 0 && instance->holds == 0) {
     state.Close(*instance);
     state.Remove(identity_);
   }
   RestoreOuterStyle();
   state.lock.unlock();
+}
+
+CxXEngineLock::Hold::Hold(IDispatch* preferences) {
+  if (preferences) ComPtr<IDispatch>(preferences).As(&identity_);
+  EngineState& state = State();
+  std::lock_guard lock(state.lock);
+  ++state.FindOrAdd(identity_.Get()).holds;
+}
+
+CxXEngineLock::Hold::~Hold() {
+  EngineState& state = State();
+  std::lock_guard lock(state.lock);
+  Instance* instance = state.Find(identity_.Get());
+  if (instance == nullptr || --instance->holds > 0 || instance->guards > 0) return;
+  state.Close(*instance);
+  state.Remove(identity_.Get());
 }
 
 void CxXEngineLock::RestoreOuterStyle() {
@@ -431,25 +460,24 @@ std::u16string CxXEngineLock::ConvertScript(std::u16string_view text, uint32_t t
   if (ContainsKana(text)) return std::u16string(text);
   EngineState& state = State();
   EngineObjects& objects = state.objects;
-  CxXConverterEngine& to_target =
-      target == kTraditionalChinese ? *objects.to_traditional : *objects.to_simplified;
-  CxXConverterEngine& back =
-      target == kTraditionalChinese ? *objects.to_simplified : *objects.to_traditional;
-  std::u16string result;
-  result.reserve(text.size());
-  for (const char16_t c : text) {
+  const bool traditional = target == kTraditionalChinese;
+  CxXConverterEngine& to_target = traditional ? *objects.to_traditional : *objects.to_simplified;
+  CxXConverterEngine& back = traditional ? *objects.to_simplified : *objects.to_traditional;
+  ScriptConversionTable& table =
+      traditional ? state.to_traditional_units : state.to_simplified_units;
+  // A unit of the other script is converted; one of neither script keeps
+  // its conversion only when converting back gives the unit again.
+  const auto convert = [&](char16_t c) {
     const std::u16string_view unit(&c, 1);
     const UINT script = ClassifyChineseScript(unit);
-    if (script != 0 && script == target) {
-      result.push_back(c);
-    } else if (script != 0) {
-      result += to_target.ConvertSentence(key_, unit, false);
-    } else {
-      const std::u16string converted = to_target.ConvertSentence(key_, unit, false);
-      result +=
-          back.ConvertSentence(key_, converted, false) == unit ? converted : std::u16string(unit);
-    }
-  }
+    if (script != 0 && script == target) return std::u16string(unit);
+    std::u16string converted = to_target.ConvertSentence(key_, unit, false);
+    if (script != 0 || back.ConvertSentence(key_, converted, false) == unit) return converted;
+    return std::u16string(unit);
+  };
+  std::u16string result;
+  result.reserve(text.size());
+  for (const char16_t c : text) table.Append(c, result, convert);
   return result;
 }
 

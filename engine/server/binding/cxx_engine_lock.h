@@ -2,7 +2,8 @@
 // the process-wide re-entrant engine lock for its life, creates the engine
 // objects on first use, opens the engine instance of its style (the key
 // stands for the identity of the preferences object) with the style's
-// dictionaries, and closes it when the last guard of that key ends. An inner
+// dictionaries, and closes it when the last guard of that key ends, or, while
+// a Hold of that style lives, when the last of them ends. An inner
 // guard of another style gives the outer guard its style back when it ends.
 // The lock serialises calls into the engine libraries only: the style is read
 // from the (possibly remote) preferences object before it is taken, and the
@@ -55,6 +56,21 @@ class CxXEngineLock {
 
     // The value of option `name`; empty when the build does not read it.
     std::u16string_view option(std::u16string_view name) const;
+  };
+
+  // Keeps the engine instance of a preferences object open between its
+  // guards, for a job that translates sentence after sentence: the first
+  // guard opens it, and it closes when the hold and its guards have all
+  // ended. Taking and ending a hold take the engine lock briefly.
+  class Hold {
+   public:
+    explicit Hold(IDispatch* preferences);
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    ComPtr<IUnknown> identity_;
   };
 
   explicit CxXEngineLock(IDispatch* preferences);

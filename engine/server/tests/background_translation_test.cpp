@@ -21,6 +21,7 @@
 #include "engine/testing/recording_client_objects.h"
 #include "engine/testing/recording_error_sink.h"
 #include "platform/com/com_guard.h"
+#include "platform/text/utf.h"
 
 namespace pellam::engine {
 namespace {
@@ -262,6 +263,23 @@ TEST_F(BackgroundTranslationTest, TranslatesOnItsWorkerAndCallsDoneLast) {
     if (running) std::this_thread::sleep_for(10ms);
   }
   EXPECT_EQ(running, 0);
+}
+
+TEST_F(BackgroundTranslationTest, AJobAsksTheClientsStyleForEachPreferenceOnce) {
+  const std::u16string text = u"One. Two. Three. Four. Five.";
+  const auto style = Style({u"file:///System.sdjct"});
+  const auto sink = MakeComObject<PlainRecordingSink>();
+  const auto progress = MakeComObject<RecordingProgress>(0.0f);
+  const auto background = MakeComObject<BackgroundTranslation>();
+  ASSERT_EQ(background->Start(style.Get(), ChunkSource::Split(text, 7).Get(), sink.Get(),
+                              progress.Get(), nullptr, nullptr),
+            S_OK);
+  ASSERT_TRUE(progress->WaitDone());
+  EXPECT_EQ(sink->text(), text);
+  ASSERT_FALSE(style->reads.empty());
+  for (const auto& [name, reads] : style->reads) {
+    EXPECT_EQ(reads, 1) << ToUtf8(name);
+  }
 }
 
 TEST_F(BackgroundTranslationTest, StartRefusesMissingObjectsAndASecondStart) {

@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "common/errors/exception_report.h"
+#include "common/languages/chinese_script.h"
 #include "common/paths/user_data_paths.h"
 #include "engine/server/binding/cxx_engine_lock.h"
 #include "engine/server/tests/engine_binding_fixture.h"
@@ -110,6 +112,61 @@ TEST_F(EngineBindingTest, ScriptConversion) {
   EXPECT_EQ(guard.ConvertScript(u"我们的书 abc 12", 950), u"我們的書 abc 12");
   EXPECT_EQ(guard.ConvertScript(u"我們的書", 936), u"我们的书");
   EXPECT_EQ(guard.ConvertScript(u"我们のこと", 950), u"我们のこと");  // kana: left alone
+}
+
+// The script libraries' conversion of `unit` by the per-unit rule: a unit of
+// the target script stays, one of the other script is converted, one of
+// neither keeps its conversion when converting back gives it again.
+std::u16string ConvertUnitByLibrary(char16_t unit, uint32_t target, CxXConverterEngine& to,
+                                    CxXConverterEngine& back, uint32_t key) {
+  const std::u16string_view text(&unit, 1);
+  const UINT script = ClassifyChineseScript(text);
+  if (script != 0 && script == target) return std::u16string(text);
+  std::u16string converted = to.ConvertSentence(key, text, false);
+  if (script != 0 || back.ConvertSentence(key, converted, false) == text) return converted;
+  return std::u16string(text);
+}
+
+TEST_F(EngineBindingTest, ScriptConversionOfEveryCjkUnitEqualsTheLibrarysOneByOne) {
+  UseProgramFolder(PELLAM_BIN_DIR);
+  // ASCII, punctuation, the CJK blocks of the BMP (radicals to compatibility
+  // ideographs) and the half- and full-width forms; the kana of 3041-30FE
+  // leave a whole text alone.
+  std::u16string units;
+  const std::pair<char16_t, char16_t> ranges[] = {
+      {0x20, 0x7E},     {0x2000, 0x206F}, {0x2E80, 0x2FDF}, {0x3000, 0x3040}, {0x30FF, 0x33FF},
+      {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF01, 0xFFEF}};
+  for (const auto& [first, last] : ranges) {
+    for (char32_t u = first; u <= last; ++u) units.push_back(static_cast<char16_t>(u));
+  }
+  const uint32_t targets[] = {kTraditionalChinese, kSimplifiedChinese};
+  std::u16string converted[2];
+  {
+    const auto style = Style({});
+    CxXEngineLock guard(style.Get());
+    for (int t = 0; t < 2; ++t) {
+      converted[t] = guard.ConvertScript(units, targets[t]);
+      EXPECT_EQ(guard.ConvertScript(units, targets[t]), converted[t]) << "from the table";
+    }
+  }
+  DestroyGlobalEngines();  // the libraries, one session at a time
+
+  constexpr uint32_t kKey = 4242;
+  CxXConverterEngine to_traditional(CxXConverterEngine::kSimplifiedToTraditional, PELLAM_BIN_DIR);
+  CxXConverterEngine to_simplified(CxXConverterEngine::kTraditionalToSimplified, PELLAM_BIN_DIR);
+  to_traditional.OpenEngine(kKey);
+  to_simplified.OpenEngine(kKey);
+  for (int t = 0; t < 2; ++t) {
+    CxXConverterEngine& to = targets[t] == kTraditionalChinese ? to_traditional : to_simplified;
+    CxXConverterEngine& back = targets[t] == kTraditionalChinese ? to_simplified : to_traditional;
+    std::u16string expected;
+    for (const char16_t unit : units) {
+      expected += ConvertUnitByLibrary(unit, targets[t], to, back, kKey);
+    }
+    EXPECT_EQ(converted[t], expected) << "toward " << targets[t];
+  }
+  to_traditional.CloseEngine(kKey);
+  to_simplified.CloseEngine(kKey);
 }
 
 TEST_F(EngineBindingTest, DeletingDataFolderFilesRefusesFolderEscapes) {
@@ -429,6 +486,51 @@ TEST_F(BuildOpeningTest, GuardsOpenAndCloseThroughTheBuildWithItsOptions) {
   EXPECT_EQ(CxXEngineLock::ReadStyle(style.Get()).options,
             (std::vector<std::pair<std::u16string, std::u16string>>{
                 {u"UseLearningFolder", l}, {u"OutputFormality", u"Informal"}}));
+}
+
+TEST_F(BuildOpeningTest, AHoldKeepsTheInstanceOpenBetweenGuardsUntilItEnds) {
+  const auto style = Style({}, u"file:///L.lrnjct");
+  style->values[u"OutputFormality"] = u"Polite";
+  const std::u16string l = u"file:///L.lrnjct";
+  uint32_t key = 0;
+  {
+    const CxXEngineLock::Hold hold(style.Get());
+    EXPECT_TRUE(calls_.empty()) << "a hold alone opens nothing";
+    for (int sentence = 0; sentence < 3; ++sentence) {
+      CxXEngineLock guard(style.Get());
+      key = guard.key();
+    }
+    EXPECT_EQ(calls_, (std::vector<Call>{{"open", key, l, u"Polite"}}));
+    style->values[u"OutputFormality"] = u"Informal";
+    { CxXEngineLock changed(style.Get()); }  // a changed style still reopens
+  }
+  EXPECT_EQ(calls_, (std::vector<Call>{{"open", key, l, u"Polite"},
+                                       {"close", key, l, u"Polite"},
+                                       {"open", key, l, u"Informal"},
+                                       {"close", key, l, u"Informal"}}));
+
+  // Once the hold ended, guards close their instance again.
+  calls_.clear();
+  { CxXEngineLock guard(style.Get()); }
+  ASSERT_EQ(calls_.size(), 2u);
+  EXPECT_EQ(calls_[1].step, "close");
+
+  // A hold without any guard leaves nothing behind.
+  calls_.clear();
+  { const CxXEngineLock::Hold hold(style.Get()); }
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(BuildOpeningTest, AGuardOutlivingItsHoldClosesTheInstance) {
+  const auto style = Style({}, u"file:///L.lrnjct");
+  auto hold = std::make_unique<CxXEngineLock::Hold>(style.Get());
+  {
+    CxXEngineLock guard(style.Get());
+    hold.reset();
+    ASSERT_EQ(calls_.size(), 1u) << "the guard still uses the instance";
+  }
+  ASSERT_EQ(calls_.size(), 2u);
+  EXPECT_EQ(calls_[1].step, "close");
 }
 
 TEST_F(BuildOpeningTest, AFailingOpenClosesTheInstanceAndHoldsNothing) {

@@ -1,5 +1,6 @@
 #include "platform/com/transport/bus_channel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -101,6 +102,55 @@ HRESULT BusChannel::QueryRemote(REFIID iid) {
   return hr == S_OK || FAILED(hr) ? hr : E_NOINTERFACE;
 }
 
+void BusChannel::StartPipelining(std::size_t limit) {
+  std::lock_guard lock(pipe_mu_);
+  pipe_limit_ = std::max<std::size_t>(limit, 1);
+}
+
+HRESULT BusChannel::FinishPipelining() {
+  std::lock_guard lock(pipe_mu_);
+  Collect(0);
+  pipe_limit_ = 0;
+  return TakeFailure();
+}
+
+void BusChannel::Collect(std::size_t at_most) {
+  while (!in_flight_.empty() && (in_flight_.size() > at_most || in_flight_.front().Done())) {
+    const bus::Reply reply = ComTransport::Get().Await(in_flight_.front());
+    in_flight_.pop_front();
+    // The reply of a member without outputs: its HRESULT and error info.
+    const HRESULT hr = ReadReply(reply, [](WireReader& in) {
+      const auto result = in.Get<HRESULT>();
+      ReadErrorInfo(in);
+      return result;
+    });
+    if (FAILED(hr) && SUCCEEDED(failure_)) {
+      failure_ = hr;
+      failure_info_.reset();
+      GetErrorInfo(0, failure_info_.GetAddressOf());
+    }
+  }
+}
+
+HRESULT BusChannel::TakeFailure() {
+  const HRESULT hr = failure_;
+  if (FAILED(hr)) SetErrorInfo(0, failure_info_.Get());
+  failure_ = S_OK;
+  failure_info_.reset();
+  return hr;
+}
+
+HRESULT BusChannel::SendPipelined(const bus::Bytes& payload) {
+  // pipe_mu_ is held by the caller.
+  Collect(pipe_limit_ - 1);
+  // A failure is returned by the call after it, which is not sent: what
+  // follows a failed write must not look written.
+  if (FAILED(failure_)) return TakeFailure();
+  in_flight_.push_back(
+      ComTransport::Get().SendPipelined(owner_, path_, member::kCallInOrder, payload));
+  return S_OK;
+}
+
 // Request: IID, slot, the frame's request. Reply: HRESULT, the frame's reply
 // when it succeeded, error info.
 HRESULT BusChannel::Call(CallFrame& frame) {
@@ -114,6 +164,20 @@ HRESULT BusChannel::Call(CallFrame& frame) {
     return e.hr();
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
+  }
+  {
+    std::lock_guard lock(pipe_mu_);
+    if (pipe_limit_ > 0) {
+      const auto& params = frame.Member().params;
+      if (std::none_of(params.begin(), params.end(),
+                       [](const ParamDescriptor& p) { return p.out(); })) {
+        return SendPipelined(out.bytes());
+      }
+      // A call that brings something back waits its turn after the
+      // pipelined ones.
+      Collect(0);
+      if (FAILED(failure_)) return TakeFailure();
+    }
   }
   bus::Reply reply = ComTransport::Get().Call(owner_, path_, member::kCall, out.bytes());
   return ReadReply(reply, [&](WireReader& in) {
@@ -172,6 +236,12 @@ HRESULT BusChannel::Invoke(REFIID iid, DISPID id, LCID lcid, WORD flags, DISPPAR
     return e.hr();
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
+  }
+  {
+    // A late-bound call waits its turn after the pipelined ones.
+    std::lock_guard lock(pipe_mu_);
+    Collect(0);
+    if (FAILED(failure_)) return TakeFailure();
   }
   bus::Reply reply = ComTransport::Get().Call(owner_, path_, member::kInvoke, out.bytes());
   return ReadReply(reply, [&](WireReader& in) {

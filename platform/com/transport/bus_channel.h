@@ -6,18 +6,30 @@
 // keeps the table), so the same remote object always has the same proxy
 // identity. Destroying the channel releases its references at the owner.
 //
+// While pipelining (PipelinedCalls), typed calls that bring back nothing but
+// their HRESULT are sent without waiting for their replies, up to a limit,
+// and the owner serves them in the order sent; a failure among their replies
+// is returned by the next call through the channel or by FinishPipelining.
+// Other calls first wait for the replies still out.
+//
 // Threading: any thread; calls wait as the calling thread's apartment waits.
 // Not guaranteed: a call to an owner that left the bus gives
-// RPC_E_DISCONNECTED, not the member's result.
+// RPC_E_DISCONNECTED, not the member's result; order between pipelined calls
+// made from different threads at once.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/com/bus/bus_connection.h"
 #include "platform/com/com_channel.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/error_info.h"
 
 namespace pellam {
 
@@ -35,6 +47,13 @@ class BusChannel final : public ComChannel {
   // object that also answers `known_iid`.
   void AddRemoteRef(const IID& known_iid);
 
+  // Starts pipelining with at most `limit` (at least 1) calls unanswered.
+  void StartPipelining(std::size_t limit);
+  // Waits for the replies still out and stops pipelining: S_OK, or the
+  // first failure not yet returned, with its error information set on this
+  // thread.
+  HRESULT FinishPipelining();
+
   HRESULT Call(CallFrame& frame) override;
   HRESULT QueryRemote(REFIID iid) override;
   HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
@@ -43,12 +62,27 @@ class BusChannel final : public ComChannel {
 
  private:
   void Remember(const IID& iid, HRESULT answer);
+  // Sends a pipelined call, first waiting while `limit` are out.
+  HRESULT SendPipelined(const bus::Bytes& payload);
+  // Takes in the replies that are in, waiting for the oldest while more
+  // than `at_most` are out, and keeps the first failure. Called with
+  // pipe_mu_ held.
+  void Collect(std::size_t at_most);
+  // The failure kept, once, with its error information set on this thread;
+  // S_OK when there is none. Called with pipe_mu_ held.
+  HRESULT TakeFailure();
 
   const std::string owner_;
   const std::string path_;
   std::atomic<std::uint32_t> remote_refs_{1};
   std::mutex mu_;
   std::vector<std::pair<IID, HRESULT>> answers_;
+
+  std::mutex pipe_mu_;
+  std::size_t pipe_limit_ = 0;              // 0: not pipelining; guarded by pipe_mu_
+  std::deque<bus::PendingCall> in_flight_;  // guarded by pipe_mu_
+  HRESULT failure_ = S_OK;                  // guarded by pipe_mu_
+  ComPtr<IErrorInfo> failure_info_;         // guarded by pipe_mu_
 };
 
 }  // namespace pellam

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <new>
 #include <system_error>
 
@@ -24,7 +25,8 @@ const std::vector<bus::ExportedMember> kObjectMembers = {
     {member::kRelease, bus::kMaxSmallPayload, false},
     member::kGetIDsOfNames,
     {member::kInvoke, bus::kMaxLargePayload, true},
-    {member::kCall, bus::kMaxLargePayload, true}};
+    {member::kCall, bus::kMaxLargePayload, true},
+    {member::kCallInOrder, bus::kMaxLargePayload, true}};
 
 // A fresh object path: 128 random bits, so that a peer cannot name an object
 // nobody handed it.
@@ -192,6 +194,9 @@ struct ComTransport::Export {
   ComPtr<IUnknown> identity;
   std::shared_ptr<ApartmentContext> apartment;
   std::map<std::string, std::uint32_t> peer_refs;  // guarded by ComTransport::mu_
+  // The in-order calls of each peer waiting their turn; a peer is listed
+  // while one of its calls is being served. Guarded by ComTransport::mu_.
+  std::map<std::string, std::deque<std::function<void()>>> in_order;
   std::unique_ptr<bus::BusExport> bus_export;
 };
 
@@ -213,15 +218,54 @@ ComTransport::ComTransport() : bus_(bus::BusConnection::OpenSession()) {
 bus::Reply ComTransport::Call(const std::string& destination, const std::string& path,
                               const std::string& member, const bus::Bytes& payload,
                               bool auto_start) {
+  bus::PendingCall call = Send(destination, path, member, payload, auto_start);
+  return Await(call);
+}
+
+bus::PendingCall ComTransport::Send(const std::string& destination, const std::string& path,
+                                    const std::string& member, const bus::Bytes& payload,
+                                    bool auto_start) {
   auto apartment = ApartmentContext::Current();
   const std::chrono::milliseconds timeout = call_timeout_.load();
   if (!apartment->IsOwnerThread()) {
-    // Nothing to serve meanwhile: wait for the reply itself.
-    return bus_->CallAsync(destination, path, member, payload, {}, auto_start, timeout).Take();
+    // Nothing to serve meanwhile: Await waits for the reply itself.
+    return bus_->CallAsync(destination, path, member, payload, {}, auto_start, timeout);
   }
-  bus::PendingCall call = bus_->CallAsync(
+  return bus_->CallAsync(
       destination, path, member, payload, [apartment] { apartment->Wake(); }, auto_start, timeout);
-  apartment->Wait([&call] { return call.Done(); });
+}
+
+bus::PendingCall ComTransport::SendPipelined(const std::string& destination,
+                                             const std::string& path, const std::string& member,
+                                             const bus::Bytes& payload) {
+  {
+    std::unique_lock lock(mu_);
+    pipelined_room_.wait(lock, [&] { return pipelined_[destination] < kMaxPipelinedPerPeer; });
+    ++pipelined_[destination];
+  }
+  auto apartment = ApartmentContext::Current();
+  const bool serves = apartment->IsOwnerThread();
+  // Runs once, on the bus thread or (for a call that could not be sent) here.
+  auto answered = [this, destination, apartment, serves] {
+    {
+      std::lock_guard lock(mu_);
+      if (--pipelined_[destination] == 0) pipelined_.erase(destination);
+    }
+    pipelined_room_.notify_all();
+    if (serves) apartment->Wake();
+  };
+  try {
+    return bus_->CallAsync(destination, path, member, payload, answered, true,
+                           call_timeout_.load());
+  } catch (...) {
+    answered();
+    throw;
+  }
+}
+
+bus::Reply ComTransport::Await(bus::PendingCall& call) {
+  auto apartment = ApartmentContext::Current();
+  if (apartment->IsOwnerThread()) apartment->Wait([&call] { return call.Done(); });
   return call.Take();
 }
 
@@ -363,7 +407,41 @@ void ComTransport::OnObjectCall(bus::IncomingCall call) {
     ++running_calls_;
   }
   std::shared_ptr<Running> running(new Running{this, std::move(call)});
-  entry->apartment->Post([this, entry, running] { Serve(entry, running->call); });
+  if (running->call.member() != member::kCallInOrder) {
+    entry->apartment->Post([this, entry, running] { Serve(entry, running->call); });
+    return;
+  }
+  const std::string peer = running->call.sender();
+  bool first = false;
+  {
+    std::lock_guard lock(mu_);
+    auto& queue = entry->in_order[peer];
+    first = queue.empty();
+    queue.push_back([this, entry, running] { Serve(entry, running->call); });
+  }
+  // The peer's first waiting call starts its turn; the others follow it.
+  if (first) entry->apartment->Post([this, entry, peer] { ServeInOrder(entry, peer); });
+}
+
+void ComTransport::ServeInOrder(const std::shared_ptr<Export>& entry, const std::string& peer) {
+  for (;;) {
+    std::function<void()> serve;
+    {
+      std::lock_guard lock(mu_);
+      auto& queue = entry->in_order[peer];
+      serve = std::move(queue.front());
+    }
+    serve();
+    // Let go of the served call (which takes mu_) before looking again.
+    serve = nullptr;
+    std::lock_guard lock(mu_);
+    auto queue = entry->in_order.find(peer);
+    queue->second.pop_front();
+    if (queue->second.empty()) {
+      entry->in_order.erase(queue);
+      return;
+    }
+  }
 }
 
 std::shared_ptr<Event> ComTransport::WatchOwner(IUnknown* object) {
@@ -420,7 +498,7 @@ void ComTransport::Serve(const std::shared_ptr<Export>& entry, bus::IncomingCall
       const HRESULT hr = entry->identity->QueryInterface(iid, &p);
       if (SUCCEEDED(hr)) static_cast<IUnknown*>(p)->Release();
       out.Put<HRESULT>(hr);
-    } else if (name == member::kCall) {
+    } else if (name == member::kCall || name == member::kCallInOrder) {
       PeerMarshaler marshaler(call.sender());
       ServeCall(entry->identity.Get(), in, out, marshaler);
     } else {

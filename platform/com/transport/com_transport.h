@@ -38,6 +38,10 @@ class BusChannel;
 // (a callback into a sink, a source or a progress object).
 inline constexpr std::chrono::milliseconds kCallbackTimeout = std::chrono::seconds(60);
 
+// Pipelined calls one process keeps unanswered per peer: half of what the
+// peer lets run, the rest left to the calls that wait for their replies.
+inline constexpr int kMaxPipelinedPerPeer = bus::kMaxCallsPerPeer / 2;
+
 // Member names of the bus interface every exported object serves.
 namespace member {
 inline constexpr char kQueryInterface[] = "QueryInterface";
@@ -46,6 +50,10 @@ inline constexpr char kRelease[] = "Release";
 inline constexpr char kGetIDsOfNames[] = "GetIDsOfNames";
 inline constexpr char kInvoke[] = "Invoke";
 inline constexpr char kCall[] = "Call";
+// A typed call that the object serves after the earlier ones of the same
+// caller to the same member, in the order they were sent, one at a time: a
+// caller that does not wait for each reply (PipelinedCalls) keeps its order.
+inline constexpr char kCallInOrder[] = "CallInOrder";
 }  // namespace member
 
 class ComTransport {
@@ -60,6 +68,21 @@ class ComTransport {
   // waits. With auto_start false, a bus name without owner is not activated.
   bus::Reply Call(const std::string& destination, const std::string& path,
                   const std::string& member, const bus::Bytes& payload, bool auto_start = true);
+  // Call in two steps: sends a call (with the call timeout) and, later,
+  // waits for its reply as the calling thread's apartment waits. Await is
+  // called on the thread that sent the call.
+  bus::PendingCall Send(const std::string& destination, const std::string& path,
+                        const std::string& member, const bus::Bytes& payload,
+                        bool auto_start = true);
+  bus::Reply Await(bus::PendingCall& call);
+  // Send for a call nobody waits for at once (PipelinedCalls): the
+  // process keeps at most kMaxPipelinedPerPeer of them unanswered per
+  // destination, across all its proxies and threads, so that they never
+  // crowd the peer's call limit; a send beyond that blocks the calling
+  // thread (without serving calls) until a reply is in.
+  bus::PendingCall SendPipelined(const std::string& destination, const std::string& path,
+                                 const std::string& member, const bus::Bytes& payload);
+
   // Outgoing calls not answered within `timeout` fail with RPC_E_TIMEOUT;
   // zero (the default) waits for ever. A local server sets
   // kCallbackTimeout, so that a client that does not answer its callbacks
@@ -104,6 +127,8 @@ class ComTransport {
 
   void OnObjectCall(bus::IncomingCall call);
   void Serve(const std::shared_ptr<Export>& entry, bus::IncomingCall& call);
+  // Serves the in-order calls `peer` queued for `entry` until none is left.
+  void ServeInOrder(const std::shared_ptr<Export>& entry, const std::string& peer);
   void ReleaseFor(const std::shared_ptr<Export>& entry, const std::string& peer,
                   std::uint32_t count);
   void OnPeerGone(const std::string& peer);
@@ -112,12 +137,14 @@ class ComTransport {
   std::shared_ptr<bus::BusConnection> bus_;
   std::mutex mu_;
   std::condition_variable calls_done_;
-  int running_calls_ = 0;  // guarded by mu_
+  int running_calls_ = 0;                                    // guarded by mu_
   std::map<std::string, std::shared_ptr<Export>> exports_;   // by path
   std::map<IUnknown*, std::shared_ptr<Export>> identities_;  // by identity
   std::map<std::pair<std::string, std::string>, std::weak_ptr<BusChannel>> channels_;
-  std::function<void(IUnknown*)> disconnected_;  // guarded by mu_
+  std::function<void(IUnknown*)> disconnected_;                     // guarded by mu_
   std::multimap<std::string, std::weak_ptr<Event>> owner_watches_;  // guarded by mu_
+  std::map<std::string, int> pipelined_;  // unanswered, by destination; guarded by mu_
+  std::condition_variable pipelined_room_;
   std::atomic<std::chrono::milliseconds> call_timeout_{};
 };
 

@@ -5,12 +5,15 @@
 
 #include <cstring>
 #include <thread>
+#include <vector>
 
+#include "platform/com/bus/bus_connection.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/co_task_mem.h"
 #include "platform/com/idl/standard.h"
 #include "platform/com/safearray.h"
 #include "platform/com/transport/class_registration.h"
+#include "platform/com/transport/pipelined_calls.h"
 #include "platform/testing/sample_calls.h"
 #include "platform/testing/sample_object.h"
 #include "platform/testing/test_objects.h"
@@ -88,6 +91,105 @@ TEST_F(TypedProcessTest, FailuresCarryTheirErrorInformation) {
   info->GetSource(source.Receive());
   EXPECT_EQ(description.view(), u"failure requested");
   EXPECT_EQ(source.view(), u"Sample");
+}
+
+// --- Pipelined calls ----------------------------------------------------------
+
+std::u16string DescriptionOfThisThreadsError() {
+  ComPtr<IErrorInfo> info;
+  if (GetErrorInfo(0, info.GetAddressOf()) != S_OK) return u"(none)";
+  Bstr description;
+  info->GetDescription(description.Receive());
+  return std::u16string(description.view());
+}
+
+TEST_F(TypedProcessTest, PipelinedCallsArriveAllAndInTheOrderSent) {
+  LONG before = 0;
+  ASSERT_EQ(more_->get_Count(&before), S_OK);
+  constexpr int kRounds = 40, kCalls = 25;
+  for (const std::size_t limit : {std::size_t{1}, std::size_t{8}}) {
+    PipelinedCalls pipelined(more_.Get(), limit);
+    for (int round = 0; round < kRounds; ++round) {
+      for (int i = 0; i < kCalls; ++i) {
+        const std::u16string name = u"n" + std::u16string(1, char16_t(u'a' + i));
+        ASSERT_EQ(more_->put_Name(Bstr(name).Get()), S_OK);
+      }
+      // A call that brings something back comes after the pipelined ones.
+      Bstr name;
+      ASSERT_EQ(more_->get_Name(name.Receive()), S_OK);
+      ASSERT_EQ(name.view(), u"ny") << "round " << round << ", limit " << limit;
+    }
+    EXPECT_EQ(pipelined.Finish(), S_OK);
+  }
+  LONG after = 0;
+  ASSERT_EQ(more_->get_Count(&after), S_OK);
+  EXPECT_EQ(after - before, 2 * kRounds * (kCalls + 1)) << "every call arrived once";
+}
+
+TEST_F(TypedProcessTest, APipelinedFailureComesBackOnTheNextCallOrAtTheFinish) {
+  {
+    PipelinedCalls pipelined(more_.Get(), 4);
+    EXPECT_EQ(more_->put_Name(Bstr(u"before").Get()), S_OK);
+    EXPECT_EQ(more_->Fail(E_ACCESSDENIED), S_OK) << "sent, not yet answered";
+    SetErrorInfo(0, nullptr);
+    // The failure is returned by a later call (once its reply is in).
+    HRESULT hr = S_OK;
+    for (int i = 0; i < 100 && hr == S_OK; ++i) hr = more_->put_Name(Bstr(u"after").Get());
+    EXPECT_EQ(hr, E_ACCESSDENIED);
+    EXPECT_EQ(DescriptionOfThisThreadsError(), u"failure requested");
+    EXPECT_EQ(pipelined.Finish(), S_OK) << "returned once";
+  }
+
+  PipelinedCalls pipelined(more_.Get(), 4);
+  EXPECT_EQ(more_->Fail(E_NOTIMPL), S_OK);
+  SetErrorInfo(0, nullptr);
+  EXPECT_EQ(pipelined.Finish(), E_NOTIMPL);
+  EXPECT_EQ(DescriptionOfThisThreadsError(), u"failure requested");
+  EXPECT_EQ(more_->put_Name(Bstr(u"waited").Get()), S_OK) << "finished: calls wait again";
+}
+
+TEST_F(TypedProcessTest, PipelinedCallsOfManyThreadsStayWithinThePeersCallLimit) {
+  // Each thread alone would have more calls unanswered than half the
+  // server's limit for this process; together, more than the limit.
+  constexpr int kThreads = 4, kCalls = 300;
+  constexpr std::size_t kLimit = bus::kMaxCallsPerPeer;
+  std::vector<ComPtr<ISampleMore>> objects(kThreads);
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(test_server::kSampleProgId, &clsid), S_OK);
+  for (auto& object : objects) {
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_ISampleMore,
+                               reinterpret_cast<void**>(object.GetAddressOf())),
+              S_OK);
+  }
+  std::vector<HRESULT> results(kThreads, E_FAIL);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      (void)CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+      PipelinedCalls pipelined(objects[t].Get(), kLimit);
+      HRESULT hr = S_OK;
+      for (int i = 0; i < kCalls && SUCCEEDED(hr); ++i) {
+        hr = objects[t]->put_Name(Bstr(u"name").Get());
+      }
+      const HRESULT finished = pipelined.Finish();
+      results[t] = FAILED(hr) ? hr : finished;
+      CoUninitialize();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(results[t], S_OK) << "thread " << t;
+    LONG count = 0;
+    ASSERT_EQ(objects[t]->get_Count(&count), S_OK);
+    EXPECT_EQ(count, kCalls) << "thread " << t;
+  }
+}
+
+TEST_F(TypedProcessTest, PipeliningALocalObjectChangesNothing) {
+  auto mine = MakeComObject<SampleObject>(u"mine");
+  PipelinedCalls pipelined(static_cast<ISampleMore*>(mine.Get()), 4);
+  EXPECT_EQ(mine->Fail(E_NOTIMPL), E_NOTIMPL);
+  EXPECT_EQ(pipelined.Finish(), S_OK);
 }
 
 TEST_F(TypedProcessTest, OurObjectsTravelToTheServerAndComeHomeAsThemselves) {
