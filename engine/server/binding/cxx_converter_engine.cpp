@@ -83,9 +83,11 @@ void CxXConverterEngine::OpenEngine(uint32_t key) {
   if (opened != 0 && opened != 3) throw EngineError(opened, 1969);
   const std::string folder = WideToAnsiString((GetEngineFolder() / "DCT").u16string());
   CheckEngineResult(set_basic_dict_path_(key, folder.c_str()), 1976);
+  open_keys_.insert(key);
 }
 
 void CxXConverterEngine::CloseEngine(uint32_t key) {
+  open_keys_.erase(key);
   close_engine_(key);
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "engine/server/binding/engine_library_exports.h"
 #include "platform/fs/library.h"
@@ -30,6 +31,9 @@ class CxXConverterEngine {
 
   void OpenEngine(uint32_t key);
   void CloseEngine(uint32_t key);
+  // Whether an instance is open under `key`: a conversion under any other
+  // key fails and gives its text back unchanged.
+  bool IsOpen(uint32_t key) const { return open_keys_.contains(key); }
   // The converted text, or a copy of `text` when the library fails.
   std::u16string ConvertSentence(uint32_t key, std::u16string_view text, bool flag);
 
@@ -48,6 +52,7 @@ class CxXConverterEngine {
   library::SimpleTransSentM simple_trans_sent_ = nullptr;
   library::SetTranslationOption3 set_translation_option_ = nullptr;
   library::LoadCooperateEngine load_cooperate_engine_ = nullptr;
+  std::unordered_set<uint32_t> open_keys_;
 };
 
 }  // namespace pellam::engine

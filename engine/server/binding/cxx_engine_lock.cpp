@@ -477,7 +477,13 @@ std::u16string CxXEngineLock::ConvertScript(std::u16string_view text, uint32_t t
   };
   std::u16string result;
   result.reserve(text.size());
-  for (const char16_t c : text) table.Append(c, result, convert);
+  // The table holds what open converters make of a unit; under a style whose
+  // converters are not open every unit is asked for, as the library answers.
+  if (to_target.IsOpen(key_) && back.IsOpen(key_)) {
+    for (const char16_t c : text) table.Append(c, result, convert);
+  } else {
+    for (const char16_t c : text) result += convert(c);
+  }
   return result;
 }
 
