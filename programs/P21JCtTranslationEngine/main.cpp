@@ -1,43 +1,16 @@
 // P21JCtTranslationEngine: the Japanese to Traditional Chinese engine server.
-#include "common/paths/user_data_paths.h"
 #include "common/server/engine_profile.h"
-#include "common/style/preferences_accessor.h"
 #include "engine/dictionary/dictionary_browsing_manager.h"
-#include "engine/server/alternate_words_info_object.h"
-#include "engine/server/background_translation.h"
 #include "engine/server/binding/cxx_engine_lock.h"
-#include "engine/server/binding/engine_word_records.h"
 #include "engine/server/engine_server.h"
-#include "engine/server/engine_services.h"
-#include "engine/server/markup/cxx_sentence_grabber.h"
-#include "engine/server/markup/halvorn_sgml_document.h"
-#include "engine/server/markup/markup_context_builder.h"
-#include "engine/server/translation_preferences.h"
+#include "engine/variants/engine_services_for.h"
 
 int main(int argc, char** argv) {
   using namespace pellam;
-  using namespace pellam::engine;
   const EngineProfile& profile = JCtEngineProfile();
-  static EngineServices services;
-  services.make_preferences = [&profile] {
-    auto made = MakeComObject<TranslationPreferences>(profile, ModuleFolderPathA());
-    return ComPtr<IDispatch>(static_cast<ITranslationPreferences2*>(made.Get()));
-  };
-  services.make_background_translation = [] {
-    return ComPtr<IBackgroundTranslation2>(MakeComObject<BackgroundTranslation>().Get());
-  };
+  static engine::EngineServices services =
+      variants::EngineServicesFor(profile, engine::OpenMainEngineAndConverters());
   services.make_dictionary_browsing =
-      dictionary::DictionaryBrowsingFactory(dictionary::JCtDictionaryRules());
-  services.make_alternate_words = AlternateWordsInfoObject::Generate;
-  services.pos_code_to_name = [](UINT code) { return PosCodeToName(static_cast<int32_t>(code)); };
-  services.make_sgml_document = HalvornSGMLDocument::Create;
-  services.build_markup_context = BuildMarkupContext;
-  services.find_sentence_ends = [](const SentenceEndRequest& request) {
-    return CxXSentenceGrabber::FindEnds(request, ChainOptions::FindCatalogMarkupScheme);
-  };
-  services.configure_engines = [](const EngineProfile& build) {
-    ConfigureEngineLock(build, OpenMainEngineAndConverters());
-  };
-  services.destroy_global_engines = DestroyGlobalEngines;
-  return RunEngineServer(argc, argv, profile, services);
+      engine::dictionary::DictionaryBrowsingFactory(engine::dictionary::JCtDictionaryRules());
+  return engine::RunEngineServer(argc, argv, profile, services);
 }
