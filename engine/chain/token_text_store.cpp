@@ -5,9 +5,8 @@
 namespace pellam::chain {
 
 void TokenTextStore::Set(Token token, std::u16string_view text) {
-  std::uint32_t serial = SerialOf(token);
-  std::size_t page_index = serial >> kPageBits;
-  std::lock_guard guard(lock_);
+  const Serial serial = SerialOf(token);
+  const std::size_t page_index = serial >> kPageBits;
   if (page_index >= pages_.size()) pages_.resize(page_index + 1);
   if (!pages_[page_index]) pages_[page_index] = std::make_unique<Page>();
   char16_t* copy = pool_.Allocate(text.size() + 1);
@@ -17,22 +16,20 @@ void TokenTextStore::Set(Token token, std::u16string_view text) {
 }
 
 const TokenTextStore::Entry* TokenTextStore::Find(Token token) const {
-  std::uint32_t serial = SerialOf(token);
-  std::size_t page_index = serial >> kPageBits;
+  const Serial serial = SerialOf(token);
+  const std::size_t page_index = serial >> kPageBits;
   if (page_index >= pages_.size() || !pages_[page_index]) return nullptr;
   const Entry& entry = (*pages_[page_index])[serial & ((1u << kPageBits) - 1)];
   return entry.text ? &entry : nullptr;
 }
 
 bool TokenTextStore::Get(Token token, const char16_t*& text) const {
-  std::lock_guard guard(lock_);
   const Entry* entry = Find(token);
   text = entry ? entry->text : nullptr;
   return entry != nullptr;
 }
 
 bool TokenTextStore::GetWithLength(Token token, const char16_t*& text, std::size_t& length) const {
-  std::lock_guard guard(lock_);
   const Entry* entry = Find(token);
   text = entry ? entry->text : nullptr;
   if (entry) length = entry->length;
@@ -40,7 +37,6 @@ bool TokenTextStore::GetWithLength(Token token, const char16_t*& text, std::size
 }
 
 std::u16string_view TokenTextStore::Text(Token token) const {
-  std::lock_guard guard(lock_);
   const Entry* entry = Find(token);
   return entry ? std::u16string_view(entry->text, entry->length) : std::u16string_view();
 }

@@ -1,15 +1,14 @@
 // The texts of one chain's tokens, keyed by the token's serial (the token
 // divided by 256), so tokens that differ only in type share one text.
-// Thread-safe: one lock guards every Set and Get. A text pointer stays valid
-// until the store is destroyed, even after the token's text is replaced;
-// texts are never freed one by one.
+// Not thread-safe: used by the one thread that steps its chain, so it takes
+// no lock. A text pointer stays valid until the store is destroyed, even
+// after the token's text is replaced; texts are never freed one by one.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -47,7 +46,6 @@ class TokenTextStore {
 
   const Entry* Find(Token token) const;
 
-  mutable std::mutex lock_;
   std::vector<std::unique_ptr<Page>> pages_;
   StringPool pool_;
 };

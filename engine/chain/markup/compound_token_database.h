@@ -31,7 +31,7 @@ class CompoundTokenDatabase {
   [[nodiscard]] bool GetParts(Token token, std::vector<Token>& parts) const;
 
  private:
-  std::map<std::uint32_t, std::vector<Token>> lists_;
+  std::map<Serial, std::vector<Token>> lists_;
 };
 
 }  // namespace pellam::chain

@@ -93,10 +93,10 @@ class MarkupStateStore {
   History history_;
   // The latest record of each serial in the history, so that a look-up
   // does not walk the whole document.
-  std::unordered_map<std::uint32_t, History::const_iterator> latest_;
-  std::map<std::uint32_t, Token> end_tags_;
-  std::map<std::uint32_t, Token> implied_closers_;
-  std::map<std::uint32_t, Token> attachments_;
+  std::unordered_map<Serial, History::const_iterator> latest_;
+  std::map<Serial, Token> end_tags_;
+  std::map<Serial, Token> implied_closers_;
+  std::map<Serial, Token> attachments_;
   // Elements that go on past the end of an element they were opened in,
   // recorded again outside it; not part of the history.
   std::list<Record> reopened_;

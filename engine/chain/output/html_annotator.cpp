@@ -89,7 +89,7 @@ void HTMLAnnotator::Refill() {
 
 void HTMLAnnotator::KeepMarkupBeforeLeadingSpace(Token end) {
   const std::vector<Token> recorded = tracker_->TokensSinceSentenceEnd(end);
-  std::map<std::uint32_t, std::size_t> position;
+  std::map<Serial, std::size_t> position;
   for (std::size_t i = 0; i < recorded.size(); ++i) position.emplace(SerialOf(recorded[i]), i);
   for (auto space = sentence_output_.begin(); space != sentence_output_.end(); ++space) {
     if (ParsesAsMarkup(*space)) continue;
@@ -168,7 +168,7 @@ void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {
 void HTMLAnnotator::ProcessRemainder(Token end) {
   std::vector<Token> state;
   if (tracker_->GetOpenChain(pending_.front(), state)) Transition(state);
-  std::set<std::uint32_t> passed;
+  std::set<Serial> passed;
   for (; SerialOf(pending_.front()) != SerialOf(end); pending_.pop_front()) {
     const Token token = pending_.front();
     if (AlreadyEmitted(token)) continue;
@@ -197,7 +197,7 @@ bool HTMLAnnotator::FindSourceOfWord(const Annotations& annotations, Token token
     // A word split into one target token per source token maps them in pairs.
     const auto index = static_cast<std::size_t>(found - word.target_tokens.begin());
     source = word.target_tokens.size() == word.source_tokens.size() ? word.source_tokens[index]
-                                                                     : word.source_tokens.front();
+                                                                    : word.source_tokens.front();
     return true;
   }
   return false;
@@ -247,7 +247,7 @@ void HTMLAnnotator::Transition(const std::vector<Token>& state) {
   }
   // End tags of the source that this transition writes: an element the
   // input closed by one of them, without an end tag of its own, gets none.
-  std::set<std::uint32_t> closers;
+  std::set<Serial> closers;
   for (const Token open : to_close) {
     Token end_tag;
     if (tracker_->GetTokenState(open, end_tag)) closers.insert(SerialOf(end_tag));
@@ -351,7 +351,7 @@ void HTMLAnnotator::AddUnemittedMarkup(Token end) {
     return std::any_of(text.begin(), text.end(), [](char16_t c) { return !IsSpace(c); });
   };
   // Where each recorded token stands in the sentence's source.
-  std::map<std::uint32_t, std::size_t> position;
+  std::map<Serial, std::size_t> position;
   for (std::size_t i = 0; i < recorded.size(); ++i) position.emplace(SerialOf(recorded[i]), i);
   const auto recorded_between = [&](Token token, std::size_t from, std::size_t to) {
     const auto found = position.find(SerialOf(token));

@@ -86,12 +86,12 @@ class HTMLAnnotator final : public Filter {
   std::vector<Token> sentence_output_;
   TokenQueue output_;
   std::vector<Token> current_state_;
-  std::set<std::uint32_t> emitted_;
+  std::set<Serial> emitted_;
   // Serials of the tokens written as parts of attachment chains.
-  std::set<std::uint32_t> attached_emitted_;
+  std::set<Serial> attached_emitted_;
   // While a sentence is rebuilt: the index among its tokens of the last one
   // inside each element (by serial), and the index of the token at hand.
-  std::map<std::uint32_t, std::size_t> last_use_;
+  std::map<Serial, std::size_t> last_use_;
   std::size_t position_ = 0;
 };
 

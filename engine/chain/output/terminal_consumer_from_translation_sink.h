@@ -72,7 +72,7 @@ class TerminalConsumerFromITranslationSink : public TerminalConsumer {
     std::int32_t start;
     std::int32_t length;
   };
-  using OffsetMap = std::map<std::uint32_t, Span>;
+  using OffsetMap = std::map<Serial, Span>;
 
   void FlushSentence(const std::vector<Token>& tokens);
   void AppendTokenTexts(const std::vector<Token>& tokens, std::u16string& text,

@@ -101,8 +101,9 @@ class PassThrough final : public Filter {
 
 class TestChainHelper final : public SGMLTranslationChainHelper {
  public:
-  TestChainHelper(IUnknown* source, IUnknown* sink, std::u16string base_url)
-      : SGMLTranslationChainHelper(source, sink, nullptr, {}),
+  TestChainHelper(IUnknown* source, IUnknown* sink, std::u16string base_url,
+                  Serial last_serial = TokenAllocator::kLastSerial)
+      : SGMLTranslationChainHelper(source, sink, nullptr, {}, last_serial),
         base_url_(std::move(base_url)),
         translator_(&annotations_) {
     ender_.SetTokenAllocator(&allocator_);
@@ -170,6 +171,32 @@ TEST(SGMLTranslationChainStopTest, AStopBeforeTheRunCancelsIt) {
   helper.RequestStop();
   EXPECT_THROW(helper.Run(), UserCanceledException);
   EXPECT_TRUE(sink->text.empty());
+}
+
+TEST(SGMLTranslationChainLimitTest, AnElevenMegabytePageTranslatesWhole) {
+  // More tokens than a 24-bit serial numbers: the page once stopped short.
+  const std::u16string paragraph = u"<P>One <EM>more</EM> sentence of the long page.</P>\n";
+  std::u16string page;
+  page.reserve(11'000'000 + paragraph.size());
+  while (page.size() < 11'000'000) page += paragraph;
+  auto source = testing::ChunkSource::Split(page, 65536);
+  auto sink = MakeComObject<PlainSink>();
+  TestChainHelper helper(source->Identity(), sink->Identity(), u"");
+  helper.Run();
+  EXPECT_TRUE(sink->text == ToUpper(page)) << sink->text.size() << " of " << page.size();
+}
+
+TEST(SGMLTranslationChainLimitTest, RunningOutOfSerialsFailsTheRun) {
+  std::u16string page;
+  for (int i = 0; i < 200; ++i) page += u"<P>One <EM>more</EM> sentence.</P>\n";
+  auto source = testing::ChunkSource::Split(page, 64);
+  auto sink = MakeComObject<PlainSink>();
+  TestChainHelper helper(source->Identity(), sink->Identity(), u"", 2000);
+  EXPECT_THROW(helper.Run(), TokenSerialsExhausted);
+  // What was written before is whole sentences of the translation, and not all of them.
+  const std::u16string whole = ToUpper(page);
+  EXPECT_LT(sink->text.size(), whole.size());
+  EXPECT_EQ(sink->text, whole.substr(0, sink->text.size()));
 }
 
 }  // namespace
