@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
+#include <stdexcept>
 
 #include "platform/text/char_class.h"
 
@@ -47,15 +49,51 @@ bool MarkupStateStore::IsBlank(Token token) const {
   }
 }
 
+MarkupStateStore::Record MarkupStateStore::Enclose(Token token) const {
+  return {token, current_, current_ != nullptr ? current_->depth + 1 : 1};
+}
+
+bool MarkupStateStore::EndsEmptyMarkupWalk(Token token) {
+  const TokenType type = TypeOf(token);
+  return type == token_type::kEndOfSentence ||
+         (IsTextTokenType(type) && type != token_type::kNewline && type != token_type::kSpace &&
+          type != token_type::kTab);
+}
+
+bool MarkupStateStore::MayAttachAgain(Token token) const {
+  // A walk attaches a structural record to what follows it, which never
+  // changes, and an opening start tag's end tag to what follows that: only
+  // an end tag that may still come is left to do.
+  Token closer;
+  return IsOpeningStartTag(token) && !GetTokenState(token, closer) &&
+         !GetImpliedCloser(token, closer);
+}
+
 const MarkupStateStore::Record* MarkupStateStore::Append(Token token) {
-  history_.push_back({token, current_});
-  latest_[SerialOf(token)] = std::prev(history_.cend());
+  // Positions are kept in 32 bits: a document of more records fails.
+  if (history_.size() >= std::numeric_limits<std::uint32_t>::max())
+    throw std::length_error("too many markup records for one document");
+  const std::size_t added = history_.size();
+  const std::size_t page = SerialOf(token) >> kPageBits;
+  if (page >= latest_.size()) latest_.resize(page + 1);
+  if (!latest_[page]) latest_[page] = std::make_unique<LatestPage>();
+  history_.push_back(Enclose(token));
+  (*latest_[page])[SerialOf(token) & ((1u << kPageBits) - 1)] =
+      static_cast<std::uint32_t>(added + 1);
+  if (EndsEmptyMarkupWalk(token)) {
+    unwalked_.clear();
+  } else {
+    unwalked_.push_back(added);
+  }
   return &history_.back();
 }
 
 MarkupStateStore::History::const_iterator MarkupStateStore::FindLatest(Token token) const {
-  const auto found = latest_.find(SerialOf(token));
-  return found == latest_.end() ? history_.cend() : found->second;
+  const std::size_t page = SerialOf(token) >> kPageBits;
+  if (page >= latest_.size() || !latest_[page]) return history_.cend();
+  const std::uint32_t position = (*latest_[page])[SerialOf(token) & ((1u << kPageBits) - 1)];
+  return position == 0 ? history_.cend()
+                       : history_.cbegin() + static_cast<std::ptrdiff_t>(position - 1);
 }
 
 void MarkupStateStore::Add(Token token) {
@@ -118,7 +156,7 @@ void MarkupStateStore::CloseUpTo(const Record* closed, Token end_tag) {
   }
   current_ = closed->enclosing;
   for (auto it = going_on.rbegin(); it != going_on.rend(); ++it) {
-    reopened_.push_back({*it, current_});
+    reopened_.push_back(Enclose(*it));
     current_ = &reopened_.back();
   }
 }
@@ -135,32 +173,76 @@ void MarkupStateStore::AttachToNext(History::const_iterator at) {
 
 void MarkupStateStore::AttachEmptyMarkup(const Record* start) {
   // The end tag that matched `start` is the last record; walk back from the
-  // one before it.
-  auto it = std::prev(history_.cend());
-  while (it != history_.cbegin()) {
-    --it;
-    const TokenType type = TypeOf(it->token);
-    if (type == token_type::kEndOfSentence ||
-        (IsTextTokenType(type) && type != token_type::kNewline && type != token_type::kSpace &&
-         type != token_type::kTab)) {
-      break;
-    }
+  // one before it to `start`, or to the last text or sentence end, over the
+  // records a walk may still have to look at.
+  const std::size_t end_tag = unwalked_.back();
+  std::size_t lowest = unwalked_.size() - 1;
+  while (lowest > 0) {
+    const auto it = history_.cbegin() + static_cast<std::ptrdiff_t>(unwalked_[--lowest]);
     if (IsStructural(it->token)) {
       AttachToNext(it);
-      Token end_tag;
-      if (IsOpeningStartTag(it->token) && GetTokenState(it->token, end_tag)) {
-        if (const auto end = FindLatest(end_tag); end != history_.cend()) AttachToNext(end);
+      Token end;
+      if (IsOpeningStartTag(it->token) && GetTokenState(it->token, end)) {
+        if (const auto found = FindLatest(end); found != history_.cend()) AttachToNext(found);
       }
     }
     if (&*it == start) break;
   }
+  std::size_t kept = lowest;
+  for (std::size_t i = lowest; i + 1 < unwalked_.size(); ++i) {
+    if (MayAttachAgain(history_[unwalked_[i]].token)) unwalked_[kept++] = unwalked_[i];
+  }
+  unwalked_[kept++] = end_tag;
+  unwalked_.resize(kept);
 }
 
-std::vector<Token> MarkupStateStore::ChainOf(const Record* record) const {
+MarkupStateStore::ChainKey MarkupStateStore::Diverge(ChainKey from, ChainKey to,
+                                                     std::vector<Token>& from_only,
+                                                     std::vector<Token>& to_only) {
+  from_only.clear();
+  to_only.clear();
+  const auto depth = [](ChainKey key) { return key != nullptr ? key->depth : 0; };
+  while (from != to) {
+    if (depth(from) >= depth(to)) {
+      from_only.push_back(from->token);
+      from = from->enclosing;
+    } else {
+      to_only.push_back(to->token);
+      to = to->enclosing;
+    }
+  }
+  std::reverse(from_only.begin(), from_only.end());
+  std::reverse(to_only.begin(), to_only.end());
+  return from;
+}
+
+std::vector<Token> MarkupStateStore::ChainOf(ChainKey key) const {
   std::vector<Token> chain;
-  for (const Record* r = record; r != nullptr; r = r->enclosing) chain.push_back(r->token);
+  for (const Record* r = key; r != nullptr; r = r->enclosing) chain.push_back(r->token);
   std::reverse(chain.begin(), chain.end());
   return chain;
+}
+
+bool MarkupStateStore::GetOpenChainKey(Token token, ChainKey& key) const {
+  const auto found = FindLatest(token);
+  if (found == history_.cend()) return false;
+  key = found->enclosing;
+  return true;
+}
+
+Token MarkupStateStore::InnermostOf(ChainKey key) {
+  return key->token;
+}
+
+MarkupStateStore::ChainKey MarkupStateStore::EnclosingOf(ChainKey key) {
+  return key->enclosing;
+}
+
+bool MarkupStateStore::Contains(ChainKey key, Token element) {
+  for (; key != nullptr; key = key->enclosing) {
+    if (SerialOf(key->token) == SerialOf(element)) return true;
+  }
+  return false;
 }
 
 bool MarkupStateStore::GetOpenChain(Token token, std::vector<Token>& chain) const {
@@ -225,13 +307,10 @@ void MarkupStateStore::RemoveClosedPairs(std::vector<Token>& tokens) const {
 
 std::vector<Token> MarkupStateStore::TokensSinceSentenceEnd(Token token) const {
   std::vector<Token> tokens;
-  auto it = FindLatest(token);
-  if (it == history_.cend()) return tokens;
-  while (it != history_.cbegin()) {
-    --it;
-    if (TypeOf(it->token) == token_type::kEndOfSentence) break;
-    tokens.push_back(it->token);
-  }
+  VisitBackFrom(token, [&](Token earlier) {
+    tokens.push_back(earlier);
+    return true;
+  });
   std::reverse(tokens.begin(), tokens.end());
   return tokens;
 }
@@ -267,6 +346,7 @@ void MarkupStateStore::LoadContext(const std::vector<std::u16string>& strings) {
   implied_closers_.clear();
   attachments_.clear();
   reopened_.clear();
+  unwalked_.clear();
   pending_ = MakeToken(0, SerialOf(pending_));
   current_ = nullptr;
   std::vector<Token> loaded;

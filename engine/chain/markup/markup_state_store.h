@@ -9,17 +9,23 @@
 // element that had none of its own, and attaches markup that encloses no
 // text to the next non-blank token so that it is not lost.
 //
+// Each recorded token knows its open chain as a link to the innermost open
+// element's record, so a question about one token or one end tag takes time
+// in proportion to what it changes, not to the depth of the nesting.
+//
 // Borrows markup tags, text store and allocator. Used only by the thread
 // that steps its chain. Grows with every recorded token until destroyed or
 // LoadContext; tokens whose texts the store lacks open and close nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/chain/markup/markup_tags.h"
@@ -29,7 +35,13 @@
 namespace pellam::chain {
 
 class MarkupStateStore {
+  struct Record;
+
  public:
+  // Names one open chain: tokens whose keys are equal have equal open chains.
+  // Valid while the store lives and until LoadContext; null: the empty chain.
+  using ChainKey = const Record*;
+
   MarkupStateStore(const MarkupTags* tags, TokenTextStore* store, TokenAllocator* allocator);
   MarkupStateStore(const MarkupStateStore&) = delete;
   MarkupStateStore& operator=(const MarkupStateStore&) = delete;
@@ -39,6 +51,19 @@ class MarkupStateStore {
   // The tokens of the elements open when `token` arrived, outermost first,
   // the token itself excluded; false (and empty) when it was never recorded.
   bool GetOpenChain(Token token, std::vector<Token>& chain) const;
+  // The key of that chain; false when `token` was never recorded.
+  bool GetOpenChainKey(Token token, ChainKey& key) const;
+  // The tokens of a chain, outermost first.
+  std::vector<Token> ChainOf(ChainKey key) const;
+  // The innermost element of a chain, and the chain around it.
+  static Token InnermostOf(ChainKey key);
+  static ChainKey EnclosingOf(ChainKey key);
+  // Whether `element` is one of the chain's elements.
+  static bool Contains(ChainKey key, Token element);
+  // The chain two chains share, and the tokens of each below it, outermost
+  // first.
+  static ChainKey Diverge(ChainKey from, ChainKey to, std::vector<Token>& from_only,
+                          std::vector<Token>& to_only);
   // The end tag recorded as closing a start tag.
   bool GetTokenState(Token start_tag, Token& end_tag) const;
   // The end tag of an enclosing element that closed `start_tag`, when the
@@ -53,6 +78,16 @@ class MarkupStateStore {
   void RemoveClosedPairs(std::vector<Token>& tokens) const;
   // The tokens recorded before `token`, back to the last "EndOfSentence".
   std::vector<Token> TokensSinceSentenceEnd(Token token) const;
+  // Calls `visit` with those tokens, latest first, until it returns false.
+  template <typename Visit>
+  void VisitBackFrom(Token token, Visit visit) const {
+    auto it = FindLatest(token);
+    if (it == history_.cend()) return;
+    while (it != history_.cbegin()) {
+      --it;
+      if (TypeOf(it->token) == token_type::kEndOfSentence || !visit(it->token)) return;
+    }
+  }
   // The open chain of the current element and the element itself, then an
   // empty "Word" unless markup waits for attachment.
   std::vector<Token> GetOpenElements();
@@ -65,8 +100,19 @@ class MarkupStateStore {
   struct Record {
     Token token;
     const Record* enclosing;
+    // Records in the chain, this one included.
+    std::size_t depth;
   };
-  using History = std::list<Record>;
+  // Records stay where they are as the history grows.
+  using History = std::deque<Record>;
+  // A record of `token` inside the current element.
+  Record Enclose(Token token) const;
+  // Whether a record ends the walk back of AttachEmptyMarkup: a sentence end
+  // or text.
+  static bool EndsEmptyMarkupWalk(Token token);
+  // Whether a walk back of AttachEmptyMarkup may still change what is
+  // attached to or at `token`, already walked over once.
+  bool MayAttachAgain(Token token) const;
 
   std::u16string_view TextOf(Token token) const;
   // The markup kind of a token with a stored markup text.
@@ -86,20 +132,26 @@ class MarkupStateStore {
   // Attaches `token` (at `at`) to the first non-blank token after it, or
   // makes it pending.
   void AttachToNext(History::const_iterator at);
-  std::vector<Token> ChainOf(const Record* record) const;
 
   const MarkupTags* tags_;
   TokenTextStore* store_;
   History history_;
-  // The latest record of each serial in the history, so that a look-up
-  // does not walk the whole document.
-  std::unordered_map<Serial, History::const_iterator> latest_;
+  // The position in the history of the latest record of each serial, plus
+  // one (0: none), in pages of consecutive serials made when first needed,
+  // so that a look-up does not walk the whole document.
+  static constexpr std::size_t kPageBits = 12;
+  using LatestPage = std::array<std::uint32_t, std::size_t{1} << kPageBits>;
+  std::vector<std::unique_ptr<LatestPage>> latest_;
   std::map<Serial, Token> end_tags_;
   std::map<Serial, Token> implied_closers_;
   std::map<Serial, Token> attachments_;
   // Elements that go on past the end of an element they were opened in,
   // recorded again outside it; not part of the history.
   std::list<Record> reopened_;
+  // The records since the last one that ends the walk of AttachEmptyMarkup
+  // that a walk may still have to look at, oldest first: those not walked
+  // over yet, and opening start tags whose end is not known yet.
+  std::vector<std::size_t> unwalked_;
   Token pending_ = 0;
   const Record* current_ = nullptr;
   TokenAllocator* allocator_;
