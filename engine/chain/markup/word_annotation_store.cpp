@@ -14,4 +14,8 @@ bool WordAnnotationStore::Find(Serial key, std::vector<WordAnnotation>& annotati
   return true;
 }
 
+void WordAnnotationStore::Remove(Serial key) {
+  entries_.erase(key);
+}
+
 }  // namespace pellam::chain

@@ -45,6 +45,8 @@ class WordAnnotationStore {
   // Replaces `annotations` with a copy of `key`'s list and returns true;
   // false, with `annotations` untouched, when nothing was stored under `key`.
   [[nodiscard]] bool Find(Serial key, std::vector<WordAnnotation>& annotations) const;
+  // Forgets what `key` held.
+  void Remove(Serial key);
 
  private:
   std::map<Serial, std::vector<WordAnnotation>> entries_;

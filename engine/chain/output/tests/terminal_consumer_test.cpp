@@ -207,6 +207,12 @@ TEST_F(TerminalConsumerTest, FancySinkGetsWordRangesIntoTheSourceAndTheCrLfOutpu
   EXPECT_EQ(last.text, u"z");
   EXPECT_TRUE(last.all_empty);
   EXPECT_EQ(last.consumed, 0);
+  // A written sentence's records are let go.
+  std::vector<Token> parts;
+  EXPECT_FALSE(sentences.GetParts(end, parts));
+  std::vector<WordAnnotation> words;
+  EXPECT_FALSE(annotations.Find(SerialOf(end), words));
+  EXPECT_TRUE(references.GetParts(ampersand, parts));
 }
 
 TEST_F(TerminalConsumerTest, ProgressFollowsTheNotificationFrequency) {
