@@ -1,9 +1,12 @@
 // The markup chain alone (stand-in engine stages that upper-case the words,
 // engine/testing/upper_case_chain.h) over pages 1, 4 and 16 times a base
 // page, and over 1,000, 4,000 and 16,000 nested SPANs with a sentence in
-// each: time per input character should stay the same along each row. The
-// counter "peak_bytes_per_char" is the most heap the run held above what was
-// held before it, per input character (the sink keeps nothing).
+// each: time per input character should stay the same along each row; and
+// once over a page of 50 million characters. The counter
+// "peak_bytes_per_char" is the most heap the run held above what was held
+// before it, per input character (the sink keeps nothing); "whole" is 1 when
+// the chain wrote as many characters as it read (the upper-casing keeps
+// every length).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -85,7 +88,7 @@ std::u16string BasePage() {
             u"</H2>\n<P>The <EM>quick</EM> brown fox jumps over the "
             u"<A HREF=\"page" +
             n +
-            u".html\">lazy dog</A>. It was <B>not</B> amused &amp; "
+            u".html\">lazy dog</A>. It was <STRONG>not</STRONG> amused &amp; "
             u"left.</P>\n<UL><LI>One item.<LI>Another <CODE>item</CODE>.</UL>\n";
   }
   return u"<HTML><HEAD><TITLE>Page</TITLE></HEAD><BODY>\n" + body + u"</BODY></HTML>\n";
@@ -101,6 +104,7 @@ std::u16string NestedPage(int depth) {
 
 void Translate(benchmark::State& state, const std::u16string& page) {
   std::int64_t peak_above = 0;
+  bool whole = true;
   for (auto _ : state) {
     const std::int64_t before = live_bytes.load();
     peak_bytes.store(before);
@@ -108,11 +112,12 @@ void Translate(benchmark::State& state, const std::u16string& page) {
     auto sink = MakeComObject<CountingSink>();
     testing::UpperCaseChainHelper helper(source->Identity(), sink->Identity(), u"");
     helper.Run();
-    benchmark::DoNotOptimize(sink->written);
+    whole = whole && sink->written == page.size();
     peak_above = std::max(peak_above, peak_bytes.load() - before);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
   state.counters["chars"] = static_cast<double>(page.size());
+  state.counters["whole"] = whole ? 1 : 0;
   state.counters["peak_bytes_per_char"] =
       static_cast<double>(peak_above) / static_cast<double>(page.size());
 }
@@ -124,6 +129,7 @@ void BM_MarkupChainSize(benchmark::State& state) {
   Translate(state, page);
 }
 BENCHMARK(BM_MarkupChainSize)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkupChainSize)->Arg(760)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MarkupChainNesting(benchmark::State& state) {
   Translate(state, NestedPage(static_cast<int>(state.range(0))));
