@@ -49,8 +49,9 @@ bool MarkupStateStore::IsBlank(Token token) const {
   }
 }
 
-MarkupStateStore::Record MarkupStateStore::Enclose(Token token) const {
-  return {token, current_, current_ != nullptr ? current_->depth + 1 : 1};
+const MarkupStateStore::Record* MarkupStateStore::Open(Token token) {
+  elements_.push_back({token, current_, current_ != nullptr ? current_->depth + 1 : 1});
+  return &elements_.back();
 }
 
 bool MarkupStateStore::EndsEmptyMarkupWalk(Token token) {
@@ -69,15 +70,15 @@ bool MarkupStateStore::MayAttachAgain(Token token) const {
          !GetImpliedCloser(token, closer);
 }
 
-const MarkupStateStore::Record* MarkupStateStore::Append(Token token) {
+void MarkupStateStore::Append(Token token, const Record* opened) {
   // Positions are kept in 32 bits: a document of more records fails.
-  if (history_.size() >= std::numeric_limits<std::uint32_t>::max())
+  const std::size_t added = forgotten_ + history_.size();
+  if (added >= std::numeric_limits<std::uint32_t>::max())
     throw std::length_error("too many markup records for one document");
-  const std::size_t added = history_.size();
   const std::size_t page = SerialOf(token) >> kPageBits;
   if (page >= latest_.size()) latest_.resize(page + 1);
   if (!latest_[page]) latest_[page] = std::make_unique<LatestPage>();
-  history_.push_back(Enclose(token));
+  history_.push_back({token, current_, opened});
   (*latest_[page])[SerialOf(token) & ((1u << kPageBits) - 1)] =
       static_cast<std::uint32_t>(added + 1);
   if (EndsEmptyMarkupWalk(token)) {
@@ -85,15 +86,17 @@ const MarkupStateStore::Record* MarkupStateStore::Append(Token token) {
   } else {
     unwalked_.push_back(added);
   }
-  return &history_.back();
+}
+
+MarkupStateStore::History::const_iterator MarkupStateStore::At(std::size_t position) const {
+  return history_.cbegin() + static_cast<std::ptrdiff_t>(position - forgotten_);
 }
 
 MarkupStateStore::History::const_iterator MarkupStateStore::FindLatest(Token token) const {
   const std::size_t page = SerialOf(token) >> kPageBits;
   if (page >= latest_.size() || !latest_[page]) return history_.cend();
   const std::uint32_t position = (*latest_[page])[SerialOf(token) & ((1u << kPageBits) - 1)];
-  return position == 0 ? history_.cend()
-                       : history_.cbegin() + static_cast<std::ptrdiff_t>(position - 1);
+  return position == 0 || position - 1 < forgotten_ ? history_.cend() : At(position - 1);
 }
 
 void MarkupStateStore::Add(Token token) {
@@ -106,7 +109,9 @@ void MarkupStateStore::Add(Token token) {
   // Empty markup (a reference, a comment, an element closed by "/>" or by
   // the scheme) encloses nothing: the text after it stays where it was.
   if (TypeOf(token) == 0 || IsOpeningStartTag(token)) {
-    current_ = Append(token);
+    const Record* opened = Open(token);
+    Append(token, opened);
+    current_ = opened;
   } else if (markup && kind == MarkupKind::kEndTag) {
     HandleEndTag(token);
   } else if (markup && tags_->IsEmpty(TextOf(token))) {
@@ -156,14 +161,13 @@ void MarkupStateStore::CloseUpTo(const Record* closed, Token end_tag) {
   }
   current_ = closed->enclosing;
   for (auto it = going_on.rbegin(); it != going_on.rend(); ++it) {
-    reopened_.push_back(Enclose(*it));
-    current_ = &reopened_.back();
+    current_ = Open(*it);
   }
 }
 
 void MarkupStateStore::AttachToNext(History::const_iterator at) {
   const auto next = std::find_if(std::next(at), history_.cend(),
-                                 [this](const Record& record) { return !IsBlank(record.token); });
+                                 [this](const Entry& entry) { return !IsBlank(entry.token); });
   if (next != history_.cend()) {
     attachments_.emplace(SerialOf(next->token), at->token);
   } else {
@@ -178,7 +182,7 @@ void MarkupStateStore::AttachEmptyMarkup(const Record* start) {
   const std::size_t end_tag = unwalked_.back();
   std::size_t lowest = unwalked_.size() - 1;
   while (lowest > 0) {
-    const auto it = history_.cbegin() + static_cast<std::ptrdiff_t>(unwalked_[--lowest]);
+    const auto it = At(unwalked_[--lowest]);
     if (IsStructural(it->token)) {
       AttachToNext(it);
       Token end;
@@ -186,11 +190,11 @@ void MarkupStateStore::AttachEmptyMarkup(const Record* start) {
         if (const auto found = FindLatest(end); found != history_.cend()) AttachToNext(found);
       }
     }
-    if (&*it == start) break;
+    if (it->opened == start) break;
   }
   std::size_t kept = lowest;
   for (std::size_t i = lowest; i + 1 < unwalked_.size(); ++i) {
-    if (MayAttachAgain(history_[unwalked_[i]].token)) unwalked_[kept++] = unwalked_[i];
+    if (MayAttachAgain(At(unwalked_[i])->token)) unwalked_[kept++] = unwalked_[i];
   }
   unwalked_[kept++] = end_tag;
   unwalked_.resize(kept);
@@ -345,7 +349,8 @@ void MarkupStateStore::LoadContext(const std::vector<std::u16string>& strings) {
   end_tags_.clear();
   implied_closers_.clear();
   attachments_.clear();
-  reopened_.clear();
+  elements_.clear();
+  forgotten_ = 0;
   unwalked_.clear();
   pending_ = MakeToken(0, SerialOf(pending_));
   current_ = nullptr;
@@ -372,6 +377,14 @@ void MarkupStateStore::LoadContext(const std::vector<std::u16string>& strings) {
     }
   }
   Add(allocator_->NewToken(token_type::kEndOfSentence));
+}
+
+void MarkupStateStore::ForgetBefore(Token end) {
+  const auto found = FindLatest(end);
+  if (found == history_.cend()) return;
+  const auto count = static_cast<std::size_t>(found - history_.cbegin());
+  history_.erase(history_.cbegin(), found);
+  forgotten_ += count;
 }
 
 }  // namespace pellam::chain

@@ -14,14 +14,15 @@
 // in proportion to what it changes, not to the depth of the nesting.
 //
 // Borrows markup tags, text store and allocator. Used only by the thread
-// that steps its chain. Grows with every recorded token until destroyed or
-// LoadContext; tokens whose texts the store lacks open and close nothing.
+// that steps its chain. The records of tokens are kept until ForgetBefore
+// lets go of a written sentence's, those of elements until the store is
+// destroyed or LoadContext; tokens whose texts the store lacks open and
+// close nothing.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -95,18 +96,29 @@ class MarkupStateStore {
   std::vector<std::u16string> SerializeOpenElements();
   // Rebuilds the state from strings made by SerializeOpenElements.
   void LoadContext(const std::vector<std::u16string>& strings);
+  // Lets go of the records of the tokens recorded before the sentence end
+  // `end`: nothing is asked about them any more (GetOpenChain and
+  // TokensSinceSentenceEnd no longer know them). The elements they opened
+  // are kept, with what is known of their ends and attachments.
+  void ForgetBefore(Token end);
 
  private:
+  // An element: its start token, the element it was opened in.
   struct Record {
     Token token;
     const Record* enclosing;
     // Records in the chain, this one included.
     std::size_t depth;
   };
-  // Records stay where they are as the history grows.
-  using History = std::deque<Record>;
-  // A record of `token` inside the current element.
-  Record Enclose(Token token) const;
+  // A recorded token, the element it arrived in, and the element it opened.
+  struct Entry {
+    Token token;
+    const Record* enclosing;
+    const Record* opened;
+  };
+  using History = std::deque<Entry>;
+  // Opens an element of `token` inside the current one.
+  const Record* Open(Token token);
   // Whether a record ends the walk back of AttachEmptyMarkup: a sentence end
   // or text.
   static bool EndsEmptyMarkupWalk(Token token);
@@ -120,8 +132,10 @@ class MarkupStateStore {
   bool IsOpeningStartTag(Token token) const;
   bool IsStructural(Token token) const;
   bool IsBlank(Token token) const;
-  const Record* Append(Token token);
+  void Append(Token token, const Record* opened = nullptr);
   History::const_iterator FindLatest(Token token) const;
+  // The history entry at an absolute position.
+  History::const_iterator At(std::size_t position) const;
   void HandleEndTag(Token end_tag);
   // Whether an element open inside one that `end_text` closes goes on
   // outside it.
@@ -136,21 +150,25 @@ class MarkupStateStore {
   const MarkupTags* tags_;
   TokenTextStore* store_;
   History history_;
-  // The position in the history of the latest record of each serial, plus
-  // one (0: none), in pages of consecutive serials made when first needed,
-  // so that a look-up does not walk the whole document.
+  // Entries let go of by ForgetBefore: the absolute position of the first
+  // entry in the history.
+  std::size_t forgotten_ = 0;
+  // The absolute position in the history of the latest entry of each serial,
+  // plus one (0: none), in pages of consecutive serials made when first
+  // needed, so that a look-up does not walk the whole document.
   static constexpr std::size_t kPageBits = 12;
   using LatestPage = std::array<std::uint32_t, std::size_t{1} << kPageBits>;
   std::vector<std::unique_ptr<LatestPage>> latest_;
   std::map<Serial, Token> end_tags_;
   std::map<Serial, Token> implied_closers_;
   std::map<Serial, Token> attachments_;
-  // Elements that go on past the end of an element they were opened in,
-  // recorded again outside it; not part of the history.
-  std::list<Record> reopened_;
-  // The records since the last one that ends the walk of AttachEmptyMarkup
-  // that a walk may still have to look at, oldest first: those not walked
-  // over yet, and opening start tags whose end is not known yet.
+  // Every element opened, and those that went on past the end of an element
+  // they were opened in, opened again outside it; they stay where they are.
+  std::deque<Record> elements_;
+  // The absolute positions of the entries since the last one that ends the
+  // walk of AttachEmptyMarkup that a walk may still have to look at, oldest
+  // first: those not walked over yet, and opening start tags whose end is
+  // not known yet.
   std::vector<std::size_t> unwalked_;
   Token pending_ = 0;
   const Record* current_ = nullptr;

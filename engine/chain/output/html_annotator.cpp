@@ -86,6 +86,8 @@ void HTMLAnnotator::Refill() {
   std::copy_if(sentence_output_.begin(), sentence_output_.end(), std::back_inserter(output_),
                [&](Token token) { return !IsPreservedReference(token); });
   sentence_output_.clear();
+  // Nothing asks about the tokens of a rebuilt sentence again.
+  if (TypeOf(end) == token_type::kEndOfSentence) tracker_->ForgetBefore(end);
 }
 
 void HTMLAnnotator::KeepMarkupBeforeLeadingSpace(Token end) {

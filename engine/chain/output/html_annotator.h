@@ -22,7 +22,8 @@
 // carries it to the output, so it is written once.
 //
 // Borrows upstream, markup tags, allocator, store, annotation store and
-// tracker. Runs on the thread that steps its chain; one sentence per refill.
+// tracker, which it lets forget each sentence it has rebuilt. Runs on the
+// thread that steps its chain; one sentence per refill.
 #pragma once
 
 #include <cstdint>

@@ -276,6 +276,32 @@ TEST_F(MarkupStateStoreTest, TokensSinceSentenceEnd) {
   EXPECT_THAT(tracker_.TokensSinceSentenceEnd(allocator_.NewToken(token_type::kWord)), IsEmpty());
 }
 
+TEST_F(MarkupStateStoreTest, AWrittenSentenceIsForgottenButItsOpenElementsStay) {
+  const Token body = Add(u"<BODY>");
+  const Token p = Add(u"<P>");
+  const Token a = Add(u"a");
+  const Token end = Add(u"", token_type::kEndOfSentence);
+  const Token b = Add(u"b");
+  tracker_.ForgetBefore(end);
+  std::vector<Token> chain;
+  EXPECT_FALSE(tracker_.GetOpenChain(a, chain));
+  EXPECT_FALSE(tracker_.GetOpenChain(p, chain));
+  EXPECT_THAT(OpenChain(b), ElementsAre(u"<BODY>", u"<P>"));
+  EXPECT_THAT(OpenChain(end), ElementsAre(u"<BODY>", u"<P>"));
+  EXPECT_THAT(tracker_.TokensSinceSentenceEnd(b), IsEmpty());
+  // The elements still close with their end tags.
+  const Token end_p = Add(u"</P>");
+  const Token after = Add(u"c");
+  EXPECT_THAT(OpenChain(after), ElementsAre(u"<BODY>"));
+  Token closer;
+  ASSERT_TRUE(tracker_.GetTokenState(p, closer));
+  EXPECT_EQ(closer, end_p);
+  EXPECT_FALSE(tracker_.GetTokenState(body, closer));
+  // A token never recorded, or forgotten, forgets nothing.
+  tracker_.ForgetBefore(a);
+  EXPECT_THAT(OpenChain(b), ElementsAre(u"<BODY>", u"<P>"));
+}
+
 TEST_F(MarkupStateStoreTest, TokensWithoutTextsOpenNothing) {
   const Token p = Add(u"<P>");
   const Token bare = allocator_.NewToken(token_type::kStartTag);
