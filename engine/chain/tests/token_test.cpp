@@ -180,6 +180,21 @@ TEST(TokenTextStore, SetGetReplaceAndShare) {
   EXPECT_EQ(untouched, 7u);
 }
 
+TEST(TokenTextStore, SingleCharactersComeBackNulTerminated) {
+  TokenTextStore store;
+  TokenAllocator allocator;
+  for (const char16_t c : {u'a', u'\0', u'\xFFFF', u'\xD800'}) {
+    const Token token = allocator.NewToken(token_type::kWord);
+    store.Set(token, std::u16string_view(&c, 1));
+    const char16_t* text = nullptr;
+    std::size_t length = 0;
+    ASSERT_TRUE(store.GetWithLength(token, text, length));
+    EXPECT_EQ(length, 1u);
+    EXPECT_EQ(text[0], c);
+    EXPECT_EQ(text[1], u'\0');
+  }
+}
+
 TEST(TokenTextStore, KeepsEmbeddedNulsAndSparseSerials) {
   TokenTextStore store;
   const std::u16string with_nul(u"a\0b", 3);
