@@ -1,8 +1,9 @@
 // The SGML tokenizer over real HTML pages (the Debian reference manual,
 // package debian-reference-en) against a full HTML5 parse of the same pages
 // by libgumbo, in one run. Throughput counts the pages' UTF-8 bytes for both.
-// The tokenizer is fed one character per upstream token, as the client
-// sources deliver text, and in large pieces, to show the source's share.
+// The tokenizer is fed one character per upstream token and in pieces of
+// 4096, as the markup chain's head producer hands on a client's text in runs,
+// to show the source's share.
 #include <benchmark/benchmark.h>
 #include <gumbo.h>
 

@@ -1,6 +1,7 @@
-// The token: a 32-bit value passed by value between the stages of a chain.
-// The low byte is the token type, the 24 bits above it the serial number
-// under which the token's text is kept in the chain's TokenTextStore.
+// The token: a 64-bit value passed by value between the stages of a chain.
+// The low byte is the token type, the 56 bits above it the serial number
+// under which the token's text is kept in the chain's TokenTextStore; wide
+// enough that no document runs out of serials.
 // Header-only; values only, so any thread.
 #pragma once
 
@@ -9,7 +10,8 @@
 
 namespace pellam::chain {
 
-using Token = std::uint32_t;
+using Token = std::uint64_t;
+using Serial = std::uint64_t;
 using TokenType = std::uint8_t;
 
 // First-in first-out queue of tokens made but not yet handed downstream.
@@ -67,15 +69,15 @@ inline constexpr TokenType kReference = 71;
 
 // Stands for "no token" where a stage waits for an end token (type 0 with
 // the highest serial, which the allocator therefore never issues).
-inline constexpr Token kNoToken = 0xFFFFFF00u;
+inline constexpr Token kNoToken = 0xFFFFFFFFFFFFFF00u;
 
 constexpr TokenType TypeOf(Token token) {
   return static_cast<TokenType>(token & 0xFFu);
 }
-constexpr std::uint32_t SerialOf(Token token) {
+constexpr Serial SerialOf(Token token) {
   return token >> 8;
 }
-constexpr Token MakeToken(TokenType type, std::uint32_t serial) {
+constexpr Token MakeToken(TokenType type, Serial serial) {
   return static_cast<Token>(type) | (serial << 8);
 }
 

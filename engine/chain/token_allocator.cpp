@@ -1,17 +1,23 @@
 #include "engine/chain/token_allocator.h"
 
+#include <algorithm>
+
 namespace pellam::chain {
 
 TokenSerialsExhausted::TokenSerialsExhausted()
     : std::runtime_error(
-          "the text is too long to process in one piece: it needs more than 16,777,214 tokens") {}
+          "the text is too long to process in one piece: it needs more tokens "
+          "than the chain may issue") {}
+
+TokenAllocator::TokenAllocator(Serial last_serial)
+    : last_serial_(std::min(last_serial, kLastSerial)) {}
 
 Token TokenAllocator::NewToken(TokenType type) {
-  // A 64-bit counter cannot wrap in practice, so every call past the limit
-  // keeps failing.
-  std::uint64_t serial = counter_.fetch_add(1, std::memory_order_relaxed) + 1;
-  if (serial > kLastSerial) throw TokenSerialsExhausted();
-  return MakeToken(type, static_cast<std::uint32_t>(serial));
+  // The counter stops far below its own limit (2^64), so every call past the
+  // last serial keeps failing.
+  const std::uint64_t serial = counter_.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (serial > last_serial_) throw TokenSerialsExhausted();
+  return MakeToken(type, serial);
 }
 
 }  // namespace pellam::chain

@@ -1,15 +1,14 @@
 // The texts of one chain's tokens, keyed by the token's serial (the token
 // divided by 256), so tokens that differ only in type share one text.
-// Thread-safe: one lock guards every Set and Get. A text pointer stays valid
-// until the store is destroyed, even after the token's text is replaced;
-// texts are never freed one by one.
+// Not thread-safe: used by the one thread that steps its chain, so it takes
+// no lock. A text pointer stays valid until the store is destroyed, even
+// after the token's text is replaced; texts are never freed one by one.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -25,7 +24,9 @@ class TokenTextStore {
   TokenTextStore& operator=(const TokenTextStore&) = delete;
 
   // Stores a copy of `text` (which may hold NULs) as the text of `token`'s
-  // serial, replacing an earlier one. The copy is NUL-terminated.
+  // serial, replacing an earlier one. The copy is NUL-terminated; a text of
+  // one character is not copied but points into a table of them all. Throws
+  // std::length_error for a text of 2^32 characters or more.
   void Set(Token token, std::u16string_view text);
 
   // The text of `token`'s serial, or false (and `text` null) when none was set.
@@ -36,18 +37,18 @@ class TokenTextStore {
   [[nodiscard]] std::u16string_view Text(Token token) const;
 
  private:
-  struct Entry {
-    const char16_t* text = nullptr;
-    std::size_t length = 0;
-  };
-  // Serials are issued densely from 1, so entries sit in pages indexed by
+  // Serials are issued densely from 1, so texts sit in pages indexed by
   // serial; a page is only made when a serial in it is set.
   static constexpr std::size_t kPageBits = 12;
-  using Page = std::array<Entry, std::size_t{1} << kPageBits>;
+  static constexpr std::size_t kPageSize = std::size_t{1} << kPageBits;
+  struct Page {
+    std::array<const char16_t*, kPageSize> texts{};
+    std::array<std::uint32_t, kPageSize> lengths{};
+  };
 
-  const Entry* Find(Token token) const;
+  // The text and length of `token`'s serial; false when none was set.
+  bool Find(Token token, const char16_t*& text, std::size_t& length) const;
 
-  mutable std::mutex lock_;
   std::vector<std::unique_ptr<Page>> pages_;
   StringPool pool_;
 };

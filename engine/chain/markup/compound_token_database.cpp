@@ -17,4 +17,8 @@ bool CompoundTokenDatabase::GetParts(Token token, std::vector<Token>& parts) con
   return true;
 }
 
+void CompoundTokenDatabase::Remove(Token token) {
+  lists_.erase(SerialOf(token));
+}
+
 }  // namespace pellam::chain

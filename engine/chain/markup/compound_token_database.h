@@ -3,8 +3,9 @@
 // tokens it stands for, so that the stages at the end of a chain can expand
 // it again. Keyed by the token's serial: the type byte plays no part.
 //
-// One database belongs to one chain on one thread: no lock. Entries are never
-// removed one by one; callers pass and receive copies of the lists.
+// One database belongs to one chain on one thread: no lock. An entry is kept
+// until Remove or the database's end; callers pass and receive copies of the
+// lists.
 #pragma once
 
 #include <cstdint>
@@ -29,9 +30,11 @@ class CompoundTokenDatabase {
   // Replaces `parts` with a copy of `token`'s list and returns true; false,
   // with `parts` untouched, when the serial has no list.
   [[nodiscard]] bool GetParts(Token token, std::vector<Token>& parts) const;
+  // Forgets `token`'s list, when it has one.
+  void Remove(Token token);
 
  private:
-  std::map<std::uint32_t, std::vector<Token>> lists_;
+  std::map<Serial, std::vector<Token>> lists_;
 };
 
 }  // namespace pellam::chain

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
+#include <stdexcept>
 
 #include "platform/text/char_class.h"
 
@@ -47,15 +49,54 @@ bool MarkupStateStore::IsBlank(Token token) const {
   }
 }
 
-const MarkupStateStore::Record* MarkupStateStore::Append(Token token) {
-  history_.push_back({token, current_});
-  latest_[SerialOf(token)] = std::prev(history_.cend());
-  return &history_.back();
+const MarkupStateStore::Record* MarkupStateStore::Open(Token token) {
+  elements_.push_back({token, current_, current_ != nullptr ? current_->depth + 1 : 1});
+  return &elements_.back();
+}
+
+bool MarkupStateStore::EndsEmptyMarkupWalk(Token token) {
+  const TokenType type = TypeOf(token);
+  return type == token_type::kEndOfSentence ||
+         (IsTextTokenType(type) && type != token_type::kNewline && type != token_type::kSpace &&
+          type != token_type::kTab);
+}
+
+bool MarkupStateStore::MayAttachAgain(Token token) const {
+  // A walk attaches a structural record to what follows it, which never
+  // changes, and an opening start tag's end tag to what follows that: only
+  // an end tag that may still come is left to do.
+  Token closer;
+  return IsOpeningStartTag(token) && !GetTokenState(token, closer) &&
+         !GetImpliedCloser(token, closer);
+}
+
+void MarkupStateStore::Append(Token token, const Record* opened) {
+  // Positions are kept in 32 bits: a document of more records fails.
+  const std::size_t added = forgotten_ + history_.size();
+  if (added >= std::numeric_limits<std::uint32_t>::max())
+    throw std::length_error("too many markup records for one document");
+  const std::size_t page = SerialOf(token) >> kPageBits;
+  if (page >= latest_.size()) latest_.resize(page + 1);
+  if (!latest_[page]) latest_[page] = std::make_unique<LatestPage>();
+  history_.push_back({token, current_, opened});
+  (*latest_[page])[SerialOf(token) & ((1u << kPageBits) - 1)] =
+      static_cast<std::uint32_t>(added + 1);
+  if (EndsEmptyMarkupWalk(token)) {
+    unwalked_.clear();
+  } else {
+    unwalked_.push_back(added);
+  }
+}
+
+MarkupStateStore::History::const_iterator MarkupStateStore::At(std::size_t position) const {
+  return history_.cbegin() + static_cast<std::ptrdiff_t>(position - forgotten_);
 }
 
 MarkupStateStore::History::const_iterator MarkupStateStore::FindLatest(Token token) const {
-  const auto found = latest_.find(SerialOf(token));
-  return found == latest_.end() ? history_.cend() : found->second;
+  const std::size_t page = SerialOf(token) >> kPageBits;
+  if (page >= latest_.size() || !latest_[page]) return history_.cend();
+  const std::uint32_t position = (*latest_[page])[SerialOf(token) & ((1u << kPageBits) - 1)];
+  return position == 0 || position - 1 < forgotten_ ? history_.cend() : At(position - 1);
 }
 
 void MarkupStateStore::Add(Token token) {
@@ -68,7 +109,9 @@ void MarkupStateStore::Add(Token token) {
   // Empty markup (a reference, a comment, an element closed by "/>" or by
   // the scheme) encloses nothing: the text after it stays where it was.
   if (TypeOf(token) == 0 || IsOpeningStartTag(token)) {
-    current_ = Append(token);
+    const Record* opened = Open(token);
+    Append(token, opened);
+    current_ = opened;
   } else if (markup && kind == MarkupKind::kEndTag) {
     HandleEndTag(token);
   } else if (markup && tags_->IsEmpty(TextOf(token))) {
@@ -118,14 +161,13 @@ void MarkupStateStore::CloseUpTo(const Record* closed, Token end_tag) {
   }
   current_ = closed->enclosing;
   for (auto it = going_on.rbegin(); it != going_on.rend(); ++it) {
-    reopened_.push_back({*it, current_});
-    current_ = &reopened_.back();
+    current_ = Open(*it);
   }
 }
 
 void MarkupStateStore::AttachToNext(History::const_iterator at) {
   const auto next = std::find_if(std::next(at), history_.cend(),
-                                 [this](const Record& record) { return !IsBlank(record.token); });
+                                 [this](const Entry& entry) { return !IsBlank(entry.token); });
   if (next != history_.cend()) {
     attachments_.emplace(SerialOf(next->token), at->token);
   } else {
@@ -135,32 +177,76 @@ void MarkupStateStore::AttachToNext(History::const_iterator at) {
 
 void MarkupStateStore::AttachEmptyMarkup(const Record* start) {
   // The end tag that matched `start` is the last record; walk back from the
-  // one before it.
-  auto it = std::prev(history_.cend());
-  while (it != history_.cbegin()) {
-    --it;
-    const TokenType type = TypeOf(it->token);
-    if (type == token_type::kEndOfSentence ||
-        (IsTextTokenType(type) && type != token_type::kNewline && type != token_type::kSpace &&
-         type != token_type::kTab)) {
-      break;
-    }
+  // one before it to `start`, or to the last text or sentence end, over the
+  // records a walk may still have to look at.
+  const std::size_t end_tag = unwalked_.back();
+  std::size_t lowest = unwalked_.size() - 1;
+  while (lowest > 0) {
+    const auto it = At(unwalked_[--lowest]);
     if (IsStructural(it->token)) {
       AttachToNext(it);
-      Token end_tag;
-      if (IsOpeningStartTag(it->token) && GetTokenState(it->token, end_tag)) {
-        if (const auto end = FindLatest(end_tag); end != history_.cend()) AttachToNext(end);
+      Token end;
+      if (IsOpeningStartTag(it->token) && GetTokenState(it->token, end)) {
+        if (const auto found = FindLatest(end); found != history_.cend()) AttachToNext(found);
       }
     }
-    if (&*it == start) break;
+    if (it->opened == start) break;
   }
+  std::size_t kept = lowest;
+  for (std::size_t i = lowest; i + 1 < unwalked_.size(); ++i) {
+    if (MayAttachAgain(At(unwalked_[i])->token)) unwalked_[kept++] = unwalked_[i];
+  }
+  unwalked_[kept++] = end_tag;
+  unwalked_.resize(kept);
 }
 
-std::vector<Token> MarkupStateStore::ChainOf(const Record* record) const {
+MarkupStateStore::ChainKey MarkupStateStore::Diverge(ChainKey from, ChainKey to,
+                                                     std::vector<Token>& from_only,
+                                                     std::vector<Token>& to_only) {
+  from_only.clear();
+  to_only.clear();
+  const auto depth = [](ChainKey key) { return key != nullptr ? key->depth : 0; };
+  while (from != to) {
+    if (depth(from) >= depth(to)) {
+      from_only.push_back(from->token);
+      from = from->enclosing;
+    } else {
+      to_only.push_back(to->token);
+      to = to->enclosing;
+    }
+  }
+  std::reverse(from_only.begin(), from_only.end());
+  std::reverse(to_only.begin(), to_only.end());
+  return from;
+}
+
+std::vector<Token> MarkupStateStore::ChainOf(ChainKey key) const {
   std::vector<Token> chain;
-  for (const Record* r = record; r != nullptr; r = r->enclosing) chain.push_back(r->token);
+  for (const Record* r = key; r != nullptr; r = r->enclosing) chain.push_back(r->token);
   std::reverse(chain.begin(), chain.end());
   return chain;
+}
+
+bool MarkupStateStore::GetOpenChainKey(Token token, ChainKey& key) const {
+  const auto found = FindLatest(token);
+  if (found == history_.cend()) return false;
+  key = found->enclosing;
+  return true;
+}
+
+Token MarkupStateStore::InnermostOf(ChainKey key) {
+  return key->token;
+}
+
+MarkupStateStore::ChainKey MarkupStateStore::EnclosingOf(ChainKey key) {
+  return key->enclosing;
+}
+
+bool MarkupStateStore::Contains(ChainKey key, Token element) {
+  for (; key != nullptr; key = key->enclosing) {
+    if (SerialOf(key->token) == SerialOf(element)) return true;
+  }
+  return false;
 }
 
 bool MarkupStateStore::GetOpenChain(Token token, std::vector<Token>& chain) const {
@@ -225,13 +311,10 @@ void MarkupStateStore::RemoveClosedPairs(std::vector<Token>& tokens) const {
 
 std::vector<Token> MarkupStateStore::TokensSinceSentenceEnd(Token token) const {
   std::vector<Token> tokens;
-  auto it = FindLatest(token);
-  if (it == history_.cend()) return tokens;
-  while (it != history_.cbegin()) {
-    --it;
-    if (TypeOf(it->token) == token_type::kEndOfSentence) break;
-    tokens.push_back(it->token);
-  }
+  VisitBackFrom(token, [&](Token earlier) {
+    tokens.push_back(earlier);
+    return true;
+  });
   std::reverse(tokens.begin(), tokens.end());
   return tokens;
 }
@@ -266,7 +349,9 @@ void MarkupStateStore::LoadContext(const std::vector<std::u16string>& strings) {
   end_tags_.clear();
   implied_closers_.clear();
   attachments_.clear();
-  reopened_.clear();
+  elements_.clear();
+  forgotten_ = 0;
+  unwalked_.clear();
   pending_ = MakeToken(0, SerialOf(pending_));
   current_ = nullptr;
   std::vector<Token> loaded;
@@ -292,6 +377,14 @@ void MarkupStateStore::LoadContext(const std::vector<std::u16string>& strings) {
     }
   }
   Add(allocator_->NewToken(token_type::kEndOfSentence));
+}
+
+void MarkupStateStore::ForgetBefore(Token end) {
+  const auto found = FindLatest(end);
+  if (found == history_.cend()) return;
+  const auto count = static_cast<std::size_t>(found - history_.cbegin());
+  history_.erase(history_.cbegin(), found);
+  forgotten_ += count;
 }
 
 }  // namespace pellam::chain

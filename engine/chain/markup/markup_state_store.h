@@ -9,17 +9,24 @@
 // element that had none of its own, and attaches markup that encloses no
 // text to the next non-blank token so that it is not lost.
 //
+// Each recorded token knows its open chain as a link to the innermost open
+// element's record, so a question about one token or one end tag takes time
+// in proportion to what it changes, not to the depth of the nesting.
+//
 // Borrows markup tags, text store and allocator. Used only by the thread
-// that steps its chain. Grows with every recorded token until destroyed or
-// LoadContext; tokens whose texts the store lacks open and close nothing.
+// that steps its chain. The records of tokens are kept until ForgetBefore
+// lets go of a written sentence's, those of elements until the store is
+// destroyed or LoadContext; tokens whose texts the store lacks open and
+// close nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <list>
+#include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/chain/markup/markup_tags.h"
@@ -29,7 +36,13 @@
 namespace pellam::chain {
 
 class MarkupStateStore {
+  struct Record;
+
  public:
+  // Names one open chain: tokens whose keys are equal have equal open chains.
+  // Valid while the store lives and until LoadContext; null: the empty chain.
+  using ChainKey = const Record*;
+
   MarkupStateStore(const MarkupTags* tags, TokenTextStore* store, TokenAllocator* allocator);
   MarkupStateStore(const MarkupStateStore&) = delete;
   MarkupStateStore& operator=(const MarkupStateStore&) = delete;
@@ -39,6 +52,19 @@ class MarkupStateStore {
   // The tokens of the elements open when `token` arrived, outermost first,
   // the token itself excluded; false (and empty) when it was never recorded.
   bool GetOpenChain(Token token, std::vector<Token>& chain) const;
+  // The key of that chain; false when `token` was never recorded.
+  bool GetOpenChainKey(Token token, ChainKey& key) const;
+  // The tokens of a chain, outermost first.
+  std::vector<Token> ChainOf(ChainKey key) const;
+  // The innermost element of a chain, and the chain around it.
+  static Token InnermostOf(ChainKey key);
+  static ChainKey EnclosingOf(ChainKey key);
+  // Whether `element` is one of the chain's elements.
+  static bool Contains(ChainKey key, Token element);
+  // The chain two chains share, and the tokens of each below it, outermost
+  // first.
+  static ChainKey Diverge(ChainKey from, ChainKey to, std::vector<Token>& from_only,
+                          std::vector<Token>& to_only);
   // The end tag recorded as closing a start tag.
   bool GetTokenState(Token start_tag, Token& end_tag) const;
   // The end tag of an enclosing element that closed `start_tag`, when the
@@ -53,6 +79,16 @@ class MarkupStateStore {
   void RemoveClosedPairs(std::vector<Token>& tokens) const;
   // The tokens recorded before `token`, back to the last "EndOfSentence".
   std::vector<Token> TokensSinceSentenceEnd(Token token) const;
+  // Calls `visit` with those tokens, latest first, until it returns false.
+  template <typename Visit>
+  void VisitBackFrom(Token token, Visit visit) const {
+    auto it = FindLatest(token);
+    if (it == history_.cend()) return;
+    while (it != history_.cbegin()) {
+      --it;
+      if (TypeOf(it->token) == token_type::kEndOfSentence || !visit(it->token)) return;
+    }
+  }
   // The open chain of the current element and the element itself, then an
   // empty "Word" unless markup waits for attachment.
   std::vector<Token> GetOpenElements();
@@ -60,13 +96,35 @@ class MarkupStateStore {
   std::vector<std::u16string> SerializeOpenElements();
   // Rebuilds the state from strings made by SerializeOpenElements.
   void LoadContext(const std::vector<std::u16string>& strings);
+  // Lets go of the records of the tokens recorded before the sentence end
+  // `end`: nothing is asked about them any more (GetOpenChain and
+  // TokensSinceSentenceEnd no longer know them). The elements they opened
+  // are kept, with what is known of their ends and attachments.
+  void ForgetBefore(Token end);
 
  private:
+  // An element: its start token, the element it was opened in.
   struct Record {
     Token token;
     const Record* enclosing;
+    // Records in the chain, this one included.
+    std::size_t depth;
   };
-  using History = std::list<Record>;
+  // A recorded token, the element it arrived in, and the element it opened.
+  struct Entry {
+    Token token;
+    const Record* enclosing;
+    const Record* opened;
+  };
+  using History = std::deque<Entry>;
+  // Opens an element of `token` inside the current one.
+  const Record* Open(Token token);
+  // Whether a record ends the walk back of AttachEmptyMarkup: a sentence end
+  // or text.
+  static bool EndsEmptyMarkupWalk(Token token);
+  // Whether a walk back of AttachEmptyMarkup may still change what is
+  // attached to or at `token`, already walked over once.
+  bool MayAttachAgain(Token token) const;
 
   std::u16string_view TextOf(Token token) const;
   // The markup kind of a token with a stored markup text.
@@ -74,8 +132,10 @@ class MarkupStateStore {
   bool IsOpeningStartTag(Token token) const;
   bool IsStructural(Token token) const;
   bool IsBlank(Token token) const;
-  const Record* Append(Token token);
+  void Append(Token token, const Record* opened = nullptr);
   History::const_iterator FindLatest(Token token) const;
+  // The history entry at an absolute position.
+  History::const_iterator At(std::size_t position) const;
   void HandleEndTag(Token end_tag);
   // Whether an element open inside one that `end_text` closes goes on
   // outside it.
@@ -86,20 +146,30 @@ class MarkupStateStore {
   // Attaches `token` (at `at`) to the first non-blank token after it, or
   // makes it pending.
   void AttachToNext(History::const_iterator at);
-  std::vector<Token> ChainOf(const Record* record) const;
 
   const MarkupTags* tags_;
   TokenTextStore* store_;
   History history_;
-  // The latest record of each serial in the history, so that a look-up
-  // does not walk the whole document.
-  std::unordered_map<std::uint32_t, History::const_iterator> latest_;
-  std::map<std::uint32_t, Token> end_tags_;
-  std::map<std::uint32_t, Token> implied_closers_;
-  std::map<std::uint32_t, Token> attachments_;
-  // Elements that go on past the end of an element they were opened in,
-  // recorded again outside it; not part of the history.
-  std::list<Record> reopened_;
+  // Entries let go of by ForgetBefore: the absolute position of the first
+  // entry in the history.
+  std::size_t forgotten_ = 0;
+  // The absolute position in the history of the latest entry of each serial,
+  // plus one (0: none), in pages of consecutive serials made when first
+  // needed, so that a look-up does not walk the whole document.
+  static constexpr std::size_t kPageBits = 12;
+  using LatestPage = std::array<std::uint32_t, std::size_t{1} << kPageBits>;
+  std::vector<std::unique_ptr<LatestPage>> latest_;
+  std::map<Serial, Token> end_tags_;
+  std::map<Serial, Token> implied_closers_;
+  std::map<Serial, Token> attachments_;
+  // Every element opened, and those that went on past the end of an element
+  // they were opened in, opened again outside it; they stay where they are.
+  std::deque<Record> elements_;
+  // The absolute positions of the entries since the last one that ends the
+  // walk of AttachEmptyMarkup that a walk may still have to look at, oldest
+  // first: those not walked over yet, and opening start tags whose end is
+  // not known yet.
+  std::vector<std::size_t> unwalked_;
   Token pending_ = 0;
   const Record* current_ = nullptr;
   TokenAllocator* allocator_;

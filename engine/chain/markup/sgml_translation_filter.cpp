@@ -59,6 +59,7 @@ Token SGMLTranslationFilter::Produce() {
 
 void SGMLTranslationFilter::SetStateStore(const MarkupStateStore* tracker) {
   tracker_ = tracker;
+  preformatted_.clear();
 }
 
 bool SGMLTranslationFilter::StaysInPlace(Token token) const {
@@ -68,15 +69,32 @@ bool SGMLTranslationFilter::StaysInPlace(Token token) const {
 }
 
 bool SGMLTranslationFilter::IsPreformatted(Token token) const {
-  if (tracker_ == nullptr || TypeOf(token) == token_type::kNoTranslate) return false;
-  std::vector<Token> open;
-  if (!tracker_->GetOpenChain(token, open)) return false;
-  return std::any_of(open.begin(), open.end(), [&](Token element) {
+  MarkupStateStore::ChainKey key = nullptr;
+  if (tracker_ == nullptr || TypeOf(token) == token_type::kNoTranslate ||
+      !tracker_->GetOpenChainKey(token, key))
+    return false;
+  // A chain is preformatted when its innermost element is or the chain around
+  // it is: each chain is looked at once.
+  std::vector<MarkupStateStore::ChainKey> unknown;
+  bool inside = false;
+  for (; key != nullptr; key = MarkupStateStore::EnclosingOf(key)) {
+    if (const auto found = preformatted_.find(key); found != preformatted_.end()) {
+      inside = found->second;
+      break;
+    }
+    unknown.push_back(key);
+  }
+  for (auto it = unknown.rbegin(); it != unknown.rend(); ++it) {
+    const Token element = MarkupStateStore::InnermostOf(*it);
     const std::u16string_view markup = store_->Text(element);
-    return MarkupTags::IsMarkupToken(element) &&
-           std::any_of(std::begin(kPreformatted), std::end(kPreformatted),
-                       [&](std::u16string_view name) { return tags_->IsElement(markup, name); });
-  });
+    inside =
+        inside ||
+        (MarkupTags::IsMarkupToken(element) &&
+         std::any_of(std::begin(kPreformatted), std::end(kPreformatted),
+                     [&](std::u16string_view name) { return tags_->IsElement(markup, name); }));
+    preformatted_.emplace(*it, inside);
+  }
+  return inside;
 }
 
 SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
@@ -132,7 +150,8 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
       run += store_->Text(core[end]);
     // An engine may write white space its own way: in preformatted text
     // anything but a single space between words stays as it is.
-    if (run != u" " && IsPreformatted(core[i])) std::fill(kept.begin() + i, kept.begin() + end, true);
+    if (run != u" " && IsPreformatted(core[i]))
+      std::fill(kept.begin() + i, kept.begin() + end, true);
     i = end;
   }
   for (std::size_t i = 0; i < core.size(); ++i) {
@@ -168,19 +187,26 @@ Token SGMLTranslationFilter::MakeWordToken(std::u16string_view text) {
 
 bool SGMLTranslationFilter::MarkupChangesWithin(const std::vector<Token>& sources) const {
   if (tracker_ == nullptr || sources.size() < 2) return false;
-  std::vector<Token> first;
-  tracker_->GetOpenChain(sources.front(), first);
-  std::vector<Token> chain;
+  // A token the tracker did not record stands in the empty chain.
+  const auto chain_at = [this](Token token) {
+    MarkupStateStore::ChainKey key = nullptr;
+    return tracker_->GetOpenChainKey(token, key) ? key : nullptr;
+  };
+  const MarkupStateStore::ChainKey first = chain_at(sources.front());
+  std::vector<Token> first_only;
+  std::vector<Token> only;
+  std::vector<Token> attached;
   bool changes = false;
   for (auto it = sources.begin() + 1; it != sources.end(); ++it) {
     if (store_->Text(*it).empty()) return false;
     if (changes) continue;
-    if (tracker_->GetAttachmentChain(*it, chain)) {
+    if (tracker_->GetAttachmentChain(*it, attached)) {
       changes = true;
       continue;
     }
-    tracker_->GetOpenChain(*it, chain);
-    if (!std::equal(chain.begin(), chain.end(), first.begin(), first.end(),
+    // Below the chain both share, the elements must be the same.
+    MarkupStateStore::Diverge(first, chain_at(*it), first_only, only);
+    if (!std::equal(only.begin(), only.end(), first_only.begin(), first_only.end(),
                     [](Token a, Token b) { return SerialOf(a) == SerialOf(b); }))
       changes = true;
   }

@@ -33,6 +33,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/chain/filter.h"
@@ -98,6 +99,8 @@ class SGMLTranslationFilter : public Filter {
   WordAnnotationStore* annotations_;
   const MarkupTags* tags_;
   const MarkupStateStore* tracker_ = nullptr;
+  // Whether each open chain asked about is inside a preformatted element.
+  mutable std::unordered_map<MarkupStateStore::ChainKey, bool> preformatted_;
   TokenQueue output_;
 };
 

@@ -2,16 +2,20 @@
 
 namespace pellam::chain {
 
-void WordAnnotationStore::Store(std::uint32_t key, const std::vector<WordAnnotation>& annotations) {
+void WordAnnotationStore::Store(Serial key, const std::vector<WordAnnotation>& annotations) {
   entries_.erase(key);
   entries_.emplace(key, annotations);
 }
 
-bool WordAnnotationStore::Find(std::uint32_t key, std::vector<WordAnnotation>& annotations) const {
+bool WordAnnotationStore::Find(Serial key, std::vector<WordAnnotation>& annotations) const {
   const auto found = entries_.find(key);
   if (found == entries_.end()) return false;
   annotations = found->second;
   return true;
+}
+
+void WordAnnotationStore::Remove(Serial key) {
+  entries_.erase(key);
 }
 
 }  // namespace pellam::chain

@@ -40,14 +40,16 @@ class WordAnnotationStore {
   // Replaces whatever `key` held by a copy of `annotations` (an empty list
   // is stored too). On allocation failure an earlier entry of `key` is gone
   // and nothing new is stored.
-  void Store(std::uint32_t key, const std::vector<WordAnnotation>& annotations);
+  void Store(Serial key, const std::vector<WordAnnotation>& annotations);
 
   // Replaces `annotations` with a copy of `key`'s list and returns true;
   // false, with `annotations` untouched, when nothing was stored under `key`.
-  [[nodiscard]] bool Find(std::uint32_t key, std::vector<WordAnnotation>& annotations) const;
+  [[nodiscard]] bool Find(Serial key, std::vector<WordAnnotation>& annotations) const;
+  // Forgets what `key` held.
+  void Remove(Serial key);
 
  private:
-  std::map<std::uint32_t, std::vector<WordAnnotation>> entries_;
+  std::map<Serial, std::vector<WordAnnotation>> entries_;
 };
 
 }  // namespace pellam::chain

@@ -50,6 +50,7 @@ HTMLAnnotator::HTMLAnnotator(Producer* upstream, const MarkupTags* tags, TokenAl
 
 void HTMLAnnotator::SetStartState(std::vector<Token> tokens) {
   current_state_ = std::move(tokens);
+  current_key_.reset();
   if (!current_state_.empty() && !ParsesAsMarkup(current_state_.back())) current_state_.pop_back();
 }
 
@@ -85,11 +86,13 @@ void HTMLAnnotator::Refill() {
   std::copy_if(sentence_output_.begin(), sentence_output_.end(), std::back_inserter(output_),
                [&](Token token) { return !IsPreservedReference(token); });
   sentence_output_.clear();
+  // Nothing asks about the tokens of a rebuilt sentence again.
+  if (TypeOf(end) == token_type::kEndOfSentence) tracker_->ForgetBefore(end);
 }
 
 void HTMLAnnotator::KeepMarkupBeforeLeadingSpace(Token end) {
   const std::vector<Token> recorded = tracker_->TokensSinceSentenceEnd(end);
-  std::map<std::uint32_t, std::size_t> position;
+  std::map<Serial, std::size_t> position;
   for (std::size_t i = 0; i < recorded.size(); ++i) position.emplace(SerialOf(recorded[i]), i);
   for (auto space = sentence_output_.begin(); space != sentence_output_.end(); ++space) {
     if (ParsesAsMarkup(*space)) continue;
@@ -130,14 +133,18 @@ void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {
     pending_.pop_front();
   }
   // Where each element is last needed among the sentence's tokens.
-  last_use_.clear();
+  chain_uses_.clear();
   for (std::size_t i = 0; i < pending_.size(); ++i) {
     Token source = pending_[i];
     if (ParsesAsMarkup(source) || EndsSentence(source)) continue;
     FindSourceOfWord(annotations, source, source);
-    std::vector<Token> state;
-    if (!tracker_->GetOpenChain(source, state)) continue;
-    for (const Token open : state) last_use_[SerialOf(open)] = i;
+    MarkupStateStore::ChainKey key;
+    if (!tracker_->GetOpenChainKey(source, key)) continue;
+    if (!chain_uses_.empty() && chain_uses_.back().key == key) {
+      chain_uses_.back().last = i;
+    } else {
+      chain_uses_.push_back({key, i});
+    }
   }
   position_ = 0;
   bool first = true;
@@ -149,11 +156,10 @@ void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {
       // What stands before the first word keeps the markup the sentence
       // starts in.
       const std::vector<Token> recorded = tracker_->TokensSinceSentenceEnd(end);
-      std::vector<Token> state;
-      if (!recorded.empty() && tracker_->GetOpenChain(recorded.front(), state)) Transition(state);
+      if (!recorded.empty()) TransitionToChainAt(recorded.front());
       for (const Token lead : leading) {
         // White space passed on untranslated keeps its own markup.
-        if (tracker_->GetOpenChain(lead, state)) Transition(state);
+        TransitionToChainAt(lead);
         EmitToken(lead, annotations);
       }
     }
@@ -162,13 +168,12 @@ void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {
     EmitToken(token, annotations);
     if (SerialOf(token) == SerialOf(end)) break;
   }
-  last_use_.clear();
+  chain_uses_.clear();
 }
 
 void HTMLAnnotator::ProcessRemainder(Token end) {
-  std::vector<Token> state;
-  if (tracker_->GetOpenChain(pending_.front(), state)) Transition(state);
-  std::set<std::uint32_t> passed;
+  TransitionToChainAt(pending_.front());
+  std::set<Serial> passed;
   for (; SerialOf(pending_.front()) != SerialOf(end); pending_.pop_front()) {
     const Token token = pending_.front();
     if (AlreadyEmitted(token)) continue;
@@ -176,14 +181,16 @@ void HTMLAnnotator::ProcessRemainder(Token end) {
     passed.insert(SerialOf(token));
   }
   pending_.pop_front();
+  if (current_key_.has_value()) current_state_ = tracker_->ChainOf(*current_key_);
   // Elements whose end tags were passed on are closed, and so are those the
   // input closed by them; the end of input closes the rest.
-  std::erase_if(current_state_, [&](Token open) {
+  const auto closed = std::erase_if(current_state_, [&](Token open) {
     Token closing;
     return (tracker_->GetTokenState(open, closing) || tracker_->GetImpliedCloser(open, closing)) &&
            passed.contains(SerialOf(closing));
   });
-  if (tracker_->GetOpenChain(end, state)) Transition(state);
+  if (closed != 0) current_key_.reset();
+  TransitionToChainAt(end);
   sentence_output_.push_back(end);
 }
 
@@ -197,7 +204,7 @@ bool HTMLAnnotator::FindSourceOfWord(const Annotations& annotations, Token token
     // A word split into one target token per source token maps them in pairs.
     const auto index = static_cast<std::size_t>(found - word.target_tokens.begin());
     source = word.target_tokens.size() == word.source_tokens.size() ? word.source_tokens[index]
-                                                                     : word.source_tokens.front();
+                                                                    : word.source_tokens.front();
     return true;
   }
   return false;
@@ -207,29 +214,65 @@ void HTMLAnnotator::SwitchMarkupFor(Token token, const Annotations& annotations)
   Token source = token;
   if (TypeOf(token) != token_type::kEOF && TypeOf(token) != token_type::kEndOfSentence)
     FindSourceOfWord(annotations, token, source);
-  std::vector<Token> state;
-  if (tracker_->GetOpenChain(source, state)) Transition(state);
+  TransitionToChainAt(source);
+}
+
+void HTMLAnnotator::TransitionToChainAt(Token token) {
+  MarkupStateStore::ChainKey key;
+  if (!tracker_->GetOpenChainKey(token, key)) return;
+  // Most tokens stand in the chain of the one before them.
+  if (current_key_ == key) return;
+  if (!current_key_.has_value()) {
+    if (Transition(tracker_->ChainOf(key))) current_key_ = key;
+    return;
+  }
+  // From one chain of the tracker to another only what lies below the chain
+  // they share changes.
+  std::vector<Token> current;
+  std::vector<Token> next;
+  const MarkupStateStore::ChainKey common =
+      MarkupStateStore::Diverge(*current_key_, key, current, next);
+  std::optional<std::vector<Token>> merged = Switch(OpenState(current), OpenState(next));
+  if (!merged) {
+    current_key_ = key;
+    return;
+  }
+  std::vector<Token> state = tracker_->ChainOf(common);
+  state.insert(state.end(), merged->begin(), merged->end());
+  current_state_ = OpenState(std::move(state));
+  current_key_.reset();
+}
+
+bool HTMLAnnotator::NeededLater(Token open) const {
+  return std::any_of(chain_uses_.begin(), chain_uses_.end(), [&](const ChainUse& use) {
+    return use.last > position_ && MarkupStateStore::Contains(use.key, open);
+  });
 }
 
 std::vector<Token> HTMLAnnotator::OpenState(std::vector<Token> tokens) const {
   tracker_->RemoveClosedPairs(tokens);
-  std::sort(tokens.begin(), tokens.end(), BySerial);
+  if (!std::is_sorted(tokens.begin(), tokens.end(), BySerial))
+    std::sort(tokens.begin(), tokens.end(), BySerial);
   return tokens;
 }
 
-void HTMLAnnotator::Transition(const std::vector<Token>& state) {
-  const std::vector<Token> current = OpenState(current_state_);
-  std::vector<Token> next = OpenState(state);
+bool HTMLAnnotator::Transition(const std::vector<Token>& state) {
+  std::optional<std::vector<Token>> merged = Switch(OpenState(current_state_), OpenState(state));
+  current_state_ = merged ? std::move(*merged) : state;
+  current_key_.reset();
+  return !merged;
+}
+
+std::optional<std::vector<Token>> HTMLAnnotator::Switch(const std::vector<Token>& current,
+                                                        std::vector<Token> next) {
   std::vector<Token> to_close = Difference(current, next);
   // An element whose words the engine moved apart stays open over the words
   // between them rather than being closed and opened again, when what opens
   // inside it nests there (comes after it in the source).
   bool keeps = false;
   std::vector<Token> kept;
-  std::copy_if(to_close.begin(), to_close.end(), std::back_inserter(kept), [&](Token open) {
-    const auto found = last_use_.find(SerialOf(open));
-    return found != last_use_.end() && found->second > position_;
-  });
+  std::copy_if(to_close.begin(), to_close.end(), std::back_inserter(kept),
+               [&](Token open) { return NeededLater(open); });
   if (!kept.empty()) {
     // The elements under the innermost kept one stay open too.
     std::vector<Token> under;
@@ -247,7 +290,7 @@ void HTMLAnnotator::Transition(const std::vector<Token>& state) {
   }
   // End tags of the source that this transition writes: an element the
   // input closed by one of them, without an end tag of its own, gets none.
-  std::set<std::uint32_t> closers;
+  std::set<Serial> closers;
   for (const Token open : to_close) {
     Token end_tag;
     if (tracker_->GetTokenState(open, end_tag)) closers.insert(SerialOf(end_tag));
@@ -268,7 +311,8 @@ void HTMLAnnotator::Transition(const std::vector<Token>& state) {
     EmitToken(end_tag, {});
   }
   for (const Token open : Difference(next, current)) EmitToken(open, {});
-  current_state_ = keeps ? next : state;
+  if (!keeps) return std::nullopt;
+  return next;
 }
 
 bool HTMLAnnotator::AlreadyEmitted(Token token) {
@@ -287,10 +331,10 @@ void HTMLAnnotator::EmitAttachedMarkup(Token token, const Annotations& annotatio
   Token carrier = token;
   MarkupKind kind = MarkupKind::kReference;
   if (ParsesAsMarkup(token, &kind)) {
-    std::vector<Token> chain;
+    MarkupStateStore::ChainKey chain = nullptr;
     Token end_tag;
-    if (kind == MarkupKind::kEndTag && tracker_->GetOpenChain(token, chain) && !chain.empty() &&
-        tracker_->GetTokenState(chain.back(), end_tag))
+    if (kind == MarkupKind::kEndTag && tracker_->GetOpenChainKey(token, chain) &&
+        chain != nullptr && tracker_->GetTokenState(MarkupStateStore::InnermostOf(chain), end_tag))
       carrier = end_tag;
   } else {
     FindSourceOfWord(annotations, token, carrier);
@@ -304,11 +348,11 @@ void HTMLAnnotator::EmitAttachedMarkup(Token token, const Annotations& annotatio
   // much is taken from the end of the white space the translation wrote
   // before the carrier.
   std::size_t after = 0;
-  const std::vector<Token> before_carrier = tracker_->TokensSinceSentenceEnd(carrier);
-  for (auto it = before_carrier.rbegin(); it != before_carrier.rend(); ++it) {
-    if (!IsBlankText(*it)) break;
-    after += store_->Text(*it).size();
-  }
+  tracker_->VisitBackFrom(carrier, [&](Token earlier) {
+    if (!IsBlankText(earlier)) return false;
+    after += store_->Text(earlier).size();
+    return true;
+  });
   auto place = sentence_output_.end();
   while (after > 0 && place != sentence_output_.begin() && IsBlankText(*(place - 1))) {
     const std::u16string text(store_->Text(*(place - 1)));
@@ -351,7 +395,7 @@ void HTMLAnnotator::AddUnemittedMarkup(Token end) {
     return std::any_of(text.begin(), text.end(), [](char16_t c) { return !IsSpace(c); });
   };
   // Where each recorded token stands in the sentence's source.
-  std::map<std::uint32_t, std::size_t> position;
+  std::map<Serial, std::size_t> position;
   for (std::size_t i = 0; i < recorded.size(); ++i) position.emplace(SerialOf(recorded[i]), i);
   const auto recorded_between = [&](Token token, std::size_t from, std::size_t to) {
     const auto found = position.find(SerialOf(token));

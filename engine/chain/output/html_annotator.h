@@ -22,12 +22,14 @@
 // carries it to the output, so it is written once.
 //
 // Borrows upstream, markup tags, allocator, store, annotation store and
-// tracker. Runs on the thread that steps its chain; one sentence per refill.
+// tracker, which it lets forget each sentence it has rebuilt. Runs on the
+// thread that steps its chain; one sentence per refill.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -60,7 +62,17 @@ class HTMLAnnotator final : public Filter {
   // one paired with it when the word has one target token per source token.
   bool FindSourceOfWord(const Annotations& annotations, Token token, Token& source) const;
   void SwitchMarkupFor(Token token, const Annotations& annotations);
-  void Transition(const std::vector<Token>& state);
+  // Transition to the chain open at `token`, when the tracker recorded it.
+  void TransitionToChainAt(Token token);
+  // Moves the open markup to `state`; true when current_state_ is then
+  // `state` as it is.
+  bool Transition(const std::vector<Token>& state);
+  // Writes the tags that move the open markup from `current` to `next` (both
+  // as OpenState gives them); the markup then open when it is not `next`.
+  std::optional<std::vector<Token>> Switch(const std::vector<Token>& current,
+                                           std::vector<Token> next);
+  // Whether a token after the one at hand in the sentence is inside `open`.
+  bool NeededLater(Token open) const;
   // Whether `token` is an empty element, a declaration, a reference or of
   // type 0 that was emitted before; else remembers it.
   bool AlreadyEmitted(Token token);
@@ -86,12 +98,20 @@ class HTMLAnnotator final : public Filter {
   std::vector<Token> sentence_output_;
   TokenQueue output_;
   std::vector<Token> current_state_;
-  std::set<std::uint32_t> emitted_;
+  std::set<Serial> emitted_;
   // Serials of the tokens written as parts of attachment chains.
-  std::set<std::uint32_t> attached_emitted_;
-  // While a sentence is rebuilt: the index among its tokens of the last one
-  // inside each element (by serial), and the index of the token at hand.
-  std::map<std::uint32_t, std::size_t> last_use_;
+  std::set<Serial> attached_emitted_;
+  // The tracker's chain open in the output, when the open markup is one of
+  // them unchanged; current_state_ is then not kept up to date.
+  std::optional<MarkupStateStore::ChainKey> current_key_;
+  // While a sentence is rebuilt: its tokens' open chains, one per run of
+  // tokens in the same chain with the index of the run's last token, and the
+  // index of the token at hand.
+  struct ChainUse {
+    MarkupStateStore::ChainKey key;
+    std::size_t last;
+  };
+  std::vector<ChainUse> chain_uses_;
   std::size_t position_ = 0;
 };
 

@@ -3,8 +3,8 @@
 // included), keyed by the sentence's end token, so that the terminal consumer
 // can rebuild the source text of a translated sentence and measure it.
 //
-// One database belongs to one chain on one thread: no lock. Lists are kept
-// until the database is destroyed.
+// One database belongs to one chain on one thread: no lock. The terminal
+// consumer removes a sentence's list once it has written the sentence.
 #pragma once
 
 #include <vector>

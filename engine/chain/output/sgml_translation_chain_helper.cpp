@@ -6,8 +6,10 @@ namespace pellam::chain {
 
 SGMLTranslationChainHelper::SGMLTranslationChainHelper(IUnknown* source, IUnknown* sink,
                                                        IUnknown* progress,
-                                                       std::vector<std::u16string> context)
-    : source_(source),
+                                                       std::vector<std::u16string> context,
+                                                       Serial last_serial)
+    : allocator_(last_serial),
+      source_(source),
       context_(std::move(context)),
       head_(source, &allocator_, false),
       consumer_(sink, nullptr, &store_, progress) {

@@ -33,8 +33,11 @@ namespace pellam::chain {
 class SGMLTranslationChainHelper {
  public:
   // Raises HresultException for a null source or one that is no source.
+  // `last_serial`: the last token serial the chain may issue; a document
+  // that needs more makes Run raise TokenSerialsExhausted.
   SGMLTranslationChainHelper(IUnknown* source, IUnknown* sink, IUnknown* progress,
-                             std::vector<std::u16string> context);
+                             std::vector<std::u16string> context,
+                             Serial last_serial = TokenAllocator::kLastSerial);
   virtual ~SGMLTranslationChainHelper();
   SGMLTranslationChainHelper(const SGMLTranslationChainHelper&) = delete;
   SGMLTranslationChainHelper& operator=(const SGMLTranslationChainHelper&) = delete;

@@ -74,6 +74,9 @@ void TerminalConsumerFromITranslationSink::FlushSentence(const std::vector<Token
     const Bstr data(text);
     Raise(plain_sink_->WriteCharacters(data.Get()));
   }
+  const Token end = tokens.back();
+  if (sentences_ != nullptr) sentences_->Remove(end);
+  if (annotations_ != nullptr) annotations_->Remove(SerialOf(end));
   characters_consumed_ = CharactersConsumed();
   NoteProgress();
 }

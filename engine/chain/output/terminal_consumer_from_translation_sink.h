@@ -49,10 +49,10 @@ class TerminalConsumerFromITranslationSink : public TerminalConsumer {
     references_ = references;
   }
   void SetNoTranslateDatabase(const CompoundTokenDatabase* regions) { regions_ = regions; }
-  void SetAnnotationStore(const WordAnnotationStore* annotations) { annotations_ = annotations; }
-  void SetSentenceTokensDatabase(const SentenceTokensDatabase* sentences) {
-    sentences_ = sentences;
-  }
+  // The sentence and word records of a sentence are removed once the
+  // sentence is written: nothing asks for them again.
+  void SetAnnotationStore(WordAnnotationStore* annotations) { annotations_ = annotations; }
+  void SetSentenceTokensDatabase(SentenceTokensDatabase* sentences) { sentences_ = sentences; }
 
   // Writes every sentence of the input and returns false at its end.
   bool Step() override;
@@ -72,7 +72,7 @@ class TerminalConsumerFromITranslationSink : public TerminalConsumer {
     std::int32_t start;
     std::int32_t length;
   };
-  using OffsetMap = std::map<std::uint32_t, Span>;
+  using OffsetMap = std::map<Serial, Span>;
 
   void FlushSentence(const std::vector<Token>& tokens);
   void AppendTokenTexts(const std::vector<Token>& tokens, std::u16string& text,
@@ -91,8 +91,8 @@ class TerminalConsumerFromITranslationSink : public TerminalConsumer {
   std::int32_t characters_consumed_ = 0;
   const CompoundTokenDatabase* references_ = nullptr;
   const CompoundTokenDatabase* regions_ = nullptr;
-  const WordAnnotationStore* annotations_ = nullptr;
-  const SentenceTokensDatabase* sentences_ = nullptr;
+  WordAnnotationStore* annotations_ = nullptr;
+  SentenceTokensDatabase* sentences_ = nullptr;
 };
 
 }  // namespace pellam::chain

@@ -57,6 +57,7 @@ void ProducerFromITranslationSource::Fill() {
   }
   const bool converted =
       next_break_ < chunk_breaks_.size() && chunk_breaks_[next_break_].first == position_;
+  std::size_t length = 1;
   if (converted || dropped_lf_) {
     std::u16string delivered = dropped_lf_ ? u"\n" : u"";
     if (!converted) {
@@ -67,11 +68,17 @@ void ProducerFromITranslationSource::Fill() {
     if (converted && chunk_breaks_[next_break_ - 1].second) ++extra_delivered_;
     delivered_.emplace(consumed_, std::move(delivered));
     dropped_lf_ = false;
+  } else {
+    // A run of characters delivered as they are, up to the next converted
+    // line break.
+    const std::size_t end =
+        next_break_ < chunk_breaks_.size() ? chunk_breaks_[next_break_].first : chunk_.size();
+    length = end - position_;
   }
-  char16_t c = chunk_[position_++];
-  ++consumed_;
   Token word = allocator_->NewToken(token_type::kWord);
-  store_->Set(word, std::u16string_view(&c, 1));
+  store_->Set(word, std::u16string_view(chunk_).substr(position_, length));
+  position_ += length;
+  consumed_ += static_cast<std::int64_t>(length);
   pending_.push_back(word);
   if (sentence_mode_ && position_ == chunk_.size())
     pending_.push_back(allocator_->NewToken(token_type::kEndOfSentence));

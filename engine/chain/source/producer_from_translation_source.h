@@ -1,5 +1,6 @@
-// The head of the markup chain over a client's source object: one "Word"
-// token per character, its text the character, then "EOF" tokens at the end
+// The head of the markup chain over a client's source object: "Word" tokens
+// whose texts are the source's characters in runs (a converted line break
+// is a run of its own), then "EOF" tokens at the end
 // of the input (the source is asked again at each further Produce). In
 // sentence mode each piece the source returns is followed by an
 // "EndOfSentence" token. Line breaks arrive as LF: CR LF and a lone CR
@@ -38,7 +39,7 @@ class ProducerFromITranslationSource : public Producer {
 
   void SetSentenceMode(bool on) { sentence_mode_ = on; }
   void RequestStop() { stop_.store(true, std::memory_order_relaxed); }
-  // Characters handed out as tokens so far (line breaks counted after
+  // Characters handed out in tokens so far (line breaks counted after
   // conversion).
   [[nodiscard]] std::int64_t CharactersConsumed() const { return consumed_; }
   // The characters the client delivered for those handed out so far.

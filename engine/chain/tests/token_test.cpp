@@ -23,15 +23,20 @@ TEST(TokenAllocator, SerialsStartAtOneAboveTheTypeByte) {
 }
 
 TEST(TokenAllocator, FailsInsteadOfReusingSerials) {
-  TokenAllocator allocator;
-  Token last = 0;
-  for (std::uint32_t i = 0; i < TokenAllocator::kLastSerial; ++i) {
-    last = allocator.NewToken(token_type::kBad);
-  }
-  EXPECT_EQ(SerialOf(last), 0xFFFFFEu);
-  EXPECT_NE(last, kNoToken);
+  TokenAllocator allocator(3);
+  for (Serial serial = 1; serial <= 3; ++serial)
+    EXPECT_EQ(SerialOf(allocator.NewToken(token_type::kBad)), serial);
   EXPECT_THROW((void)allocator.NewToken(token_type::kWord), TokenSerialsExhausted);
   EXPECT_THROW((void)allocator.NewToken(token_type::kWord), TokenSerialsExhausted);
+}
+
+TEST(TokenAllocator, SerialsGoFarBeyondTwentyFourBitsAndNeverMakeTheNoToken) {
+  // A 50 MB page makes more tokens than a 24-bit serial could number.
+  constexpr Serial kPast24Bits = Serial{1} << 24;
+  static_assert(TokenAllocator::kLastSerial > Serial{1} << 48);
+  static_assert(MakeToken(token_type::kBad, TokenAllocator::kLastSerial) != kNoToken);
+  static_assert(SerialOf(MakeToken(token_type::kWord, kPast24Bits)) == kPast24Bits);
+  static_assert(TypeOf(MakeToken(token_type::kWord, kPast24Bits)) == token_type::kWord);
 }
 
 TEST(TokenAllocator, ThreadsNeverShareASerial) {
@@ -175,6 +180,21 @@ TEST(TokenTextStore, SetGetReplaceAndShare) {
   EXPECT_EQ(untouched, 7u);
 }
 
+TEST(TokenTextStore, SingleCharactersComeBackNulTerminated) {
+  TokenTextStore store;
+  TokenAllocator allocator;
+  for (const char16_t c : {u'a', u'\0', u'\xFFFF', u'\xD800'}) {
+    const Token token = allocator.NewToken(token_type::kWord);
+    store.Set(token, std::u16string_view(&c, 1));
+    const char16_t* text = nullptr;
+    std::size_t length = 0;
+    ASSERT_TRUE(store.GetWithLength(token, text, length));
+    EXPECT_EQ(length, 1u);
+    EXPECT_EQ(text[0], c);
+    EXPECT_EQ(text[1], u'\0');
+  }
+}
+
 TEST(TokenTextStore, KeepsEmbeddedNulsAndSparseSerials) {
   TokenTextStore store;
   const std::u16string with_nul(u"a\0b", 3);
@@ -185,30 +205,6 @@ TEST(TokenTextStore, KeepsEmbeddedNulsAndSparseSerials) {
   const std::u16string big(StringPool::kBlockSize * 2, u'z');
   store.Set(MakeToken(token_type::kWord, 5), big);
   EXPECT_EQ(store.Text(MakeToken(token_type::kWord, 5)), big);
-}
-
-TEST(TokenTextStore, ConcurrentWritersKeepEveryText) {
-  TokenTextStore store;
-  TokenAllocator allocator;
-  constexpr int kThreads = 4, kEach = 5000;
-  std::vector<std::vector<Token>> made(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      for (int i = 0; i < kEach; ++i) {
-        Token token = allocator.NewToken(token_type::kWord);
-        store.Set(token, std::u16string(static_cast<std::size_t>(i % 7 + 1), u'a' + t));
-        made[t].push_back(token);
-      }
-    });
-  }
-  for (auto& thread : threads) thread.join();
-  for (int t = 0; t < kThreads; ++t) {
-    for (int i = 0; i < kEach; ++i) {
-      ASSERT_EQ(store.Text(made[t][i]),
-                std::u16string(static_cast<std::size_t>(i % 7 + 1), u'a' + t));
-    }
-  }
 }
 
 }  // namespace

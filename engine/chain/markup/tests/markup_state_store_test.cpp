@@ -144,6 +144,52 @@ TEST_F(MarkupStateStoreTest, EmptyPairIsAttachedToTheNextLetter) {
   EXPECT_THAT(AttachmentChain(letter), ElementsAre(u"<A name=x>", u"</A>"));
 }
 
+TEST_F(MarkupStateStoreTest, NestedEmptyElementsGoWholeWithTheNextLetter) {
+  // Each end tag looks back only at what the ones before it left to do.
+  Add(u"<P>");
+  Add(u"<SPAN>");
+  Add(u"<SPAN>");
+  Add(u"<A name=x>");
+  Add(u"</A>");
+  Add(u"</SPAN>");
+  Add(u"</SPAN>");
+  const Token letter = Add(u"L");
+  EXPECT_THAT(AttachmentChain(letter),
+              ElementsAre(u"<SPAN>", u"<SPAN>", u"<A name=x>", u"</A>", u"</SPAN>", u"</SPAN>"));
+}
+
+TEST_F(MarkupStateStoreTest, TokensOfOneElementShareAChainKey) {
+  const Token p = Add(u"<P>");
+  const Token a = Add(u"a");
+  const Token b = Add(u"<B>");
+  const Token b1 = Add(u"b");
+  const Token b2 = Add(u"c");
+  Add(u"</B>");
+  const Token after = Add(u"d");
+  using Key = MarkupStateStore::ChainKey;
+  const auto key = [&](Token token) {
+    Key found = nullptr;
+    EXPECT_TRUE(tracker_.GetOpenChainKey(token, found));
+    return found;
+  };
+  EXPECT_EQ(key(a), key(after));
+  EXPECT_EQ(key(b1), key(b2));
+  EXPECT_NE(key(a), key(b1));
+  EXPECT_EQ(tracker_.ChainOf(key(b1)), (std::vector<Token>{p, b}));
+  EXPECT_EQ(MarkupStateStore::InnermostOf(key(b1)), b);
+  EXPECT_TRUE(MarkupStateStore::Contains(key(b1), p));
+  EXPECT_FALSE(MarkupStateStore::Contains(key(a), b));
+
+  std::vector<Token> from_only;
+  std::vector<Token> to_only;
+  EXPECT_EQ(MarkupStateStore::Diverge(key(b1), key(after), from_only, to_only), key(after));
+  EXPECT_EQ(from_only, (std::vector<Token>{b}));
+  EXPECT_THAT(to_only, IsEmpty());
+  EXPECT_EQ(MarkupStateStore::Diverge(nullptr, key(b2), from_only, to_only), nullptr);
+  EXPECT_THAT(from_only, IsEmpty());
+  EXPECT_EQ(to_only, (std::vector<Token>{p, b}));
+}
+
 TEST_F(MarkupStateStoreTest, TextBetweenTheTagsAttachesNothing) {
   Add(u"<A>");
   Add(u" ");
@@ -228,6 +274,32 @@ TEST_F(MarkupStateStoreTest, TokensSinceSentenceEnd) {
   const Token d = Add(u"d");
   EXPECT_THAT(tracker_.TokensSinceSentenceEnd(d), ElementsAre(b, c));
   EXPECT_THAT(tracker_.TokensSinceSentenceEnd(allocator_.NewToken(token_type::kWord)), IsEmpty());
+}
+
+TEST_F(MarkupStateStoreTest, AWrittenSentenceIsForgottenButItsOpenElementsStay) {
+  const Token body = Add(u"<BODY>");
+  const Token p = Add(u"<P>");
+  const Token a = Add(u"a");
+  const Token end = Add(u"", token_type::kEndOfSentence);
+  const Token b = Add(u"b");
+  tracker_.ForgetBefore(end);
+  std::vector<Token> chain;
+  EXPECT_FALSE(tracker_.GetOpenChain(a, chain));
+  EXPECT_FALSE(tracker_.GetOpenChain(p, chain));
+  EXPECT_THAT(OpenChain(b), ElementsAre(u"<BODY>", u"<P>"));
+  EXPECT_THAT(OpenChain(end), ElementsAre(u"<BODY>", u"<P>"));
+  EXPECT_THAT(tracker_.TokensSinceSentenceEnd(b), IsEmpty());
+  // The elements still close with their end tags.
+  const Token end_p = Add(u"</P>");
+  const Token after = Add(u"c");
+  EXPECT_THAT(OpenChain(after), ElementsAre(u"<BODY>"));
+  Token closer;
+  ASSERT_TRUE(tracker_.GetTokenState(p, closer));
+  EXPECT_EQ(closer, end_p);
+  EXPECT_FALSE(tracker_.GetTokenState(body, closer));
+  // A token never recorded, or forgotten, forgets nothing.
+  tracker_.ForgetBefore(a);
+  EXPECT_THAT(OpenChain(b), ElementsAre(u"<BODY>", u"<P>"));
 }
 
 TEST_F(MarkupStateStoreTest, TokensWithoutTextsOpenNothing) {

@@ -207,6 +207,12 @@ TEST_F(TerminalConsumerTest, FancySinkGetsWordRangesIntoTheSourceAndTheCrLfOutpu
   EXPECT_EQ(last.text, u"z");
   EXPECT_TRUE(last.all_empty);
   EXPECT_EQ(last.consumed, 0);
+  // A written sentence's records are let go.
+  std::vector<Token> parts;
+  EXPECT_FALSE(sentences.GetParts(end, parts));
+  std::vector<WordAnnotation> words;
+  EXPECT_FALSE(annotations.Find(SerialOf(end), words));
+  EXPECT_TRUE(references.GetParts(ampersand, parts));
 }
 
 TEST_F(TerminalConsumerTest, ProgressFollowsTheNotificationFrequency) {
@@ -235,23 +241,30 @@ TEST_F(TerminalConsumerTest, ProgressFollowsTheNotificationFrequency) {
   }
 }
 
-// Ends a sentence after every line feed.
+// Hands out the characters of the head's runs one by one, as the markup
+// chain's tokenizer does, and ends a sentence after every line feed.
 class EndAfterLineFeed final : public Filter {
  public:
   EndAfterLineFeed(Producer* upstream, TokenAllocator* allocator, TokenTextStore* store)
       : Filter(upstream, allocator, store) {}
   Token Produce() override {
-    if (end_pending_) {
-      end_pending_ = false;
-      return allocator_->NewToken(token_type::kEndOfSentence);
+    while (queue_.empty()) {
+      const Token token = PullUpstream();
+      if (TypeOf(token) != token_type::kWord) return token;
+      for (const char16_t c : store_->Text(token)) {
+        const Token character = allocator_->NewToken(token_type::kWord);
+        store_->Set(character, std::u16string_view(&c, 1));
+        queue_.push_back(character);
+        if (c == u'\n') queue_.push_back(allocator_->NewToken(token_type::kEndOfSentence));
+      }
     }
-    const Token token = PullUpstream();
-    end_pending_ = store_->Text(token) == u"\n";
+    const Token token = queue_.front();
+    queue_.pop_front();
     return token;
   }
 
  private:
-  bool end_pending_ = false;
+  TokenQueue queue_;
 };
 
 TEST_F(TerminalConsumerTest, SourceLengthsCountLineBreaksAsTheClientDeliveredThem) {
@@ -278,7 +291,9 @@ TEST_F(TerminalConsumerTest, SourceLengthsCountLineBreaksAsTheClientDeliveredThe
   }
   EXPECT_THAT(consumed, ElementsAre(3, 4, 3, 1));
   EXPECT_THAT(texts, ElementsAre(u"ab\r\n", u"cd\r\n", u"ef\r\n", u"g"));
-  EXPECT_THAT(progress->notes, ElementsAre(3, 7, 10, 11));
+  // Progress counts what the head has handed out: the whole run "cd\nef"
+  // by the time the sentence "cd\n" is written.
+  EXPECT_THAT(progress->notes, ElementsAre(3, 9, 10, 11));
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ struct ProducerFixture {
   TokenTextStore store;
 };
 
-TEST(ProducerFromITranslationSource, OneWordTokenPerCharacterWithLineBreaksAsLf) {
+TEST(ProducerFromITranslationSource, WordTokensInRunsWithLineBreaksAsLf) {
   struct Case {
     std::vector<std::u16string> chunks;
     std::u16string tokens;
@@ -84,6 +84,23 @@ TEST(ProducerFromITranslationSource, OneWordTokenPerCharacterWithLineBreaksAsLf)
     EXPECT_EQ(Drain(producer, f.store), c.tokens) << c.tokens.size();
     EXPECT_EQ(producer.CharactersConsumed(), c.consumed);
   }
+}
+
+TEST(ProducerFromITranslationSource, ARunEndsAtAConvertedLineBreak) {
+  ProducerFixture f;
+  auto source = MakeComObject<ChunkSource>(std::vector<std::u16string>{u"ab\r\ncd\ne", u"\nfg"});
+  ProducerFromITranslationSource producer(source.Get(), &f.allocator, false);
+  producer.SetTextStore(&f.store);
+  std::vector<std::u16string> texts;
+  for (Token token = producer.Produce(); TypeOf(token) != token_type::kEOF;
+       token = producer.Produce())
+    texts.emplace_back(f.store.Text(token));
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"ab", u"\n", u"cd\ne", u"\nfg"}));
+  const auto differences = producer.DeliveredDifferences(0, 10);
+  ASSERT_EQ(differences.size(), 1u);
+  EXPECT_EQ(differences[0].position, 2);
+  EXPECT_EQ(differences[0].text, u"\r\n");
+  EXPECT_EQ(producer.CharactersDelivered(), 11);
 }
 
 TEST(ProducerFromITranslationSource, AsksTheSourceAgainAfterTheEnd) {
@@ -115,8 +132,7 @@ TEST(ProducerFromITranslationSource, StopDropsQueuedTokens) {
   ProducerFromITranslationSource producer(MakeComObject<SentenceSource>(std::move(sentences)).Get(),
                                           &f.allocator, true);
   producer.SetTextStore(&f.store);
-  (void)producer.Produce();
-  (void)producer.Produce();  // "b", with "EndOfSentence" queued behind it
+  EXPECT_EQ(f.store.Text(producer.Produce()), u"ab");  // "EndOfSentence" queued behind it
   producer.RequestStop();
   EXPECT_THROW(producer.Produce(), UserCanceledException);
   EXPECT_THROW(producer.Produce(), UserCanceledException);
