@@ -1,12 +1,8 @@
 #include "composite/composite_server_registration.h"
 
-#include <cstdio>
-
 #include "common/server/engine_profile.h"
 #include "interfaces/composite_engine.h"
-#include "platform/com/bus/service_file.h"
 #include "platform/com/transport/class_registration.h"
-#include "platform/fs/resources.h"
 #include "platform/registry/component_categories.h"
 #include "platform/registry/registrar.h"
 #include "platform/registry/type_library_keys.h"
@@ -38,17 +34,7 @@ std::vector<std::pair<std::u16string, std::u16string>> CompositeServerRegistrati
 }
 
 HRESULT CompositeServerRegistration::RunScript(bool do_register) const {
-  const auto bytes = FindResourceBytes(u"REGISTRY", kScriptResource);
-  if (!bytes) return HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND);
-  const std::u16string script =
-      ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-  Registrar registrar;
-  for (const auto& [name, value] : Replacements()) registrar.AddReplacement(name, value);
-  const HRESULT hr = do_register ? registrar.Register(script) : registrar.Unregister(script);
-  if (FAILED(hr) && !registrar.error().empty()) {
-    std::fprintf(stderr, "registration script: %s\n", registrar.error().c_str());
-  }
-  return hr;
+  return RunRegistrationScript(kScriptResource, Replacements(), do_register);
 }
 
 HRESULT CompositeServerRegistration::Register() const {
@@ -57,14 +43,7 @@ HRESULT CompositeServerRegistration::Register() const {
     hr = RegisterClassCategories(CLSID_CompositeEngineLocator, {&kSafeForInitializing, 1});
   if (SUCCEEDED(hr))
     hr = RegisterTypeLibraryKeys(HNCompositeTranslationEngineLibDescriptor(), program_);
-  if (SUCCEEDED(hr)) {
-    try {
-      bus::WriteServiceFile(BusNameForProgram(program_), program_);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s\n", e.what());
-      hr = E_ACCESSDENIED;
-    }
-  }
+  if (SUCCEEDED(hr)) hr = WriteProgramServiceFile(program_);
   return hr;
 }
 
@@ -73,7 +52,7 @@ HRESULT CompositeServerRegistration::Unregister() const {
   if (SUCCEEDED(hr))
     hr = UnregisterClassCategories(CLSID_CompositeEngineLocator, {&kSafeForInitializing, 1});
   if (SUCCEEDED(hr)) hr = UnregisterTypeLibraryKeys(HNCompositeTranslationEngineLibDescriptor());
-  if (SUCCEEDED(hr)) bus::RemoveServiceFile(BusNameForProgram(program_));
+  if (SUCCEEDED(hr)) hr = RemoveProgramServiceFile(program_);
   return hr;
 }
 

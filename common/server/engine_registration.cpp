@@ -1,10 +1,6 @@
 #include "common/server/engine_registration.h"
 
-#include <cstdio>
-
-#include "platform/com/bus/service_file.h"
 #include "platform/com/transport/class_registration.h"
-#include "platform/fs/resources.h"
 #include "platform/registry/component_categories.h"
 #include "platform/registry/registrar.h"
 #include "platform/registry/type_library_keys.h"
@@ -31,13 +27,6 @@ std::u16string Wide(std::string_view text) {
 
 EngineRegistration::EngineRegistration(const EngineProfile& profile, std::filesystem::path program)
     : profile_(profile), program_(std::move(program)) {}
-
-HRESULT EngineRegistration::Script(std::u16string* script) {
-  const auto bytes = FindResourceBytes(u"REGISTRY", kScriptResource);
-  if (!bytes) return HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND);
-  *script = ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-  return S_OK;
-}
 
 std::vector<std::pair<std::u16string, std::u16string>> EngineRegistration::Replacements() const {
   const EnginePair& pair = profile_.pair;
@@ -68,15 +57,7 @@ std::vector<std::pair<std::u16string, std::u16string>> EngineRegistration::Repla
 }
 
 HRESULT EngineRegistration::RunScript(bool do_register) const {
-  std::u16string script;
-  if (const HRESULT hr = Script(&script); FAILED(hr)) return hr;
-  Registrar registrar;
-  for (const auto& [name, value] : Replacements()) registrar.AddReplacement(name, value);
-  const HRESULT hr = do_register ? registrar.Register(script) : registrar.Unregister(script);
-  if (FAILED(hr) && !registrar.error().empty()) {
-    std::fprintf(stderr, "registration script: %s\n", registrar.error().c_str());
-  }
-  return hr;
+  return RunRegistrationScript(kScriptResource, Replacements(), do_register);
 }
 
 HRESULT EngineRegistration::Register() const {
@@ -85,14 +66,7 @@ HRESULT EngineRegistration::Register() const {
   HRESULT hr = RunScript(true);
   if (SUCCEEDED(hr)) hr = RegisterClassCategories(pair.engine_clsid, kEngineCategories);
   if (SUCCEEDED(hr)) hr = RegisterTypeLibraryKeys(EngineTypeLibrary(pair), program_);
-  if (SUCCEEDED(hr)) {
-    try {
-      bus::WriteServiceFile(BusNameForProgram(program_), program_);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s\n", e.what());
-      hr = E_ACCESSDENIED;
-    }
-  }
+  if (SUCCEEDED(hr)) hr = WriteProgramServiceFile(program_);
   return hr;
 }
 
@@ -101,7 +75,7 @@ HRESULT EngineRegistration::Unregister() const {
   HRESULT hr = RunScript(false);
   if (SUCCEEDED(hr)) hr = UnregisterClassCategories(pair.engine_clsid, kEngineCategories);
   if (SUCCEEDED(hr)) hr = UnregisterTypeLibraryKeys(EngineTypeLibrary(pair));
-  if (SUCCEEDED(hr)) bus::RemoveServiceFile(BusNameForProgram(program_));
+  if (SUCCEEDED(hr)) hr = RemoveProgramServiceFile(program_);
   return hr;
 }
 

@@ -28,8 +28,7 @@ class EngineRegistration {
   std::vector<std::pair<std::u16string, std::u16string>> Replacements() const;
 
  private:
-  // The program's registration script (resource "REGISTRY" 100).
-  static HRESULT Script(std::u16string* script);
+  // Runs the program's registration script (resource "REGISTRY" 100).
   HRESULT RunScript(bool do_register) const;
 
   const EngineProfile& profile_;

@@ -1,11 +1,13 @@
 #include "platform/registry/registrar.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
 
 #include "platform/base/guid.h"
+#include "platform/fs/resources.h"
 #include "platform/registry/reg_key.h"
 #include "platform/registry/reg_text.h"
 #include "platform/text/char_class.h"
@@ -347,6 +349,22 @@ HRESULT Registrar::Run(std::u16string_view script, bool do_register) {
     if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
   }
   return S_OK;
+}
+
+HRESULT RunRegistrationScript(
+    WORD id, std::span<const std::pair<std::u16string, std::u16string>> replacements,
+    bool do_register) {
+  const auto bytes = FindResourceBytes(u"REGISTRY", id);
+  if (!bytes) return HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND);
+  const std::u16string script =
+      ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  Registrar registrar;
+  for (const auto& [name, value] : replacements) registrar.AddReplacement(name, value);
+  const HRESULT hr = do_register ? registrar.Register(script) : registrar.Unregister(script);
+  if (FAILED(hr) && !registrar.error().empty()) {
+    std::fprintf(stderr, "registration script: %s\n", registrar.error().c_str());
+  }
+  return hr;
 }
 
 }  // namespace pellam

@@ -29,6 +29,7 @@
 // Registrar per thread.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,5 +58,13 @@ class Registrar {
   std::vector<std::pair<std::u16string, std::u16string>> replacements_;
   std::string error_;
 };
+
+// Runs the program's registration script, its resource "REGISTRY" `id`,
+// with `replacements`: registers or unregisters. A missing resource is
+// HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND); what was wrong with a
+// failing script goes to standard error.
+HRESULT RunRegistrationScript(
+    WORD id, std::span<const std::pair<std::u16string, std::u16string>> replacements,
+    bool do_register);
 
 }  // namespace pellam

@@ -1,5 +1,7 @@
 #include "platform/com/transport/class_registration.h"
 
+#include <cstdio>
+
 #include "platform/com/bus/service_file.h"
 #include "platform/registry/reg_key.h"
 #include "platform/text/utf.h"
@@ -58,6 +60,26 @@ std::vector<ClassRegistryValue> ClassRegistryValues(std::span<const LocalServerC
   return values;
 }
 
+HRESULT WriteProgramServiceFile(const std::filesystem::path& program) {
+  try {
+    bus::WriteServiceFile(BusNameForProgram(program), program);
+    return S_OK;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return STG_E_CANTSAVE;
+  }
+}
+
+HRESULT RemoveProgramServiceFile(const std::filesystem::path& program) {
+  try {
+    bus::RemoveServiceFile(BusNameForProgram(program));
+    return S_OK;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return STG_E_CANTSAVE;
+  }
+}
+
 HRESULT RegisterLocalServer(std::span<const LocalServerClassInfo> classes,
                             const std::filesystem::path& program) {
   for (const auto& v : ClassRegistryValues(classes, program)) {
@@ -67,12 +89,7 @@ HRESULT RegisterLocalServer(std::span<const LocalServerClassInfo> classes,
       return HRESULT_FROM_WIN32(status);
     }
   }
-  try {
-    bus::WriteServiceFile(BusNameForProgram(program), program);
-  } catch (const std::exception&) {
-    return STG_E_CANTSAVE;
-  }
-  return S_OK;
+  return WriteProgramServiceFile(program);
 }
 
 HRESULT UnregisterLocalServer(std::span<const LocalServerClassInfo> classes,
@@ -85,12 +102,7 @@ HRESULT UnregisterLocalServer(std::span<const LocalServerClassInfo> classes,
       }
     }
   }
-  try {
-    bus::RemoveServiceFile(BusNameForProgram(program));
-  } catch (const std::exception&) {
-    return STG_E_CANTSAVE;
-  }
-  return S_OK;
+  return RemoveProgramServiceFile(program);
 }
 
 }  // namespace pellam

@@ -53,6 +53,11 @@ struct ClassRegistryValue {
 std::vector<ClassRegistryValue> ClassRegistryValues(std::span<const LocalServerClassInfo> classes,
                                                     const std::filesystem::path& program);
 
+// Writes or removes `program`'s bus service file; STG_E_CANTSAVE, with the
+// reason on standard error, when that fails. Removing a missing file is S_OK.
+HRESULT WriteProgramServiceFile(const std::filesystem::path& program);
+HRESULT RemoveProgramServiceFile(const std::filesystem::path& program);
+
 // Writes the classes' registry values and the program's service file.
 HRESULT RegisterLocalServer(std::span<const LocalServerClassInfo> classes,
                             const std::filesystem::path& program);
