@@ -12,6 +12,7 @@
 #include "platform/com/com_guard.h"
 #include "platform/com/safearray.h"
 #include "platform/com/variant.h"
+#include "platform/com/variant_to_wstring_vector.h"
 #include "platform/storage/storage_error.h"
 #include "platform/text/utf.h"
 
@@ -58,16 +59,7 @@ ComPtr<IPersistStream> PersistOf(IDispatch* leg, HRESULT missing) {
 
 HRESULT BstrArray(const std::vector<std::u16string>& texts, VARIANT* out) {
   if (!out) return E_POINTER;
-  SafeArray array = SafeArray::Vector(VT_BSTR, static_cast<ULONG>(texts.size()));
-  {
-    SafeArrayDataLock data(array.Get());
-    ThrowIfFailed(data.hr());
-    auto elements = data.Elements<BSTR>();
-    for (std::size_t i = 0; i < texts.size(); ++i) elements[i] = AllocBstr(texts[i]);
-  }
-  VariantInit(out);
-  out->vt = VT_ARRAY | VT_BSTR;
-  out->parray = array.Detach();
+  WStringVectorToBstrArray(texts, out);
   return S_OK;
 }
 

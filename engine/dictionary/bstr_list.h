@@ -11,12 +11,8 @@
 
 namespace pellam::engine::dictionary {
 
-// Raises E_OUTOFMEMORY when the array cannot be made, and what the array
-// access answers when it fails; `out` is then left VT_EMPTY.
-void PutBstrList(const std::vector<std::u16string>& items, VARIANT* out);
-
-// The two as a member's result: E_POINTER for a null `out`, E_OUTOFMEMORY
-// when memory runs out.
+// As a member's result: E_POINTER for a null `out`, E_OUTOFMEMORY when
+// memory runs out.
 HRESULT GiveText(std::u16string_view text, BSTR* out);
 HRESULT GiveList(const std::vector<std::u16string>& items, VARIANT* out);
 

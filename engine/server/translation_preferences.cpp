@@ -10,6 +10,7 @@
 #include "common/style/style_record.h"
 #include "platform/com/com_guard.h"
 #include "platform/com/safearray.h"
+#include "platform/com/variant_to_wstring_vector.h"
 #include "platform/storage/storage_error.h"
 
 namespace pellam::engine {
@@ -23,27 +24,12 @@ constexpr std::u16string_view kEMailPrefixes = u"HandleInputEMailPrefixes";
 
 // A zero-based VT_ARRAY | VT_BSTR of `texts` into `out`; E_OUTOFMEMORY when
 // the array cannot be made.
-template <typename Texts>
-HRESULT BstrArray(const Texts& texts, VARIANT* out) {
+HRESULT BstrArray(const std::vector<std::u16string>& texts, VARIANT* out) {
   if (!out) return E_POINTER;
-  SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(std::size(texts)));
-  if (!array) return E_OUTOFMEMORY;
-  SafeArray owner(array);
-  try {
-    SafeArrayDataLock data(array);
-    auto elements = data.Elements<BSTR>();
-    std::size_t i = 0;
-    for (const auto& text : texts) {
-      elements[i] = AllocBstr(text);
-      if (!elements[i++]) return E_OUTOFMEMORY;
-    }
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-  VariantInit(out);
-  out->vt = VT_ARRAY | VT_BSTR;
-  out->parray = owner.Detach();
-  return S_OK;
+  return GuardComCall({}, [&] {
+    WStringVectorToBstrArray(texts, out);
+    return S_OK;
+  });
 }
 
 HRESULT NoName(LONG* valid) {
@@ -226,9 +212,10 @@ HRESULT TranslationPreferences::get_DictionarySuffixes(VARIANT* suffixes) {
     VariantInit(suffixes);
     return S_OK;
   }
-  const std::u16string_view listed[] = {names_.system_suffix(), names_.technical_suffix(),
-                                        names_.user_suffix()};
-  return BstrArray(listed, suffixes);
+  return BstrArray(
+      {std::u16string(names_.system_suffix()), std::u16string(names_.technical_suffix()),
+       std::u16string(names_.user_suffix())},
+      suffixes);
 }
 
 HRESULT TranslationPreferences::KindTest(BSTR name, LONG* valid, DictionaryKind kind) const {

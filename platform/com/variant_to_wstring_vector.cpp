@@ -30,4 +30,22 @@ std::vector<std::u16string> VariantToWStringVector(const VARIANT& value) {
   return out;
 }
 
+void WStringVectorToBstrArray(const std::vector<std::u16string>& texts, VARIANT* out) {
+  VariantInit(out);
+  SAFEARRAY* made = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(texts.size()));
+  if (!made) throw HresultException(E_OUTOFMEMORY);
+  SafeArray array(made);
+  {
+    SafeArrayDataLock data(made);
+    ThrowIfFailed(data.hr());
+    auto elements = data.Elements<BSTR>();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      elements[i] = AllocBstr(texts[i]);
+      if (!elements[i]) throw HresultException(E_OUTOFMEMORY);
+    }
+  }
+  out->vt = VT_ARRAY | VT_BSTR;
+  out->parray = array.Detach();
+}
+
 }  // namespace pellam
