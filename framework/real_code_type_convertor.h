@@ -1,0 +1,24 @@
+// A converter of one Japanese encoding to Shift-JIS that keeps its state
+// between calls, so a character or an escape sequence may be split between
+// two pieces of a stream.
+// Threading: one stream, one thread. Not guaranteed: round trips (characters
+// Shift-JIS lacks become the geta mark 〓).
+#pragma once
+
+#include <cstddef>
+
+namespace pellam {
+
+class RealCodeTypeConvertor {
+ public:
+  // Shift-JIS bytes for a character that Shift-JIS cannot hold (〓).
+  static constexpr unsigned char kGeta[2] = {0x81, 0xAC};
+
+  virtual ~RealCodeTypeConvertor() = default;
+  // Converts `length` bytes of `source` into `destination` and returns the
+  // count written. The output is never longer than the input, so
+  // `destination` needs `length` bytes.
+  virtual std::size_t Convert(char* destination, const char* source, std::size_t length) = 0;
+};
+
+}  // namespace pellam
