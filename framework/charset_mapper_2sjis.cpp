@@ -42,6 +42,14 @@ void CharsetMapper2SJIS::ConvertBuffer() {
   buffer_.resize(read_ + written);
 }
 
+void CharsetMapper2SJIS::AppendConverted(std::string_view bytes) {
+  const std::size_t old_size = buffer_.size();
+  buffer_.resize(old_size + bytes.size());
+  const std::size_t written = SelectConvertor(detector_.code_type())
+                                  ->Convert(buffer_.data() + old_size, bytes.data(), bytes.size());
+  buffer_.resize(old_size + written);
+}
+
 void CharsetMapper2SJIS::Write(std::string_view bytes) {
   if (read_ == buffer_.size()) {
     buffer_.clear();
@@ -53,11 +61,7 @@ void CharsetMapper2SJIS::Write(std::string_view bytes) {
       buffer_.append(bytes);
       return;
     }
-    const std::size_t old_size = buffer_.size();
-    buffer_.resize(old_size + bytes.size());
-    const std::size_t written =
-        SelectConvertor(type)->Convert(buffer_.data() + old_size, bytes.data(), bytes.size());
-    buffer_.resize(old_size + written);
+    AppendConverted(bytes);
     return;
   }
   buffer_.append(bytes);
@@ -69,12 +73,15 @@ void CharsetMapper2SJIS::Write(std::string_view bytes) {
 }
 
 void CharsetMapper2SJIS::SetText(std::string_view bytes, UINT code_page) {
-  buffer_.assign(bytes);
   read_ = 0;
   const JapaneseCodeType type = CodeTypeOfCodePage(code_page);
-  if (type == JapaneseCodeType::kUndecided) return;
+  if (type == JapaneseCodeType::kUndecided) {
+    buffer_.assign(bytes);
+    return;
+  }
   detector_.set_code_type(type);
-  ConvertBuffer();
+  buffer_.clear();
+  AppendConverted(bytes);
 }
 
 void CharsetMapper2SJIS::EndOfInput() {

@@ -45,6 +45,8 @@ class CharsetMapper2SJIS {
   RealCodeTypeConvertor* SelectConvertor(JapaneseCodeType type);
   // Converts the unread part of the buffer in place.
   void ConvertBuffer();
+  // Appends the conversion of `bytes` (the type is decided and needs it).
+  void AppendConverted(std::string_view bytes);
 
   std::string buffer_;
   std::size_t read_ = 0;  // bytes of buffer_ already read

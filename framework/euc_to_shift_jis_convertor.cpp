@@ -1,6 +1,6 @@
 #include "framework/euc_to_shift_jis_convertor.h"
 
-#include "platform/text/code_page_table.h"
+#include "framework/jis_pair_table.h"
 
 namespace pellam {
 namespace {
@@ -20,12 +20,28 @@ std::size_t EUCToShiftJISConvertor::Convert(char* destination, const char* sourc
   const auto* const end = in + length;
   unsigned char* const start = out;
   while (in != end) {
+    if (pending_ == Pending::kNone) {
+      // The common run: ASCII and whole two-byte characters.
+      while (in != end) {
+        if (*in < 0x80) {
+          *out++ = *in++;
+        } else if (IsEucByte(*in) && end - in >= 2 && IsEucByte(in[1])) {
+          const std::uint16_t pair = JisPairToSjis(in[0] - 0x80, in[1] - 0x80);
+          *out++ = static_cast<unsigned char>(pair >> 8);
+          *out++ = static_cast<unsigned char>(pair);
+          in += 2;
+        } else {
+          break;
+        }
+      }
+      if (in == end) break;
+    }
     const unsigned char b = *in++;
     switch (pending_) {
       case Pending::kLead:
         pending_ = Pending::kNone;
         if (IsEucByte(b)) {
-          const std::uint16_t pair = JisToSjis(first_byte_ - 0x80, b - 0x80);
+          const std::uint16_t pair = JisPairToSjis(first_byte_ - 0x80, b - 0x80);
           *out++ = static_cast<unsigned char>(pair >> 8);
           *out++ = static_cast<unsigned char>(pair);
         } else {

@@ -1,6 +1,6 @@
 #include "framework/seven_to_shift_jis_convertor.h"
 
-#include "platform/text/code_page_table.h"
+#include "framework/jis_pair_table.h"
 
 namespace pellam {
 namespace {
@@ -20,6 +20,20 @@ std::size_t SevenToShiftJISConvertor::Convert(char* destination, const char* sou
   const auto* const end = in + length;
   unsigned char* const start = out;
   while (in != end) {
+    if (escape_ == Escape::kNone && first_byte_ < 0 && !shifted_out_) {
+      // The common runs: kanji pairs, and single bytes that change no state.
+      if (mode_ == Mode::kKanji) {
+        while (end - in >= 2 && IsGraphic(in[0]) && IsGraphic(in[1])) {
+          const std::uint16_t pair = JisPairToSjis(in[0], in[1]);
+          *out++ = static_cast<unsigned char>(pair >> 8);
+          *out++ = static_cast<unsigned char>(pair);
+          in += 2;
+        }
+      } else if (mode_ == Mode::kSingle) {
+        while (in != end && *in >= 0x20 && *in != kEsc) *out++ = *in++;
+      }
+      if (in == end) break;
+    }
     const unsigned char b = *in;
     if (escape_ != Escape::kNone) {
       ++in;
@@ -59,7 +73,7 @@ std::size_t SevenToShiftJISConvertor::Convert(char* destination, const char* sou
       if (IsGraphic(b)) {
         ++in;
         if (mode_ == Mode::kKanji) {
-          const std::uint16_t pair = JisToSjis(static_cast<unsigned char>(first_byte_), b);
+          const std::uint16_t pair = JisPairToSjis(static_cast<unsigned>(first_byte_), b);
           *out++ = static_cast<unsigned char>(pair >> 8);
           *out++ = static_cast<unsigned char>(pair);
         } else {
