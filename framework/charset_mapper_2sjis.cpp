@@ -36,7 +36,8 @@ RealCodeTypeConvertor* CharsetMapper2SJIS::SelectConvertor(JapaneseCodeType type
 void CharsetMapper2SJIS::ConvertBuffer() {
   RealCodeTypeConvertor* convertor = SelectConvertor(detector_.code_type());
   if (convertor == nullptr) return;
-  // The output is never longer than the input, so it is written in place.
+  // The converter is new and holds nothing: its output never overtakes its
+  // input, so it is written in place.
   char* unread = buffer_.data() + read_;
   const std::size_t written = convertor->Convert(unread, unread, buffer_.size() - read_);
   buffer_.resize(read_ + written);
@@ -44,7 +45,7 @@ void CharsetMapper2SJIS::ConvertBuffer() {
 
 void CharsetMapper2SJIS::AppendConverted(std::string_view bytes) {
   const std::size_t old_size = buffer_.size();
-  buffer_.resize(old_size + bytes.size());
+  buffer_.resize(old_size + bytes.size() + RealCodeTypeConvertor::kMaxCarry);
   const std::size_t written = SelectConvertor(detector_.code_type())
                                   ->Convert(buffer_.data() + old_size, bytes.data(), bytes.size());
   buffer_.resize(old_size + written);

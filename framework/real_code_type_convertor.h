@@ -15,9 +15,14 @@ class RealCodeTypeConvertor {
   static constexpr unsigned char kGeta[2] = {0x81, 0xAC};
 
   virtual ~RealCodeTypeConvertor() = default;
+  // Bytes held from earlier calls (the start of a character) that a call
+  // may write besides those of its own input.
+  static constexpr std::size_t kMaxCarry = 2;
+
   // Converts `length` bytes of `source` into `destination` and returns the
-  // count written. The output is never longer than the input, so
-  // `destination` needs `length` bytes.
+  // count written. A stream's output is never longer than its input, so
+  // `destination` needs `length` + kMaxCarry bytes; in place (destination
+  // == source) only on a converter that holds nothing yet.
   virtual std::size_t Convert(char* destination, const char* source, std::size_t length) = 0;
 };
 

@@ -28,7 +28,7 @@ std::string ConvertByteByByte(std::string_view in) {
   Convertor convertor;
   std::string out;
   for (const char c : in) {
-    char piece[1];
+    char piece[1 + RealCodeTypeConvertor::kMaxCarry];
     out.append(piece, convertor.Convert(piece, &c, 1));
   }
   return out;
@@ -135,6 +135,9 @@ TEST(CharsetMapper2SJISTest, LaterWritesContinueTheConversion) {
   EXPECT_EQ(mapper.GetAvailableLength(), 0u);
   mapper.Write("\xA1\x8E\xB1");
   EXPECT_EQ(ReadAll(mapper), "\x88\x9F\xB1");
+  mapper.Write("\x8F\xB0");  // one write can complete what two began
+  mapper.Write("\xA1");
+  EXPECT_EQ(ReadAll(mapper), "\x81\xAC");
 }
 
 TEST(CharsetMapper2SJISTest, SetTextConvertsByCodePage) {
