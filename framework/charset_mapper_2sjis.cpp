@@ -83,10 +83,19 @@ void CharsetMapper2SJIS::SetText(std::string_view bytes, UINT code_page) {
   detector_.set_code_type(type);
   buffer_.clear();
   AppendConverted(bytes);
+  FinishConversion();
+}
+
+void CharsetMapper2SJIS::FinishConversion() {
+  if (!convertor_) return;
+  const std::size_t old_size = buffer_.size();
+  buffer_.resize(old_size + RealCodeTypeConvertor::kMaxCarry);
+  buffer_.resize(old_size + convertor_->Finish(buffer_.data() + old_size));
 }
 
 void CharsetMapper2SJIS::EndOfInput() {
   end_of_input_ = true;
+  FinishConversion();
 }
 
 bool CharsetMapper2SJIS::IsExhausted() const {

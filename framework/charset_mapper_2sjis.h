@@ -28,8 +28,11 @@ class CharsetMapper2SJIS {
   // Appends bytes of the stream, converting them once the encoding is known.
   void Write(std::string_view bytes);
   // Replaces the buffer by a whole text: code page 51932 (EUC-JP) and 50220
-  // (JIS) decide the encoding and convert it, any other keeps the bytes.
+  // (JIS) decide the encoding and convert it (a character cut off at its end
+  // included), any other keeps the bytes.
   void SetText(std::string_view bytes, UINT code_page);
+  // Everything becomes readable; a character cut off at the end is written
+  // as its byte or as 〓.
   void EndOfInput();
   // True when the input has ended and everything has been read.
   bool IsExhausted() const;
@@ -45,6 +48,8 @@ class CharsetMapper2SJIS {
   RealCodeTypeConvertor* SelectConvertor(JapaneseCodeType type);
   // Converts the unread part of the buffer in place.
   void ConvertBuffer();
+  // Appends what the converter still holds.
+  void FinishConversion();
   // Appends the conversion of `bytes` (the type is decided and needs it).
   void AppendConverted(std::string_view bytes);
 

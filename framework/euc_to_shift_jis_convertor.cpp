@@ -91,4 +91,28 @@ std::size_t EUCToShiftJISConvertor::Convert(char* destination, const char* sourc
   return static_cast<std::size_t>(out - start);
 }
 
+std::size_t EUCToShiftJISConvertor::Finish(char* destination) {
+  auto* out = reinterpret_cast<unsigned char*>(destination);
+  std::size_t written = 0;
+  switch (pending_) {
+    case Pending::kLead:
+      out[written++] = first_byte_;
+      break;
+    case Pending::kSingleShift2:
+      out[written++] = kSingleShift2;
+      break;
+    case Pending::kSingleShift3:
+      out[written++] = kSingleShift3;
+      break;
+    case Pending::kSingleShift3Lead:
+      out[written++] = kGeta[0];
+      out[written++] = kGeta[1];
+      break;
+    case Pending::kNone:
+      break;
+  }
+  pending_ = Pending::kNone;
+  return written;
+}
+
 }  // namespace pellam

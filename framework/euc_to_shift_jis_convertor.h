@@ -12,6 +12,7 @@ namespace pellam {
 class EUCToShiftJISConvertor final : public RealCodeTypeConvertor {
  public:
   std::size_t Convert(char* destination, const char* source, std::size_t length) override;
+  std::size_t Finish(char* destination) override;
 
  private:
   enum class Pending : unsigned char {

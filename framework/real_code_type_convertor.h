@@ -24,6 +24,10 @@ class RealCodeTypeConvertor {
   // `destination` needs `length` + kMaxCarry bytes; in place (destination
   // == source) only on a converter that holds nothing yet.
   virtual std::size_t Convert(char* destination, const char* source, std::size_t length) = 0;
+  // Ends the stream: writes what is still held (a character cut off at the
+  // end, as its byte or as 〓) to `destination` (kMaxCarry bytes) and returns
+  // the count written.
+  virtual std::size_t Finish(char* destination) = 0;
 };
 
 }  // namespace pellam

@@ -112,4 +112,13 @@ std::size_t SevenToShiftJISConvertor::Convert(char* destination, const char* sou
   return static_cast<std::size_t>(out - start);
 }
 
+std::size_t SevenToShiftJISConvertor::Finish(char* destination) {
+  // An unfinished escape sequence is dropped like any unknown one.
+  escape_ = Escape::kNone;
+  if (first_byte_ < 0) return 0;
+  destination[0] = static_cast<char>(first_byte_);
+  first_byte_ = -1;
+  return 1;
+}
+
 }  // namespace pellam

@@ -14,6 +14,7 @@ namespace pellam {
 class SevenToShiftJISConvertor final : public RealCodeTypeConvertor {
  public:
   std::size_t Convert(char* destination, const char* source, std::size_t length) override;
+  std::size_t Finish(char* destination) override;
 
  private:
   enum class Mode : unsigned char { kSingle, kKanji, kSupplementary, kKana };

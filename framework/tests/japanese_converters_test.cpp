@@ -17,8 +17,10 @@ struct ConvertCase {
 template <typename Convertor>
 std::string ConvertWhole(std::string_view in) {
   Convertor convertor;
-  std::string out(in.size(), '\0');
-  out.resize(convertor.Convert(out.data(), in.data(), in.size()));
+  std::string out(in.size() + RealCodeTypeConvertor::kMaxCarry, '\0');
+  std::size_t written = convertor.Convert(out.data(), in.data(), in.size());
+  written += convertor.Finish(out.data() + written);
+  out.resize(written);
   return out;
 }
 
@@ -31,6 +33,8 @@ std::string ConvertByteByByte(std::string_view in) {
     char piece[1 + RealCodeTypeConvertor::kMaxCarry];
     out.append(piece, convertor.Convert(piece, &c, 1));
   }
+  char rest[RealCodeTypeConvertor::kMaxCarry];
+  out.append(rest, convertor.Finish(rest));
   return out;
 }
 
@@ -66,6 +70,11 @@ TEST(SevenToShiftJISConvertorTest, ConvertsJisTextAndItsDamagedForms) {
       {"\x1B$B0!\x1B", "\x88\x9F", "an escape at the very end is held"},
       {"a\x1Bzb", "ab", "an unknown escape is dropped"},
       {"\x1B$B \t0!", " \t\x88\x9F", "spaces and tabs between pairs pass"},
+      {"\x1B$B0!0",
+       "\x88\x9F"
+       "0",
+       "a pair cut off at the end keeps its byte"},
+      {"x\x1B$", "x", "an escape cut off at the end is dropped"},
   });
 }
 
@@ -81,6 +90,10 @@ TEST(EUCToShiftJISConvertorTest, ConvertsEucTextAndItsDamagedForms) {
       {"\x8F\x8E\xB1", "\x8F\xB1", "single-shift 3 before single-shift 2"},
       {"\xB0x", "\xB0x", "lead byte before ASCII is copied"},
       {"\xFF\x80", "\xFF\x80", "bytes of no EUC character are copied"},
+      {"\xB0\xA1\xB0", "\x88\x9F\xB0", "a lead byte at the end is kept"},
+      {"\x8E", "\x8E", "single-shift 2 at the end is kept"},
+      {"\x8F", "\x8F", "single-shift 3 at the end is kept"},
+      {"\x8F\xB0", "\x81\xAC", "JIS X 0212 cut off at the end"},
   });
 }
 
@@ -138,6 +151,11 @@ TEST(CharsetMapper2SJISTest, LaterWritesContinueTheConversion) {
   mapper.Write("\x8F\xB0");  // one write can complete what two began
   mapper.Write("\xA1");
   EXPECT_EQ(ReadAll(mapper), "\x81\xAC");
+  mapper.Write("\xB0");
+  EXPECT_FALSE(mapper.IsExhausted());
+  mapper.EndOfInput();
+  EXPECT_EQ(ReadAll(mapper), "\xB0");
+  EXPECT_TRUE(mapper.IsExhausted());
 }
 
 TEST(CharsetMapper2SJISTest, SetTextConvertsByCodePage) {
@@ -149,6 +167,7 @@ TEST(CharsetMapper2SJISTest, SetTextConvertsByCodePage) {
       {"\xB0\xA1", 51932, "\x88\x9F"},
       {"\x1B$B0!\x1B(B", 50220, "\x88\x9F"},
       {"\xB0\xA1", 932, "\xB0\xA1"},
+      {"\xB0\xA1\xB0", 51932, "\x88\x9F\xB0"},  // cut off: nothing lost
   };
   for (const Case& c : cases) {
     CharsetMapper2SJIS mapper;
