@@ -8,6 +8,7 @@
 
 #include "interfaces/composite_engine.h"
 #include "interfaces/dictionary_browsing.h"
+#include "interfaces/engine_locator.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/interface_registry.h"
 
@@ -133,6 +134,7 @@ void RegisterEngineInterfaces() {
   RegisterTranslationEngineIdl();
   RegisterCompositeEngineIdl();
   RegisterDictionaryBrowsingIdl();
+  RegisterEngineLocatorIdl();
   for (const PairLibrary& lib : Libraries()) RegisterTypeLibrary(lib.library);
 }
 

@@ -100,9 +100,9 @@ std::string EngineFullName(const EnginePair& pair);
 // CLSIDs.
 const TypeLibraryDescriptor& EngineTypeLibrary(const EnginePair& pair);
 
-// Registers the shared interfaces' descriptors, the composite engine's among
-// them (for proxies and IDispatch), and the type libraries of every pair; call once per process,
-// more is harmless.
+// Registers the shared interfaces' descriptors, the composite engine's and
+// the engine locator's among them (for proxies and IDispatch), and the type
+// libraries of every pair; call once per process, more is harmless.
 void RegisterEngineInterfaces();
 
 }  // namespace pellam
