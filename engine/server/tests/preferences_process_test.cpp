@@ -52,7 +52,9 @@ class PreferencesProcessTest : public ::testing::Test {
     ComPtr<IDispatch> made;
     EXPECT_EQ(engine_->GetDefaultPreferences(made.GetAddressOf()), S_OK);
     ComPtr<ITranslationPreferences2> style;
-    if (made) EXPECT_EQ(made.As(&style), S_OK);
+    if (made) {
+      EXPECT_EQ(made.As(&style), S_OK);
+    }
     return style;
   }
 

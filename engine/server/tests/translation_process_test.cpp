@@ -72,7 +72,9 @@ class TranslationProcessTest : public ::testing::Test {
     EXPECT_EQ(engine_->StartTranslation(source, sink, progress, nullptr, background.GetAddressOf()),
               S_OK);
     ComPtr<IBackgroundTranslation2> typed;
-    if (background) EXPECT_EQ(background.As(&typed), S_OK);
+    if (background) {
+      EXPECT_EQ(background.As(&typed), S_OK);
+    }
     return typed;
   }
 
@@ -117,7 +119,9 @@ TEST_F(TranslationProcessTest, StartTranslationCallsBackSentenceBySentence) {
                 static_cast<LONG>(std::u16string_view(kSentences[i].first).size()));
     }
     EXPECT_EQ(progress->notes().size(), c.notes);
-    if (c.notes > 0) EXPECT_EQ(progress->notes().back(), static_cast<INT>(text.size()));
+    if (c.notes > 0) {
+      EXPECT_EQ(progress->notes().back(), static_cast<INT>(text.size()));
+    }
     ASSERT_FALSE(progress->events().empty());
     EXPECT_EQ(progress->events().back(), u"done 1");
     INT consumed = 0;
