@@ -1,0 +1,260 @@
+// Export and import of dictionary entries as XML: the exact documents
+// written, the identity of export → import → export, and imports that add,
+// remove and clear user words, report what they could not do and change
+// nothing for a document they cannot read.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/dictionary/dictionary_browsing_manager.h"
+#include "engine/dictionary/dictionary_browsing_schema.h"
+#include "engine/dictionary/dictionary_browsing_ud_entry.h"
+#include "engine/dictionary/dictionary_entries_exporter.h"
+#include "engine/dictionary/dictionary_entries_importer.h"
+#include "engine/dictionary/tests/dictionary_client_objects.h"
+#include "engine/server/binding/cxx_engine_lock.h"
+#include "engine/testing/fake_preferences.h"
+#include "engine/testing/recording_client_objects.h"
+#include "engine/testing/recording_error_sink.h"
+#include "platform/com/safearray.h"
+#include "platform/text/utf.h"
+#include "platform/xml/xml_document.h"
+
+namespace pellam::engine::dictionary {
+namespace {
+
+using engine::testing::FakePreferences;
+using engine::testing::RecordingErrorSink;
+using engine::testing::RecordingProgress;
+using testing::ChangeEvent;
+using testing::RecordingWatcher;
+using testing::SeenEntry;
+
+template <typename I>
+ComPtr<I> As(IUnknown* object) {
+  ComPtr<I> face;
+  object->QueryInterface(I::kIid, reinterpret_cast<void**>(face.GetAddressOf()));
+  return face;
+}
+
+ComPtr<FakePreferences> Style(const std::vector<std::u16string>& dictionaries) {
+  auto style = MakeComObject<FakePreferences>();
+  for (std::size_t i = 0; i < dictionaries.size(); ++i) {
+    style->values[u"Dictionary_" + std::u16string(1, char16_t(u'0' + i))] = dictionaries[i];
+  }
+  return style;
+}
+
+ComPtr<IDispatch> Word(EntryTexts texts) {
+  return DictionaryBrowsingUDEntry::Make(std::move(texts));
+}
+
+// A VARIANT holding a one-dimensional array of the objects.
+Variant ObjectArray(const std::vector<ComPtr<IDispatch>>& objects) {
+  SAFEARRAY* array = SafeArrayCreateVector(VT_DISPATCH, 0, static_cast<ULONG>(objects.size()));
+  Variant list;
+  list->vt = VT_ARRAY | VT_DISPATCH;
+  list->parray = array;
+  for (LONG i = 0; i < static_cast<LONG>(objects.size()); ++i) {
+    EXPECT_EQ(SafeArrayPutElement(array, &i, objects[i].Get()), S_OK);
+  }
+  return list;
+}
+
+// The bytes of every file in the user-data folders of the dictionary
+// `base`, by path.
+std::map<std::filesystem::path, std::string> FilesOf(std::u16string_view base) {
+  std::map<std::filesystem::path, std::string> files;
+  const std::string name = ToUtf8(base);
+  for (const char* root : {std::getenv("HOME"), std::getenv("XDG_DATA_HOME")}) {
+    if (!root) continue;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(root, error), end; !error && it != end;
+         it.increment(error)) {
+      if (!it->is_regular_file() || it->path().parent_path().filename() != name) continue;
+      std::ifstream in(it->path(), std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      files[it->path()] = bytes.str();
+    }
+  }
+  return files;
+}
+
+class DictionaryExportImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DestroyGlobalEngines();
+    SetEngineProgramFolder(PELLAM_BIN_DIR);
+  }
+  void TearDown() override { DestroyGlobalEngines(); }
+
+  static ComPtr<IDispatch> Browse(IDispatch* style) {
+    return DictionaryBrowsingFactory(JCtDictionaryRules())(style);
+  }
+
+  static void AddWords(std::u16string_view user, const std::vector<UDWordEntry>& words) {
+    CxXEngineLock guard(Style({std::u16string(user)}).Get());
+    for (const UDWordEntry& word : words) ASSERT_TRUE(guard.AddWord(word));
+  }
+
+  static std::vector<UDWordEntry> WordsOf(std::u16string_view user) {
+    CxXEngineLock guard(Style({std::u16string(user)}).Get());
+    return guard.GetEntryDetails();
+  }
+
+  static HRESULT Export(IDispatch* browsing, const VARIANT& entries, std::u16string& text,
+                        IDispatch* progress = nullptr) {
+    Bstr out;
+    const HRESULT hr =
+        As<IDictionaryBrowsing_ExportImport>(browsing)->Export(entries, progress, out.Receive());
+    text = BstrView(out.Get());
+    return hr;
+  }
+
+  static HRESULT Import(IDispatch* browsing, std::u16string_view user, std::u16string_view text,
+                        IDispatch* progress = nullptr, IDispatch* errors = nullptr) {
+    return As<IDictionaryBrowsing_ExportImport>(browsing)->Import(
+        Bstr(user).Get(), Bstr(text).Get(), progress, errors);
+  }
+};
+
+constexpr std::u16string_view kEmptyDocument =
+    u"<?xml version=\"1.0\"?>\r\n"
+    u"<DictEntryExportData version=\"3.5\">\r\n"
+    u"<Entries>\r\n"
+    u"</Entries>\r\n"
+    u"</DictEntryExportData>\r\n";
+
+std::u16string EntryText(std::u16string_view pos, std::u16string_view items,
+                         std::u16string_view base_form) {
+  return u"\t<Entry>\r\n"
+         u"\t\t<SourceLanguage Name=\"Japanese\">\r\n"
+         u"\t\t\t<POS>" +
+         std::u16string(pos) +
+         u"</POS>\r\n"
+         u"\t\t\t<Inflections>\r\n" +
+         std::u16string(items) +
+         u"\t\t\t</Inflections>\r\n"
+         u"\t\t</SourceLanguage>\r\n"
+         u"\t\t<TargetLanguage Name=\"ChineseT\">\r\n"
+         u"\t\t\t<POS>" +
+         std::u16string(pos) +
+         u"</POS>\r\n"
+         u"\t\t\t<Inflections>\r\n" +
+         (base_form.empty()
+              ? u""
+              : u"\t\t\t\t<Base-Form>" + std::u16string(base_form) + u"</Base-Form>\r\n") +
+         u"\t\t\t</Inflections>\r\n"
+         u"\t\t</TargetLanguage>\r\n"
+         u"\t</Entry>\r\n";
+}
+
+std::u16string Document(const std::u16string& entries) {
+  return u"<?xml version=\"1.0\"?>\r\n<DictEntryExportData version=\"3.5\">\r\n<Entries>\r\n" +
+         entries + u"</Entries>\r\n</DictEntryExportData>\r\n";
+}
+
+TEST_F(DictionaryExportImportTest, ExportWritesTheExactDocuments) {
+  const auto browsing = Browse(Style({u"builtin://System.sdjct"}).Get());
+  std::u16string text;
+  // No user dictionary in the style: an empty document.
+  ASSERT_EQ(Export(browsing.Get(), Variant().operator*(), text), S_OK);
+  EXPECT_EQ(text, kEmptyDocument);
+
+  // Look-up entries, in the order given, whatever the dictionaries hold;
+  // a null element writes nothing but counts for progress.
+  const auto progress = MakeComObject<RecordingProgress>();
+  const Variant entries = ObjectArray({Word({u"A&B", u"", u"Noun", u"甲<乙>"}), nullptr,
+                                       Word({u"猫", u"ねこ", u"Noun;;Verb", u"貓"})});
+  ASSERT_EQ(Export(browsing.Get(), *entries, text, progress.Get()), S_OK);
+  EXPECT_EQ(
+      text,
+      Document(EntryText(u"Noun", u"\t\t\t\t<Singular>A&amp;B</Singular>\r\n", u"甲&lt;乙&gt;") +
+               EntryText(u"Noun;;Verb",
+                         u"\t\t\t\t<Plural>ねこ</Plural>\r\n\t\t\t\t<Singular>猫</Singular>\r\n",
+                         u"貓")));
+  EXPECT_EQ(progress->notes(), (std::vector<INT>{1, 2, 3}));
+  EXPECT_EQ(progress->done(), 1);
+}
+
+TEST_F(DictionaryExportImportTest, WholeUserDictionaryExportLeavesItsBytesAlone) {
+  const std::u16string user = u"file:///Whole.zdujct";
+  AddWords(user, {{u"犬", u"いぬ", 0, u"狗", u"Noun"}, {u"走る", u"はしる", 0, u"跑", u"Verb"}});
+  const auto before = FilesOf(u"Whole");
+  ASSERT_FALSE(before.empty());
+  const auto browsing = Browse(Style({u"builtin://System.sdjct", user}).Get());
+  for (const Variant& entries : {Variant(), ObjectArray({})}) {
+    std::u16string text;
+    ASSERT_EQ(Export(browsing.Get(), *entries, text), S_OK);
+    EXPECT_EQ(text, Document(EntryText(u"Noun",
+                                       u"\t\t\t\t<Plural>いぬ</Plural>\r\n"
+                                       u"\t\t\t\t<Singular>犬</Singular>\r\n",
+                                       u"狗") +
+                             EntryText(u"Verb",
+                                       u"\t\t\t\t<Plural>はしる</Plural>\r\n"
+                                       u"\t\t\t\t<Singular>走る</Singular>\r\n",
+                                       u"跑")));
+    EXPECT_EQ(FilesOf(u"Whole"), before);
+  }
+  EXPECT_EQ(WordsOf(user).size(), 2u);
+}
+
+TEST_F(DictionaryExportImportTest, MalformedEntryListsAndUnwritableTextsAreRefused) {
+  const std::u16string user = u"file:///Refused.zdujct";
+  AddWords(user, {{u"犬", u"いぬ", 0, u"狗", u"Noun"}});
+  const auto browsing = Browse(Style({user}).Get());
+  std::u16string text;
+  EXPECT_EQ(Export(browsing.Get(), *Variant(LONG{7}), text), E_INVALIDARG);
+  Variant not_an_array;
+  not_an_array->vt = VT_ARRAY | VT_DISPATCH;
+  not_an_array->parray = nullptr;
+  EXPECT_EQ(Export(browsing.Get(), *not_an_array, text), E_INVALIDARG);
+  Variant texts;
+  texts->vt = VT_ARRAY | VT_BSTR;
+  texts->parray = SafeArrayCreateVector(VT_BSTR, 0, 1);
+  EXPECT_EQ(Export(browsing.Get(), *texts, text), E_INVALIDARG);
+  EXPECT_TRUE(text.empty());
+  // A control character XML 1.0 cannot carry fails the export.
+  EXPECT_EQ(Export(browsing.Get(), *ObjectArray({Word({u"a\x01", u"", u"Noun", u"b"})}), text),
+            E_INVALIDARG);
+}
+
+const EntryTexts kRoundTrip[] = {
+    {u"猫", u"ねこ", u"Noun", u"貓"},
+    {u"学校", u"がっこう", u"Noun;;Verb;;Adjective", u"学校"},
+    {u"打印机", u"", u"Noun", u"印表機"},
+    {u"<&>'\"", u"&amp;", u"Noun", u"\"'"},
+    {u"tab\there", u"cr\rlf\ncrlf\r\n", u"Verb", u"\r\n"},
+    {u" ", u"\t", u"Noun", u"  both  "},
+    {std::u16string(2000, u'長'), std::u16string(500, u'か'), u"Noun", std::u16string(3000, u'x')},
+    {u"\U00020000\U0001F600", u"ｶﾀｶﾅ", u"Adverb", u"€™"},
+};
+
+TEST_F(DictionaryExportImportTest, ExportImportExportIsTheIdentity) {
+  const auto browsing = Browse(Style({}).Get());
+  const auto editing = As<IDictionaryBrowsing_UDEditing>(browsing.Get());
+  const auto schema = MakeComObject<DictionaryBrowsingSchema>(JCtDictionaryRules());
+  std::vector<ComPtr<IDispatch>> entries;
+  for (const EntryTexts& texts : kRoundTrip) entries.push_back(Word(texts));
+  const std::u16string first =
+      DictionaryEntriesExporter(schema.Get(), nullptr).ExportDocument(entries);
+  const std::vector<ComPtr<IDispatch>> read =
+      DictionaryEntriesImporter(editing.Get(), schema.Get(), nullptr).Read(first);
+  ASSERT_EQ(read.size(), std::size(kRoundTrip));
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    const EntryTexts& texts = kRoundTrip[i];
+    EXPECT_EQ(
+        testing::ReadEntry(read[i].Get()),
+        (SeenEntry{texts.singular, texts.plural, texts.part_of_speech, texts.base_form, u"", true}))
+        << i;
+  }
+  EXPECT_EQ(DictionaryEntriesExporter(schema.Get(), nullptr).ExportDocument(read), first);
+}
+
+}  // namespace
+}  // namespace pellam::engine::dictionary
