@@ -4,6 +4,7 @@
 // nothing for a document they cannot read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -254,6 +255,208 @@ TEST_F(DictionaryExportImportTest, ExportImportExportIsTheIdentity) {
         << i;
   }
   EXPECT_EQ(DictionaryEntriesExporter(schema.Get(), nullptr).ExportDocument(read), first);
+}
+
+std::u16string Entry(std::u16string_view singular, std::u16string_view plural,
+                     std::u16string_view base_form, std::u16string_view pos = u"Noun") {
+  std::u16string items;
+  if (!plural.empty()) items += u"\t\t\t\t<Plural>" + std::u16string(plural) + u"</Plural>\r\n";
+  if (!singular.empty()) {
+    items += u"\t\t\t\t<Singular>" + std::u16string(singular) + u"</Singular>\r\n";
+  }
+  return EntryText(pos, items, base_form);
+}
+
+std::vector<std::u16string> Headwords(const std::vector<UDWordEntry>& words) {
+  std::vector<std::u16string> headwords;
+  for (const UDWordEntry& word : words) headwords.push_back(word.headword);
+  std::sort(headwords.begin(), headwords.end());
+  return headwords;
+}
+
+TEST_F(DictionaryExportImportTest, ImportAddsRemovesAndClearsTellingWatchers) {
+  const std::u16string user = u"file:///Imported.zdujct";
+  const auto browsing = Browse(Style({u"builtin://System.sdjct", user}).Get());
+  const auto watcher = MakeComObject<RecordingWatcher>();
+  ASSERT_EQ(As<IDictionaryBrowsing_DictionaryWatcher>(browsing.Get())
+                ->AddDictionaryWatcher(static_cast<IDictionaryChangeWatcher*>(watcher.Get())),
+            S_OK);
+  const auto progress = MakeComObject<RecordingProgress>();
+  const auto errors = MakeComObject<RecordingErrorSink>();
+
+  // The overwrite marker changes nothing but is taken off.
+  const std::u16string added =
+      u"<OverWriteImport/>" + Document(Entry(u"犬", u"いぬ", u"狗") + Entry(u"鳥", u"とり", u"鳥"));
+  ASSERT_EQ(Import(browsing.Get(), user, added, progress.Get(), errors.Get()), S_OK);
+  EXPECT_EQ(Headwords(WordsOf(user)), (std::vector<std::u16string>{u"犬", u"鳥"}));
+  std::vector<ChangeEvent> events = watcher->events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].dictionary, user);
+  EXPECT_FALSE(events[0].old_entry);
+  ASSERT_TRUE(events[0].new_entry);
+  EXPECT_EQ(events[0].new_entry->singular, u"犬");
+  EXPECT_EQ(events[1].new_entry->base_form, u"鳥");
+  const std::vector<INT> notes = progress->notes();
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_LT(notes[0], notes[1]);
+  EXPECT_LE(notes[1], static_cast<INT>(added.size()));
+  EXPECT_EQ(progress->done(), 1);
+  EXPECT_TRUE(errors->reports().empty());
+
+  // Removal of the listed entries only, each told with the old entry.
+  ASSERT_EQ(
+      Import(browsing.Get(), user, u"<RemoveEntries/>" + Document(Entry(u"犬", u"いぬ", u"狗"))),
+      S_OK);
+  EXPECT_EQ(Headwords(WordsOf(user)), (std::vector<std::u16string>{u"鳥"}));
+  events = watcher->events();
+  ASSERT_EQ(events.size(), 3u);
+  ASSERT_TRUE(events[2].old_entry);
+  EXPECT_EQ(events[2].old_entry->singular, u"犬");
+  EXPECT_FALSE(events[2].new_entry);
+
+  // The marker alone empties the user dictionary named without its scheme.
+  ASSERT_EQ(Import(browsing.Get(), u"Imported.zdujct", u"<RemoveEntries/>"), S_OK);
+  EXPECT_TRUE(WordsOf(user).empty());
+  events = watcher->events();
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_FALSE(events[3].old_entry);
+  EXPECT_FALSE(events[3].new_entry);
+}
+
+TEST_F(DictionaryExportImportTest, ClearingTouchesOnlyAUserDictionaryOfTheStyle) {
+  const std::u16string user = u"file:///Kept.zdujct";
+  AddWords(user, {{u"犬", u"いぬ", 0, u"狗", u"Noun"}});
+  const auto before = FilesOf(u"Kept");
+  const auto browsing = Browse(Style({u"file:///Other.zdujct"}).Get());
+  const auto watcher = MakeComObject<RecordingWatcher>();
+  As<IDictionaryBrowsing_DictionaryWatcher>(browsing.Get())
+      ->AddDictionaryWatcher(static_cast<IDictionaryChangeWatcher*>(watcher.Get()));
+  for (std::u16string_view name : {u"file:///Kept.zdujct", u"file:///Other.zdujct/../Kept.zdujct",
+                                   u"builtin://System.sdjct", u"", u"file:///.."}) {
+    EXPECT_EQ(Import(browsing.Get(), name, u"<RemoveEntries/>"), E_INVALIDARG) << name.size();
+  }
+  EXPECT_EQ(FilesOf(u"Kept"), before);
+  EXPECT_EQ(WordsOf(user).size(), 1u);
+  EXPECT_TRUE(watcher->events().empty());
+}
+
+TEST_F(DictionaryExportImportTest, VersionThreeDocumentsFileTheTargetUnderSingular) {
+  const std::u16string user = u"file:///Old.zdujct";
+  const auto browsing = Browse(Style({user}).Get());
+  const std::u16string old_document =
+      u"<?xml version=\"1.0\"?><DictEntryExportData version=\"3.0\"><Entries><Entry>"
+      u"<LearningData>x</LearningData>"
+      u"<TargetLanguage Name=\"Japanese\"><POS>Noun</POS><Inflections><Singular>猫</Singular>"
+      u"<Plural>ねこ</Plural></Inflections></TargetLanguage>"
+      u"<SourceLanguage Name=\"ChineseT\"><POS>Noun</POS><Inflections><Base-Form>錯</Base-Form>"
+      u"<Singular>貓</Singular></Inflections></SourceLanguage>"
+      u"</Entry></Entries></DictEntryExportData>";
+  ASSERT_EQ(Import(browsing.Get(), user, old_document), S_OK);
+  const std::vector<UDWordEntry> words = WordsOf(user);
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_EQ(words[0].headword, u"猫");
+  EXPECT_EQ(words[0].reading, u"ねこ");
+  EXPECT_EQ(words[0].translation, u"貓");
+}
+
+TEST_F(DictionaryExportImportTest, UnreadableDocumentsChangeNothingAndSayWhy) {
+  const std::u16string user = u"file:///Untouched.zdujct";
+  AddWords(user, {{u"犬", u"いぬ", 0, u"狗", u"Noun"}});
+  const auto before = FilesOf(u"Untouched");
+  const auto browsing = Browse(Style({user}).Get());
+  const auto watcher = MakeComObject<RecordingWatcher>();
+  As<IDictionaryBrowsing_DictionaryWatcher>(browsing.Get())
+      ->AddDictionaryWatcher(static_cast<IDictionaryChangeWatcher*>(watcher.Get()));
+  const std::u16string good = Entry(u"猫", u"ねこ", u"貓");
+  std::u16string wrong_root = Document(good);
+  wrong_root.replace(wrong_root.find(u"<DictEntryExportData"), 20, u"<Dictionary");
+  wrong_root.replace(wrong_root.rfind(u"</DictEntryExportData"), 21, u"</Dictionary");
+  std::u16string wrong_version = Document(good);
+  wrong_version.replace(wrong_version.find(u"3.5"), 3, u"3.1");
+  std::u16string no_version = Document(good);
+  no_version.replace(no_version.find(u" version=\"3.5\""), 14, u"");
+  std::u16string refused_setter = Document(good + good);
+  refused_setter.insert(refused_setter.rfind(u"</POS>") + 8,
+                        u"<InflectionPattern>p</InflectionPattern>");
+  const struct {
+    const char* what;
+    std::u16string text;
+    HRESULT hr;
+  } cases[] = {
+      {"malformed", Document(good).substr(0, 200), kXmlParseError},
+      {"empty", u"", kXmlParseError},
+      {"marker in the wrong case", u"<removeentries/>" + Document(good), kXmlParseError},
+      {"wrong root", wrong_root, E_INVALIDARG},
+      {"wrong version", wrong_version, E_INVALIDARG},
+      {"no version", no_version, E_INVALIDARG},
+      {"a value the entry refuses", refused_setter, E_FAIL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto progress = MakeComObject<RecordingProgress>();
+    const auto errors = MakeComObject<RecordingErrorSink>();
+    EXPECT_EQ(Import(browsing.Get(), user, c.text, progress.Get(), errors.Get()), c.hr);
+    EXPECT_EQ(progress->done(), 0);
+    if (c.hr != E_FAIL) {
+      const auto reports = errors->reports();
+      ASSERT_EQ(reports.size(), 1u);
+      EXPECT_FALSE(reports[0].summary.empty());
+    }
+    EXPECT_EQ(FilesOf(u"Untouched"), before);
+  }
+  EXPECT_TRUE(watcher->events().empty());
+  // A parse failure says where.
+  const auto errors = MakeComObject<RecordingErrorSink>();
+  Import(browsing.Get(), user, u"<a>\r\n<b>\r\n</a>", nullptr, errors.Get());
+  ASSERT_EQ(errors->reports().size(), 1u);
+  EXPECT_NE(errors->reports()[0].summary.find(u"line 3"), std::u16string::npos);
+}
+
+TEST_F(DictionaryExportImportTest, RefusedWordsAreReportedAndNotAnnounced) {
+  const std::u16string user = u"file:///Partly.zdujct";
+  const auto browsing = Browse(Style({user}).Get());
+  const auto watcher = MakeComObject<RecordingWatcher>();
+  As<IDictionaryBrowsing_DictionaryWatcher>(browsing.Get())
+      ->AddDictionaryWatcher(static_cast<IDictionaryChangeWatcher*>(watcher.Get()));
+  const auto progress = MakeComObject<RecordingProgress>();
+  const auto errors = MakeComObject<RecordingErrorSink>();
+  // The middle entry has no reading (validation code 174).
+  const std::u16string text = Document(Entry(u"犬", u"いぬ", u"狗") + Entry(u"猫", u"", u"貓") +
+                                       Entry(u"鳥", u"とり", u"鳥"));
+  EXPECT_EQ(Import(browsing.Get(), user, text, progress.Get(), errors.Get()), E_FAIL);
+  EXPECT_EQ(Headwords(WordsOf(user)), (std::vector<std::u16string>{u"犬", u"鳥"}));
+  EXPECT_EQ(watcher->events().size(), 2u);
+  EXPECT_EQ(progress->done(), 0);
+  auto reports = errors->reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].code, 174);
+
+  // Removing a word the dictionary does not hold is refused, and the rest
+  // still goes.
+  const auto removal_errors = MakeComObject<RecordingErrorSink>();
+  EXPECT_EQ(Import(browsing.Get(), user,
+                   u"<RemoveEntries/>" +
+                       Document(Entry(u"象", u"ぞう", u"象") + Entry(u"犬", u"いぬ", u"狗")),
+                   nullptr, removal_errors.Get()),
+            E_FAIL);
+  EXPECT_EQ(Headwords(WordsOf(user)), (std::vector<std::u16string>{u"鳥"}));
+  EXPECT_EQ(watcher->events().size(), 3u);
+  reports = removal_errors->reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].summary.find(u"象"), std::u16string::npos);
+}
+
+TEST_F(DictionaryExportImportTest, ExportOfAUserDictionaryImportsBackToTheSameWords) {
+  const std::u16string from = u"file:///From.zdujct";
+  const std::u16string to = u"file:///To.zdujct";
+  AddWords(from,
+           {{u"犬", u"いぬ", 0, u"狗", u"Noun;;Verb"}, {u"A&B", u"えー", 0, u"甲<乙>", u"Noun"}});
+  std::u16string text;
+  ASSERT_EQ(Export(Browse(Style({from}).Get()).Get(), *Variant(), text), S_OK);
+  ASSERT_EQ(Import(Browse(Style({to}).Get()).Get(), to, text), S_OK);
+  std::u16string again;
+  ASSERT_EQ(Export(Browse(Style({to}).Get()).Get(), *Variant(), again), S_OK);
+  EXPECT_EQ(again, text);
 }
 
 }  // namespace
