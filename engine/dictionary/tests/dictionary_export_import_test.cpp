@@ -459,5 +459,39 @@ TEST_F(DictionaryExportImportTest, ExportOfAUserDictionaryImportsBackToTheSameWo
   EXPECT_EQ(again, text);
 }
 
+// A bounded sweep in the fuzzer's spirit: a good document cut short at
+// every place, or with one unit changed, either imports or is refused and
+// then changes nothing.
+TEST_F(DictionaryExportImportTest, DamagedDocumentsAreImportedOrChangeNothing) {
+  const std::u16string user = u"file:///Swept.zdujct";
+  AddWords(user, {{u"犬", u"いぬ", 0, u"狗", u"Noun"}});
+  const auto browsing = Browse(Style({user}).Get());
+  const auto watcher = MakeComObject<RecordingWatcher>();
+  As<IDictionaryBrowsing_DictionaryWatcher>(browsing.Get())
+      ->AddDictionaryWatcher(static_cast<IDictionaryChangeWatcher*>(watcher.Get()));
+  const std::u16string good = Document(Entry(u"猫", u"ねこ", u"貓"));
+  constexpr char16_t kUnits[] = {u'<', u'&', u'"', u'\x01', u'x'};
+  std::size_t refused = 0;
+  std::size_t imported = 0;
+  for (std::size_t at = 0; at < good.size(); ++at) {
+    std::u16string changed = good;
+    changed[at] = kUnits[at % std::size(kUnits)];
+    for (const std::u16string& text : {good.substr(0, at), changed}) {
+      const auto before = FilesOf(u"Swept");
+      const std::size_t told = watcher->events().size();
+      const HRESULT hr = Import(browsing.Get(), user, text);
+      if (hr == kXmlParseError || hr == E_INVALIDARG) {
+        ++refused;
+        EXPECT_EQ(FilesOf(u"Swept"), before) << at;
+        EXPECT_EQ(watcher->events().size(), told) << at;
+      } else if (hr == S_OK) {
+        ++imported;
+      }
+    }
+  }
+  EXPECT_GT(refused, good.size());
+  EXPECT_GT(imported, 0u);
+}
+
 }  // namespace
 }  // namespace pellam::engine::dictionary
