@@ -316,8 +316,12 @@ HRESULT DictionaryBrowsingManager::Import(BSTR dictionary, BSTR text, IDispatch*
       body.remove_prefix(kRemoveMarker.size());
       remove = true;
     }
+    const ComPtr<IDispatch> target = UserDictionaryStyle(name);
     if (remove && body.empty()) {
-      ClearUserDictionary(name);
+      {
+        CxXEngineLock guard(target.Get());
+        guard.DeleteDataFolderFiles(PreferencesAccessor(target.Get()).GetDictionaryList().front());
+      }
       if (DictionaryChangeNotifier::Notify(name, nullptr, nullptr) != S_OK) return E_FAIL;
       TellDone(progress);
       return S_OK;
@@ -344,7 +348,7 @@ HRESULT DictionaryBrowsingManager::Import(BSTR dictionary, BSTR text, IDispatch*
     HRESULT stopped = S_OK;
     size_t done = 0;
     {
-      CxXEngineLock guard(preferences_.Get());
+      CxXEngineLock guard(target.Get());
       for (const ComPtr<IDispatch>& entry : entries) {
         try {
           const EntryTexts texts = ReadUDEntryTexts(entry.Get());
@@ -439,9 +443,7 @@ std::vector<ComPtr<IDispatch>> DictionaryBrowsingManager::FirstUserDictionaryEnt
   return entries;
 }
 
-void DictionaryBrowsingManager::ClearUserDictionary(std::u16string_view dictionary) {
-  // Only a user dictionary the style lists is emptied, and only inside the
-  // pair's user-data folder.
+ComPtr<IDispatch> DictionaryBrowsingManager::UserDictionaryStyle(std::u16string_view dictionary) {
   const PreferencesAccessor style(preferences_.Get());
   const std::vector<std::u16string> list = style.GetDictionaryList();
   const auto listed = std::ranges::find_if(list, [&](const std::u16string& name) {
@@ -451,14 +453,12 @@ void DictionaryBrowsingManager::ClearUserDictionary(std::u16string_view dictiona
   if (listed == list.end() || !style.IsUserDictionaryName(*listed) ||
       !DictionaryBaseName(*listed)) {
     throw HresultException(ReportError(E_INVALIDARG,
-                                       u"The dictionary to empty is not a user dictionary of "
-                                       u"the style.",
+                                       u"The dictionary is not a user dictionary of the style.",
                                        IID_IDictionaryBrowsing_ExportImport));
   }
   const ComPtr<IDispatch> single = ClonePreferences(preferences_.Get());
   PreferencesAccessor(single.Get()).SetDictionaryList({*listed});
-  CxXEngineLock guard(single.Get());
-  guard.DeleteDataFolderFiles(*listed);
+  return single;
 }
 
 std::function<ComPtr<IDispatch>(IDispatch* preferences)> DictionaryBrowsingFactory(

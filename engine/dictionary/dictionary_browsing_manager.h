@@ -72,14 +72,18 @@ class DictionaryBrowsingManager final
   // (or, after "<RemoveEntries/>", removed) under one engine lock; words
   // refused by validation or the engine, and an engine failure that ends
   // the import, go to the error object and make the call fail. Watchers
-  // hear what changed after the lock is left. "<RemoveEntries/>" alone
-  // empties the named user dictionary of the style.
+  // hear what changed after the lock is left. The words go to the named
+  // dictionary, which must be a user dictionary of the style.
+  // "<RemoveEntries/>" alone empties it.
   HRESULT Import(BSTR dictionary, BSTR text, IDispatch* progress, IDispatch* error_object) override;
   HRESULT get_FileSuffix(BSTR* suffix) override;
 
  private:
   std::vector<ComPtr<IDispatch>> FirstUserDictionaryEntries();
-  void ClearUserDictionary(std::u16string_view dictionary);
+  // A copy of the style listing only `dictionary`, which must be a user
+  // dictionary the style lists (by its name or that name without
+  // "file:///") whose base name is a plain file name; else E_INVALIDARG.
+  ComPtr<IDispatch> UserDictionaryStyle(std::u16string_view dictionary);
 
   ServerLock server_lock_;
   const ComPtr<IDispatch> preferences_;

@@ -323,7 +323,7 @@ TEST_F(DictionaryExportImportTest, ImportAddsRemovesAndClearsTellingWatchers) {
   EXPECT_FALSE(events[3].new_entry);
 }
 
-TEST_F(DictionaryExportImportTest, ClearingTouchesOnlyAUserDictionaryOfTheStyle) {
+TEST_F(DictionaryExportImportTest, ImportTouchesOnlyAUserDictionaryOfTheStyle) {
   const std::u16string user = u"file:///Kept.zdujct";
   AddWords(user, {{u"犬", u"いぬ", 0, u"狗", u"Noun"}});
   const auto before = FilesOf(u"Kept");
@@ -334,6 +334,8 @@ TEST_F(DictionaryExportImportTest, ClearingTouchesOnlyAUserDictionaryOfTheStyle)
   for (std::u16string_view name : {u"file:///Kept.zdujct", u"file:///Other.zdujct/../Kept.zdujct",
                                    u"builtin://System.sdjct", u"", u"file:///.."}) {
     EXPECT_EQ(Import(browsing.Get(), name, u"<RemoveEntries/>"), E_INVALIDARG) << name.size();
+    EXPECT_EQ(Import(browsing.Get(), name, Document(Entry(u"猫", u"ねこ", u"貓"))), E_INVALIDARG)
+        << name.size();
   }
   EXPECT_EQ(FilesOf(u"Kept"), before);
   EXPECT_EQ(WordsOf(user).size(), 1u);
