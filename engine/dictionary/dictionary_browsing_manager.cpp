@@ -114,6 +114,25 @@ struct Change {
   ComPtr<IDispatch> new_entry;
 };
 
+// Each refused word to the client's error object: a validation failure as
+// validation reports it, an engine refusal by the word's forms.
+void ReportRefusals(IDispatch* error_object, const std::vector<Refusal>& refused, bool remove) {
+  for (const Refusal& refusal : refused) {
+    if (refusal.code == 0) {
+      TellClient(error_object, refusal.entry.Get(),
+                 u"The word " + Quoted(refusal.texts) +
+                     (remove ? u" could not be removed." : u" could not be added."));
+      continue;
+    }
+    try {
+      IUDTranslationErrorHelper(error_object)
+          .LogUDValidationError(refusal.code, refusal.entry.Get());
+    } catch (const HresultException&) {
+      // The refusal is also in the call's result.
+    }
+  }
+}
+
 }  // namespace
 
 DictionaryBrowsingManager::DictionaryBrowsingManager(IDispatch* preferences,
@@ -341,6 +360,11 @@ HRESULT DictionaryBrowsingManager::Import(BSTR dictionary, BSTR text, IDispatch*
           u"The import text is not a dictionary export of version 3.5 or 3.0.";
       TellClient(error_object, nullptr, message);
       return ReportError(e.hr(), message, IID_IDictionaryBrowsing_ExportImport);
+    } catch (const HresultException& e) {
+      const std::u16string message =
+          u"The import text holds a value a user-dictionary entry cannot take.";
+      TellClient(error_object, nullptr, message);
+      return ReportError(e.hr(), message, IID_IDictionaryBrowsing_ExportImport);
     }
 
     std::vector<Change> changes;
@@ -384,20 +408,7 @@ HRESULT DictionaryBrowsingManager::Import(BSTR dictionary, BSTR text, IDispatch*
           DictionaryChangeNotifier::Notify(name, change.old_entry.Get(), change.new_entry.Get());
       if (told == S_OK) told = one;
     }
-    for (const Refusal& refusal : refused) {
-      if (refusal.code != 0) {
-        try {
-          IUDTranslationErrorHelper(error_object)
-              .LogUDValidationError(refusal.code, refusal.entry.Get());
-        } catch (const HresultException&) {
-          // The refusal is also in the call's result.
-        }
-      } else {
-        TellClient(error_object, refusal.entry.Get(),
-                   (remove ? u"The word " + Quoted(refusal.texts) + u" could not be removed."
-                           : u"The word " + Quoted(refusal.texts) + u" could not be added."));
-      }
-    }
+    ReportRefusals(error_object, refused, remove);
     if (FAILED(stopped)) {
       const std::u16string message = u"The import stopped after " + ToUtf16(std::to_string(done)) +
                                      u" of " + ToUtf16(std::to_string(entries.size())) +

@@ -30,9 +30,6 @@ class XmlWriter {
   void EndTag(size_t depth, std::u16string_view name);
   // <name>text</name> on one line; an empty text gives <name></name>.
   void TextElement(size_t depth, std::u16string_view name, std::u16string_view text);
-  // Appends text another writer built.
-  void Append(std::u16string_view text) { text_ += text; }
-
   const std::u16string& text() const { return text_; }
   std::u16string Take() { return std::move(text_); }
 

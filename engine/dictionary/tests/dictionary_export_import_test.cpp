@@ -399,11 +399,9 @@ TEST_F(DictionaryExportImportTest, UnreadableDocumentsChangeNothingAndSayWhy) {
     const auto errors = MakeComObject<RecordingErrorSink>();
     EXPECT_EQ(Import(browsing.Get(), user, c.text, progress.Get(), errors.Get()), c.hr);
     EXPECT_EQ(progress->done(), 0);
-    if (c.hr != E_FAIL) {
-      const auto reports = errors->reports();
-      ASSERT_EQ(reports.size(), 1u);
-      EXPECT_FALSE(reports[0].summary.empty());
-    }
+    const auto reports = errors->reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_FALSE(reports[0].summary.empty());
     EXPECT_EQ(FilesOf(u"Untouched"), before);
   }
   EXPECT_TRUE(watcher->events().empty());
