@@ -459,6 +459,37 @@ TEST_F(DictionaryExportImportTest, ExportOfAUserDictionaryImportsBackToTheSameWo
   EXPECT_EQ(again, text);
 }
 
+TEST_F(DictionaryExportImportTest, ReaderChoosesSidesByNameAndSkipsWhatItDoesNotKnow) {
+  const auto browsing = Browse(Style({}).Get());
+  const auto editing = As<IDictionaryBrowsing_UDEditing>(browsing.Get());
+  const auto schema = MakeComObject<DictionaryBrowsingSchema>(JCtDictionaryRules());
+  const auto progress = MakeComObject<RecordingProgress>();
+  const std::u16string text =
+      u"<DictEntryExportData version=\"3.5\"><Entries>"
+      u"<Note>not an entry</Note>"
+      u"<Entry><Semantics><Slot Name=\"Animate\"><I-0>yes</I-0></Slot></Semantics>"
+      u"<Language Name=\"Japanese\"><POS>Verb</POS><Inflections><Singular>走る</Singular>"
+      u"<Singular>second</Singular><Past>走った</Past><Plural>はしる</Plural></Inflections>"
+      u"<Colour>red</Colour></Language>"
+      u"<SourceLanguage Name=\"English\"><Inflections><Singular>run</Singular></Inflections>"
+      u"</SourceLanguage><SourceLanguage><POS>Noun</POS></SourceLanguage>"
+      u"<SourceLanguage Name=\"ChineseT\"><Inflections><Base-Form>跑</Base-Form></Inflections>"
+      u"</SourceLanguage></Entry>"
+      u"<Entry/></Entries><Entries><Entry/></Entries></DictEntryExportData>";
+  const std::vector<ComPtr<IDispatch>> read =
+      DictionaryEntriesImporter(editing.Get(), schema.Get(), progress.Get()).Read(text);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(testing::ReadEntry(read[0].Get()),
+            (SeenEntry{u"走る", u"はしる", u"Verb", u"跑", u"", true}));
+  EXPECT_EQ(testing::ReadEntry(read[1].Get()), (SeenEntry{u"", u"", u"", u"", u"", true}));
+  // One report per child of the entries element, growing, never past the text.
+  const std::vector<INT> notes = progress->notes();
+  ASSERT_EQ(notes.size(), 3u);
+  EXPECT_LT(notes[0], notes[1]);
+  EXPECT_LT(notes[1], notes[2]);
+  EXPECT_LE(notes[2], static_cast<INT>(text.size()));
+}
+
 // A bounded sweep in the fuzzer's spirit: a good document cut short at
 // every place, or with one unit changed, either imports or is refused and
 // then changes nothing.
