@@ -1,5 +1,6 @@
 #include "engine/dictionary/dictionary_browsing_manager.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <optional>
@@ -9,6 +10,8 @@
 #include "engine/dictionary/dictionary_browsing_schema.h"
 #include "engine/dictionary/dictionary_browsing_ud_entry.h"
 #include "engine/dictionary/dictionary_change_notifier.h"
+#include "engine/dictionary/dictionary_entries_exporter.h"
+#include "engine/dictionary/dictionary_entries_importer.h"
 #include "engine/dictionary/iud_translation_error_helper.h"
 #include "engine/dictionary/lookup_request.h"
 #include "engine/dictionary/ud_entry_reader.h"
@@ -16,6 +19,10 @@
 #include "engine/server/binding/cxx_engine_lock.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_guard.h"
+#include "platform/com/safearray.h"
+#include "platform/com/variant.h"
+#include "platform/text/utf.h"
+#include "platform/xml/xml_document.h"
 
 namespace pellam::engine::dictionary {
 
@@ -27,6 +34,103 @@ UDWordEntry WordOf(const EntryTexts& texts) {
 
 bool SameWord(const EntryTexts& a, const EntryTexts& b) {
   return a.singular == b.singular && a.plural == b.plural;
+}
+
+constexpr std::u16string_view kOverwriteMarker = u"<OverWriteImport/>";
+constexpr std::u16string_view kRemoveMarker = u"<RemoveEntries/>";
+constexpr std::u16string_view kUrlPrefix = u"file:///";
+
+// The objects of a one-dimensional array of objects or of VARIANTs holding
+// objects (empty ones stay as null); VT_EMPTY gives none. Raises
+// E_INVALIDARG for anything else.
+std::vector<ComPtr<IDispatch>> EntriesOf(const VARIANT& value) {
+  std::vector<ComPtr<IDispatch>> entries;
+  if (value.vt == VT_EMPTY) return entries;
+  const VARTYPE element = value.vt & ~VT_ARRAY;
+  if (!(value.vt & VT_ARRAY) || (element != VT_DISPATCH && element != VT_VARIANT) ||
+      !value.parray || SafeArrayGetDim(value.parray) != 1) {
+    throw HresultException(E_INVALIDARG);
+  }
+  LONG lower = 0;
+  LONG upper = -1;
+  ThrowIfFailed(SafeArrayGetLBound(value.parray, 1, &lower));
+  ThrowIfFailed(SafeArrayGetUBound(value.parray, 1, &upper));
+  for (LONG i = lower; i <= upper; ++i) {
+    Variant item;
+    if (element == VT_DISPATCH) {
+      item->vt = VT_DISPATCH;
+      item->pdispVal = nullptr;
+      ThrowIfFailed(SafeArrayGetElement(value.parray, &i, &item->pdispVal));
+    } else {
+      ThrowIfFailed(SafeArrayGetElement(value.parray, &i, item.get()));
+    }
+    if (item->vt == VT_DISPATCH) {
+      entries.emplace_back(item->pdispVal);
+    } else if (item->vt == VT_EMPTY || item->vt == VT_NULL) {
+      entries.emplace_back();
+    } else {
+      throw HresultException(E_INVALIDARG);
+    }
+  }
+  return entries;
+}
+
+void TellDone(IDispatch* progress) {
+  ComPtr<ISimpleTranslationProgress> face;
+  if (progress &&
+      SUCCEEDED(progress->QueryInterface(IID_ISimpleTranslationProgress,
+                                         reinterpret_cast<void**>(face.GetAddressOf())))) {
+    face->Done(1);
+  }
+}
+
+// One report to the client's error object naming `entry` (may be null); a
+// client that does not take it changes nothing.
+void TellClient(IDispatch* error_object, IDispatch* entry, const std::u16string& summary) {
+  try {
+    const Variant argument(entry);
+    ITranslationErrorHelper(error_object)
+        .LogError(3, 0, entry ? argument.get() : nullptr, nullptr, nullptr, nullptr,
+                  summary.c_str());
+  } catch (const HresultException&) {
+    // The import's outcome is returned whether or not the report arrived.
+  }
+}
+
+// A word's user-visible name in reports.
+std::u16string Quoted(const EntryTexts& texts) {
+  return u"\"" + texts.singular + u"\" (" + texts.plural + u")";
+}
+
+// A refused word: the validation code, or 0 when the engine refused it.
+struct Refusal {
+  ComPtr<IDispatch> entry;
+  EntryTexts texts;
+  long code = 0;
+};
+
+struct Change {
+  ComPtr<IDispatch> old_entry;
+  ComPtr<IDispatch> new_entry;
+};
+
+// Each refused word to the client's error object: a validation failure as
+// validation reports it, an engine refusal by the word's forms.
+void ReportRefusals(IDispatch* error_object, const std::vector<Refusal>& refused, bool remove) {
+  for (const Refusal& refusal : refused) {
+    if (refusal.code == 0) {
+      TellClient(error_object, refusal.entry.Get(),
+                 u"The word " + Quoted(refusal.texts) +
+                     (remove ? u" could not be removed." : u" could not be added."));
+      continue;
+    }
+    try {
+      IUDTranslationErrorHelper(error_object)
+          .LogUDValidationError(refusal.code, refusal.entry.Get());
+    } catch (const HresultException&) {
+      // The refusal is also in the call's result.
+    }
+  }
 }
 
 }  // namespace
@@ -189,6 +293,183 @@ HRESULT DictionaryBrowsingManager::UpdateEntry(BSTR user_dictionary, IDispatch* 
         BstrView(user_dictionary), removed ? old_entry : nullptr, added ? new_entry : nullptr);
     return told == S_OK ? S_OK : E_FAIL;
   });
+}
+
+HRESULT DictionaryBrowsingManager::Export(VARIANT entries, IDispatch* progress, BSTR* text) {
+  if (!text) return E_POINTER;
+  *text = nullptr;
+  return GuardComCall({}, [&] {
+    std::vector<ComPtr<IDispatch>> list;
+    try {
+      list = EntriesOf(entries);
+    } catch (const HresultException& e) {
+      return ReportError(e.hr(), u"The entries to export are not a list of entries.",
+                         IID_IDictionaryBrowsing_ExportImport);
+    }
+    if (list.empty()) list = FirstUserDictionaryEntries();
+    const auto schema = MakeComObject<DictionaryBrowsingSchema>(rules_);
+    std::u16string document;
+    try {
+      document = DictionaryEntriesExporter(schema.Get(), progress).ExportDocument(list);
+    } catch (const HresultException& e) {
+      if (e.hr() != E_INVALIDARG) throw;
+      return ReportError(e.hr(), u"An entry holds a character that XML cannot carry.",
+                         IID_IDictionaryBrowsing_ExportImport);
+    }
+    *text = AllocBstr(document);
+    if (!*text) return E_OUTOFMEMORY;
+    TellDone(progress);
+    return S_OK;
+  });
+}
+
+HRESULT DictionaryBrowsingManager::Import(BSTR dictionary, BSTR text, IDispatch* progress,
+                                          IDispatch* error_object) {
+  return GuardComCall({}, [&] {
+    const std::u16string name(BstrView(dictionary));
+    std::u16string_view body = BstrView(text);
+    bool remove = false;
+    if (body.starts_with(kOverwriteMarker)) {
+      body.remove_prefix(kOverwriteMarker.size());
+    } else if (body.starts_with(kRemoveMarker)) {
+      body.remove_prefix(kRemoveMarker.size());
+      remove = true;
+    }
+    const ComPtr<IDispatch> target = UserDictionaryStyle(name);
+    if (remove && body.empty()) {
+      {
+        CxXEngineLock guard(target.Get());
+        guard.DeleteDataFolderFiles(PreferencesAccessor(target.Get()).GetDictionaryList().front());
+      }
+      if (DictionaryChangeNotifier::Notify(name, nullptr, nullptr) != S_OK) return E_FAIL;
+      TellDone(progress);
+      return S_OK;
+    }
+
+    // The whole document is read before anything changes.
+    std::vector<ComPtr<IDispatch>> entries;
+    try {
+      const auto schema = MakeComObject<DictionaryBrowsingSchema>(rules_);
+      entries = DictionaryEntriesImporter(this, schema.Get(), progress).Read(body);
+    } catch (const XmlParseError& e) {
+      const std::u16string message = u"The import text is not well-formed XML: " + e.message();
+      TellClient(error_object, nullptr, message);
+      return ReportError(e.hr(), message, IID_IDictionaryBrowsing_ExportImport);
+    } catch (const NotAnEntryDocument& e) {
+      const std::u16string message =
+          u"The import text is not a dictionary export of version 3.5 or 3.0.";
+      TellClient(error_object, nullptr, message);
+      return ReportError(e.hr(), message, IID_IDictionaryBrowsing_ExportImport);
+    } catch (const HresultException& e) {
+      const std::u16string message =
+          u"The import text holds a value a user-dictionary entry cannot take.";
+      TellClient(error_object, nullptr, message);
+      return ReportError(e.hr(), message, IID_IDictionaryBrowsing_ExportImport);
+    }
+
+    std::vector<Change> changes;
+    std::vector<Refusal> refused;
+    HRESULT stopped = S_OK;
+    size_t done = 0;
+    {
+      CxXEngineLock guard(target.Get());
+      for (const ComPtr<IDispatch>& entry : entries) {
+        try {
+          const EntryTexts texts = ReadUDEntryTexts(entry.Get());
+          if (remove) {
+            if (guard.DeleteWord(WordOf(texts))) {
+              changes.push_back({entry, nullptr});
+            } else {
+              refused.push_back({entry, texts, 0});
+            }
+          } else {
+            long code = CheckPartOfSpeech(texts.part_of_speech, rules_.user_pos_names);
+            if (code == 0) code = rules_.check_fields(texts);
+            if (code != 0) {
+              refused.push_back({entry, texts, code});
+            } else if (guard.AddWord(WordOf(texts))) {
+              changes.push_back({nullptr, entry});
+            } else {
+              refused.push_back({entry, texts, 0});
+            }
+          }
+        } catch (...) {
+          stopped = HresultFromCurrentException();
+          break;
+        }
+        ++done;
+      }
+    }
+
+    // Watchers and the client are called after the engine lock is left.
+    HRESULT told = S_OK;
+    for (const Change& change : changes) {
+      const HRESULT one =
+          DictionaryChangeNotifier::Notify(name, change.old_entry.Get(), change.new_entry.Get());
+      if (told == S_OK) told = one;
+    }
+    ReportRefusals(error_object, refused, remove);
+    if (FAILED(stopped)) {
+      const std::u16string message = u"The import stopped after " + ToUtf16(std::to_string(done)) +
+                                     u" of " + ToUtf16(std::to_string(entries.size())) +
+                                     u" entries.";
+      TellClient(error_object, nullptr, message);
+      return ReportError(stopped, message, IID_IDictionaryBrowsing_ExportImport);
+    }
+    if (!refused.empty()) {
+      return ReportError(E_FAIL,
+                         ToUtf16(std::to_string(refused.size())) + u" of " +
+                             ToUtf16(std::to_string(entries.size())) +
+                             u" entries were not imported.",
+                         IID_IDictionaryBrowsing_ExportImport);
+    }
+    if (told != S_OK) return E_FAIL;
+    TellDone(progress);
+    return S_OK;
+  });
+}
+
+HRESULT DictionaryBrowsingManager::get_FileSuffix(BSTR* suffix) {
+  return GiveText(u".xml", suffix);
+}
+
+std::vector<ComPtr<IDispatch>> DictionaryBrowsingManager::FirstUserDictionaryEntries() {
+  const ComPtr<IDispatch> single = ClonePreferences(preferences_.Get());
+  PreferencesAccessor style(single.Get());
+  const std::vector<std::u16string> list = style.GetDictionaryList();
+  const auto first = std::ranges::find_if(
+      list, [&](const std::u16string& name) { return style.IsUserDictionaryName(name); });
+  std::vector<ComPtr<IDispatch>> entries;
+  if (first == list.end()) return entries;
+  style.SetDictionaryList({*first});
+  std::vector<UDWordEntry> words;
+  {
+    CxXEngineLock guard(single.Get());
+    words = guard.GetEntryDetails();
+  }
+  for (const UDWordEntry& word : words) {
+    entries.push_back(DictionaryBrowsingUDEntry::Make(
+        {word.headword, word.reading, word.pos_names, word.translation, *first}));
+  }
+  return entries;
+}
+
+ComPtr<IDispatch> DictionaryBrowsingManager::UserDictionaryStyle(std::u16string_view dictionary) {
+  const PreferencesAccessor style(preferences_.Get());
+  const std::vector<std::u16string> list = style.GetDictionaryList();
+  const auto listed = std::ranges::find_if(list, [&](const std::u16string& name) {
+    return name == dictionary ||
+           (name.starts_with(kUrlPrefix) && name.substr(kUrlPrefix.size()) == dictionary);
+  });
+  if (listed == list.end() || !style.IsUserDictionaryName(*listed) ||
+      !DictionaryBaseName(*listed)) {
+    throw HresultException(ReportError(E_INVALIDARG,
+                                       u"The dictionary is not a user dictionary of the style.",
+                                       IID_IDictionaryBrowsing_ExportImport));
+  }
+  const ComPtr<IDispatch> single = ClonePreferences(preferences_.Get());
+  PreferencesAccessor(single.Get()).SetDictionaryList({*listed});
+  return single;
 }
 
 std::function<ComPtr<IDispatch>(IDispatch* preferences)> DictionaryBrowsingFactory(

@@ -2,14 +2,17 @@
 // hands a client for one style (the very preferences object the client
 // passed, read afresh at every call). It looks words up in the style's
 // dictionaries on threads of its own, tells dictionary facts, takes change
-// watchers, and validates and edits user-dictionary words, announcing every
-// change to the watchers of every browsing object of the process.
+// watchers, validates and edits user-dictionary words, and exports entries
+// to and imports them from an XML text, announcing every change to the
+// watchers of every browsing object of the process.
 // Free-threaded: calls arrive on any thread, several at once; engine calls
 // run under the engine lock, and watchers and clients are called outside
 // it. Holds one server lock.
 #pragma once
 
 #include <functional>
+#include <string_view>
+#include <vector>
 
 #include "common/server/server_lock.h"
 #include "engine/dictionary/dictionary_pair_rules.h"
@@ -23,12 +26,14 @@
 namespace pellam::engine::dictionary {
 
 class DictionaryBrowsingManager final
-    : public ComObject<DictionaryBrowsingManager, DispatchImpl<IDictionaryBrowsing_Lookup>,
-                       DispatchImpl<IDictionaryBrowsing_DictionaryInfo>,
-                       DispatchImpl<IDictionaryBrowsing_EntryDetailsView>,
-                       DispatchImpl<IDictionaryBrowsing_DictionaryWatcher>,
-                       DispatchImpl<IDictionaryBrowsing_UDEditing>,
-                       SupportErrorInfoFor<IDictionaryBrowsing_UDEditing>> {
+    : public ComObject<
+          DictionaryBrowsingManager, DispatchImpl<IDictionaryBrowsing_Lookup>,
+          DispatchImpl<IDictionaryBrowsing_DictionaryInfo>,
+          DispatchImpl<IDictionaryBrowsing_EntryDetailsView>,
+          DispatchImpl<IDictionaryBrowsing_DictionaryWatcher>,
+          DispatchImpl<IDictionaryBrowsing_UDEditing>,
+          DispatchImpl<IDictionaryBrowsing_ExportImport>,
+          SupportErrorInfoFor<IDictionaryBrowsing_UDEditing, IDictionaryBrowsing_ExportImport>> {
  public:
   DictionaryBrowsingManager(IDispatch* preferences, const DictionaryPairRules& rules);
   ~DictionaryBrowsingManager() override;
@@ -57,8 +62,29 @@ class DictionaryBrowsingManager final
   HRESULT ValidateEntry(IDispatch* entry, IDispatch* error_object) override;
   HRESULT UpdateEntry(BSTR user_dictionary, IDispatch* old_entry, IDispatch* new_entry,
                       IDispatch* error_object) override;
+  // IDictionaryBrowsing_ExportImport
+  // Export: the entries of a one-dimensional array (of objects, or of
+  // VARIANTs holding objects) or, for VT_EMPTY or an empty array, every
+  // word of the style's first user dictionary; anything else E_INVALIDARG.
+  HRESULT Export(VARIANT entries, IDispatch* progress, BSTR* text) override;
+  // Import: the whole document is read before the dictionary changes, so a
+  // malformed or foreign document changes nothing. Words are then added
+  // (or, after "<RemoveEntries/>", removed) under one engine lock; words
+  // refused by validation or the engine, and an engine failure that ends
+  // the import, go to the error object and make the call fail. Watchers
+  // hear what changed after the lock is left. The words go to the named
+  // dictionary, which must be a user dictionary of the style.
+  // "<RemoveEntries/>" alone empties it.
+  HRESULT Import(BSTR dictionary, BSTR text, IDispatch* progress, IDispatch* error_object) override;
+  HRESULT get_FileSuffix(BSTR* suffix) override;
 
  private:
+  std::vector<ComPtr<IDispatch>> FirstUserDictionaryEntries();
+  // A copy of the style listing only `dictionary`, which must be a user
+  // dictionary the style lists (by its name or that name without
+  // "file:///") whose base name is a plain file name; else E_INVALIDARG.
+  ComPtr<IDispatch> UserDictionaryStyle(std::u16string_view dictionary);
+
   ServerLock server_lock_;
   const ComPtr<IDispatch> preferences_;
   const DictionaryPairRules& rules_;

@@ -16,8 +16,23 @@ namespace pellam::engine::dictionary {
 
 namespace {
 
-// An independent copy of the style, through the older preferences
-// interface when the object answers it.
+ComPtr<IDispatch> MakeEntry(const UDWordEntry& word, const std::u16string& dictionary, bool user) {
+  EntryTexts texts{word.headword, word.reading, PosCodeToName(word.pos_code), word.translation,
+                   dictionary};
+  if (user) return DictionaryBrowsingUDEntry::Make(std::move(texts));
+  auto made = MakeComObject<DictionaryBrowsingSingleEntry>(std::move(texts));
+  return ComPtr<IDispatch>(static_cast<IDictionaryLookupResultEntry*>(made.Get()));
+}
+
+struct ApartmentMember {
+  HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  ~ApartmentMember() {
+    if (SUCCEEDED(joined)) CoUninitialize();
+  }
+};
+
+}  // namespace
+
 ComPtr<IDispatch> ClonePreferences(IDispatch* preferences) {
   ComPtr<IDispatch> copy;
   ComPtr<ITranslationPreferences> old_face;
@@ -35,23 +50,6 @@ ComPtr<IDispatch> ClonePreferences(IDispatch* preferences) {
   if (!copy) throw HresultException(E_FAIL);
   return copy;
 }
-
-ComPtr<IDispatch> MakeEntry(const UDWordEntry& word, const std::u16string& dictionary, bool user) {
-  EntryTexts texts{word.headword, word.reading, PosCodeToName(word.pos_code), word.translation,
-                   dictionary};
-  if (user) return DictionaryBrowsingUDEntry::Make(std::move(texts));
-  auto made = MakeComObject<DictionaryBrowsingSingleEntry>(std::move(texts));
-  return ComPtr<IDispatch>(static_cast<IDictionaryLookupResultEntry*>(made.Get()));
-}
-
-struct ApartmentMember {
-  HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  ~ApartmentMember() {
-    if (SUCCEEDED(joined)) CoUninitialize();
-  }
-};
-
-}  // namespace
 
 LookupRequest::LookupRequest(IDispatch* preferences, IDispatch* callback, std::u16string text,
                              std::u16string lookup_mode)

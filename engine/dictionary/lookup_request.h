@@ -18,6 +18,11 @@
 
 namespace pellam::engine::dictionary {
 
+// An independent copy of the style, through the older preferences
+// interface when the object answers it; raises E_NOINTERFACE when it
+// answers neither, and the failure of Clone.
+ComPtr<IDispatch> ClonePreferences(IDispatch* preferences);
+
 class LookupRequest {
  public:
   LookupRequest(IDispatch* preferences, IDispatch* callback, std::u16string text,

@@ -1,22 +1,12 @@
 #include "engine/dictionary/ud_entry_reader.h"
 
+#include "engine/dictionary/com_property.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_guard.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/require_interface.h"
 
 namespace pellam::engine::dictionary {
-
-namespace {
-
-template <typename Getter>
-std::u16string ReadText(Getter&& getter) {
-  Bstr text;
-  ThrowIfFailed(getter(text.Receive()));
-  return std::u16string(BstrView(text.Get()));
-}
-
-}  // namespace
 
 EntryTexts ReadUDEntryTexts(IDispatch* entry) {
   ComPtr<IDictionaryLookupResultEntry_UDEntry> held;

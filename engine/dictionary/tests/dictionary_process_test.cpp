@@ -3,7 +3,8 @@
 // bus on the server's threads; user words added through one browsing object
 // are announced to the watchers of all of them (also to a watcher that calls
 // back into the server while told), found by look-ups and used by the next
-// translation; validation reports reach the client's error object.
+// translation; validation reports reach the client's error object; an
+// imported document's words are announced and exported again.
 #include <gtest/gtest.h>
 
 #include "engine/dictionary/tests/dictionary_client_objects.h"
@@ -12,6 +13,8 @@
 #include "interfaces/dictionary_browsing.h"
 #include "platform/com/bstr.h"
 #include "platform/com/error_info.h"
+#include "platform/com/variant.h"
+#include "platform/xml/xml_document.h"
 
 namespace pellam {
 namespace {
@@ -178,6 +181,48 @@ TEST_F(DictionaryProcessTest, ValidationFailureReachesTheClientsErrorObject) {
   LONG field = 0;
   EXPECT_EQ(details->get_FieldCode(&field), S_OK);
   EXPECT_EQ(field, -1);
+}
+
+TEST_F(DictionaryProcessTest, ImportedWordsAreAnnouncedTranslatedAndExported) {
+  const ComPtr<IDispatch> browsing = Browse();
+  ASSERT_TRUE(browsing);
+  const auto watcher = MakeComObject<RecordingWatcher>();
+  As<IDictionaryBrowsing_DictionaryWatcher>(browsing.Get())->AddDictionaryWatcher(watcher.Get());
+  const auto exchange = As<IDictionaryBrowsing_ExportImport>(browsing.Get());
+  ASSERT_TRUE(exchange);
+  Bstr suffix;
+  ASSERT_EQ(exchange->get_FileSuffix(suffix.Receive()), S_OK);
+  EXPECT_EQ(suffix.view(), u".xml");
+
+  const std::u16string document =
+      u"<?xml version=\"1.0\"?>\r\n<DictEntryExportData version=\"3.5\">\r\n<Entries>\r\n"
+      u"\t<Entry>\r\n\t\t<SourceLanguage Name=\"Japanese\">\r\n\t\t\t<POS>Noun</POS>\r\n"
+      u"\t\t\t<Inflections>\r\n\t\t\t\t<Plural>ねこまた</Plural>\r\n"
+      u"\t\t\t\t<Singular>猫又</Singular>\r\n\t\t\t</Inflections>\r\n"
+      u"\t\t</SourceLanguage>\r\n\t\t<TargetLanguage Name=\"ChineseT\">\r\n"
+      u"\t\t\t<POS>Noun</POS>\r\n\t\t\t<Inflections>\r\n\t\t\t\t<Base-Form>妖貓</Base-Form>\r\n"
+      u"\t\t\t</Inflections>\r\n\t\t</TargetLanguage>\r\n\t</Entry>\r\n"
+      u"</Entries>\r\n</DictEntryExportData>\r\n";
+  ASSERT_EQ(exchange->Import(Bstr(kUser).Get(), Bstr(document).Get(), nullptr, nullptr), S_OK);
+  const std::vector<ChangeEvent> events = watcher->events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].new_entry, (SeenEntry{u"猫又", u"ねこまた", u"Noun", u"妖貓", u"", true}));
+  EXPECT_NE(Translate(u"猫又です。").find(u"妖貓"), std::u16string::npos);
+
+  Bstr exported;
+  ASSERT_EQ(exchange->Export(*Variant(), nullptr, exported.Receive()), S_OK);
+  EXPECT_EQ(exported.view(), document);
+
+  // Malformed text: a parse error that says where, and nothing changes.
+  EXPECT_EQ(
+      exchange->Import(Bstr(kUser).Get(), Bstr(u"<a>\r\n<b>\r\n</a>").Get(), nullptr, nullptr),
+      kXmlParseError);
+  ComPtr<IErrorInfo> info;
+  ASSERT_EQ(GetErrorInfo(0, info.GetAddressOf()), S_OK);
+  Bstr description;
+  info->GetDescription(description.Receive());
+  EXPECT_NE(description.view().find(u"line 3"), std::u16string_view::npos);
+  EXPECT_EQ(watcher->events().size(), 1u);
 }
 
 }  // namespace

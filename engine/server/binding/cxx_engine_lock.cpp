@@ -424,7 +424,6 @@ std::vector<UDWordEntry> CxXEngineLock::LookupDictionary(std::u16string_view wor
 }
 
 std::vector<UDWordEntry> CxXEngineLock::GetEntryDetails() {
-  wrapper().AddMarkerWord(key_);
   if (!style_.first_is_user) return {};
   std::vector<UDWordEntry> entries = wrapper().WalkUserDictionary(key_);
   for (UDWordEntry& entry : entries) entry.translation = InOutputScript(entry.translation);

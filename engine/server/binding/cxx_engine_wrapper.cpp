@@ -359,6 +359,10 @@ void CxXEngineWrapper::AddMarkerWord(uint32_t key) {
   AddWord(key, {u"", std::u16string(kMarkerReading), 1, u"Halvorn", u"Noun"});
 }
 
+void CxXEngineWrapper::DeleteMarkerWord(uint32_t key) {
+  DeleteWord(key, {u"", std::u16string(kMarkerReading), 1, u"", u""});
+}
+
 bool CxXEngineWrapper::FindMarkerWord(uint32_t key, LookupBuffer& buffer) {
   buffer.assign(kLookupBufferSize, 0);
   const std::u16string reading(kMarkerReading);
@@ -373,9 +377,21 @@ int32_t CxXEngineWrapper::GetPrevNextWordData(uint32_t key, const LookupBuffer& 
 
 std::vector<UDWordEntry> CxXEngineWrapper::WalkUserDictionary(uint32_t key) {
   std::vector<UDWordEntry> words;
+  // The walk starts at the marker word; one added for the walk is deleted
+  // after it, so the dictionary is left as it was.
+  LookupBuffer marker;
+  const bool add_marker = !FindMarkerWord(key, marker);
+  if (add_marker) AddMarkerWord(key);
+  struct MarkerRemover {
+    CxXEngineWrapper& wrapper;
+    uint32_t key;
+    bool active;
+    ~MarkerRemover() {
+      if (active) wrapper.DeleteMarkerWord(key);
+    }
+  } remover{*this, key, add_marker};
   try {
-    LookupBuffer marker;
-    if (!FindMarkerWord(key, marker)) return words;
+    if (add_marker && !FindMarkerWord(key, marker)) return words;
     LookupBuffer current;
     LookupBuffer next;
     for (const int32_t direction : {1, 2}) {

@@ -79,11 +79,13 @@ class CxXEngineWrapper {
   std::vector<UDWordEntry> LookupDictionary(uint32_t key, std::u16string_view word,
                                             int32_t selector, bool exact);
   void AddMarkerWord(uint32_t key);
+  void DeleteMarkerWord(uint32_t key);
   bool FindMarkerWord(uint32_t key, LookupBuffer& buffer);
   int32_t GetPrevNextWordData(uint32_t key, const LookupBuffer& current, int32_t direction,
                               LookupBuffer& next);
   // Every user-dictionary word before and after the marker word, made from
-  // the first entry of each step (part-of-speech names filled in).
+  // the first entry of each step (part-of-speech names filled in). A marker
+  // word the walk adds is deleted again before it returns.
   std::vector<UDWordEntry> WalkUserDictionary(uint32_t key);
   bool AddWord(uint32_t key, const UDWordEntry& entry);
   bool DeleteWord(uint32_t key, const UDWordEntry& entry);

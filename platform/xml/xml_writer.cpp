@@ -1,0 +1,118 @@
+#include "platform/xml/xml_writer.h"
+
+#include "platform/base/hresult.h"
+#include "platform/base/hresult_exception.h"
+#include "platform/text/char_class.h"
+#include "platform/text/utf.h"
+
+namespace pellam {
+
+namespace {
+
+constexpr std::u16string_view kLineEnd = u"\r\n";
+
+bool AllowedControl(char16_t unit) {
+  return unit == u'\t' || unit == u'\n' || unit == u'\r';
+}
+
+}  // namespace
+
+std::u16string XmlWriter::MakeName(std::u16string_view name) {
+  std::u16string made(name);
+  size_t first = made.starts_with(u'/') ? 1 : 0;
+  for (size_t i = first; i < made.size(); ++i) {
+    const char16_t unit = made[i];
+    if (i == first) {
+      if (!IsAlpha(unit)) made[i] = u'X';
+    } else if (!IsAlpha(unit) && !IsDigit(unit)) {
+      made[i] = u'-';
+    }
+  }
+  return made;
+}
+
+std::u16string XmlWriter::Escape(std::u16string_view text, bool attribute) {
+  std::u16string escaped;
+  escaped.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    switch (unit) {
+      case u'&':
+        escaped += u"&amp;";
+        continue;
+      case u'<':
+        escaped += u"&lt;";
+        continue;
+      case u'>':
+        escaped += u"&gt;";
+        continue;
+      case u'\'':
+        escaped += u"&apos;";
+        continue;
+      case u'"':
+        escaped += u"&quot;";
+        continue;
+      // A reader turns a raw CR into LF, and in attribute values TAB and
+      // LF into spaces.
+      case u'\r':
+        escaped += u"&#13;";
+        continue;
+      case u'\t':
+        escaped += attribute ? u"&#9;" : u"\t";
+        continue;
+      case u'\n':
+        escaped += attribute ? u"&#10;" : u"\n";
+        continue;
+      default:
+        break;
+    }
+    bool allowed = (unit >= 0x20 || AllowedControl(unit)) && unit != 0xFFFE && unit != 0xFFFF;
+    if (IsHighSurrogate(unit)) {
+      allowed = i + 1 < text.size() && IsLowSurrogate(text[i + 1]);
+      if (allowed) escaped += text[i++];
+    } else if (IsLowSurrogate(unit)) {
+      allowed = false;
+    }
+    if (!allowed) throw HresultException(E_INVALIDARG);
+    escaped += text[i];
+  }
+  return escaped;
+}
+
+void XmlWriter::Declaration() {
+  text_ += u"<?xml version=\"1.0\"?>";
+  text_ += kLineEnd;
+}
+
+void XmlWriter::StartTag(size_t depth, std::u16string_view name) {
+  Indent(depth);
+  text_ += u'<' + MakeName(name) + u'>';
+  text_ += kLineEnd;
+}
+
+void XmlWriter::StartTag(size_t depth, std::u16string_view name, std::u16string_view attribute,
+                         std::u16string_view value) {
+  Indent(depth);
+  text_ +=
+      u'<' + MakeName(name) + u' ' + MakeName(attribute) + u"=\"" + Escape(value, true) + u"\">";
+  text_ += kLineEnd;
+}
+
+void XmlWriter::EndTag(size_t depth, std::u16string_view name) {
+  Indent(depth);
+  text_ += u"</" + MakeName(name) + u'>';
+  text_ += kLineEnd;
+}
+
+void XmlWriter::TextElement(size_t depth, std::u16string_view name, std::u16string_view text) {
+  const std::u16string made = MakeName(name);
+  Indent(depth);
+  text_ += u'<' + made + u'>' + Escape(text) + u"</" + made + u'>';
+  text_ += kLineEnd;
+}
+
+void XmlWriter::Indent(size_t depth) {
+  text_.append(depth, u'\t');
+}
+
+}  // namespace pellam
