@@ -424,8 +424,9 @@ std::vector<UDWordEntry> CxXEngineLock::LookupDictionary(std::u16string_view wor
 }
 
 std::vector<UDWordEntry> CxXEngineLock::GetEntryDetails() {
+  CxXEngineWrapper& engine = wrapper();
   if (!style_.first_is_user) return {};
-  std::vector<UDWordEntry> entries = wrapper().WalkUserDictionary(key_);
+  std::vector<UDWordEntry> entries = engine.WalkUserDictionary(key_);
   for (UDWordEntry& entry : entries) entry.translation = InOutputScript(entry.translation);
   return entries;
 }
