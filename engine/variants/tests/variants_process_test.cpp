@@ -46,7 +46,7 @@ std::string ProgId(const EnginePair& pair) {
 
 std::string ListingKey(const EnginePair& pair) {
   return std::string(kListing) + "\\Pellam2020 " + std::string(pair.short_tag) +
-         " Translation Engine 11.0";
+         " Translation Engine " + std::string(pair.version);
 }
 
 std::string Registration(const EnginePair& pair) {
@@ -79,9 +79,9 @@ std::string Expected(const EnginePair& pair) {
          std::string(pair.target_language) + "\"\n" + "\"TranslationEngine\"=\"" + progid +
          ".1\"\n" +
          "\"PreferencesEditor\"=\".1\"\n"
-         "\"DictionaryBrowser\"=\"P21DictionaryBrowserLight.Application\"\n"
-         "\"UDEditor\"=\"P21JxCDictionaryBrowser.Application\"\n"
-         "\"TMAEditor\"=\"P21MultiTMAEditor.Application\"\n"
+         "\"DictionaryBrowser\"=\"P21DictionaryBrowserLight.Application\"\n" +
+         "\"UDEditor\"=\"" + std::string(pair.user_dictionary_editor) + "\"\n" +
+         "\"TMAEditor\"=\"" + std::string(pair.tma_editor) + "\"\n" +
          "\"FuzzyEditor\"=\"\"\n"
          "\"USEFEditor\"=\"\"\n"
          "\"PreEditor\"=\"\"\n"
@@ -132,6 +132,8 @@ constexpr Sentence kSentences[] = {
     {"P21CsETranslationEngine", "你好。", "こんにちは。"},
     {"P21CsCtTranslationEngine", "软件和鼠标", "軟體和滑鼠"},
     {"P21CtCsTranslationEngine", "軟體和滑鼠", "软件和鼠标"},
+    {"P21EJTranslationEngine", "I like my cat.", "私好き私の猫."},
+    {"P21JETranslationEngine", "私は学生です。", "I am student."},
 };
 
 // Runs `lines` after creating the build's engine as "engine" in
@@ -157,10 +159,16 @@ TEST_P(VariantsProcessTest, ScriptTranslatesASentence) {
   ASSERT_EQ(RunServer(server(), "-RegServer"), 0);
   ASSERT_TRUE(ServerEnds(30s, server())) << "a server still ending would refuse the activation";
   const std::string output = RunScript(pair(),
-                                       "Print engine.TranslationEngineSpecification.LanguagePair\n"
+                                       "Set spec = engine.TranslationEngineSpecification\n"
+                                       "Print spec.FullName\n"
+                                       "Print spec.LanguagePair\n"
+                                       "Print spec.SourceLanguage & \"|\" & spec.TargetLanguage\n"
                                        "Print engine.Translate(\"" +
                                            std::string(sentence->source) + "\")\n");
-  EXPECT_EQ(output, std::string(pair().source_language) + " to " +
+  EXPECT_EQ(output, "Pellam2020 " + std::string(pair().short_tag) + " Translation Engine " +
+                        std::string(pair().version) + "\n" + std::string(pair().source_language) +
+                        " to " + std::string(pair().target_language) + "\n" +
+                        std::string(pair().source_language) + "|" +
                         std::string(pair().target_language) + "\n" +
                         std::string(sentence->translation) + "\n");
   EXPECT_TRUE(ServerEnds(30s, server()));
@@ -282,6 +290,11 @@ TEST_P(VariantsProcessTest, ServesUnderItsNameAndAnswersDictionaryInterfacesOnly
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, VariantsProcessTest, ::testing::ValuesIn(kEnginePairs),
+                         [](const ::testing::TestParamInfo<EnginePair>& info) {
+                           return std::string(info.param.program);
+                         });
+INSTANTIATE_TEST_SUITE_P(OutsideEngines, VariantsProcessTest,
+                         ::testing::ValuesIn(kOutsideEnginePairs),
                          [](const ::testing::TestParamInfo<EnginePair>& info) {
                            return std::string(info.param.program);
                          });

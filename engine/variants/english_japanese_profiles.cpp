@@ -1,0 +1,74 @@
+#include "engine/variants/english_japanese_profiles.h"
+
+namespace pellam::variants {
+namespace {
+
+using chain::HtmlMarkupVariant;
+
+constexpr std::u16string_view kLearningOption[] = {u"UseLearningFolder"};
+constexpr std::u16string_view kFeatures[] = {
+    u"UDs",
+    u"AddWordToUDCommand",
+    u"TMAs",
+};
+
+constexpr std::u16string_view kEJDictionaries[] = {
+    u"file:///_PellamUser.zduej",
+    u"builtin://Halvorn E to J Dictionary.sdej",
+};
+constexpr StyleValue kEJDefaultValues[] = {
+    {u"UseLearningFolder", u"file:///_PellamUser.lrnej"},
+    {u"HandleInputEMailPrefixes", u"1"},
+    {u"HTML", u"0"},
+    {u"SGML", u"0"},
+};
+
+constexpr std::u16string_view kJEDictionaries[] = {
+    u"file:///_PellamUser.zduje",
+    u"builtin://Halvorn J to E Dictionary.sdje",
+};
+constexpr StyleValue kJEDefaultValues[] = {
+    {u"UseLearningFolder", u"file:///_PellamUser.lrnje"},
+    {u"HandleInputEMailPrefixes", u"1"},
+    {u"HTML", u"0"},
+    {u"SGML", u"0"},
+};
+
+constexpr std::string_view kProductVersion = "17.0.0.1";
+constexpr std::string_view kBuildDate = "Dec 17 2026";
+
+}  // namespace
+
+const EngineProfile& EJEngineProfile() {
+  static const EngineProfile profile{
+      .pair = *FindEnginePair("P21EJTranslationEngine"),
+      .product_version = kProductVersion,
+      .build_date = kBuildDate,
+      .engine_folder = "EnglishJapanese",
+      .engine_library = "EngJpnSDK.dll",
+      .markup_variant = HtmlMarkupVariant::kWithoutCopyRules,
+      .binding_options = kLearningOption,
+      .default_dictionaries = kEJDictionaries,
+      .default_values = kEJDefaultValues,
+      .features = kFeatures,
+  };
+  return profile;
+}
+
+const EngineProfile& JEEngineProfile() {
+  static const EngineProfile profile{
+      .pair = *FindEnginePair("P21JETranslationEngine"),
+      .product_version = kProductVersion,
+      .build_date = kBuildDate,
+      .engine_folder = "JapaneseEnglish",
+      .engine_library = "JpnEngSDK.dll",
+      .markup_variant = HtmlMarkupVariant::kWithCopyRules,
+      .binding_options = kLearningOption,
+      .default_dictionaries = kJEDictionaries,
+      .default_values = kJEDefaultValues,
+      .features = kFeatures,
+  };
+  return profile;
+}
+
+}  // namespace pellam::variants
