@@ -1,5 +1,9 @@
 #include "engine/variants/english_japanese_profiles.h"
 
+#include "engine/variants/dictionary_information.h"
+#include "engine/variants/engine_openings.h"
+#include "engine/variants/engine_services_for.h"
+
 namespace pellam::variants {
 namespace {
 
@@ -69,6 +73,14 @@ const EngineProfile& JEEngineProfile() {
       .features = kFeatures,
   };
   return profile;
+}
+
+engine::EngineServices EnglishJapaneseServicesFor(const EngineProfile& profile) {
+  engine::EngineServices services = EngineServicesFor(profile, OpenMainEngine());
+  services.make_dictionary_information = [&profile] {
+    return DictionaryInformation::ForProfile(profile);
+  };
+  return services;
 }
 
 }  // namespace pellam::variants
