@@ -12,6 +12,8 @@
 namespace pellam::variants {
 namespace {
 
+constexpr std::u16string_view kStandardName = u"_PellamUser";
+
 // Answers a code through `out`; the call itself succeeded.
 template <typename Body>
 HRESULT AnswerCode(INT* out, Body&& body) {
@@ -38,6 +40,13 @@ ComPtr<IHNDictionaryInformation> DictionaryInformation::ForProfile(const EngineP
   auto made = MakeComObject<DictionaryInformation>(
       UserDataCatalog(std::filesystem::path(folder), profile.pair.pair_suffix));
   return ComPtr<IHNDictionaryInformation>(made.Get());
+}
+
+void DictionaryInformation::PrepareStandardFiles(const EngineProfile& profile) {
+  const std::string folder = GetUserDataFolder(profile.pair.user_data_folder);
+  if (folder.empty()) return;
+  const UserDataCatalog catalog(std::filesystem::path(folder), profile.pair.pair_suffix);
+  for (long kind : {2L, 4L, 128L}) catalog.Create(kind, kStandardName);
 }
 
 HRESULT DictionaryInformation::GetErrorMessage(INT code, BSTR language, BSTR* message) {

@@ -23,6 +23,10 @@ class DictionaryInformation final
   // The object of the pair of `profile`, over its folder among the user's
   // data folders; raises when that folder cannot be formed.
   static ComPtr<IHNDictionaryInformation> ForProfile(const EngineProfile& profile);
+  // Creates the pair's standard user dictionary, example-sentence file and
+  // learning folder ("_PellamUser") where they are missing; quiet when the
+  // folder cannot be formed or a file not made.
+  static void PrepareStandardFiles(const EngineProfile& profile);
 
   HRESULT GetErrorMessage(INT code, BSTR language, BSTR* message) override;
   HRESULT GetAvailableDictionaries(LONG kind, VARIANT* names, INT* error_code) override;

@@ -1,5 +1,7 @@
 #include "engine/variants/english_japanese_profiles.h"
 
+#include <utility>
+
 #include "engine/variants/dictionary_information.h"
 #include "engine/variants/engine_openings.h"
 #include "engine/variants/engine_services_for.h"
@@ -17,6 +19,7 @@ constexpr std::u16string_view kFeatures[] = {
 };
 
 constexpr std::u16string_view kEJDictionaries[] = {
+    u"file:///_PellamUser.zdmej",
     u"file:///_PellamUser.zduej",
     u"builtin://Halvorn E to J Dictionary.sdej",
 };
@@ -28,6 +31,7 @@ constexpr StyleValue kEJDefaultValues[] = {
 };
 
 constexpr std::u16string_view kJEDictionaries[] = {
+    u"file:///_PellamUser.zdmje",
     u"file:///_PellamUser.zduje",
     u"builtin://Halvorn J to E Dictionary.sdje",
 };
@@ -80,6 +84,13 @@ engine::EngineServices EnglishJapaneseServicesFor(const EngineProfile& profile) 
   services.make_dictionary_information = [&profile] {
     return DictionaryInformation::ForProfile(profile);
   };
+  // The first start prepares the standard files the default style names;
+  // existing ones are kept as they are.
+  services.configure_engines =
+      [&profile, configure = std::move(services.configure_engines)](const EngineProfile& build) {
+        configure(build);
+        DictionaryInformation::PrepareStandardFiles(profile);
+      };
   return services;
 }
 

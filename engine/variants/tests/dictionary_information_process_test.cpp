@@ -59,13 +59,17 @@ class DictionaryInformationProcessTest : public ::testing::TestWithParam<EngineP
     ASSERT_TRUE(ServerEnds(30s, server));
     static const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     ASSERT_TRUE(SUCCEEDED(joined));
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    root_ = ShellFolderPath(ShellFolder::kPersonal) / pair().user_data_folder;
+    fs::remove_all(root_);
+  }
+  // Starts the server when none runs and takes its engine.
+  void Connect() {
     CLSID clsid{};
     ASSERT_EQ(CLSIDFromProgID(ToUtf16(EngineProgId(pair())).c_str(), &clsid), S_OK);
     ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IHNDictionaryInformation::kIid,
                                reinterpret_cast<void**>(info_.GetAddressOf())),
               S_OK);
-    root_ = ShellFolderPath(ShellFolder::kPersonal) / pair().user_data_folder;
-    fs::remove_all(root_);
   }
   void TearDown() override {
     info_.reset();
@@ -271,6 +275,22 @@ TEST_P(DictionaryInformationProcessTest, RefusedCallsTouchNothing) {
   EXPECT_EQ(Create(128, u"Learned"), 4);
   EXPECT_EQ(Create(64, u"Fresh"), 6);
   EXPECT_EQ(Snapshot(root_.parent_path()), before);
+}
+
+// The first start makes the standard files the default style names, and
+// keeps the ones there.
+TEST_P(DictionaryInformationProcessTest, FirstStartPreparesTheStandardFilesKeepingExistingOnes) {
+  info_.reset();
+  ASSERT_TRUE(ServerEnds(30s, ServerOf(pair().program)));
+  const fs::path user = PathOf(kKindFiles[0], "_PellamUser");
+  fs::create_directories(user.parent_path());
+  std::ofstream(user, std::ios::binary) << "the user's own words";
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  EXPECT_TRUE(fs::is_regular_file(PathOf(kKindFiles[1], "_PellamUser")));
+  EXPECT_TRUE(fs::is_directory(PathOf(kKindFiles[5], "_PellamUser")));
+  std::ifstream in(user, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's own words");
+  EXPECT_EQ(Validate(2, u"_PellamUser"), 4);
 }
 
 }  // namespace
