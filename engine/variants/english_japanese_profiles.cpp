@@ -12,11 +12,8 @@ namespace {
 using chain::HtmlMarkupVariant;
 
 constexpr std::u16string_view kLearningOption[] = {u"UseLearningFolder"};
-constexpr std::u16string_view kFeatures[] = {
-    u"UDs",
-    u"AddWordToUDCommand",
-    u"TMAs",
-};
+// Both have user dictionaries and example-sentence files and can create them.
+constexpr std::u16string_view kFeatures[] = {u"UDs", u"TMAs"};
 
 constexpr std::u16string_view kEJDictionaries[] = {
     u"file:///_PellamUser.zdmej",

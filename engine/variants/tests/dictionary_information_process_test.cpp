@@ -277,6 +277,22 @@ TEST_P(DictionaryInformationProcessTest, RefusedCallsTouchNothing) {
   EXPECT_EQ(Snapshot(root_.parent_path()), before);
 }
 
+TEST_P(DictionaryInformationProcessTest, FeaturesSayUserDataCanBeCreated) {
+  ComPtr<IFeaturesSupported> features;
+  ASSERT_EQ(info_->QueryInterface(IFeaturesSupported::kIid,
+                                  reinterpret_cast<void**>(features.GetAddressOf())),
+            S_OK);
+  const struct {
+    std::u16string_view feature;
+    LONG supported;
+  } cases[] = {{u"UDs", 1}, {u"TMAs", 1}, {u"CantCreateUDs", 0}, {u"CantCreateTMAs", 0}};
+  for (const auto& c : cases) {
+    LONG supported = -1;
+    EXPECT_EQ(features->FeatureSupported(Bstr(c.feature).Get(), &supported), S_OK);
+    EXPECT_EQ(supported != 0, c.supported != 0) << ToUtf8(c.feature);
+  }
+}
+
 // The first start makes the standard files the default style names, and
 // keeps the ones there.
 TEST_P(DictionaryInformationProcessTest, FirstStartPreparesTheStandardFilesKeepingExistingOnes) {
