@@ -106,32 +106,30 @@ int UserDataCatalog::Create(long kind, std::u16string_view name) const {
   std::filesystem::create_directories(path.parent_path(), error);
   if (error) return kFileFailure;
   if (k.kind == kLearningKind) {
-    if (std::filesystem::create_directory(path, error)) return kOk;
-    return error ? kFileFailure : kAlreadyExists;
+    if (!std::filesystem::create_directory(path, error)) {
+      return error ? kFileFailure : kAlreadyExists;
+    }
+  } else if (int code = LinkNewFile(path); code != kOk) {
+    return code;
   }
-  // An empty file made aside and linked in under its name: link never
-  // replaces, so a file that appeared meanwhile stays as it was.
-  std::string aside = (path.parent_path() / ".new-XXXXXX").string();
-  const int fd = ::mkostemp(aside.data(), O_CLOEXEC);
-  if (fd < 0) return kFileFailure;
-  ::fchmod(fd, 0644);
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  const int linked = synced ? ::link(aside.c_str(), path.c_str()) : -1;
-  const int link_error = errno;
-  ::unlink(aside.c_str());
-  if (linked == 0) return kOk;
-  return link_error == EEXIST ? kAlreadyExists : kFileFailure;
+  // The item is claimed; companions left by an earlier item are kept.
+  for (const auto& companion : Companions(k, path)) {
+    if (int code = LinkNewFile(companion); code == kFileFailure) return code;
+  }
+  return kOk;
 }
 
 int UserDataCatalog::Delete(long kind, std::u16string_view name) const {
   std::u16string base;
   if (int code = BaseName(kind, name, &base); code != kOk) return code;
-  const std::filesystem::path path = PathOf(*FindKind(kind), base);
+  const Kind& k = *FindKind(kind);
+  const std::filesystem::path path = PathOf(k, base);
   if (!Exists(path)) return kNotFound;
   std::error_code error;
   std::filesystem::remove_all(path, error);
-  return error ? kFileFailure : kOk;
+  if (error) return kFileFailure;
+  for (const auto& companion : Companions(k, path)) std::filesystem::remove(companion, error);
+  return kOk;
 }
 
 int UserDataCatalog::Rename(long kind, std::u16string_view new_name,
@@ -144,8 +142,58 @@ int UserDataCatalog::Rename(long kind, std::u16string_view new_name,
   const std::filesystem::path from = PathOf(k, old_base);
   const std::filesystem::path to = PathOf(k, new_base);
   if (!Exists(from)) return kNotFound;
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return kOk;
-  return errno == EEXIST ? kAlreadyExists : kFileFailure;
+  const auto from_companions = Companions(k, from);
+  const auto to_companions = Companions(k, to);
+  for (const auto& companion : to_companions) {
+    if (Exists(companion)) return kAlreadyExists;
+  }
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    return errno == EEXIST ? kAlreadyExists : kFileFailure;
+  }
+  int code = kOk;
+  for (size_t i = 0; i < from_companions.size(); ++i) {
+    if (!Exists(from_companions[i])) continue;
+    if (::renameat2(AT_FDCWD, from_companions[i].c_str(), AT_FDCWD, to_companions[i].c_str(),
+                    RENAME_NOREPLACE) != 0) {
+      code = kFileFailure;
+    }
+  }
+  return code;
+}
+
+std::vector<std::filesystem::path> UserDataCatalog::Companions(
+    const Kind& kind, const std::filesystem::path& path) const {
+  std::vector<std::filesystem::path> companions;
+  if (pair_suffix_ == u"je" && kind.kind == 2) {
+    for (const char* extension : {".pri", ".tem"}) {
+      companions.push_back(std::filesystem::path(path).replace_extension(extension));
+    }
+  } else if (pair_suffix_ == u"je" && kind.kind == 4) {
+    for (const char* number : {"2", "3", "4"}) companions.push_back(path.string() + number);
+  } else if (pair_suffix_ == u"ej" && kind.kind == kLearningKind) {
+    companions.push_back(path / "Halvorn E to J Dictionary- Weights.xml");
+    companions.push_back(path / "Halvorn E to J Proper Noun- Weights.xml");
+  }
+  return companions;
+}
+
+int UserDataCatalog::LinkNewFile(const std::filesystem::path& path) {
+  // Made aside and linked in under its name: link never replaces, so a file
+  // that appeared meanwhile stays as it was, and the new one appears whole.
+  std::string aside = (path.parent_path() / ".new-XXXXXX").string();
+  const int fd = ::mkostemp(aside.data(), O_CLOEXEC);
+  if (fd < 0) return kFileFailure;
+  const std::string_view header = "# Pellam user data\n";
+  const bool written =
+      ::fchmod(fd, 0644) == 0 &&
+      ::write(fd, header.data(), header.size()) == static_cast<ssize_t>(header.size()) &&
+      ::fsync(fd) == 0;
+  ::close(fd);
+  const int linked = written ? ::link(aside.c_str(), path.c_str()) : -1;
+  const int link_error = errno;
+  ::unlink(aside.c_str());
+  if (linked == 0) return kOk;
+  return written && link_error == EEXIST ? kAlreadyExists : kFileFailure;
 }
 
 std::filesystem::path UserDataCatalog::FilePath(long kind, std::u16string_view name) const {

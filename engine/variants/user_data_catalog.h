@@ -9,9 +9,10 @@
 // "..", control characters (NUL among them) and the other reserved
 // characters are refused with a code; create and rename never replace an
 // existing item; a new file appears whole or not at all.
-// Stateless beyond its folder; any thread. Two processes racing on one name
-// get one success and one kAlreadyExists; nothing else is guaranteed about
-// concurrent changes.
+// An item's companion files are made, renamed and deleted with it; a
+// companion already there is kept. Stateless beyond its folder; any thread. Two processes racing on
+// one name get one success and one kAlreadyExists; nothing else is guaranteed about concurrent
+// changes.
 #pragma once
 
 #include <filesystem>
@@ -70,6 +71,14 @@ class UserDataCatalog {
   int BaseName(long kind, std::u16string_view name, std::u16string* base) const;
   std::u16string Suffix(const Kind& kind) const;
   std::filesystem::path PathOf(const Kind& kind, std::u16string_view base) const;
+  // The files that go with an item and move with it: the ".pri" and ".tem"
+  // files of a J to E user dictionary, its example-sentence file's path with
+  // "2", "3" and "4" appended, the two weights files in an E to J learning
+  // folder.
+  std::vector<std::filesystem::path> Companions(const Kind& kind,
+                                                const std::filesystem::path& path) const;
+  // A new file of one header line at `path`; kAlreadyExists when one is there.
+  static int LinkNewFile(const std::filesystem::path& path);
 
   std::filesystem::path pair_folder_;
   std::u16string pair_suffix_;

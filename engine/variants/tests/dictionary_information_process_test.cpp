@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/testing/engine_client.h"
 #include "interfaces/engine_pairs.h"
@@ -177,7 +178,8 @@ TEST_P(DictionaryInformationProcessTest, RenameNeverReplacesAndKeepsTheBytes) {
   EXPECT_EQ(Rename(2, u"Third", u"First"), 0);
   std::ifstream in(PathOf(kKindFiles[0], "Third"), std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "words of the first");
-  EXPECT_EQ(fs::file_size(PathOf(kKindFiles[0], "Second")), 0u);
+  std::ifstream second(PathOf(kKindFiles[0], "Second"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(second), {}), "# Pellam user data\n");
 }
 
 TEST_P(DictionaryInformationProcessTest, MangledNamesAndTheLengthLimit) {
@@ -275,6 +277,45 @@ TEST_P(DictionaryInformationProcessTest, RefusedCallsTouchNothing) {
   EXPECT_EQ(Create(128, u"Learned"), 4);
   EXPECT_EQ(Create(64, u"Fresh"), 6);
   EXPECT_EQ(Snapshot(root_.parent_path()), before);
+}
+
+// The files that belong to an item without being named move with it.
+TEST_P(DictionaryInformationProcessTest, CompanionFilesAreMadeMovedAndDeletedWithTheirItem) {
+  const bool je = pair().pair_suffix == "je";
+  const struct {
+    long kind;
+    std::vector<std::string> companions;  // of "Memo", relative to the pair's folder
+  } cases[] = {
+      {2, je ? std::vector<std::string>{"USER/Memo.pri", "USER/Memo.tem"}
+             : std::vector<std::string>{}},
+      {4, je ? std::vector<std::string>{"TMA/Memo.zdmje2", "TMA/Memo.zdmje3", "TMA/Memo.zdmje4"}
+             : std::vector<std::string>{}},
+      {128, je ? std::vector<std::string>{}
+               : std::vector<std::string>{"LEARNING/Memo/Halvorn E to J Dictionary- Weights.xml",
+                                          "LEARNING/Memo/Halvorn E to J Proper Noun- Weights.xml"}},
+  };
+  auto renamed = [](std::string path) { return path.replace(path.find("Memo"), 4, "Note"); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    ASSERT_EQ(Create(c.kind, u"Memo"), 0);
+    for (const auto& companion : c.companions) EXPECT_TRUE(fs::is_regular_file(root_ / companion));
+    if (!c.companions.empty() && c.kind != 128) {
+      // A companion of the new name already there: the rename is refused whole.
+      const fs::path stray = root_ / renamed(c.companions.back());
+      std::ofstream(stray) << "stray";
+      const auto before = Snapshot(root_);
+      EXPECT_EQ(Rename(c.kind, u"Note", u"Memo"), 4);
+      EXPECT_EQ(Snapshot(root_), before);
+      fs::remove(stray);
+    }
+    ASSERT_EQ(Rename(c.kind, u"Note", u"Memo"), 0);
+    for (const auto& companion : c.companions) {
+      EXPECT_FALSE(fs::exists(root_ / companion));
+      EXPECT_TRUE(fs::is_regular_file(root_ / renamed(companion)));
+    }
+    ASSERT_EQ(Delete(c.kind, u"Note"), 0);
+    for (const auto& companion : c.companions) EXPECT_FALSE(fs::exists(root_ / renamed(companion)));
+  }
 }
 
 TEST_P(DictionaryInformationProcessTest, FeaturesSayUserDataCanBeCreated) {
