@@ -22,6 +22,10 @@ constexpr std::u16string_view kEJDictionaries[] = {
 };
 constexpr StyleValue kEJDefaultValues[] = {
     {u"UseLearningFolder", u"file:///_PellamUser.lrnej"},
+    {u"Politeness", u"Desu"},
+    {u"ProperNouns", u"Japanese"},
+    {u"DigitTranslation", u"Unchanged"},
+    {u"tech10", u"0"},
     {u"HandleInputEMailPrefixes", u"1"},
     {u"HTML", u"0"},
     {u"SGML", u"0"},
@@ -34,6 +38,10 @@ constexpr std::u16string_view kJEDictionaries[] = {
 };
 constexpr StyleValue kJEDefaultValues[] = {
     {u"UseLearningFolder", u"file:///_PellamUser.lrnje"},
+    {u"GENE_LIST", u"declarative"},
+    {u"TRAN_NO_SUBJ", u"human"},
+    {u"GENE_ARTCL", u"Default"},
+    {u"TRAN_ABBR", u"no"},
     {u"HandleInputEMailPrefixes", u"1"},
     {u"HTML", u"0"},
     {u"SGML", u"0"},

@@ -4,6 +4,7 @@
 // translates a sentence with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -200,6 +201,40 @@ TEST(ExampleSentencesProcessTest, EachBuildAnswersFromItsShippedExamples) {
     EXPECT_EQ(RunScript(pair, "Print engine.Translate(\"" + std::string(c.source) + "\")\n"),
               std::string(c.translation) + "\n");
     EXPECT_TRUE(fs::exists(folder / ("_PELLAMUSER.zdm" + std::string(pair.pair_suffix))));
+    EXPECT_TRUE(ServerEnds(30s, ServerOf(c.program)));
+  }
+}
+
+// The default styles of the English and Japanese engines name the standard
+// user files and carry the learning setting and the engines' options.
+TEST(OutsideEngineStyleProcessTest, DefaultStylesNameTheStandardFilesAndOptions) {
+  const struct {
+    std::string_view program;
+    std::string_view values;
+  } cases[] = {
+      {"P21EJTranslationEngine",
+       "file:///_PellamUser.zdmej|file:///_PellamUser.zduej|builtin://Halvorn E to J "
+       "Dictionary.sdej|file:///_PellamUser.lrnej|Desu|Japanese|Unchanged|0"},
+      {"P21JETranslationEngine",
+       "file:///_PellamUser.zdmje|file:///_PellamUser.zduje|builtin://Halvorn J to E "
+       "Dictionary.sdje|file:///_PellamUser.lrnje|declarative|human|Default|no"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const EnginePair& pair = *FindEnginePair(c.program);
+    ASSERT_EQ(RunServer(ServerOf(c.program), "-RegServer"), 0);
+    ASSERT_TRUE(ServerEnds(30s, ServerOf(c.program)));
+    const bool ej = pair.pair_suffix == "ej";
+    std::string lines = "Set style = engine.Preferences\n";
+    for (std::string_view name :
+         {"Dictionary_0", "Dictionary_1", "Dictionary_2", "UseLearningFolder",
+          ej ? "Politeness" : "GENE_LIST", ej ? "ProperNouns" : "TRAN_NO_SUBJ",
+          ej ? "DigitTranslation" : "GENE_ARTCL", ej ? "tech10" : "TRAN_ABBR"}) {
+      lines += "Print style.Preference(\"" + std::string(name) + "\")\n";
+    }
+    std::string expected(c.values);
+    std::replace(expected.begin(), expected.end(), '|', '\n');
+    EXPECT_EQ(RunScript(pair, lines), expected + "\n");
     EXPECT_TRUE(ServerEnds(30s, ServerOf(c.program)));
   }
 }
