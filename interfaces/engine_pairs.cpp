@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,20 @@
 namespace pellam {
 namespace {
 
-constexpr std::size_t kPairCount = std::size(kEnginePairs);
+constexpr std::size_t kPairCount = std::size(kEnginePairs) + std::size(kOutsideEnginePairs);
+
+// Every row, the suite's first: the index of a row is its place here.
+const EnginePair& PairAt(std::size_t index) {
+  return index < std::size(kEnginePairs) ? kEnginePairs[index]
+                                         : kOutsideEnginePairs[index - std::size(kEnginePairs)];
+}
+
+std::size_t IndexOf(const EnginePair& pair) {
+  for (std::size_t i = 0; i < kPairCount; ++i) {
+    if (&PairAt(i) == &pair) return i;
+  }
+  throw std::invalid_argument("not a row of the engine tables");
+}
 
 const CoclassInterface kEngineInterfaces[] = {
     {&ITranslationEngine3::kIid, true, false},
@@ -76,7 +90,7 @@ std::array<PairLibrary, kPairCount>& Libraries() {
   static std::array<PairLibrary, kPairCount> libraries = [] {
     std::array<PairLibrary, kPairCount> out;
     for (std::size_t i = 0; i < kPairCount; ++i) {
-      const EnginePair& pair = kEnginePairs[i];
+      const EnginePair& pair = PairAt(i);
       PairLibrary& lib = out[i];
       lib.engine_help = "Halvorn " + std::string(pair.short_tag) + " Translation Engine";
       for (const InterfaceDescriptor* descriptor : TranslationEngineInterfaceDescriptors()) {
@@ -92,7 +106,7 @@ std::array<PairLibrary, kPairCount>& Libraries() {
                                              : kEngineInterfacesWithoutDictionaries},
                        CoclassDescriptor{pair.preferences_clsid, "TranslationPreferences",
                                          "TranslationPreferences Class", kPreferencesInterfaces}};
-      lib.library = TypeLibraryDescriptor{pair.libid,          pair.library, kEngineLibraryMajor,
+      lib.library = TypeLibraryDescriptor{pair.libid,          pair.library, pair.library_major,
                                           kEngineLibraryMinor, pair.library, lib.interfaces,
                                           lib.coclasses};
     }
@@ -104,8 +118,8 @@ std::array<PairLibrary, kPairCount>& Libraries() {
 }  // namespace
 
 const EnginePair* FindEnginePair(std::string_view program) {
-  for (const EnginePair& pair : kEnginePairs) {
-    if (pair.program == program) return &pair;
+  for (std::size_t i = 0; i < kPairCount; ++i) {
+    if (PairAt(i).program == program) return &PairAt(i);
   }
   return nullptr;
 }
@@ -123,11 +137,11 @@ std::string EngineVersionIndependentFullName(const EnginePair& pair) {
 }
 
 std::string EngineFullName(const EnginePair& pair) {
-  return EngineVersionIndependentFullName(pair) + " " + std::string(kEngineMajorVersion);
+  return EngineVersionIndependentFullName(pair) + " " + std::string(pair.version);
 }
 
 const TypeLibraryDescriptor& EngineTypeLibrary(const EnginePair& pair) {
-  return Libraries()[static_cast<std::size_t>(&pair - kEnginePairs)].library;
+  return Libraries()[IndexOf(pair)].library;
 }
 
 void RegisterEngineInterfaces() {

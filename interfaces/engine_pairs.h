@@ -14,6 +14,12 @@
 
 namespace pellam {
 
+// Shared by every engine server (the version is each row's default).
+inline constexpr std::string_view kEngineFamilyName = "Pellam2020";
+inline constexpr std::string_view kEngineMajorVersion = "11.0";
+inline constexpr WORD kEngineLibraryMajor = 11;
+inline constexpr WORD kEngineLibraryMinor = 0;
+
 struct EnginePair {
   std::string_view program;  // "P21JCtTranslationEngine", also the named mutex
   std::string_view library;  // type library, "HNJCtTranslationEngineLib"
@@ -33,13 +39,9 @@ struct EnginePair {
   // Whether the engine offers dictionary browsing and alternate words; the
   // type library of a pair without them declares none of their interfaces.
   bool dictionary_interfaces = true;
+  std::string_view version = kEngineMajorVersion;  // "11.0"
+  WORD library_major = kEngineLibraryMajor;        // of the type library
 };
-
-// Shared by every engine server.
-inline constexpr std::string_view kEngineFamilyName = "Pellam2020";
-inline constexpr std::string_view kEngineMajorVersion = "11.0";
-inline constexpr WORD kEngineLibraryMajor = 11;
-inline constexpr WORD kEngineLibraryMinor = 0;
 
 inline constexpr std::string_view kDictionaryBrowserLight = "P21DictionaryBrowserLight.Application";
 inline constexpr std::string_view kJxCDictionaryBrowser = "P21JxCDictionaryBrowser.Application";
@@ -83,14 +85,32 @@ inline constexpr EnginePair kEnginePairs[] = {
      "", "", "", "", "", "", false},
 };
 
-// The row of `program` (exact name); null when there is none.
+// The engines from outside the suite that the suite works with, served by
+// stand-ins of our own built from the same engine-server code.
+inline constexpr std::string_view kEJTmaEditor = "P21EJTMAEditor.Application";
+inline constexpr std::string_view kJETmaEditor = "P21JETMAEditor.Application";
+
+inline constexpr EnginePair kOutsideEnginePairs[] = {
+    {"P21EJTranslationEngine", "HNEJTranslationEngineLib",
+     MakeGuid("3C0F6B52-4E1D-4B7A-9A34-61D2E8F0A1C7"),
+     MakeGuid("B7E2A4D9-1F3C-4E85-8D26-95C0F7A3B412"),
+     MakeGuid("5D9A1E63-7C2B-4F08-A1E4-2B8C6D0F9E35"), "English", "Japanese", "E to J", true, "",
+     kDictionaryBrowserLight, "", kEJTmaEditor, "ej", "EJTranslation", true, "17.0", 17},
+    {"P21JETranslationEngine", "HNJETranslationEngineLib",
+     MakeGuid("9E4B7C21-3A6D-4D5F-B8E0-7F1A2C9D4B68"),
+     MakeGuid("E1A8D3F6-5B2C-4A97-9C14-3D6E8B0F2A59"),
+     MakeGuid("2F7C9B14-8D3E-4B61-A5F2-C0E9D7A1B386"), "Japanese", "English", "J to E", true, "",
+     kDictionaryBrowserLight, "", kJETmaEditor, "je", "JETranslation", true, "17.0", 17},
+};
+
+// The row of `program` (exact name) in either table; null when there is none.
 const EnginePair* FindEnginePair(std::string_view program);
 
 // "P21JCtTranslationEngine.TranslationEngine" (register and report it with ".1" too).
 std::string EngineProgId(const EnginePair& pair);
 // "Japanese to ChineseT".
 std::string EngineLanguagePair(const EnginePair& pair);
-// "Pellam2020 J to Ct Translation Engine" and with " 11.0" appended.
+// "Pellam2020 J to Ct Translation Engine" and with the row's version appended.
 std::string EngineVersionIndependentFullName(const EnginePair& pair);
 std::string EngineFullName(const EnginePair& pair);
 

@@ -39,7 +39,7 @@ std::vector<std::pair<std::u16string, std::u16string>> EngineRegistration::Repla
       {u"ProductFullNameJ", std::u16string(kProductJ)},
       {u"ClsID", GuidToU16String(pair.engine_clsid)},
       {u"ProgID", Wide(EngineProgId(pair))},
-      {u"EngineVersion", Wide(kEngineMajorVersion)},
+      {u"EngineVersion", Wide(pair.version)},
       {u"OptionsEditor", Wide(pair.preferences_editor)},
       {u"DictionaryBrowser", Wide(pair.dictionary_browser)},
       {u"UDEditor", Wide(pair.user_dictionary_editor)},

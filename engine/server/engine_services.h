@@ -63,6 +63,10 @@ struct EngineServices {
   std::function<void(const EngineProfile& profile)> configure_engines;
   // Ends the process-wide engine objects once the server stops serving.
   std::function<void()> destroy_global_engines;
+  // The user-data services the engine object forwards IHNDictionaryInformation
+  // to (all but GetAvailableDictionaries answer E_NOTIMPL without); raises
+  // when they cannot be had.
+  std::function<ComPtr<IHNDictionaryInformation>()> make_dictionary_information;
 };
 
 }  // namespace pellam::engine

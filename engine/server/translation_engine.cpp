@@ -312,32 +312,53 @@ HRESULT TranslationEngine::FeatureSupported(BSTR feature_name, LONG* supported) 
 }
 
 HRESULT TranslationEngine::GetAvailableDictionaries(LONG kind, VARIANT* names, INT* error_code) {
-  return dictionaries_.GetAvailableDictionaries(kind, names, error_code);
+  if (!services_.make_dictionary_information) {
+    return dictionaries_.GetAvailableDictionaries(kind, names, error_code);
+  }
+  return ForwardDictionaryInformation([&](IHNDictionaryInformation* info) {
+    return info->GetAvailableDictionaries(kind, names, error_code);
+  });
 }
 
-HRESULT TranslationEngine::GetErrorMessage(INT, BSTR, BSTR*) {
-  return E_NOTIMPL;
+HRESULT TranslationEngine::GetErrorMessage(INT code, BSTR language, BSTR* message) {
+  return ForwardDictionaryInformation([&](IHNDictionaryInformation* info) {
+    return info->GetErrorMessage(code, language, message);
+  });
 }
-HRESULT TranslationEngine::CreateDictionary(LONG, BSTR, INT*) {
-  return E_NOTIMPL;
+HRESULT TranslationEngine::CreateDictionary(LONG kind, BSTR name, INT* error_code) {
+  return ForwardDictionaryInformation([&](IHNDictionaryInformation* info) {
+    return info->CreateDictionary(kind, name, error_code);
+  });
 }
-HRESULT TranslationEngine::DeleteDictionary(LONG, BSTR, INT*) {
-  return E_NOTIMPL;
+HRESULT TranslationEngine::DeleteDictionary(LONG kind, BSTR name, INT* error_code) {
+  return ForwardDictionaryInformation([&](IHNDictionaryInformation* info) {
+    return info->DeleteDictionary(kind, name, error_code);
+  });
 }
-HRESULT TranslationEngine::RenameDictionary(LONG, BSTR, BSTR, INT*) {
-  return E_NOTIMPL;
+HRESULT TranslationEngine::RenameDictionary(LONG kind, BSTR new_name, BSTR old_name,
+                                            INT* error_code) {
+  return ForwardDictionaryInformation([&](IHNDictionaryInformation* info) {
+    return info->RenameDictionary(kind, new_name, old_name, error_code);
+  });
 }
-HRESULT TranslationEngine::GetDictionaryFilePath(LONG, BSTR, BSTR*) {
-  return E_NOTIMPL;
+HRESULT TranslationEngine::GetDictionaryFilePath(LONG kind, BSTR name, BSTR* path) {
+  return ForwardDictionaryInformation([&](IHNDictionaryInformation* info) {
+    return info->GetDictionaryFilePath(kind, name, path);
+  });
 }
-HRESULT TranslationEngine::GetDictionaryMangledName(LONG, BSTR, BSTR*) {
-  return E_NOTIMPL;
+HRESULT TranslationEngine::GetDictionaryMangledName(LONG kind, BSTR name, BSTR* mangled) {
+  return ForwardDictionaryInformation([&](IHNDictionaryInformation* info) {
+    return info->GetDictionaryMangledName(kind, name, mangled);
+  });
 }
-HRESULT TranslationEngine::LimitNewFileName(LONG, INT*) {
-  return E_NOTIMPL;
+HRESULT TranslationEngine::LimitNewFileName(LONG kind, INT* limit) {
+  return ForwardDictionaryInformation(
+      [&](IHNDictionaryInformation* info) { return info->LimitNewFileName(kind, limit); });
 }
-HRESULT TranslationEngine::IsValidNewFileName(LONG, BSTR, INT*) {
-  return E_NOTIMPL;
+HRESULT TranslationEngine::IsValidNewFileName(LONG kind, BSTR pretty_name, INT* error_code) {
+  return ForwardDictionaryInformation([&](IHNDictionaryInformation* info) {
+    return info->IsValidNewFileName(kind, pretty_name, error_code);
+  });
 }
 
 }  // namespace pellam::engine

@@ -18,6 +18,7 @@
 #include "engine/server/available_dictionaries.h"
 #include "engine/server/engine_services.h"
 #include "interfaces/translation_engine.h"
+#include "platform/com/com_guard.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"
 #include "platform/com/error_info.h"
@@ -91,6 +92,21 @@ class TranslationEngine final
   ComPtr<IDispatch> MakeDefaultPreferences();
   std::vector<UINT> FindEnds(IDispatch* source, UINT start_from, IDispatch* error_interface,
                              UINT millisec);
+  // Calls `member` on the build's user-data services; E_NOTIMPL without.
+  template <typename Member>
+  HRESULT ForwardDictionaryInformation(Member&& member) {
+    if (!services_.make_dictionary_information) return E_NOTIMPL;
+    ComPtr<IHNDictionaryInformation> information;
+    if (const HRESULT hr = GuardComCall({},
+                                        [&] {
+                                          information = services_.make_dictionary_information();
+                                          return information ? S_OK : E_FAIL;
+                                        });
+        FAILED(hr)) {
+      return hr;
+    }
+    return member(information.Get());
+  }
 
   ServerLock lock_;
   const EngineProfile& profile_;

@@ -32,7 +32,7 @@ HRESULT TranslationEngineSpecification::get_FamilyName(BSTR* value) {
   return Answer(kEngineFamilyName, value);
 }
 HRESULT TranslationEngineSpecification::get_MajorVersionName(BSTR* value) {
-  return Answer(kEngineMajorVersion, value);
+  return Answer(profile_.pair.version, value);
 }
 HRESULT TranslationEngineSpecification::get_DetailedVersionInfo(BSTR* value) {
   return Answer(EngineVersionIndependentFullName(profile_.pair) + " [" +

@@ -1,5 +1,7 @@
 #include "engine/variants/engine_profiles.h"
 
+#include "engine/variants/english_japanese_profiles.h"
+
 namespace pellam::variants {
 namespace {
 
@@ -181,9 +183,9 @@ const EngineProfile& CtCsEngineProfile() {
 }
 
 const EngineProfile* FindEngineProfile(std::string_view program) {
-  for (const auto* profile :
-       {&JCtEngineProfile(), &CtJEngineProfile(), &CsJEngineProfile(), &JCsEngineProfile(),
-        &CsEEngineProfile(), &CsCtEngineProfile(), &CtCsEngineProfile()}) {
+  for (const auto* profile : {&JCtEngineProfile(), &CtJEngineProfile(), &CsJEngineProfile(),
+                              &JCsEngineProfile(), &CsEEngineProfile(), &CsCtEngineProfile(),
+                              &CtCsEngineProfile(), &EJEngineProfile(), &JEEngineProfile()}) {
     if (profile->pair.program == program) return profile;
   }
   return nullptr;

@@ -19,8 +19,8 @@ const EngineProfile& CsEEngineProfile();
 const EngineProfile& CsCtEngineProfile();
 const EngineProfile& CtCsEngineProfile();
 
-// The profile of `program` (exact name), the reference one included; null
-// when there is none.
+// The profile of `program` (exact name), the reference one and the
+// English and Japanese ones included; null when there is none.
 const EngineProfile* FindEngineProfile(std::string_view program);
 
 }  // namespace pellam::variants

@@ -83,6 +83,76 @@ void PassThrough(std::u16string_view sentence, size_t start, size_t end,
   }
 }
 
+// Whether `position` falls between two letters or digits of one English word.
+bool InsideWord(std::u16string_view sentence, size_t position) {
+  return position > 0 && position < sentence.size() && IsAlnum(sentence[position - 1]) &&
+         IsAlnum(sentence[position]);
+}
+
+std::u16string AsciiLower(std::u16string_view text) {
+  std::u16string lower(text);
+  for (char16_t& unit : lower) {
+    if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
+  }
+  return lower;
+}
+
+// "my" for "I", "Tom's" for "Tom".
+std::u16string Possessive(std::u16string_view owner) {
+  static constexpr std::pair<std::u16string_view, std::u16string_view> kPossessives[] = {
+      {u"I", u"my"},    {u"you", u"your"}, {u"he", u"his"},
+      {u"she", u"her"}, {u"we", u"our"},   {u"they", u"their"}};
+  for (const auto& [pronoun, possessive] : kPossessives) {
+    if (owner == pronoun) return std::u16string(possessive);
+  }
+  return std::u16string(owner) + u"'s";
+}
+
+// Makes the last word of an English translation the owner of what follows,
+// keeping the space before it.
+void MakePossessive(Translation& result) {
+  if (result.words.empty()) return;
+  TranslatedWord& owner = result.words.back();
+  const bool spaced = owner.translation.starts_with(u' ');
+  std::u16string made = Possessive(std::u16string_view(owner.translation).substr(spaced ? 1 : 0));
+  if (spaced) made.insert(0, 1, u' ');
+  result.text.replace(owner.target_start, owner.target_length, made);
+  owner.target_length = made.size();
+  owner.translation = std::move(made);
+}
+
+// The English of a word as the grammar wrote it: the function words and
+// punctuation it puts in or around words become English (or nothing), the
+// copula agreeing with the pronoun before it; anything else stays.
+std::u16string InEnglish(std::u16string_view written, const std::vector<TranslatedWord>& before) {
+  if (written.size() > 1 && written.starts_with(u"很")) written.remove_prefix(1);
+  if (written.size() > 1 && written.ends_with(u"的")) {
+    written.remove_suffix(1);
+    return Possessive(written);
+  }
+  if (written == u"是") {
+    std::u16string subject = before.empty() ? u"" : AsciiLower(before.back().translation);
+    if (!subject.empty() && subject.front() == u' ') subject.erase(0, 1);
+    if (subject == u"i") return u"am";
+    if (subject == u"you" || subject == u"we" || subject == u"they") return u"are";
+    return u"is";
+  }
+  static constexpr std::pair<std::u16string_view, std::u16string_view> kTable[] = {
+      {u"。", u"."},       {u"、", u","},      {u"，", u","},     {u"？", u"?"},
+      {u"！", u"!"},       {u"：", u":"},      {u"；", u";"},     {u"不", u"not"},
+      {u"没", u"did not"}, {u"在", u"at"},     {u"从", u"from"},  {u"到", u"to"},
+      {u"和", u"and"},     {u"跟", u"with"},   {u"但是", u"but"}, {u"所以", u"so"},
+      {u"或", u"or"},      {u"给", u"for"},    {u"比", u"than"},  {u"有", u"there is"},
+      {u"想", u"want to"}, {u"请", u"please"}, {u"的话", u"if"},  {u"吗", u""},
+      {u"吧", u""},        {u"了", u""},       {u"的", u""},      {u"很", u""},
+      {u"也", u"also"},    {u"回", u"return"},
+  };
+  for (const auto& [chinese, english] : kTable) {
+    if (written == chinese) return std::u16string(english);
+  }
+  return std::u16string(written);
+}
+
 // The role of a dictionary word of part of speech `pos` that the analyser did
 // not classify (user and technical words, set phrases).
 WordRole RoleOfPos(int32_t pos) {
@@ -165,9 +235,11 @@ auto& FindInstance(Map& instances, uint32_t key) {
 
 }  // namespace
 
-EngineSession::EngineSession(std::filesystem::path base_folder, SourceLanguage source)
+EngineSession::EngineSession(std::filesystem::path base_folder, SourceLanguage source,
+                             TargetLanguage target)
     : base_folder_(std::move(base_folder)),
       source_(source),
+      target_(target),
       analyzer_(source == SourceLanguage::kJapanese ? std::make_unique<MorphemeAnalyzer>()
                                                     : nullptr) {
   LoadLexicon(base_folder_, false);
@@ -315,6 +387,25 @@ Translation EngineSession::Translate(uint32_t key, std::u16string_view sentence)
   Translation result;
   for (size_t index : order) {
     SentenceWord& word = words[index];
+    if (word.role == WordRole::kBlank &&
+        (source_ == SourceLanguage::kEnglish || target_ == TargetLanguage::kEnglish)) {
+      continue;
+    }
+    if (target_ == TargetLanguage::kEnglish) {
+      if (word.translation == u"的" && word.entry == nullptr) {
+        MakePossessive(result);
+        continue;
+      }
+      word.translation = InEnglish(word.translation, result.words);
+      if (!word.translation.empty() && !result.words.empty() &&
+          word.role != WordRole::kPunctuation) {
+        word.translation.insert(0, 1, u' ');
+      }
+      if (result.words.empty() && !word.translation.empty() && word.translation[0] >= u'a' &&
+          word.translation[0] <= u'z') {
+        word.translation[0] = static_cast<char16_t>(word.translation[0] - u'a' + u'A');
+      }
+    }
     if (word.translation.empty()) continue;
     result.words.push_back({word.start, word.length, result.text.size(), word.translation.size(),
                             word.entry, word.sense, std::move(word.translation),
@@ -337,13 +428,18 @@ void EngineSession::AddSystemWords(std::u16string_view sentence, size_t start, s
 void EngineSession::MatchSystemWords(std::u16string_view sentence, size_t start, size_t end,
                                      const Lexicon& system, const LearnedChoices& choices,
                                      std::vector<SentenceWord>& words) const {
+  const bool english = source_ == SourceLanguage::kEnglish;
+  const std::u16string folded = english ? AsciiLower(sentence) : std::u16string();
+  const std::u16string_view keys = english ? std::u16string_view(folded) : sentence;
   size_t passing = start;  // start of the units passed through untranslated
   size_t position = start;
   while (position < end) {
     const LexiconEntry* entry = nullptr;
     size_t length = std::min(system.max_headword_units(), end - position);
+    if (english && InsideWord(sentence, position)) length = 0;
     for (; length > 0 && entry == nullptr; --length) {
-      entry = system.FindHeadword(sentence.substr(position, length));
+      if (english && InsideWord(sentence, position + length)) continue;
+      entry = system.FindHeadword(keys.substr(position, length));
     }
     if (entry == nullptr) {
       ++position;

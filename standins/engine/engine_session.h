@@ -70,8 +70,14 @@ struct LookupHit {
 
 // The language of the text the session translates. Japanese is analysed into
 // words and put in Chinese order; Chinese is cut into its dictionaries' words
-// by longest match and keeps its order.
-enum class SourceLanguage { kJapanese, kChinese };
+// by longest match and keeps its order; English likewise, but its system
+// words match between word boundaries only, whatever their case, and the
+// blanks between words are dropped.
+enum class SourceLanguage { kJapanese, kChinese, kEnglish };
+
+// The language the session writes. English words are separated by single
+// spaces, and the function words the grammar puts in are given in English.
+enum class TargetLanguage { kChineseOrJapanese, kEnglish };
 
 class EngineSession {
  public:
@@ -79,7 +85,8 @@ class EngineSession {
 
   // Loads the base dictionary of `base_folder`.
   explicit EngineSession(std::filesystem::path base_folder,
-                         SourceLanguage source = SourceLanguage::kJapanese);
+                         SourceLanguage source = SourceLanguage::kJapanese,
+                         TargetLanguage target = TargetLanguage::kChineseOrJapanese);
   EngineSession(const EngineSession&) = delete;
   EngineSession& operator=(const EngineSession&) = delete;
 
@@ -173,6 +180,7 @@ class EngineSession {
 
   std::filesystem::path base_folder_;
   SourceLanguage source_;
+  TargetLanguage target_;
   std::unique_ptr<MorphemeAnalyzer> analyzer_;  // Japanese only
   std::map<uint32_t, Instance> instances_;
   std::map<std::filesystem::path, CachedLexicon> lexicons_;

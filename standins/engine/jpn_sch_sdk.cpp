@@ -1,6 +1,8 @@
 // The exported functions of the stand-in translation library "JpnSChSDK"
 // (Japanese to Simplified Chinese), or "SChJpnSDK" (Simplified Chinese to
-// Japanese) when built with PELLAM_ENGINE_CHINESE_SOURCE:
+// Japanese) when built with PELLAM_ENGINE_CHINESE_SOURCE, "EngJpnSDK"
+// (English to Japanese) with PELLAM_ENGINE_ENGLISH_SOURCE and "JpnEngSDK"
+// (Japanese to English) with PELLAM_ENGINE_ENGLISH_TARGET:
 // each reads its arguments within their bounds, runs under the library's lock
 // and answers a result code (see sdk_exports.h for the shapes).
 #include <mutex>
@@ -20,10 +22,17 @@
 namespace pellam::standins {
 namespace {
 
-#ifdef PELLAM_ENGINE_CHINESE_SOURCE
+#if defined(PELLAM_ENGINE_CHINESE_SOURCE)
 constexpr SourceLanguage kSourceLanguage = SourceLanguage::kChinese;
+#elif defined(PELLAM_ENGINE_ENGLISH_SOURCE)
+constexpr SourceLanguage kSourceLanguage = SourceLanguage::kEnglish;
 #else
 constexpr SourceLanguage kSourceLanguage = SourceLanguage::kJapanese;
+#endif
+#ifdef PELLAM_ENGINE_ENGLISH_TARGET
+constexpr TargetLanguage kTargetLanguage = TargetLanguage::kEnglish;
+#else
+constexpr TargetLanguage kTargetLanguage = TargetLanguage::kChineseOrJapanese;
 #endif
 constexpr size_t kMaxFolderBytes = 4096;
 constexpr size_t kMaxWordUnits = 255;
@@ -95,7 +104,7 @@ PELLAM_SDK_EXPORT int32_t StartSession(const char16_t* base_folder,
     ReadOptionalText(technical_folders, kMaxFolderBytes);
     ReadOptionalText(cooperating_library, kMaxFolderBytes);
     ReadOptionalText(cooperating_folder, kMaxFolderBytes);
-    g_session.Start(WideFolder(base_folder), kSourceLanguage);
+    g_session.Start(WideFolder(base_folder), kSourceLanguage, kTargetLanguage);
   });
 }
 

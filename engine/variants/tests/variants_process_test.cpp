@@ -4,6 +4,7 @@
 // translates a sentence with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -46,7 +47,7 @@ std::string ProgId(const EnginePair& pair) {
 
 std::string ListingKey(const EnginePair& pair) {
   return std::string(kListing) + "\\Pellam2020 " + std::string(pair.short_tag) +
-         " Translation Engine 11.0";
+         " Translation Engine " + std::string(pair.version);
 }
 
 std::string Registration(const EnginePair& pair) {
@@ -79,9 +80,9 @@ std::string Expected(const EnginePair& pair) {
          std::string(pair.target_language) + "\"\n" + "\"TranslationEngine\"=\"" + progid +
          ".1\"\n" +
          "\"PreferencesEditor\"=\".1\"\n"
-         "\"DictionaryBrowser\"=\"P21DictionaryBrowserLight.Application\"\n"
-         "\"UDEditor\"=\"P21JxCDictionaryBrowser.Application\"\n"
-         "\"TMAEditor\"=\"P21MultiTMAEditor.Application\"\n"
+         "\"DictionaryBrowser\"=\"P21DictionaryBrowserLight.Application\"\n" +
+         "\"UDEditor\"=\"" + std::string(pair.user_dictionary_editor) + "\"\n" +
+         "\"TMAEditor\"=\"" + std::string(pair.tma_editor) + "\"\n" +
          "\"FuzzyEditor\"=\"\"\n"
          "\"USEFEditor\"=\"\"\n"
          "\"PreEditor\"=\"\"\n"
@@ -132,6 +133,8 @@ constexpr Sentence kSentences[] = {
     {"P21CsETranslationEngine", "你好。", "こんにちは。"},
     {"P21CsCtTranslationEngine", "软件和鼠标", "軟體和滑鼠"},
     {"P21CtCsTranslationEngine", "軟體和滑鼠", "软件和鼠标"},
+    {"P21EJTranslationEngine", "I like my cat.", "私好き私の猫."},
+    {"P21JETranslationEngine", "私は学生です。", "I am student."},
 };
 
 // Runs `lines` after creating the build's engine as "engine" in
@@ -157,10 +160,16 @@ TEST_P(VariantsProcessTest, ScriptTranslatesASentence) {
   ASSERT_EQ(RunServer(server(), "-RegServer"), 0);
   ASSERT_TRUE(ServerEnds(30s, server())) << "a server still ending would refuse the activation";
   const std::string output = RunScript(pair(),
-                                       "Print engine.TranslationEngineSpecification.LanguagePair\n"
+                                       "Set spec = engine.TranslationEngineSpecification\n"
+                                       "Print spec.FullName\n"
+                                       "Print spec.LanguagePair\n"
+                                       "Print spec.SourceLanguage & \"|\" & spec.TargetLanguage\n"
                                        "Print engine.Translate(\"" +
                                            std::string(sentence->source) + "\")\n");
-  EXPECT_EQ(output, std::string(pair().source_language) + " to " +
+  EXPECT_EQ(output, "Pellam2020 " + std::string(pair().short_tag) + " Translation Engine " +
+                        std::string(pair().version) + "\n" + std::string(pair().source_language) +
+                        " to " + std::string(pair().target_language) + "\n" +
+                        std::string(pair().source_language) + "|" +
                         std::string(pair().target_language) + "\n" +
                         std::string(sentence->translation) + "\n");
   EXPECT_TRUE(ServerEnds(30s, server()));
@@ -192,6 +201,40 @@ TEST(ExampleSentencesProcessTest, EachBuildAnswersFromItsShippedExamples) {
     EXPECT_EQ(RunScript(pair, "Print engine.Translate(\"" + std::string(c.source) + "\")\n"),
               std::string(c.translation) + "\n");
     EXPECT_TRUE(fs::exists(folder / ("_PELLAMUSER.zdm" + std::string(pair.pair_suffix))));
+    EXPECT_TRUE(ServerEnds(30s, ServerOf(c.program)));
+  }
+}
+
+// The default styles of the English and Japanese engines name the standard
+// user files and carry the learning setting and the engines' options.
+TEST(OutsideEngineStyleProcessTest, DefaultStylesNameTheStandardFilesAndOptions) {
+  const struct {
+    std::string_view program;
+    std::string_view values;
+  } cases[] = {
+      {"P21EJTranslationEngine",
+       "file:///_PellamUser.zdmej|file:///_PellamUser.zduej|builtin://Halvorn E to J "
+       "Dictionary.sdej|file:///_PellamUser.lrnej|Desu|Japanese|Unchanged|0"},
+      {"P21JETranslationEngine",
+       "file:///_PellamUser.zdmje|file:///_PellamUser.zduje|builtin://Halvorn J to E "
+       "Dictionary.sdje|file:///_PellamUser.lrnje|declarative|human|Default|no"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const EnginePair& pair = *FindEnginePair(c.program);
+    ASSERT_EQ(RunServer(ServerOf(c.program), "-RegServer"), 0);
+    ASSERT_TRUE(ServerEnds(30s, ServerOf(c.program)));
+    const bool ej = pair.pair_suffix == "ej";
+    std::string lines = "Set style = engine.Preferences\n";
+    for (std::string_view name :
+         {"Dictionary_0", "Dictionary_1", "Dictionary_2", "UseLearningFolder",
+          ej ? "Politeness" : "GENE_LIST", ej ? "ProperNouns" : "TRAN_NO_SUBJ",
+          ej ? "DigitTranslation" : "GENE_ARTCL", ej ? "tech10" : "TRAN_ABBR"}) {
+      lines += "Print style.Preference(\"" + std::string(name) + "\")\n";
+    }
+    std::string expected(c.values);
+    std::replace(expected.begin(), expected.end(), '|', '\n');
+    EXPECT_EQ(RunScript(pair, lines), expected + "\n");
     EXPECT_TRUE(ServerEnds(30s, ServerOf(c.program)));
   }
 }
@@ -282,6 +325,11 @@ TEST_P(VariantsProcessTest, ServesUnderItsNameAndAnswersDictionaryInterfacesOnly
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, VariantsProcessTest, ::testing::ValuesIn(kEnginePairs),
+                         [](const ::testing::TestParamInfo<EnginePair>& info) {
+                           return std::string(info.param.program);
+                         });
+INSTANTIATE_TEST_SUITE_P(OutsideEngines, VariantsProcessTest,
+                         ::testing::ValuesIn(kOutsideEnginePairs),
                          [](const ::testing::TestParamInfo<EnginePair>& info) {
                            return std::string(info.param.program);
                          });
