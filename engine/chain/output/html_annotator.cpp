@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <iterator>
-#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/text/char_class.h"
 
@@ -29,6 +31,31 @@ bool EndsInput(Token token) {
 
 bool BySerial(Token a, Token b) {
   return SerialOf(a) < SerialOf(b);
+}
+
+// Where each of a sentence's recorded tokens stands among them, by serial
+// (a serial recorded twice: its first place). One sorted block searched by
+// halves: it is built for every sentence.
+using Places = std::vector<std::pair<Serial, std::size_t>>;
+
+Places PlacesOf(const std::vector<Token>& recorded) {
+  Places places;
+  places.reserve(recorded.size());
+  for (std::size_t i = 0; i < recorded.size(); ++i) places.emplace_back(SerialOf(recorded[i]), i);
+  // Recorded in the order made, the serials mostly ascend already.
+  const auto by_serial = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(places.begin(), places.end(), by_serial)) {
+    std::stable_sort(places.begin(), places.end(), by_serial);
+  }
+  return places;
+}
+
+std::optional<std::size_t> PlaceOf(const Places& places, Token token) {
+  const Serial serial = SerialOf(token);
+  const auto at = std::lower_bound(places.begin(), places.end(), serial,
+                                   [](const auto& entry, Serial s) { return entry.first < s; });
+  if (at == places.end() || at->first != serial) return std::nullopt;
+  return at->second;
 }
 
 // `a` minus `b`, both sorted by serial.
@@ -92,16 +119,16 @@ void HTMLAnnotator::Refill() {
 
 void HTMLAnnotator::KeepMarkupBeforeLeadingSpace(Token end) {
   const std::vector<Token> recorded = tracker_->TokensSinceSentenceEnd(end);
-  std::map<Serial, std::size_t> position;
-  for (std::size_t i = 0; i < recorded.size(); ++i) position.emplace(SerialOf(recorded[i]), i);
+  const Places position = PlacesOf(recorded);
   for (auto space = sentence_output_.begin(); space != sentence_output_.end(); ++space) {
     if (ParsesAsMarkup(*space)) continue;
-    const auto found = position.find(SerialOf(*space));
+    const std::optional<std::size_t> found = PlaceOf(position, *space);
     // The first translated word ends the leading white space.
-    if (found == position.end()) break;
+    if (!found) break;
     const auto earlier = [&](Token token) {
-      const auto at = position.find(SerialOf(token));
-      return ParsesAsMarkup(token) && at != position.end() && at->second < found->second;
+      if (!ParsesAsMarkup(token)) return false;
+      const std::optional<std::size_t> at = PlaceOf(position, token);
+      return at && *at < *found;
     };
     std::vector<Token> moved;
     std::copy_if(space + 1, sentence_output_.end(), std::back_inserter(moved), earlier);
@@ -395,15 +422,14 @@ void HTMLAnnotator::AddUnemittedMarkup(Token end) {
     return std::any_of(text.begin(), text.end(), [](char16_t c) { return !IsSpace(c); });
   };
   // Where each recorded token stands in the sentence's source.
-  std::map<Serial, std::size_t> position;
-  for (std::size_t i = 0; i < recorded.size(); ++i) position.emplace(SerialOf(recorded[i]), i);
+  const Places position = PlacesOf(recorded);
   const auto recorded_between = [&](Token token, std::size_t from, std::size_t to) {
-    const auto found = position.find(SerialOf(token));
-    return found != position.end() && found->second >= from && found->second < to;
+    const std::optional<std::size_t> found = PlaceOf(position, token);
+    return found && *found >= from && *found < to;
   };
   std::size_t front = 0;
   for (const Token missing : Difference(wanted, present)) {
-    const std::size_t at = position.at(SerialOf(missing));
+    const std::size_t at = PlaceOf(position, missing).value();
     const auto before = recorded.begin() + static_cast<std::ptrdiff_t>(at);
     auto place = sentence_output_.begin() + static_cast<std::ptrdiff_t>(front);
     if (std::none_of(recorded.begin(), before, is_text)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <new>
 #include <system_error>
 
@@ -190,19 +191,21 @@ int32_t CxXEngineWrapper::FindDictionaryIndex(int32_t kind) const {
 
 CxXEngineWrapper::RawTranslation CxXEngineWrapper::Translate(uint32_t key,
                                                              std::u16string_view sentence) {
-  std::vector<uint8_t> words(kWordBufferSize, 0);
-  std::vector<char16_t> output(kOutputUnits, u'\0');
+  // The library is handed zeroed areas, as fresh ones would be.
+  words_.assign(kWordBufferSize, 0);
+  output_.assign(kOutputUnits, u'\0');
+  records_.resize(kMaxWordRecords);
   const std::u16string input(sentence);
   const int32_t result =
-      translate_sentence_(key, input.c_str(), output.data(), kOutputUnits, words.data(),
-                          static_cast<int32_t>(words.size()), 0, 0, 0, 0, 0);
+      translate_sentence_(key, input.c_str(), output_.data(), kOutputUnits, words_.data(),
+                          static_cast<int32_t>(words_.size()), 0, 0, 0, 0, 0);
   if (result != 0) throw EngineError(result, 0);
-  output.back() = u'\0';
-  RawTranslation raw{std::u16string(output.data()), std::vector<EngineWordRecord>(kMaxWordRecords)};
+  output_.back() = u'\0';
   int count = 0;
-  UnpackEngineWordRecords(words, count, kMaxWordRecords, raw.records);
-  raw.records.resize(static_cast<std::size_t>(count));
-  return raw;
+  UnpackEngineWordRecords(words_, count, kMaxWordRecords, records_);
+  return RawTranslation{std::u16string(output_.data()),
+                        {std::make_move_iterator(records_.begin()),
+                         std::make_move_iterator(records_.begin() + count)}};
 }
 
 std::exception_ptr CxXEngineWrapper::TranslateWithWordData(uint32_t key,

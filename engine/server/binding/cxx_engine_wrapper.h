@@ -134,6 +134,13 @@ class CxXEngineWrapper {
   library::AddWordM add_word_ = nullptr;
   library::DeleteWordM delete_word_ = nullptr;
   library::SetUserFirstPriorityTranslation set_first_priority_ = nullptr;
+
+  // Translate's buffers, kept between sentences: a record's four strings
+  // and the word and output areas cost more to make for each sentence than
+  // the short sentences of a page cost to translate.
+  std::vector<uint8_t> words_;
+  std::vector<char16_t> output_;
+  std::vector<EngineWordRecord> records_;
 };
 
 // The base name of a dictionary reference (no folder, no extension), or

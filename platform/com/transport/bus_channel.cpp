@@ -10,6 +10,15 @@
 namespace pellam {
 namespace {
 
+// Under a pipelining limit of n calls, messages of n / kMessagesInFlight
+// calls each, so that a few messages keep the owner busy while the next
+// fills.
+constexpr std::size_t kMessagesInFlight = 8;
+// A gathered message goes out once it holds this much, or once its oldest
+// call waited this long (checked at the next call).
+constexpr std::size_t kGatheredBytes = std::size_t{64} << 10;
+constexpr std::chrono::milliseconds kGatheredAge{20};
+
 // Stores a value that came back for a by-reference argument, freeing what the
 // argument held before.
 void StoreByRef(VARIANT& arg, Variant&& value) {
@@ -105,10 +114,14 @@ HRESULT BusChannel::QueryRemote(REFIID iid) {
 void BusChannel::StartPipelining(std::size_t limit) {
   std::lock_guard lock(pipe_mu_);
   pipe_limit_ = std::max<std::size_t>(limit, 1);
+  calls_per_message_ = std::max<std::size_t>(pipe_limit_ / kMessagesInFlight, 1);
+  // The calls gathered for the next message count against the limit too.
+  max_messages_ = calls_per_message_ == 1 ? pipe_limit_ : pipe_limit_ / calls_per_message_ - 1;
 }
 
 HRESULT BusChannel::FinishPipelining() {
   std::lock_guard lock(pipe_mu_);
+  SendGathered();
   Collect(0);
   pipe_limit_ = 0;
   return TakeFailure();
@@ -142,13 +155,51 @@ HRESULT BusChannel::TakeFailure() {
 
 HRESULT BusChannel::SendPipelined(const bus::Bytes& payload) {
   // pipe_mu_ is held by the caller.
-  Collect(pipe_limit_ - 1);
+  Collect(max_messages_);
   // A failure is returned by the call after it, which is not sent: what
   // follows a failed write must not look written.
-  if (FAILED(failure_)) return TakeFailure();
-  in_flight_.push_back(
-      ComTransport::Get().SendPipelined(owner_, path_, member::kCallInOrder, payload));
+  if (FAILED(failure_)) {
+    gathered_.clear();
+    gathered_calls_ = 0;
+    return TakeFailure();
+  }
+  const bool alone = calls_per_message_ == 1 || payload.size() > kGatheredBytes;
+  if (alone || gathered_.size() + sizeof(std::uint32_t) + payload.size() > kGatheredBytes) {
+    SendGathered();
+  }
+  if (alone) {
+    Collect(max_messages_ - 1);
+    if (FAILED(failure_)) return TakeFailure();
+    in_flight_.push_back(
+        ComTransport::Get().SendPipelined(owner_, path_, member::kCallInOrder, payload));
+    return S_OK;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (gathered_calls_ == 0) {
+    gathered_.assign(sizeof(std::uint32_t), 0);
+    first_gathered_ = now;
+  }
+  const auto size = static_cast<std::uint32_t>(payload.size());
+  const auto* size_bytes = reinterpret_cast<const std::uint8_t*>(&size);
+  gathered_.insert(gathered_.end(), size_bytes, size_bytes + sizeof size);
+  gathered_.insert(gathered_.end(), payload.begin(), payload.end());
+  ++gathered_calls_;
+  if (gathered_calls_ >= calls_per_message_ || now - first_gathered_ >= kGatheredAge) {
+    SendGathered();
+  }
   return S_OK;
+}
+
+void BusChannel::SendGathered() {
+  if (gathered_calls_ == 0) return;
+  Collect(max_messages_ - 1);
+  if (SUCCEEDED(failure_)) {
+    std::memcpy(gathered_.data(), &gathered_calls_, sizeof gathered_calls_);
+    in_flight_.push_back(
+        ComTransport::Get().SendPipelined(owner_, path_, member::kCallsInOrder, gathered_));
+  }
+  gathered_.clear();
+  gathered_calls_ = 0;
 }
 
 // Request: IID, slot, the frame's request. Reply: HRESULT, the frame's reply
@@ -175,6 +226,7 @@ HRESULT BusChannel::Call(CallFrame& frame) {
       }
       // A call that brings something back waits its turn after the
       // pipelined ones.
+      SendGathered();
       Collect(0);
       if (FAILED(failure_)) return TakeFailure();
     }
@@ -240,6 +292,7 @@ HRESULT BusChannel::Invoke(REFIID iid, DISPID id, LCID lcid, WORD flags, DISPPAR
   {
     // A late-bound call waits its turn after the pipelined ones.
     std::lock_guard lock(pipe_mu_);
+    SendGathered();
     Collect(0);
     if (FAILED(failure_)) return TakeFailure();
   }

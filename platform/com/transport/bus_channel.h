@@ -10,7 +10,10 @@
 // their HRESULT are sent without waiting for their replies, up to a limit,
 // and the owner serves them in the order sent; a failure among their replies
 // is returned by the next call through the channel or by FinishPipelining.
-// Other calls first wait for the replies still out.
+// Under a large limit they are gathered into messages of several calls
+// (one bus round trip for many), which go out when full, when the oldest
+// call in them is some milliseconds old, or before any other call. Other
+// calls first wait for the replies still out.
 //
 // Threading: any thread; calls wait as the calling thread's apartment waits.
 // Not guaranteed: a call to an owner that left the bus gives
@@ -19,6 +22,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <mutex>
@@ -62,8 +66,13 @@ class BusChannel final : public ComChannel {
 
  private:
   void Remember(const IID& iid, HRESULT answer);
-  // Sends a pipelined call, first waiting while `limit` are out.
+  // Sends a pipelined call, alone or gathered with the next ones, first
+  // waiting while `max_messages_` are out.
   HRESULT SendPipelined(const bus::Bytes& payload);
+  // Sends the calls gathered, if any, in one message, first waiting while
+  // `max_messages_` are out; a failure already in drops them (they follow
+  // it). Called with pipe_mu_ held.
+  void SendGathered();
   // Takes in the replies that are in, waiting for the oldest while more
   // than `at_most` are out, and keeps the first failure. Called with
   // pipe_mu_ held.
@@ -80,9 +89,16 @@ class BusChannel final : public ComChannel {
 
   std::mutex pipe_mu_;
   std::size_t pipe_limit_ = 0;              // 0: not pipelining; guarded by pipe_mu_
+  std::size_t calls_per_message_ = 1;       // guarded by pipe_mu_
+  std::size_t max_messages_ = 1;            // unanswered at once; guarded by pipe_mu_
   std::deque<bus::PendingCall> in_flight_;  // guarded by pipe_mu_
-  HRESULT failure_ = S_OK;                  // guarded by pipe_mu_
-  ComPtr<IErrorInfo> failure_info_;         // guarded by pipe_mu_
+  // The calls gathered for the next message: their count, then each one's
+  // size and request; guarded by pipe_mu_.
+  bus::Bytes gathered_;
+  std::uint32_t gathered_calls_ = 0;                      // guarded by pipe_mu_
+  std::chrono::steady_clock::time_point first_gathered_;  // guarded by pipe_mu_
+  HRESULT failure_ = S_OK;                                // guarded by pipe_mu_
+  ComPtr<IErrorInfo> failure_info_;                       // guarded by pipe_mu_
 };
 
 }  // namespace pellam

@@ -4,9 +4,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <new>
+#include <span>
 #include <system_error>
+#include <vector>
 
 #include "platform/com/dispatch.h"
 #include "platform/com/error_info.h"
@@ -26,7 +29,8 @@ const std::vector<bus::ExportedMember> kObjectMembers = {
     member::kGetIDsOfNames,
     {member::kInvoke, bus::kMaxLargePayload, true},
     {member::kCall, bus::kMaxLargePayload, true},
-    {member::kCallInOrder, bus::kMaxLargePayload, true}};
+    {member::kCallInOrder, bus::kMaxLargePayload, true},
+    {member::kCallsInOrder, bus::kMaxLargePayload, true}};
 
 // A fresh object path: 128 random bits, so that a peer cannot name an object
 // nobody handed it.
@@ -185,6 +189,27 @@ void ServeCall(IUnknown* identity, WireReader& in, WireWriter& out, PeerMarshale
   out.Put<HRESULT>(hr);
   if (SUCCEEDED(hr)) WriteFrame(out, frame, FrameDirection::kReply, marshaler);
   WriteErrorInfo(out);
+}
+
+// Serves the typed calls of one message in turn, stopping at the first that
+// fails: the calls after it must not be served. `out` is left holding the
+// reply of that call, or of the last one. A message whose sizes overrun it
+// is refused before any of its calls is served.
+void ServeCalls(IUnknown* identity, WireReader& in, WireWriter& out, PeerMarshaler& marshaler) {
+  const std::size_t count = in.GetCount(sizeof(std::uint32_t));
+  if (count == 0) throw CodecError(RPC_E_INVALID_DATA, "no calls");
+  std::vector<std::span<const std::uint8_t>> calls;
+  calls.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) calls.push_back(in.Take(in.Get<std::uint32_t>()));
+  if (in.remaining() != 0) throw CodecError(RPC_E_INVALID_DATA, "bytes after the calls");
+  for (const auto& bytes : calls) {
+    WireReader call(bytes);
+    out.bytes().clear();
+    ServeCall(identity, call, out, marshaler);
+    HRESULT hr;
+    std::memcpy(&hr, out.bytes().data(), sizeof hr);
+    if (FAILED(hr)) return;
+  }
 }
 
 }  // namespace
@@ -407,7 +432,8 @@ void ComTransport::OnObjectCall(bus::IncomingCall call) {
     ++running_calls_;
   }
   std::shared_ptr<Running> running(new Running{this, std::move(call)});
-  if (running->call.member() != member::kCallInOrder) {
+  if (running->call.member() != member::kCallInOrder &&
+      running->call.member() != member::kCallsInOrder) {
     entry->apartment->Post([this, entry, running] { Serve(entry, running->call); });
     return;
   }
@@ -501,6 +527,9 @@ void ComTransport::Serve(const std::shared_ptr<Export>& entry, bus::IncomingCall
     } else if (name == member::kCall || name == member::kCallInOrder) {
       PeerMarshaler marshaler(call.sender());
       ServeCall(entry->identity.Get(), in, out, marshaler);
+    } else if (name == member::kCallsInOrder) {
+      PeerMarshaler marshaler(call.sender());
+      ServeCalls(entry->identity.Get(), in, out, marshaler);
     } else {
       const ComPtr<IDispatch> dispatch = DispatchFace(entry->identity.Get(), in.GetGuid());
       if (name == member::kGetIDsOfNames) {

@@ -54,6 +54,10 @@ inline constexpr char kCall[] = "Call";
 // caller to the same member, in the order they were sent, one at a time: a
 // caller that does not wait for each reply (PipelinedCalls) keeps its order.
 inline constexpr char kCallInOrder[] = "CallInOrder";
+// Several such calls in one message (count, then each one's size and
+// request), served in turn until one fails; the reply is that one's, or the
+// last one's.
+inline constexpr char kCallsInOrder[] = "CallsInOrder";
 }  // namespace member
 
 class ComTransport {

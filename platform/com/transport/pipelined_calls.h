@@ -2,10 +2,14 @@
 // process's object that bring back nothing but their HRESULT (a sink's
 // writes) go out without waiting for their replies: at most `limit` are
 // unanswered at once, and the object serves them one at a time in the order
-// they were sent. Such a call returns S_OK once sent; a failure among the
-// replies is returned by the next call through the proxy (which is then not
-// sent) or by Finish, with its error information, so none is lost or taken
-// for success. Calls that bring something back wait for the replies still
+// they were sent. Under a large limit, consecutive calls travel together in
+// one message (a round trip for many); a message goes out when full, when
+// its oldest call is some milliseconds old (checked at the next call),
+// before any call that waits, and at Finish. Such a call returns S_OK once
+// sent or gathered; a failure among the replies is returned by the next call
+// through the proxy (which is then not sent, nor are those gathered after
+// the failed one) or by Finish, with its error information, so none is lost
+// or taken for success. Calls that bring something back wait for the replies still
 // out first. For a local object nothing changes.
 // Threading: made, used and ended on one thread; calls through the proxy
 // from that thread keep their order. Not guaranteed: order against calls to

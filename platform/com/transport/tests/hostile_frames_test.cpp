@@ -295,5 +295,72 @@ TEST_F(HostileFramesBusTest, ReplyErrorTextOfOddByteLengthIsReadWithinItself) {
   }
 }
 
+// A message of several typed calls: each served in turn until one fails, the
+// calls after it not at all; the reply is that call's, or the last one's.
+// One whose sizes overrun it is refused before any call is served.
+TEST_F(HostileFramesBusTest, CallsInOneMessageAreServedInTurnUntilOneFails) {
+  const InterfaceDescriptor& d = DescriptorOf<ISample>();
+  const MemberDescriptor* fail = d.FindByName(u"Fail");
+  ASSERT_NE(fail, nullptr);
+  // Fail(code) as one call's request.
+  const auto request = [&](HRESULT code) {
+    WireWriter out;
+    out.PutGuid(d.iid);
+    out.Put<UINT>(fail->slot);
+    CallFrame frame(d, *fail);
+    frame.Slot(0).vt = VT_I4;
+    frame.Slot(0).lVal = code;
+    NoInterfaces no_interfaces;
+    WriteFrame(out, frame, FrameDirection::kRequest, no_interfaces);
+    return out.bytes();
+  };
+  const auto message = [&](const std::vector<HRESULT>& codes) {
+    WireWriter out;
+    out.Put<std::uint32_t>(static_cast<std::uint32_t>(codes.size()));
+    for (const HRESULT code : codes) {
+      const std::vector<std::uint8_t> call = request(code);
+      out.Put<std::uint32_t>(static_cast<std::uint32_t>(call.size()));
+      out.PutBytes(call.data(), call.size());
+    }
+    return out.bytes();
+  };
+  struct Case {
+    std::vector<HRESULT> codes;
+    HRESULT reply;
+    LONG served;
+  };
+  const Case cases[] = {
+      {{S_OK}, S_OK, 1},
+      {{S_OK, S_OK, S_OK}, S_OK, 3},
+      {{S_OK, E_ACCESSDENIED, S_OK, S_OK}, E_ACCESSDENIED, 2},
+      {{E_NOTIMPL, E_ACCESSDENIED}, E_NOTIMPL, 1},
+      {{S_OK, S_OK, DISP_E_OVERFLOW}, DISP_E_OVERFLOW, 3},
+  };
+  for (const Case& c : cases) {
+    LONG before = 0;
+    ASSERT_EQ(object_->get_Count(&before), S_OK);
+    EXPECT_EQ(Send(member::kCallsInOrder, message(c.codes)), c.reply) << c.codes.size();
+    LONG after = 0;
+    ASSERT_EQ(object_->get_Count(&after), S_OK);
+    EXPECT_EQ(after - before, c.served) << c.codes.size() << " calls, reply " << c.reply;
+  }
+
+  // No calls; more calls than the message holds; a call larger than the rest.
+  std::vector<std::uint8_t> none(sizeof(std::uint32_t), 0);
+  std::vector<std::uint8_t> too_many = message({S_OK});
+  too_many[0] = 2;
+  std::vector<std::uint8_t> too_large = message({S_OK});
+  too_large[sizeof(std::uint32_t)] += 1;
+  for (const auto& refused : {none, too_many, too_large}) {
+    LONG before = 0;
+    ASSERT_EQ(object_->get_Count(&before), S_OK);
+    const bus::Reply reply = SendRaw(member::kCallsInOrder, refused);
+    EXPECT_TRUE(!reply.ok() || FAILED(WireReader(reply.payload).Get<HRESULT>()));
+    LONG after = 0;
+    ASSERT_EQ(object_->get_Count(&after), S_OK);
+    EXPECT_EQ(after, before) << "nothing served";
+  }
+}
+
 }  // namespace
 }  // namespace pellam

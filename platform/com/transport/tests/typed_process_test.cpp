@@ -107,7 +107,7 @@ TEST_F(TypedProcessTest, PipelinedCallsArriveAllAndInTheOrderSent) {
   LONG before = 0;
   ASSERT_EQ(more_->get_Count(&before), S_OK);
   constexpr int kRounds = 40, kCalls = 25;
-  for (const std::size_t limit : {std::size_t{1}, std::size_t{8}}) {
+  for (const std::size_t limit : {std::size_t{1}, std::size_t{8}, std::size_t{256}}) {
     PipelinedCalls pipelined(more_.Get(), limit);
     for (int round = 0; round < kRounds; ++round) {
       for (int i = 0; i < kCalls; ++i) {
@@ -123,7 +123,7 @@ TEST_F(TypedProcessTest, PipelinedCallsArriveAllAndInTheOrderSent) {
   }
   LONG after = 0;
   ASSERT_EQ(more_->get_Count(&after), S_OK);
-  EXPECT_EQ(after - before, 2 * kRounds * (kCalls + 1)) << "every call arrived once";
+  EXPECT_EQ(after - before, 3 * kRounds * (kCalls + 1)) << "every call arrived once";
 }
 
 TEST_F(TypedProcessTest, APipelinedFailureComesBackOnTheNextCallOrAtTheFinish) {
