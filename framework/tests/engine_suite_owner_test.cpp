@@ -257,6 +257,28 @@ TEST_F(EngineSuiteOwnerTest, RefreshMergesAStyleChangedElsewhere) {
   EXPECT_EQ(Mark(running.Get()), DefaultMark());
 }
 
+TEST_F(EngineSuiteOwnerTest, AdoptedPreferencesAreNotOverwrittenByTheStoredStyle) {
+  TestOwner owner;
+  const EngineSpecification spec = FindEngineForLanguagePair(kJctPair);
+  owner.SaveNewStyle("Work", spec, MarkedPreferences(u"stored").Get());
+  owner.SetCurrentLanguagePair(kJctPair);
+  owner.SetCurrentStyle(kJctPair, "Work");
+  owner.engines.clear();
+
+  const ComPtr<IDispatch> engine = spec.GetRemoteTranslationEngine();
+  const ComPtr<IDispatch> mine = MarkedPreferences(u"mine");
+  owner.SetEngineObjects(engine, mine, nullptr);  // the engine's own specification
+  EXPECT_EQ(owner.engines, std::vector<std::string>{std::string(kJctFullName)});
+  EXPECT_EQ(owner.GetCurrentEngine(), engine);
+  EXPECT_EQ(owner.GetCurrentPreferences(), mine);
+  EXPECT_EQ(Mark(mine.Get()), u"mine");
+
+  // A style change drops them; the new ones still are not loaded from the store.
+  owner.SetCurrentStyle(kJctPair, "");
+  owner.SetCurrentStyle(kJctPair, "Work");
+  EXPECT_EQ(Mark(owner.GetCurrentPreferences().Get()), DefaultMark());
+}
+
 TEST_F(EngineSuiteOwnerTest, AMissingEngineGivesTheAlertAndANamedException) {
   // A configuration naming a version that is not installed: no engine.
   TranslationEnginePrefsFile engines;
