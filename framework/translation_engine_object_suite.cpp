@@ -3,8 +3,15 @@
 #include <utility>
 
 #include "framework/app_exceptions.h"
+#include "interfaces/applet.h"
+#include "interfaces/applet_editors.h"
 #include "interfaces/translation_engine.h"
 #include "platform/base/hresult_exception.h"
+#include "platform/com/bstr.h"
+#include "platform/com/co_runtime.h"
+#include "platform/com/transport/class_registration.h"
+#include "platform/com/transport/running_object_table.h"
+#include "platform/text/char_class.h"
 
 namespace pellam {
 
@@ -14,6 +21,43 @@ ComPtr<ITranslationEngine3> EngineInterface(const ComPtr<IDispatch>& engine) {
   ComPtr<ITranslationEngine3> typed;
   ThrowIfFailed(engine.As(&typed));
   return typed;
+}
+
+constexpr std::u16string_view kUserDictionaryEditorName = u"User Dictionary Editor";
+constexpr std::u16string_view kTmaEditorName = u"TMA Browser";
+constexpr std::u16string_view kFileUrlPrefix = u"file:///";
+
+CLSID ClassOf(const std::u16string& progid, std::u16string_view applet) {
+  CLSID clsid{};
+  if (progid.empty() || FAILED(CLSIDFromProgID(progid.c_str(), &clsid))) {
+    throw AppletCreationErrorCannotBeFound(std::u16string(applet));
+  }
+  return clsid;
+}
+
+// The object registered as open on `file`, or null.
+ComPtr<IDispatch> FindRunningObject(REFCLSID clsid, const std::filesystem::path& file) {
+  ComPtr<IUnknown> found;
+  const HRESULT hr = GetActiveFileObject(clsid, file, found.GetAddressOf());
+  if (hr == MK_E_UNAVAILABLE) return {};
+  ThrowIfFailed(hr);
+  ComPtr<IDispatch> object;
+  (void)found.As(&object);
+  return object;
+}
+
+ComPtr<IUnknown> CreateApplet(REFCLSID clsid, std::u16string_view applet) {
+  ComPtr<IUnknown> object;
+  const HRESULT hr = CoCreateInstance(
+      clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER,
+      IID_IUnknown, reinterpret_cast<void**>(object.GetAddressOf()));
+  if (FAILED(hr) || !object) throw AppletCreationErrorCannotBeStarted(std::u16string(applet));
+  return object;
+}
+
+bool EndsWith(std::u16string_view text, std::u16string_view suffix) {
+  return text.size() >= suffix.size() &&
+         EqualsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 }  // namespace
@@ -58,6 +102,58 @@ ComPtr<IDispatch> TranslationEngineObjectSuite::GetEngine() {
 ComPtr<IDispatch> TranslationEngineObjectSuite::GetPreferences() {
   if (!preferences_) (void)GetEngine();
   return preferences_;
+}
+
+ComPtr<IDispatch> TranslationEngineObjectSuite::StartUserDictionaryEditor(
+    const std::filesystem::path& file) {
+  const CLSID clsid =
+      ClassOf(specification_.GetUserDictionaryEditorProgID(), kUserDictionaryEditorName);
+  ComPtr<IDispatch> editor = FindRunningObject(clsid, file);
+  if (!editor) {
+    const ComPtr<IUnknown> created = CreateApplet(clsid, kUserDictionaryEditorName);
+    ComPtr<IUserDictionaryEditor> typed;
+    if (SUCCEEDED(created.As(&typed))) (void)typed->OpenFile(Bstr(file.u16string()).Get());
+    ThrowIfFailed(created.As(&editor));
+  }
+  ComPtr<IUserDictionaryEditor> typed;
+  ComPtr<IPellamAppletInterface> applet;
+  if (SUCCEEDED(editor.As(&typed))) {
+    (void)typed->Show(VARIANT_TRUE);
+  } else if (SUCCEEDED(editor.As(&applet))) {
+    ThrowIfFailed(applet->Command(0, nullptr, Bstr(specification_.GetLanguagePair()).Get()));
+  }
+  return editor;
+}
+
+ComPtr<IDispatch> TranslationEngineObjectSuite::StartTmaEditor(const std::filesystem::path& file) {
+  const std::u16string name = file.u16string();
+  std::u16string progid;
+  if (EndsWith(name, u".zdmej")) {
+    progid = u"P21EJTMAEditor.Application";
+  } else if (EndsWith(name, u".zdmje")) {
+    progid = u"P21JETMAEditor.Application";
+  } else {
+    progid = specification_.GetTMAEditorProgID();
+  }
+  const CLSID clsid = ClassOf(progid, kTmaEditorName);
+  // The editor is registered under the file it has open; it is handed the
+  // file as a URL.
+  const bool is_url = name.starts_with(kFileUrlPrefix);
+  const std::filesystem::path path = is_url ? std::filesystem::path(name.substr(7)) : file;
+  const std::u16string url =
+      is_url ? name : u"file://" + std::filesystem::absolute(file).u16string();
+  ComPtr<IDispatch> editor = FindRunningObject(clsid, path);
+  ComPtr<ITmaEditor> typed;
+  if (editor) {
+    if (SUCCEEDED(editor.As(&typed))) ThrowIfFailed(typed->Show(VARIANT_TRUE));
+    return editor;
+  }
+  const ComPtr<IUnknown> created = CreateApplet(clsid, kTmaEditorName);
+  ThrowIfFailed(created.As(&typed));
+  ThrowIfFailed(typed->OpenUrl(Bstr(url).Get()));
+  ThrowIfFailed(typed->Show(VARIANT_TRUE));
+  ThrowIfFailed(created.As(&editor));
+  return editor;
 }
 
 void TranslationEngineObjectSuite::ResetEngineObjects() {

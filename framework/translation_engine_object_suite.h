@@ -1,12 +1,15 @@
 // TranslationEngineObjectSuite: one engine's specification and the objects
 // started from it on demand: the engine server object and the preferences
 // object set on it. A failure while starting leaves neither, so the next
-// request starts afresh.
+// request starts afresh. It also opens the editors that the specification
+// names on a file; an editor already open on the file is only shown.
 //
 // Threading: the user-interface thread that made it; the engine objects are
 // objects of another process, called synchronously. Not guaranteed: the
 // engine server is still running when a held object is used.
 #pragma once
+
+#include <filesystem>
 
 #include "framework/engine_specification.h"
 #include "platform/com/com_ptr.h"
@@ -34,6 +37,14 @@ class TranslationEngineObjectSuite {
   ComPtr<IDispatch> GetEngine();
   // The preferences object, starting the engine when there is none.
   ComPtr<IDispatch> GetPreferences();
+
+  // The engine's user-dictionary editor, or its example-sentence editor
+  // (chosen by the file's suffix for ".zdmej"/".zdmje"), open on `file` and
+  // shown. Raises AppletCreationErrorCannotBeFound when the ProgID names no
+  // class, AppletCreationErrorCannotBeStarted when it cannot be created,
+  // HresultException for a failing call.
+  ComPtr<IDispatch> StartUserDictionaryEditor(const std::filesystem::path& file);
+  ComPtr<IDispatch> StartTmaEditor(const std::filesystem::path& file);
 
   // Drops the engine and its preferences; the specification stays.
   void ResetEngineObjects();
