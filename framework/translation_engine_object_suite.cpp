@@ -23,6 +23,7 @@ ComPtr<ITranslationEngine3> EngineInterface(const ComPtr<IDispatch>& engine) {
   return typed;
 }
 
+constexpr DWORD kAnyServer = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER;
 constexpr std::u16string_view kUserDictionaryEditorName = u"User Dictionary Editor";
 constexpr std::u16string_view kTmaEditorName = u"TMA Browser";
 constexpr std::u16string_view kFileUrlPrefix = u"file:///";
@@ -48,9 +49,8 @@ ComPtr<IDispatch> FindRunningObject(REFCLSID clsid, const std::filesystem::path&
 
 ComPtr<IUnknown> CreateApplet(REFCLSID clsid, std::u16string_view applet) {
   ComPtr<IUnknown> object;
-  const HRESULT hr = CoCreateInstance(
-      clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER,
-      IID_IUnknown, reinterpret_cast<void**>(object.GetAddressOf()));
+  const HRESULT hr = CoCreateInstance(clsid, nullptr, kAnyServer, IID_IUnknown,
+                                      reinterpret_cast<void**>(object.GetAddressOf()));
   if (FAILED(hr) || !object) throw AppletCreationErrorCannotBeStarted(std::u16string(applet));
   return object;
 }
@@ -102,6 +102,26 @@ ComPtr<IDispatch> TranslationEngineObjectSuite::GetEngine() {
 ComPtr<IDispatch> TranslationEngineObjectSuite::GetPreferences() {
   if (!preferences_) (void)GetEngine();
   return preferences_;
+}
+
+ComPtr<IDispatch> TranslationEngineObjectSuite::GetPreferencesEditor() {
+  if (preferences_editor_) return preferences_editor_;
+  const std::u16string progid = specification_.GetPreferencesEditorProgID();
+  if (progid.empty()) throw TranslationPreferencesCreationErrorNotSupported();
+  CLSID clsid{};
+  if (FAILED(CLSIDFromProgID(progid.c_str(), &clsid))) {
+    throw TranslationPreferencesCreationErrorCannotBeFound();
+  }
+  ComPtr<IUnknown> created;
+  const HRESULT hr = CoCreateInstance(clsid, nullptr, kAnyServer, IID_IUnknown,
+                                      reinterpret_cast<void**>(created.GetAddressOf()));
+  if (FAILED(hr) || !created) throw TranslationPreferencesCreationErrorCannotBeStarted();
+  ComPtr<IPreferencesEditor> editor;
+  ThrowIfFailed(created.As(&editor));
+  ThrowIfFailed(editor->put_Preferences(GetPreferences().Get()));
+  // Kept only once it holds the preferences, so a failed start is retried.
+  ThrowIfFailed(created.As(&preferences_editor_));
+  return preferences_editor_;
 }
 
 ComPtr<IDispatch> TranslationEngineObjectSuite::StartUserDictionaryEditor(
@@ -157,6 +177,7 @@ ComPtr<IDispatch> TranslationEngineObjectSuite::StartTmaEditor(const std::filesy
 }
 
 void TranslationEngineObjectSuite::ResetEngineObjects() {
+  preferences_editor_.reset();
   preferences_.reset();
   engine_.reset();
 }

@@ -37,6 +37,12 @@ class TranslationEngineObjectSuite {
   ComPtr<IDispatch> GetEngine();
   // The preferences object, starting the engine when there is none.
   ComPtr<IDispatch> GetPreferences();
+  // The engine's preferences editor, made once and handed the preferences.
+  // Raises TranslationPreferencesCreationErrorNotSupported when the engine
+  // names none, ...CannotBeFound when its ProgID names no class,
+  // ...CannotBeStarted when it cannot be created, HresultException when it
+  // refuses the preferences (then it is not kept).
+  ComPtr<IDispatch> GetPreferencesEditor();
 
   // The engine's user-dictionary editor, or its example-sentence editor
   // (chosen by the file's suffix for ".zdmej"/".zdmje"), open on `file` and
@@ -55,6 +61,7 @@ class TranslationEngineObjectSuite {
   EngineSpecification specification_;
   ComPtr<IDispatch> engine_;
   ComPtr<IDispatch> preferences_;
+  ComPtr<IDispatch> preferences_editor_;
 };
 
 }  // namespace pellam

@@ -276,6 +276,19 @@ bool TranslationEngineSuiteOwner::StyleExists(const EngineSpecification& spec,
   return false;
 }
 
+ComPtr<IDispatch> TranslationEngineSuiteOwner::GetPreferencesEditor() {
+  const EngineSpecification spec = CurrentEngineSpecification();
+  if (spec.empty()) return {};
+  try {
+    TranslationEngineObjectSuite suite(spec);
+    return suite.GetPreferencesEditor();
+  } catch (const TranslationPreferencesCreationErrorNotSupported&) {
+    throw;
+  } catch (...) {
+    throw TranslationPreferencesCreationErrorNotSupported();
+  }
+}
+
 std::string TranslationEngineSuiteOwner::GetCurrentStyleDisplayName(std::string_view pair) {
   return StyleNameConverter().GetStyleName(pair, GetCurrentStyle(pair));
 }

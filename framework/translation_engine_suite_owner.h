@@ -76,6 +76,10 @@ class TranslationEngineSuiteOwner {
   // True when the engine has the style, ignoring the case of ASCII letters;
   // false on any failure.
   virtual bool StyleExists(const EngineSpecification& spec, std::string_view style);
+  // The current engine's preferences editor, on a fresh engine's default
+  // preferences; null without a current engine. Any failure raises
+  // TranslationPreferencesCreationErrorNotSupported.
+  virtual ComPtr<IDispatch> GetPreferencesEditor();
   virtual std::string GetCurrentStyleDisplayName(std::string_view pair);
   virtual void LoadStyleIntoPreferences(std::string_view style, const EngineSpecification& spec,
                                         IDispatch* prefs);

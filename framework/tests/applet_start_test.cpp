@@ -14,6 +14,7 @@
 #include "framework/translation_engine_object_suite.h"
 #include "interfaces/applet_editors.h"
 #include "interfaces/engine_pairs.h"
+#include "platform/base/hresult_exception.h"
 #include "platform/com/bstr.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/co_runtime.h"
@@ -64,6 +65,27 @@ class FakeTmaEditor final : public ComObject<FakeTmaEditor, DispatchImpl<ITmaEdi
   std::u16string url;
   int opens = 0;
   int shows = 0;
+};
+
+class FakePreferencesEditor final
+    : public ComObject<FakePreferencesEditor, DispatchImpl<IPreferencesEditor>> {
+ public:
+  HRESULT Show(VARIANT_BOOL) override { return S_OK; }
+  HRESULT get_Modified(VARIANT_BOOL* modified) override {
+    *modified = VARIANT_FALSE;
+    return S_OK;
+  }
+  HRESULT get_Preferences(IDispatch** out) override {
+    *out = ComPtr<IDispatch>(preferences).Detach();
+    return S_OK;
+  }
+  HRESULT put_Preferences(IDispatch* prefs) override {
+    if (refuse) return E_ACCESSDENIED;
+    preferences = prefs;
+    return S_OK;
+  }
+  ComPtr<IDispatch> preferences;
+  inline static bool refuse = false;
 };
 
 // A class object for `progid` in this process; every editor it made is kept.
@@ -182,6 +204,38 @@ TEST_F(AppletStartTest, AProgIdWithoutAClassIsReportedByName) {
   } catch (const AppletCreationErrorCannotBeStarted& error) {
     EXPECT_EQ(error.name, u"User Dictionary Editor");
   }
+}
+
+TEST_F(AppletStartTest, PreferencesEditorGetsTheSuitesPreferences) {
+  const std::u16string entry = u"Software\\Halvorn_Corp\\PellamV21\\TranslationEngines\\" +
+                               suite_.specification().GetFullName();
+  auto key = RegKey::Open(HKEY_LOCAL_MACHINE, entry, KEY_ALL_ACCESS);
+  ASSERT_TRUE(key);
+  const std::u16string saved = key->ReadString(u"PreferencesEditor").value_or(u"");
+  // The suite of the JCt engine naming `progid` as its preferences editor.
+  const auto suite_naming = [&](std::u16string_view progid) {
+    EXPECT_EQ(key->WriteString(u"PreferencesEditor", progid), 0);
+    return TranslationEngineObjectSuite(FindEngineForLanguagePair("Japanese to ChineseT"));
+  };
+
+  EXPECT_THROW(suite_naming(u"").GetPreferencesEditor(),
+               TranslationPreferencesCreationErrorNotSupported);
+  EXPECT_THROW(suite_naming(u"PellamTest.MissingEditor").GetPreferencesEditor(),
+               TranslationPreferencesCreationErrorCannotBeFound);
+
+  EditorClass<FakePreferencesEditor> editors(u"PellamTest.PreferencesEditor",
+                                             MakeGuid("5B0E1D3A-77A1-4C52-9E4B-2D7C0B6A1E04"));
+  TranslationEngineObjectSuite suite = suite_naming(u"PellamTest.PreferencesEditor");
+  // An editor that refuses the preferences is not kept: the next call retries.
+  FakePreferencesEditor::refuse = true;
+  EXPECT_THROW(suite.GetPreferencesEditor(), HresultException);
+  FakePreferencesEditor::refuse = false;
+  const ComPtr<IDispatch> editor = suite.GetPreferencesEditor();
+  ASSERT_EQ(editors.made.size(), 2u);
+  EXPECT_EQ(editors.made[1]->preferences, suite.GetPreferences());
+  EXPECT_EQ(suite.GetPreferencesEditor(), editor);  // made once
+  EXPECT_EQ(editors.made.size(), 2u);
+  EXPECT_EQ(key->WriteString(u"PreferencesEditor", saved), 0);
 }
 
 }  // namespace

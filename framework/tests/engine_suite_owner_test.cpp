@@ -279,6 +279,19 @@ TEST_F(EngineSuiteOwnerTest, AdoptedPreferencesAreNotOverwrittenByTheStoredStyle
   EXPECT_EQ(Mark(owner.GetCurrentPreferences().Get()), DefaultMark());
 }
 
+TEST_F(EngineSuiteOwnerTest, APreferencesEditorThatCannotBeFoundIsNotSupported) {
+  const std::u16string entry =
+      u"Software\\Halvorn_Corp\\PellamV21\\TranslationEngines\\" + ToUtf16(kJctFullName);
+  auto key = RegKey::Open(HKEY_LOCAL_MACHINE, entry, KEY_ALL_ACCESS);
+  ASSERT_TRUE(key);
+  const std::u16string saved = key->ReadString(u"PreferencesEditor").value_or(u"");
+  ASSERT_EQ(key->WriteString(u"PreferencesEditor", u"PellamTest.MissingEditor"), 0);
+  TestOwner owner;
+  owner.SetCurrentLanguagePair(kJctPair);
+  EXPECT_THROW(owner.GetPreferencesEditor(), TranslationPreferencesCreationErrorNotSupported);
+  EXPECT_EQ(key->WriteString(u"PreferencesEditor", saved), 0);
+}
+
 TEST_F(EngineSuiteOwnerTest, AMissingEngineGivesTheAlertAndANamedException) {
   // A configuration naming a version that is not installed: no engine.
   TranslationEnginePrefsFile engines;
