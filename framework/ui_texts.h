@@ -42,6 +42,8 @@ inline constexpr int kAppletCreation = 5012;           // I
 inline constexpr int kAppletCreationNamed = 5013;      // I2, %s
 inline constexpr int kCodePageNotInstalled = 5014;     // J, %s
 inline constexpr int kInvalidCharacter = 5015;         // K, %x
+// The alert of a program that finds no engine installed at all.
+inline constexpr int kNoEnginesInstalled = 5016;
 }  // namespace ui_text
 
 std::u16string UiText(int id);

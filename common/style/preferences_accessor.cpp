@@ -7,6 +7,8 @@
 #include "engine/chain/text_offset_adjuster.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_guard.h"
+#include "platform/com/variant.h"
+#include "platform/com/variant_to_wstring_vector.h"
 
 namespace pellam {
 namespace {
@@ -89,6 +91,21 @@ void PreferencesAccessor::SetPreference(std::u16string_view name, std::u16string
   Bstr key(name);
   Bstr text(value);
   ThrowIfFailed(Invoke([&](auto* p) { return p->put_Preference(key.Get(), text.Get()); }));
+}
+
+void PreferencesAccessor::ClearPreference(std::u16string_view name) {
+  Bstr key(name);
+  ThrowIfFailed(Invoke([&](auto* p) { return p->ClearPreference(key.Get()); }));
+}
+
+std::vector<std::u16string> PreferencesAccessor::GetPreferenceTags() const {
+  Variant tags;
+  ThrowIfFailed(Invoke([&](auto* p) { return p->get_PreferenceTags(tags.Receive()); }));
+  return VariantToWStringVector(*tags);
+}
+
+void PreferencesAccessor::MergeInPreferences(IDispatch* source) {
+  ThrowIfFailed(Invoke([&](auto* p) { return p->MergeInPreferences(source); }));
 }
 
 void PreferencesAccessor::SetPreferenceA(std::string_view name, std::string_view value) {

@@ -37,6 +37,11 @@ class PreferencesAccessor {
 
   void SetPreference(std::u16string_view name, std::u16string_view value);
   void SetPreferenceA(std::string_view name, std::string_view value);
+  void ClearPreference(std::u16string_view name);
+  // The names of the preferences the object holds.
+  std::vector<std::u16string> GetPreferenceTags() const;
+  // Copies every preference of `source` into the object.
+  void MergeInPreferences(IDispatch* source);
 
   // Items prefix0, prefix1, ... up to the first empty or missing one; a
   // failure ends the list with what was read. Empty without an object.
