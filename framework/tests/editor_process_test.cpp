@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "framework/app_exceptions.h"
 #include "framework/engine_config.h"
 #include "framework/translation_engine_object_suite.h"
 #include "interfaces/applet.h"
@@ -143,6 +144,22 @@ TEST_F(EditorProcessTest, AMissingTmaFileFailsAndLeavesNoEditor) {
   EXPECT_EQ(GetActiveFileObject(ClassOf(u"P21MultiTMAEditor.Application"), file,
                                 registered.GetAddressOf()),
             MK_E_UNAVAILABLE);
+}
+
+TEST_F(EditorProcessTest, AnUnregisteredEditorIsReportedByName) {
+  const std::string program = std::string(PELLAM_BIN_DIR) + "/P21JETMAEditor";
+  ASSERT_EQ(std::system((program + " -UnregServer").c_str()), 0);
+  const fs::path file = Write("Examples.zdmje", "source\ttarget\n");
+  try {
+    (void)suite_.StartTmaEditor(file);
+    ADD_FAILURE() << "no exception";
+  } catch (const AppletCreationErrorCannotBeFound& error) {
+    EXPECT_EQ(error.name, u"TMA Browser");
+  }
+  ASSERT_EQ(std::system((program + " /RegServer").c_str()), 0);
+  const ComPtr<IDispatch> editor = suite_.StartTmaEditor(file);
+  ASSERT_TRUE(editor);
+  Quit(editor);
 }
 
 }  // namespace
