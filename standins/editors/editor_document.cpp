@@ -57,17 +57,15 @@ void EditorDocument::Open(const std::filesystem::path& file) {
   if (file.empty()) throw HresultException(E_INVALIDARG);
   const std::filesystem::path normal = std::filesystem::absolute(file).lexically_normal();
   const std::vector<std::u16string> lines = ReadTextLines(normal);
-  Revoke();
-  DWORD cookie = 0;
-  ThrowIfFailed(RegisterActiveFileObject(object_, identity_.clsid, normal,
-                                         ROTFLAGS_REGISTRATIONKEEPSALIVE, &cookie));
-  cookie_ = cookie;
+  if (normal != file_ || cookie_ == 0) Register(normal);
   file_ = normal;
   window_.ShowFile(normal.u16string(), lines);
 }
 
 void EditorDocument::Show(bool show) {
   if (show) {
+    // A window closed by the user and shown again is found again.
+    if (!file_.empty() && cookie_ == 0) Register(file_);
     window_.show();
     window_.raise();
     window_.activateWindow();
@@ -85,6 +83,15 @@ void EditorDocument::Close() {
 
 std::int64_t EditorDocument::WindowId() const {
   return static_cast<std::int64_t>(window_.winId());
+}
+
+void EditorDocument::Register(const std::filesystem::path& file) {
+  // The new entry first, so that a failure leaves the earlier one in place.
+  DWORD cookie = 0;
+  ThrowIfFailed(RegisterActiveFileObject(object_, identity_.clsid, file,
+                                         ROTFLAGS_REGISTRATIONKEEPSALIVE, &cookie));
+  Revoke();
+  cookie_ = cookie;
 }
 
 void EditorDocument::Revoke() {

@@ -3,7 +3,8 @@
 // that file, so that the suite finds the editor already open on a file
 // instead of starting another. The entry keeps the editor (and its process)
 // alive while its window is open; closing the window, Close or Quit revoke
-// it. Each document holds a server-process lock for its life.
+// it (showing the window again with its file restores it). Each document holds a server-process
+// lock for its life.
 //
 // Threading: the user-interface thread (the program's single-threaded
 // apartment). Not guaranteed: a file that changes on disk is not read again.
@@ -35,6 +36,7 @@ class EditorDocument {
   // Empty until a file is open.
   const std::filesystem::path& file() const { return file_; }
 
+  // Showing a window the user closed registers it again.
   void Show(bool show);
   // Forgets the file, hides the window and leaves the running object table.
   void Close();
@@ -43,6 +45,7 @@ class EditorDocument {
   EditorWindow& window() { return window_; }
 
  private:
+  void Register(const std::filesystem::path& file);
   void Revoke();
 
   const EditorIdentity& identity_;

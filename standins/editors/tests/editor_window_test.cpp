@@ -113,6 +113,16 @@ TEST_F(EditorWindowTest, EachEditorShowsItsFileAndIsFoundByClassAndFile) {
     window.close();
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(IsRegistered(identity, file));
+    // Shown again, it is found again; Quit ends that for good.
+    ComPtr<IPellamAppletInterface> applet;
+    ASSERT_EQ(object.As(&applet), S_OK);
+    ASSERT_EQ(applet->Command(0, nullptr, nullptr), S_OK);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(IsRegistered(identity, file));
+    LONG result = -1;
+    ASSERT_EQ(applet->Quit(&result), S_OK);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(IsRegistered(identity, file));
   }
 }
 
@@ -155,6 +165,11 @@ TEST_F(EditorWindowTest, OpeningAnotherFileMovesTheRegistration) {
   ASSERT_EQ(editor->OpenUrl(Bstr(u"FILE://" + second.u16string()).Get()), S_OK);
   EXPECT_FALSE(IsRegistered(identity, first));
   EXPECT_TRUE(IsRegistered(identity, second));
+  // The same file again is read again and stays registered.
+  Write("Second.zdmjct", "b\nc\n");
+  ASSERT_EQ(editor->OpenUrl(Bstr(u"file://" + second.u16string()).Get()), S_OK);
+  EXPECT_TRUE(IsRegistered(identity, second));
+  EXPECT_EQ(editor->document().window().lines().count(), 2);
   Bstr url;
   ASSERT_EQ(editor->get_FileUrl(url.Receive()), S_OK);
   EXPECT_EQ(BstrView(url.Get()), u"file://" + second.u16string());
