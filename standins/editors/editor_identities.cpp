@@ -1,0 +1,39 @@
+#include "standins/editors/editor_identities.h"
+
+#include <algorithm>
+
+namespace pellam::standins {
+
+namespace {
+
+// The ProgIDs are those interfaces/engine_pairs.h names for the editors.
+constexpr EditorIdentity kIdentities[] = {
+    {"P21DictionaryBrowserLight", u"P21DictionaryBrowserLight.Application",
+     MakeGuid("751F8272-E852-43EC-A29F-60DF892AE257"), EditorKind::kUserDictionary,
+     u"Dictionary Browser"},
+    {"P21JxCDictionaryBrowser", u"P21JxCDictionaryBrowser.Application",
+     MakeGuid("A75A1287-0699-4152-9797-75F6C3DF747A"), EditorKind::kUserDictionary,
+     u"User Dictionary Editor"},
+    {"P21MultiTMAEditor", u"P21MultiTMAEditor.Application",
+     MakeGuid("EADE832D-C8B1-4F16-A489-FDF2094CF527"), EditorKind::kTma, u"TMA Editor"},
+    {"P21EJTMAEditor", u"P21EJTMAEditor.Application",
+     MakeGuid("B5F0897F-D1A5-4F5E-B719-8CDB8051E67E"), EditorKind::kTma,
+     u"TMA Editor (English to Japanese)"},
+    {"P21JETMAEditor", u"P21JETMAEditor.Application",
+     MakeGuid("F2053664-53BC-471A-ADC4-16362CA85EC8"), EditorKind::kTma,
+     u"TMA Editor (Japanese to English)"},
+};
+
+}  // namespace
+
+std::span<const EditorIdentity> EditorIdentities() {
+  return kIdentities;
+}
+
+const EditorIdentity* FindEditorIdentity(std::string_view program) {
+  const auto* found = std::find_if(std::begin(kIdentities), std::end(kIdentities),
+                                   [&](const EditorIdentity& e) { return e.program == program; });
+  return found == std::end(kIdentities) ? nullptr : found;
+}
+
+}  // namespace pellam::standins
