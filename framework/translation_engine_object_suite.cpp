@@ -128,11 +128,15 @@ ComPtr<IDispatch> TranslationEngineObjectSuite::StartUserDictionaryEditor(
     const std::filesystem::path& file) {
   const CLSID clsid =
       ClassOf(specification_.GetUserDictionaryEditorProgID(), kUserDictionaryEditorName);
-  ComPtr<IDispatch> editor = FindRunningObject(clsid, file);
+  // The editor runs in its own process and folder: it is handed the whole
+  // path, and a file it cannot open fails the start instead of leaving an
+  // empty editor that no later start would find.
+  const std::filesystem::path path = std::filesystem::absolute(file);
+  ComPtr<IDispatch> editor = FindRunningObject(clsid, path);
   if (!editor) {
     const ComPtr<IUnknown> created = CreateApplet(clsid, kUserDictionaryEditorName);
     ComPtr<IUserDictionaryEditor> typed;
-    if (SUCCEEDED(created.As(&typed))) (void)typed->OpenFile(Bstr(file.u16string()).Get());
+    if (SUCCEEDED(created.As(&typed))) ThrowIfFailed(typed->OpenFile(Bstr(path.u16string()).Get()));
     ThrowIfFailed(created.As(&editor));
   }
   ComPtr<IUserDictionaryEditor> typed;

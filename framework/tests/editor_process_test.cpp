@@ -146,6 +146,33 @@ TEST_F(EditorProcessTest, AMissingTmaFileFailsAndLeavesNoEditor) {
             MK_E_UNAVAILABLE);
 }
 
+// A user dictionary the editor cannot open fails the start and leaves no
+// editor behind; a relative name is opened from the caller's folder.
+TEST_F(EditorProcessTest, UserDictionaryEditorStartFailsOnAMissingFileAndTakesRelativeNames) {
+  const CLSID clsid = ClassOf(suite_.specification().GetUserDictionaryEditorProgID());
+  const fs::path missing = fs::temp_directory_path() / "Missing.txt";
+  try {
+    (void)suite_.StartUserDictionaryEditor(missing);
+    FAIL() << "no exception";
+  } catch (const HresultException& error) {
+    EXPECT_TRUE(FAILED(error.hr()));
+  }
+  ComPtr<IUnknown> registered;
+  EXPECT_EQ(GetActiveFileObject(clsid, missing, registered.GetAddressOf()), MK_E_UNAVAILABLE);
+
+  const fs::path file = Write("Relative.txt", "word\n");
+  const fs::path previous = fs::current_path();
+  fs::current_path(file.parent_path());
+  const ComPtr<IDispatch> editor = suite_.StartUserDictionaryEditor("Relative.txt");
+  fs::current_path(previous);
+  ComPtr<IUserDictionaryEditor> typed;
+  ASSERT_EQ(editor.As(&typed), S_OK);
+  Bstr name;
+  ASSERT_EQ(typed->get_FileName(name.Receive()), S_OK);
+  EXPECT_EQ(BstrView(name.Get()), file.u16string());
+  Quit(editor);
+}
+
 TEST_F(EditorProcessTest, AnUnregisteredEditorIsReportedByName) {
   const std::string program = std::string(PELLAM_BIN_DIR) + "/P21JETMAEditor";
   ASSERT_EQ(std::system((program + " -UnregServer").c_str()), 0);
