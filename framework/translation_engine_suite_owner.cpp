@@ -29,8 +29,8 @@ std::string StyleValueName(std::string_view pair) {
   return std::string(kCurrentStylePrefix) + std::string(pair);
 }
 
-std::string FullName(const EngineSpecification& spec) {
-  return ToUtf8(spec.GetFullName());
+std::string FullName(const EngineSpecification& engine_spec) {
+  return ToUtf8(engine_spec.GetFullName());
 }
 
 ComPtr<ITranslationEngine3> EngineInterface(const ComPtr<IDispatch>& engine) {
@@ -39,8 +39,9 @@ ComPtr<ITranslationEngine3> EngineInterface(const ComPtr<IDispatch>& engine) {
   return typed;
 }
 
-ComPtr<IDispatch> DefaultPreferences(const EngineSpecification& spec) {
-  const ComPtr<ITranslationEngine3> engine = EngineInterface(spec.GetRemoteTranslationEngine());
+ComPtr<IDispatch> DefaultPreferences(const EngineSpecification& engine_spec) {
+  const ComPtr<ITranslationEngine3> engine =
+      EngineInterface(engine_spec.GetRemoteTranslationEngine());
   ComPtr<IDispatch> prefs;
   ThrowIfFailed(engine->GetDefaultPreferences(prefs.GetAddressOf()));
   if (!prefs) throw TranslationPreferencesCreationErrorCannotBeStarted();
@@ -134,11 +135,11 @@ void TranslationEngineSuiteOwner::OnStyleChanged(std::string_view, const EngineS
 EngineSpecification TranslationEngineSuiteOwner::CurrentEngineSpecification() {
   if (!suite_.specification().empty() || no_automatic_engine_) return suite_.specification();
   const std::string pair = GetCurrentLanguagePair();
-  const EngineSpecification spec = FindEngineForLanguagePair(pair);
+  const EngineSpecification engine_spec = FindEngineForLanguagePair(pair);
   try {
     // An empty specification fails here, when its pair is asked for.
-    const std::string spec_pair = ToUtf8(spec.GetLanguagePair());
-    Adopt(TranslationEngineObjectSuite(spec));
+    const std::string spec_pair = ToUtf8(engine_spec.GetLanguagePair());
+    Adopt(TranslationEngineObjectSuite(engine_spec));
     SetCurrentLanguagePair(spec_pair);
   } catch (...) {
     if (!silent_errors_) {
@@ -153,12 +154,12 @@ EngineSpecification TranslationEngineSuiteOwner::CurrentEngineSpecification() {
 
 void TranslationEngineSuiteOwner::EnsureEngineObjects() {
   if (suite_.HasEngineObjects()) return;
-  const EngineSpecification spec = CurrentEngineSpecification();
-  SetCurrentEngineFullName(FullName(spec));
+  const EngineSpecification engine_spec = CurrentEngineSpecification();
+  SetCurrentEngineFullName(FullName(engine_spec));
   (void)GetSuiteEngine();
   const ComPtr<IDispatch> prefs = suite_.GetPreferences();
   if (load_stored_style_) {
-    LoadStyleIntoPreferences(GetCurrentStyle(GetCurrentLanguagePair()), spec, prefs.Get());
+    LoadStyleIntoPreferences(GetCurrentStyle(GetCurrentLanguagePair()), engine_spec, prefs.Get());
   }
   CheckPreferences(prefs.Get());
 }
@@ -181,27 +182,27 @@ ComPtr<IDispatch> TranslationEngineSuiteOwner::GetSuiteEngine() {
   return suite_.GetEngine();
 }
 
-void TranslationEngineSuiteOwner::SetCurrentEngine(const EngineSpecification& spec) {
-  if (!spec.empty()) {
+void TranslationEngineSuiteOwner::SetCurrentEngine(const EngineSpecification& engine_spec) {
+  if (!engine_spec.empty()) {
     std::string current;
     try {
       current = FullName(CurrentEngineSpecification());
     } catch (...) {
       current.clear();
     }
-    if (FullName(spec) == current) return;
+    if (FullName(engine_spec) == current) return;
   }
-  Adopt(TranslationEngineObjectSuite(spec));
-  if (spec.empty()) return;
-  SetCurrentLanguagePair(ToUtf8(spec.GetLanguagePair()));
-  SetCurrentEngineFullName(FullName(spec));
+  Adopt(TranslationEngineObjectSuite(engine_spec));
+  if (engine_spec.empty()) return;
+  SetCurrentLanguagePair(ToUtf8(engine_spec.GetLanguagePair()));
+  SetCurrentEngineFullName(FullName(engine_spec));
 }
 
 void TranslationEngineSuiteOwner::SetEngineObjects(ComPtr<IDispatch> engine,
                                                    ComPtr<IDispatch> prefs,
-                                                   ComPtr<IDispatch> spec) {
+                                                   ComPtr<IDispatch> engine_spec) {
   if (prefs) load_stored_style_ = false;
-  Adopt(TranslationEngineObjectSuite(std::move(engine), std::move(prefs), std::move(spec)));
+  Adopt(TranslationEngineObjectSuite(std::move(engine), std::move(prefs), std::move(engine_spec)));
   OnEngineChanged(CurrentEngineSpecification());
 }
 
@@ -216,59 +217,61 @@ void TranslationEngineSuiteOwner::SetCurrentEngineFullName(std::string_view name
 }
 
 ComPtr<IDispatch> TranslationEngineSuiteOwner::GetStylePreferences(
-    std::string_view style, const EngineSpecification& spec) {
-  ComPtr<IDispatch> prefs = DefaultPreferences(spec);
-  LoadStyleIntoPreferences(style, spec, prefs.Get());
+    std::string_view style, const EngineSpecification& engine_spec) {
+  ComPtr<IDispatch> prefs = DefaultPreferences(engine_spec);
+  LoadStyleIntoPreferences(style, engine_spec, prefs.Get());
   return prefs;
 }
 
 void TranslationEngineSuiteOwner::LoadStyleIntoPreferences(std::string_view style,
-                                                           const EngineSpecification& spec,
+                                                           const EngineSpecification& engine_spec,
                                                            IDispatch* prefs) {
   TranslationEnginePrefsFile key;
-  LoadEnginePrefs(prefs, key.key(), FullName(spec), style);
+  LoadEnginePrefs(prefs, key.key(), FullName(engine_spec), style);
 }
 
 void TranslationEngineSuiteOwner::StoreStylePreferences(std::string_view style,
-                                                        const EngineSpecification& spec,
+                                                        const EngineSpecification& engine_spec,
                                                         IDispatch* prefs) {
   CheckPreferences(prefs);
-  SaveNewStyle(style, spec, prefs);
+  SaveNewStyle(style, engine_spec, prefs);
   const std::string pair = GetCurrentLanguagePair();
-  if (FullName(spec) == GetCurrentEngineFullName() &&
+  if (FullName(engine_spec) == GetCurrentEngineFullName() &&
       EqualsIgnoreCase(ToUtf16(style), ToUtf16(GetCurrentStyle(pair)))) {
-    ApplyStyleToCurrentEngine(spec, pair, style);
+    ApplyStyleToCurrentEngine(engine_spec, pair, style);
   }
 }
 
 void TranslationEngineSuiteOwner::SaveNewStyle(std::string_view style,
-                                               const EngineSpecification& spec, IDispatch* prefs) {
+                                               const EngineSpecification& engine_spec,
+                                               IDispatch* prefs) {
   PreferencesAccessor accessor(prefs);
   if (!accessor.GetPreference(kCreatedStamp).empty()) accessor.ClearPreference(kCreatedStamp);
   TranslationEnginePrefsFile key;
-  ThrowIfFailed(SaveEnginePrefs(prefs, key.key(), FullName(spec), style, true));
+  ThrowIfFailed(SaveEnginePrefs(prefs, key.key(), FullName(engine_spec), style, true));
 }
 
 void TranslationEngineSuiteOwner::RenameStyle(std::string_view old_style,
                                               std::string_view new_style,
-                                              const EngineSpecification& spec, IDispatch* prefs) {
-  LoadStyleIntoPreferences(old_style, spec, prefs);
+                                              const EngineSpecification& engine_spec,
+                                              IDispatch* prefs) {
+  LoadStyleIntoPreferences(old_style, engine_spec, prefs);
   TranslationEnginePrefsFile key;
-  ThrowIfFailed(RenameEnginePrefs(prefs, key.key(), FullName(spec), old_style, new_style));
+  ThrowIfFailed(RenameEnginePrefs(prefs, key.key(), FullName(engine_spec), old_style, new_style));
 }
 
 void TranslationEngineSuiteOwner::DeleteStyle(std::string_view style,
-                                              const EngineSpecification& spec) {
+                                              const EngineSpecification& engine_spec) {
   TranslationEnginePrefsFile key;
-  ThrowIfFailed(DeleteEnginePrefs(key.key(), FullName(spec), style));
+  ThrowIfFailed(DeleteEnginePrefs(key.key(), FullName(engine_spec), style));
 }
 
-bool TranslationEngineSuiteOwner::StyleExists(const EngineSpecification& spec,
+bool TranslationEngineSuiteOwner::StyleExists(const EngineSpecification& engine_spec,
                                               std::string_view style) {
   try {
     TranslationEnginePrefsFile key;
     const std::u16string wanted = ToUtf16(style);
-    for (const std::string& name : GetEngineStyleNames(key.key(), FullName(spec))) {
+    for (const std::string& name : GetEngineStyleNames(key.key(), FullName(engine_spec))) {
       if (EqualsIgnoreCase(ToUtf16(name), wanted)) return true;
     }
   } catch (...) {
@@ -277,10 +280,10 @@ bool TranslationEngineSuiteOwner::StyleExists(const EngineSpecification& spec,
 }
 
 ComPtr<IDispatch> TranslationEngineSuiteOwner::GetPreferencesEditor() {
-  const EngineSpecification spec = CurrentEngineSpecification();
-  if (spec.empty()) return {};
+  const EngineSpecification engine_spec = CurrentEngineSpecification();
+  if (engine_spec.empty()) return {};
   try {
-    TranslationEngineObjectSuite suite(spec);
+    TranslationEngineObjectSuite suite(engine_spec);
     return suite.GetPreferencesEditor();
   } catch (const TranslationPreferencesCreationErrorNotSupported&) {
     throw;
@@ -293,11 +296,11 @@ std::string TranslationEngineSuiteOwner::GetCurrentStyleDisplayName(std::string_
   return StyleNameConverter().GetStyleName(pair, GetCurrentStyle(pair));
 }
 
-void TranslationEngineSuiteOwner::ApplyStyleToCurrentEngine(const EngineSpecification& spec,
+void TranslationEngineSuiteOwner::ApplyStyleToCurrentEngine(const EngineSpecification& engine_spec,
                                                             std::string_view,
                                                             std::string_view style) {
   const ComPtr<IDispatch> current = GetCurrentPreferences();
-  const ComPtr<IDispatch> loaded = GetStylePreferences(style, spec);
+  const ComPtr<IDispatch> loaded = GetStylePreferences(style, engine_spec);
   if (!PreferencesDiffer(current.Get(), loaded.Get())) return;
   try {
     PreferencesAccessor(current.Get()).MergeInPreferences(loaded.Get());
@@ -310,15 +313,15 @@ void TranslationEngineSuiteOwner::ApplyStyleToCurrentEngine(const EngineSpecific
 }
 
 bool TranslationEngineSuiteOwner::RefreshCurrentPreferences() {
-  const EngineSpecification spec = CurrentEngineSpecification();
+  const EngineSpecification engine_spec = CurrentEngineSpecification();
   const std::string pair = GetCurrentLanguagePair();
   std::string style = GetCurrentStyle(pair);
-  if (!StyleExists(spec, style)) {
+  if (!StyleExists(engine_spec, style)) {
     style.clear();
     SetCurrentStyle(pair, style);
   }
   const ComPtr<IDispatch> current = GetCurrentPreferences();
-  const ComPtr<IDispatch> loaded = GetStylePreferences(style, spec);
+  const ComPtr<IDispatch> loaded = GetStylePreferences(style, engine_spec);
   if (!PreferencesDiffer(current.Get(), loaded.Get())) return false;
   PreferencesAccessor(current.Get()).MergeInPreferences(loaded.Get());
   PutPreferences(GetCurrentEngine(), current.Get());

@@ -67,7 +67,8 @@ class EngineLocatorTest : public ::testing::Test {
 
   static std::vector<std::u16string> Versions(const std::vector<EngineSpecification>& specs) {
     std::vector<std::u16string> out;
-    for (const EngineSpecification& spec : specs) out.push_back(spec.GetMajorVersionName());
+    for (const EngineSpecification& engine_spec : specs)
+      out.push_back(engine_spec.GetMajorVersionName());
     return out;
   }
 };
@@ -85,16 +86,16 @@ TEST_F(EngineLocatorTest, ListsPairsEnginesVersionsAndSpecifications) {
   EXPECT_EQ(Versions(locator.GetEngineVersions(kJct)), (Texts{u"11.0", u"10.5"}));
   EXPECT_TRUE(locator.GetEngineVersions(u"No such engine").empty());
 
-  const EngineSpecification spec = locator.GetEngineSpecification(kJct);
-  EXPECT_EQ(spec.GetFullName(), std::u16string(kJct) + u" 11.0");
-  EXPECT_EQ(spec.GetMajorVersionName(), u"11.0");
-  EXPECT_EQ(spec.GetLanguagePair(), u"Japanese to ChineseT");
-  EXPECT_EQ(spec.GetSourceLanguage(), u"Japanese");
-  EXPECT_EQ(spec.GetTargetLanguage(), u"ChineseT");
-  EXPECT_EQ(spec.GetTMAEditorProgID(), u"P21MultiTMAEditor.Application");
+  const EngineSpecification engine_spec = locator.GetEngineSpecification(kJct);
+  EXPECT_EQ(engine_spec.GetFullName(), std::u16string(kJct) + u" 11.0");
+  EXPECT_EQ(engine_spec.GetMajorVersionName(), u"11.0");
+  EXPECT_EQ(engine_spec.GetLanguagePair(), u"Japanese to ChineseT");
+  EXPECT_EQ(engine_spec.GetSourceLanguage(), u"Japanese");
+  EXPECT_EQ(engine_spec.GetTargetLanguage(), u"ChineseT");
+  EXPECT_EQ(engine_spec.GetTMAEditorProgID(), u"P21MultiTMAEditor.Application");
   EXPECT_TRUE(locator.GetEngineSpecification(u"No such engine").empty());
 
-  const ComPtr<IDispatch> engine = spec.GetRemoteTranslationEngine();
+  const ComPtr<IDispatch> engine = engine_spec.GetRemoteTranslationEngine();
   ASSERT_TRUE(engine);
   ComPtr<ITranslationEngine3> typed;
   EXPECT_EQ(engine.As(&typed), S_OK);
@@ -167,13 +168,13 @@ TEST_F(EngineConfigTest, ConfigurationsChooseTheEngineAndVersion) {
 
     Clear();
     Write(c.configs, c.first);
-    const EngineSpecification spec = FindEngineForLanguagePair(c.pair);
+    const EngineSpecification engine_spec = FindEngineForLanguagePair(c.pair);
     if (c.full_name.empty()) {
-      EXPECT_TRUE(spec.empty());
+      EXPECT_TRUE(engine_spec.empty());
     } else {
-      ASSERT_FALSE(spec.empty());
-      EXPECT_EQ(spec.GetMajorVersionName(), c.full_name);
-      EXPECT_EQ(spec.GetLanguagePair(), ToUtf16(c.pair));
+      ASSERT_FALSE(engine_spec.empty());
+      EXPECT_EQ(engine_spec.GetMajorVersionName(), c.full_name);
+      EXPECT_EQ(engine_spec.GetLanguagePair(), ToUtf16(c.pair));
     }
   }
 }

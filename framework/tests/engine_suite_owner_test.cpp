@@ -51,8 +51,8 @@ class TestOwner : public TranslationEngineSuiteOwner {
     ++checks;
     EXPECT_NE(prefs, nullptr);
   }
-  void OnEngineChanged(const EngineSpecification& spec) override {
-    engines.push_back(spec.empty() ? std::string() : ToUtf8(spec.GetFullName()));
+  void OnEngineChanged(const EngineSpecification& engine_spec) override {
+    engines.push_back(engine_spec.empty() ? std::string() : ToUtf8(engine_spec.GetFullName()));
   }
   void OnStyleChanged(std::string_view style, const EngineSpecification&) override {
     styles.emplace_back(style);
@@ -96,9 +96,9 @@ class EngineSuiteOwnerTest : public ::testing::Test {
   }
 
   static ComPtr<IDispatch> DefaultPreferences() {
-    const EngineSpecification spec = FindEngineForLanguagePair(kJctPair);
+    const EngineSpecification engine_spec = FindEngineForLanguagePair(kJctPair);
     ComPtr<ITranslationEngine3> engine;
-    EXPECT_EQ(spec.GetRemoteTranslationEngine().As(&engine), S_OK);
+    EXPECT_EQ(engine_spec.GetRemoteTranslationEngine().As(&engine), S_OK);
     ComPtr<IDispatch> prefs;
     EXPECT_EQ(engine->GetDefaultPreferences(prefs.GetAddressOf()), S_OK);
     return prefs;
@@ -114,8 +114,8 @@ class EngineSuiteOwnerTest : public ::testing::Test {
 
 TEST_F(EngineSuiteOwnerTest, CurrentEngineRunsThePairsEngineWithTheStoredStyle) {
   TestOwner owner;
-  const EngineSpecification spec = FindEngineForLanguagePair(kJctPair);
-  owner.SaveNewStyle("Work", spec, MarkedPreferences(u"stored").Get());
+  const EngineSpecification engine_spec = FindEngineForLanguagePair(kJctPair);
+  owner.SaveNewStyle("Work", engine_spec, MarkedPreferences(u"stored").Get());
   owner.SetCurrentLanguagePair(kJctPair);
   owner.SetCurrentStyle(kJctPair, "Work");
 
@@ -179,38 +179,39 @@ TEST_F(EngineSuiteOwnerTest, WithoutAPreferenceFileNothingIsStoredButHooksFire) 
 
 TEST_F(EngineSuiteOwnerTest, StoresRenamesAndDeletesStyles) {
   TestOwner owner;
-  const EngineSpecification spec = FindEngineForLanguagePair(kJctPair);
-  EXPECT_TRUE(owner.StyleExists(spec, ""));  // the default style always exists
-  EXPECT_FALSE(owner.StyleExists(spec, "Work"));
+  const EngineSpecification engine_spec = FindEngineForLanguagePair(kJctPair);
+  EXPECT_TRUE(owner.StyleExists(engine_spec, ""));  // the default style always exists
+  EXPECT_FALSE(owner.StyleExists(engine_spec, "Work"));
 
-  owner.StoreStylePreferences("Work", spec, MarkedPreferences(u"one").Get());
+  owner.StoreStylePreferences("Work", engine_spec, MarkedPreferences(u"one").Get());
   EXPECT_EQ(owner.checks, 1);
-  EXPECT_TRUE(owner.StyleExists(spec, "Work"));
-  EXPECT_TRUE(owner.StyleExists(spec, "WORK"));  // ASCII letter case is ignored
-  EXPECT_EQ(Mark(owner.GetStylePreferences("Work", spec).Get()), u"one");
-  const std::u16string created = PreferencesAccessor(owner.GetStylePreferences("Work", spec).Get())
-                                     .GetPreference(kCreatedStamp);
+  EXPECT_TRUE(owner.StyleExists(engine_spec, "Work"));
+  EXPECT_TRUE(owner.StyleExists(engine_spec, "WORK"));  // ASCII letter case is ignored
+  EXPECT_EQ(Mark(owner.GetStylePreferences("Work", engine_spec).Get()), u"one");
+  const std::u16string created =
+      PreferencesAccessor(owner.GetStylePreferences("Work", engine_spec).Get())
+          .GetPreference(kCreatedStamp);
   EXPECT_FALSE(created.empty());
 
   // A copy saved as new gets a creation stamp of its own.
-  const ComPtr<IDispatch> copy = owner.GetStylePreferences("Work", spec);
+  const ComPtr<IDispatch> copy = owner.GetStylePreferences("Work", engine_spec);
   PreferencesAccessor(copy.Get()).SetPreference(kCreatedStamp, u"1:2");
-  owner.SaveNewStyle("Copy", spec, copy.Get());
-  EXPECT_NE(PreferencesAccessor(owner.GetStylePreferences("Copy", spec).Get())
+  owner.SaveNewStyle("Copy", engine_spec, copy.Get());
+  EXPECT_NE(PreferencesAccessor(owner.GetStylePreferences("Copy", engine_spec).Get())
                 .GetPreference(kCreatedStamp),
             u"1:2");
 
   // A rename keeps the record and its stamps under the new id.
-  owner.RenameStyle("Work", "Job", spec, MarkedPreferences(u"other").Get());
-  EXPECT_FALSE(owner.StyleExists(spec, "Work"));
-  ASSERT_TRUE(owner.StyleExists(spec, "Job"));
-  const ComPtr<IDispatch> renamed = owner.GetStylePreferences("Job", spec);
+  owner.RenameStyle("Work", "Job", engine_spec, MarkedPreferences(u"other").Get());
+  EXPECT_FALSE(owner.StyleExists(engine_spec, "Work"));
+  ASSERT_TRUE(owner.StyleExists(engine_spec, "Job"));
+  const ComPtr<IDispatch> renamed = owner.GetStylePreferences("Job", engine_spec);
   EXPECT_EQ(Mark(renamed.Get()), u"one");
   EXPECT_EQ(PreferencesAccessor(renamed.Get()).GetPreference(kCreatedStamp), created);
 
-  owner.DeleteStyle("Job", spec);
-  EXPECT_FALSE(owner.StyleExists(spec, "Job"));
-  EXPECT_TRUE(owner.StyleExists(spec, "Copy"));
+  owner.DeleteStyle("Job", engine_spec);
+  EXPECT_FALSE(owner.StyleExists(engine_spec, "Job"));
+  EXPECT_TRUE(owner.StyleExists(engine_spec, "Copy"));
 }
 
 TEST_F(EngineSuiteOwnerTest, StoringTheCurrentStyleUpdatesTheRunningEngine) {
@@ -230,14 +231,14 @@ TEST_F(EngineSuiteOwnerTest, RefreshMergesAStyleChangedElsewhere) {
   TestOwner owner;
   owner.SetCurrentLanguagePair(kJctPair);
   owner.SetCurrentStyle(kJctPair, "Work");
-  const EngineSpecification spec = FindEngineForLanguagePair(kJctPair);
-  owner.SaveNewStyle("Work", spec, MarkedPreferences(u"first").Get());
+  const EngineSpecification engine_spec = FindEngineForLanguagePair(kJctPair);
+  owner.SaveNewStyle("Work", engine_spec, MarkedPreferences(u"first").Get());
   const ComPtr<IDispatch> prefs = owner.GetCurrentPreferences();
   EXPECT_FALSE(owner.RefreshCurrentPreferences());  // nothing changed
 
   // Another owner (another window or program) stores the style anew.
   TestOwner other;
-  other.SaveNewStyle("Work", spec, MarkedPreferences(u"second").Get());
+  other.SaveNewStyle("Work", engine_spec, MarkedPreferences(u"second").Get());
   EXPECT_TRUE(owner.RefreshCurrentPreferences());
   EXPECT_EQ(owner.GetCurrentPreferences(), prefs);  // merged into the same object
   EXPECT_EQ(Mark(prefs.Get()), u"second");
@@ -245,7 +246,7 @@ TEST_F(EngineSuiteOwnerTest, RefreshMergesAStyleChangedElsewhere) {
 
   // A current style deleted elsewhere falls back to the default style: its
   // preferences are made afresh and set on the running engine.
-  other.DeleteStyle("Work", spec);
+  other.DeleteStyle("Work", engine_spec);
   owner.styles.clear();
   EXPECT_FALSE(owner.RefreshCurrentPreferences());
   EXPECT_EQ(owner.GetCurrentStyle(kJctPair), "");
@@ -259,13 +260,13 @@ TEST_F(EngineSuiteOwnerTest, RefreshMergesAStyleChangedElsewhere) {
 
 TEST_F(EngineSuiteOwnerTest, AdoptedPreferencesAreNotOverwrittenByTheStoredStyle) {
   TestOwner owner;
-  const EngineSpecification spec = FindEngineForLanguagePair(kJctPair);
-  owner.SaveNewStyle("Work", spec, MarkedPreferences(u"stored").Get());
+  const EngineSpecification engine_spec = FindEngineForLanguagePair(kJctPair);
+  owner.SaveNewStyle("Work", engine_spec, MarkedPreferences(u"stored").Get());
   owner.SetCurrentLanguagePair(kJctPair);
   owner.SetCurrentStyle(kJctPair, "Work");
   owner.engines.clear();
 
-  const ComPtr<IDispatch> engine = spec.GetRemoteTranslationEngine();
+  const ComPtr<IDispatch> engine = engine_spec.GetRemoteTranslationEngine();
   const ComPtr<IDispatch> mine = MarkedPreferences(u"mine");
   owner.SetEngineObjects(engine, mine, nullptr);  // the engine's own specification
   EXPECT_EQ(owner.engines, std::vector<std::string>{std::string(kJctFullName)});

@@ -159,13 +159,14 @@ TEST_P(VariantsProcessTest, ScriptTranslatesASentence) {
   ASSERT_NE(sentence, nullptr);
   ASSERT_EQ(RunServer(server(), "-RegServer"), 0);
   ASSERT_TRUE(ServerEnds(30s, server())) << "a server still ending would refuse the activation";
-  const std::string output = RunScript(pair(),
-                                       "Set spec = engine.TranslationEngineSpecification\n"
-                                       "Print spec.FullName\n"
-                                       "Print spec.LanguagePair\n"
-                                       "Print spec.SourceLanguage & \"|\" & spec.TargetLanguage\n"
-                                       "Print engine.Translate(\"" +
-                                           std::string(sentence->source) + "\")\n");
+  const std::string output =
+      RunScript(pair(),
+                "Set engine_spec = engine.TranslationEngineSpecification\n"
+                "Print engine_spec.FullName\n"
+                "Print engine_spec.LanguagePair\n"
+                "Print engine_spec.SourceLanguage & \"|\" & engine_spec.TargetLanguage\n"
+                "Print engine.Translate(\"" +
+                    std::string(sentence->source) + "\")\n");
   EXPECT_EQ(output, "Pellam2020 " + std::string(pair().short_tag) + " Translation Engine " +
                         std::string(pair().version) + "\n" + std::string(pair().source_language) +
                         " to " + std::string(pair().target_language) + "\n" +
