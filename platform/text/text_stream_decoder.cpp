@@ -1,5 +1,8 @@
 #include "platform/text/text_stream_decoder.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/text/code_page.h"
@@ -35,6 +38,55 @@ std::size_t Utf8SequenceLength(unsigned char lead) {
   if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
   if (lead >= 0xC0) return 2;
   return 1;
+}
+
+// Whether any of the `n` units is a surrogate. Surrogates are rare, so the
+// units are tested four at a time: a lane of (unit & F800) ^ D800 is zero
+// exactly for a surrogate, and the usual test finds a zero lane.
+bool HasSurrogate(const char16_t* units, std::size_t n) {
+  constexpr std::uint64_t kMask = 0xF800F800F800F800, kSurrogate = 0xD800D800D800D800;
+  constexpr std::uint64_t kLow = 0x0001000100010001, kHigh = 0x8000800080008000;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    std::uint64_t lanes;
+    std::memcpy(&lanes, units + i, sizeof lanes);
+    const std::uint64_t y = (lanes & kMask) ^ kSurrogate;
+    if (((y - kLow) & ~y & kHigh) != 0) return true;
+  }
+  for (; i < n; ++i)
+    if ((units[i] & 0xF800) == 0xD800) return true;
+  return false;
+}
+
+// Appends UTF-16 `bytes` to `out` straight, then replaces lone surrogates
+// (and an odd last byte) by U+FFFD, as CodePage::Decode does.
+void AppendUtf16(std::string_view bytes, bool big_endian, std::u16string& out) {
+  const std::size_t start = out.size();
+  const std::size_t units = bytes.size() / 2;
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const bool aligned = reinterpret_cast<std::uintptr_t>(in) % alignof(char16_t) == 0;
+  if (!big_endian && std::endian::native == std::endian::little && aligned) {
+    // One copy into the string's own storage, no zero-fill first.
+    out.append(reinterpret_cast<const char16_t*>(in), units);
+  } else {
+    out.resize(start + units);
+    char16_t* o = out.data() + start;
+    for (std::size_t i = 0; i < units; ++i) {
+      const unsigned char first = in[2 * i], second = in[2 * i + 1];
+      o[i] = static_cast<char16_t>(big_endian ? first << 8 | second : second << 8 | first);
+    }
+  }
+  char16_t* o = out.data() + start;
+  const bool any_surrogate = HasSurrogate(o, units);
+  for (std::size_t i = 0; any_surrogate && i < units; ++i) {
+    if ((o[i] & 0xF800) != 0xD800) continue;
+    if (IsHighSurrogate(o[i]) && i + 1 < units && IsLowSurrogate(o[i + 1])) {
+      ++i;
+    } else {
+      o[i] = 0xFFFD;
+    }
+  }
+  if (bytes.size() % 2 != 0) out.push_back(0xFFFD);
 }
 
 }  // namespace
@@ -167,6 +219,10 @@ std::size_t TextStreamDecoder::CompletePrefix(std::string_view bytes, Set& set,
 
 void TextStreamDecoder::DecodeComplete(std::string_view bytes, std::u16string& out) {
   if (bytes.empty()) return;
+  if (page_->is_utf16()) {
+    AppendUtf16(bytes, page_->number() == 1201, out);
+    return;
+  }
   if (!iso2022_) {
     out += *page_->Decode(bytes, BadUnits::kReplace);
     return;
