@@ -39,7 +39,12 @@ void AppDoc::Close() {
 }
 
 void AppDoc::CloseAndDelete() {
-  Close();
+  try {
+    Close();
+  } catch (...) {
+    RemoveFile(path_);
+    throw;
+  }
   RemoveFile(path_);
 }
 

@@ -118,7 +118,7 @@ RunDocuments CreateOutput(const Job& job, std::u16string_view target_tag,
       CreateUniqueOutputFile(location.folder, base, extension, kMaxOutputNameBytes, "wb");
   part_paths.push_back(reserved.path);
   if (ReaderWritesOutput(output_kind)) {
-    CloseFileChecked(std::move(reserved.stream));
+    reserved.stream.reset();  // unchecked: the empty file goes at once
     RemoveFile(reserved.path);
     part_paths.clear();
   }

@@ -236,6 +236,12 @@ TEST_F(TextDocTest, WritesUtf16WithOneByteOrderMarkOrAnsiWithCrLf) {
   }
   EXPECT_EQ(Read(ansi), "日本\r\n");
 
+  TextDoc removed(folder_ / "gone.txt", OpenInputFile((folder_ / "gone.txt").string(), "wb"), "");
+  removed.AppendTranslatedText(u"partial", false);
+  removed.FlushText();
+  removed.CloseAndDelete();
+  EXPECT_FALSE(fs::exists(folder_ / "gone.txt"));
+
   TextDoc no_stream(folder_ / "none.txt", nullptr, "1200");
   EXPECT_THROW(no_stream.FlushText(), FileException);
 }
