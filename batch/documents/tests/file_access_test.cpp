@@ -79,6 +79,18 @@ TEST_F(FileAccessTest, AnOverLongNameFailsWithItsWholePathInsteadOfAShorterFile)
     EXPECT_NE(DescribeFileError(error.info).find(base), std::string::npos);
   }
   EXPECT_TRUE(fs::is_empty(folder_));
+
+  // A path longer than the system takes is refused whole, not cut to one
+  // that may name another file.
+  Touch(std::string(255, 'y'));
+  const std::string long_path = (folder_ / std::string(255, 'y')).string() + std::string(5000, 'z');
+  try {
+    OpenInputFile(long_path, "rb");
+    FAIL() << "opened an over-long path";
+  } catch (const FileException& error) {
+    EXPECT_EQ(error.info.code, ENAMETOOLONG);
+    EXPECT_EQ(error.info.name, long_path);
+  }
 }
 
 TEST_F(FileAccessTest, JoinsAndSplitsPaths) {

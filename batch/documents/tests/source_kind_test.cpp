@@ -66,6 +66,19 @@ TEST_F(SourceKindTest, ASiblingInternetShortcutMarksASavedPage) {
   EXPECT_EQ(GetShortcutUrl(folder_ / "missing.url"), "");
 }
 
+TEST(IgnoredExtensionsTest, CurrentRulesComeFromTheHtmlPreferences) {
+  const KindRules rules = CurrentKindRules({.pdf = true});
+  EXPECT_EQ(rules.html, HtmlPrefsFile::GetFactoryExtensionLists().html);
+  EXPECT_TRUE(rules.sgml.empty());
+  EXPECT_EQ(rules.ignored.size(), 32u + 12u);
+  HtmlPrefsFile().WriteExtensionLists({{"xhtml"}, {"sgm"}});
+  const KindRules changed = CurrentKindRules({});
+  EXPECT_EQ(ClassifyExtension("XHTML", changed), DocumentKind::kHtml);
+  EXPECT_EQ(ClassifyExtension("htm", changed), DocumentKind::kText);
+  EXPECT_EQ(ClassifyExtension("sgm", changed), DocumentKind::kUnsupported);
+  HtmlPrefsFile().ReadExtensionLists(true);
+}
+
 TEST(IgnoredExtensionsTest, ListsTheFormatsNoReaderHandles) {
   const std::vector<std::string> none = BuildIgnoredExtensionList({});
   EXPECT_EQ(none.size(), 32u + 13u);
