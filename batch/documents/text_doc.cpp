@@ -8,6 +8,7 @@
 
 #include "batch/documents/charset_code_pages.h"
 #include "batch/documents/file_exceptions.h"
+#include "batch/documents/html_charset.h"
 #include "batch/documents/newline_conversion.h"
 #include "framework/app_exceptions.h"
 #include "platform/text/text_stream_decoder.h"
@@ -58,8 +59,10 @@ std::FILE* TextDoc::Open(const char* mode, DocumentKind output_kind) {
   const std::u16string name = GetDisplayName();
   switch (kind()) {
     case DocumentKind::kHtml:
-      if (code_page_ == 0 && importers_.html_charset) {
-        if (const std::optional<UINT> page = CodePageOfCharsetName(importers_.html_charset(path())))
+      if (code_page_ == 0) {
+        const std::string charset =
+            importers_.html_charset ? importers_.html_charset(path()) : ReadHtmlCharset(path());
+        if (const std::optional<UINT> page = CodePageOfCharsetName(charset))
           code_page_ = static_cast<int>(*page);
       }
       if (IsTextLikeOutput(output_kind))

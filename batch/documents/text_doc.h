@@ -37,7 +37,8 @@ class TextDoc : public AppDoc {
   struct Importers {
     using Reader = std::function<std::optional<std::u16string>(const std::filesystem::path&)>;
     Reader html_text{}, pdf_text{}, office_text{}, rtf_text{};
-    // The charset an HTML file declares, empty when none.
+    // The charset an HTML file declares, empty when none; without it the
+    // file's own <meta> declaration is read.
     std::function<std::string(const std::filesystem::path&)> html_charset{};
   };
   using WorkspaceWriter =

@@ -185,6 +185,20 @@ TEST_F(TextDocTest, ImportersGiveTheTextOfPdfAndOfficeSourcesAndTheirFailuresAre
   EXPECT_EQ(word.Open("rb", DocumentKind::kWord), nullptr);
 }
 
+TEST_F(TextDocTest, HtmlWithoutAChosenCodePageIsReadInTheCharsetItDeclares) {
+  const std::u16string page = u"<meta charset=\"EUC-JP\"><p>日本語</p>";
+  TextDoc doc(Write("page.html", Encode("EUC-JP", page)), nullptr, "");
+  doc.set_kind(DocumentKind::kHtml);
+  doc.Open("rb", DocumentKind::kHtml);
+  EXPECT_EQ(doc.code_page(), 51932);
+  EXPECT_EQ(LoadAll(doc), page);
+
+  TextDoc chosen(folder_ / "page.html", nullptr, "932");
+  chosen.set_kind(DocumentKind::kHtml);
+  chosen.Open("rb", DocumentKind::kHtml);
+  EXPECT_EQ(chosen.code_page(), 932);
+}
+
 TEST_F(TextDocTest, HtmlTakesTheCodePageItsCharsetNames) {
   TextDoc doc(Write("page.htm", Encode("CP932", u"<p>日本</p>")), nullptr, "");
   doc.set_kind(DocumentKind::kHtml);
