@@ -5,6 +5,7 @@
 // (decoding, line ends and the text window included). After the table one
 // line per code page gives the ratio ours / ICU (the goal is at least 0.9).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unicode/ucnv.h>
 
 #include <cstdint>
@@ -24,6 +25,14 @@ namespace {
 
 constexpr std::size_t kTextBytes = 8 << 20;
 constexpr std::size_t kChunk = pellam::batch::TextDoc::kChunkUnits;
+
+// Keep the large buffers on the heap from one benchmark to the next: every
+// side then measures decoding, not the kernel's page faults.
+const bool kHeapTuned = [] {
+  mallopt(M_MMAP_THRESHOLD, 512 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  return true;
+}();
 
 struct Sample {
   UINT code_page;

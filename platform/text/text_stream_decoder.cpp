@@ -40,50 +40,43 @@ std::size_t Utf8SequenceLength(unsigned char lead) {
   return 1;
 }
 
-// Whether any of the `n` units is a surrogate. Surrogates are rare, so the
-// units are tested four at a time: a lane of (unit & F800) ^ D800 is zero
-// exactly for a surrogate, and the usual test finds a zero lane.
-bool HasSurrogate(const char16_t* units, std::size_t n) {
+// Appends UTF-16 `bytes` to `out`, then replaces lone surrogates (and an odd
+// last byte) by U+FFFD, as CodePage::Decode does. The units are moved four
+// at a time, noting on the way whether any is a surrogate at all (rare): a
+// lane of (unit & F800) ^ D800 is zero exactly for a surrogate, and the usual
+// test finds a zero lane.
+void AppendUtf16(std::string_view bytes, bool big_endian, std::u16string& out) {
   constexpr std::uint64_t kMask = 0xF800F800F800F800, kSurrogate = 0xD800D800D800D800;
   constexpr std::uint64_t kLow = 0x0001000100010001, kHigh = 0x8000800080008000;
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    std::uint64_t lanes;
-    std::memcpy(&lanes, units + i, sizeof lanes);
-    const std::uint64_t y = (lanes & kMask) ^ kSurrogate;
-    if (((y - kLow) & ~y & kHigh) != 0) return true;
-  }
-  for (; i < n; ++i)
-    if ((units[i] & 0xF800) == 0xD800) return true;
-  return false;
-}
-
-// Appends UTF-16 `bytes` to `out` straight, then replaces lone surrogates
-// (and an odd last byte) by U+FFFD, as CodePage::Decode does.
-void AppendUtf16(std::string_view bytes, bool big_endian, std::u16string& out) {
+  constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FF;
+  const bool swap = big_endian == (std::endian::native == std::endian::little);
   const std::size_t start = out.size();
   const std::size_t units = bytes.size() / 2;
-  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-  const bool aligned = reinterpret_cast<std::uintptr_t>(in) % alignof(char16_t) == 0;
-  if (!big_endian && std::endian::native == std::endian::little && aligned) {
-    // One copy into the string's own storage, no zero-fill first.
-    out.append(reinterpret_cast<const char16_t*>(in), units);
-  } else {
-    out.resize(start + units);
-    char16_t* o = out.data() + start;
-    for (std::size_t i = 0; i < units; ++i) {
-      const unsigned char first = in[2 * i], second = in[2 * i + 1];
-      o[i] = static_cast<char16_t>(big_endian ? first << 8 | second : second << 8 | first);
-    }
-  }
+  out.resize(start + units);
   char16_t* o = out.data() + start;
-  const bool any_surrogate = HasSurrogate(o, units);
-  for (std::size_t i = 0; any_surrogate && i < units; ++i) {
-    if ((o[i] & 0xF800) != 0xD800) continue;
-    if (IsHighSurrogate(o[i]) && i + 1 < units && IsLowSurrogate(o[i + 1])) {
-      ++i;
+  const char* in = bytes.data();
+  std::uint64_t zero_lanes = 0;
+  std::size_t i = 0;
+  for (; i + 4 <= units; i += 4) {
+    std::uint64_t lanes;
+    std::memcpy(&lanes, in + 2 * i, sizeof lanes);
+    if (swap) lanes = (lanes & kEvenBytes) << 8 | ((lanes >> 8) & kEvenBytes);
+    const std::uint64_t y = (lanes & kMask) ^ kSurrogate;
+    zero_lanes |= (y - kLow) & ~y & kHigh;
+    std::memcpy(o + i, &lanes, sizeof lanes);
+  }
+  for (; i < units; ++i) {
+    const auto first = static_cast<unsigned char>(in[2 * i]);
+    const auto second = static_cast<unsigned char>(in[2 * i + 1]);
+    o[i] = static_cast<char16_t>(big_endian ? first << 8 | second : second << 8 | first);
+    if ((o[i] & 0xF800) == 0xD800) zero_lanes = 1;
+  }
+  for (std::size_t k = 0; zero_lanes != 0 && k < units; ++k) {
+    if ((o[k] & 0xF800) != 0xD800) continue;
+    if (IsHighSurrogate(o[k]) && k + 1 < units && IsLowSurrogate(o[k + 1])) {
+      ++k;
     } else {
-      o[i] = 0xFFFD;
+      o[k] = 0xFFFD;
     }
   }
   if (bytes.size() % 2 != 0) out.push_back(0xFFFD);

@@ -122,6 +122,21 @@ TEST(TextStreamDecoderTest, EndOfStreamDecodesAnIncompleteCharacterAsDefault) {
   }
 }
 
+TEST(TextStreamDecoderTest, LoneSurrogatesBecomeReplacementCharacters) {
+  const std::u16string text = u"abc\xD800" u"defg\xDC00" u"hi😀jk";
+  const std::u16string expected = u"abc\uFFFD" u"defg\uFFFD" u"hi😀jk";
+  for (const char* charset : {"UTF-16LE", "UTF-16BE"}) {
+    std::string bytes;
+    for (char16_t u : text) {
+      const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+      bytes += std::string(charset[6] == 'L' ? std::string{low, high} : std::string{high, low});
+    }
+    const UINT code_page = charset[6] == 'L' ? 1200 : 1201;
+    for (std::size_t chunk : {2, 6, 8, 64})
+      EXPECT_EQ(DecodeInChunks(code_page, bytes, chunk), expected) << charset << " " << chunk;
+  }
+}
+
 TEST(TextStreamDecoderTest, RefusesAnUnsupportedCodePage) {
   EXPECT_THROW(TextStreamDecoder(437), std::invalid_argument);
 }
