@@ -15,11 +15,11 @@ using Row = std::array<std::u16string_view, 3>;  // English, Japanese, Spanish
 // "ソフトウェア" (was "ソソフトウェア"), "no está instalada" (was "no est"), and
 // the Spanish input-file lines, which spoke of the output file.
 constexpr Row kRows[] = {
-    {u"Unprocessed", u"未翻訳", u"Unprocessed"},
-    {u"Waiting", u"翻訳待機中", u"Waiting"},
-    {u"Translating...", u"翻訳中...", u"Translating..."},
-    {u"Translated", u"翻訳済み", u"Translated"},
-    {u"Canceled", u"翻訳中止", u"Canceled"},
+    {u"Unprocessed", u"未翻訳", u"Sin procesar"},
+    {u"Waiting", u"翻訳待機中", u"En espera"},
+    {u"Translating...", u"翻訳中...", u"Traduciendo..."},
+    {u"Translated", u"翻訳済み", u"Traducido"},
+    {u"Canceled", u"翻訳中止", u"Cancelado"},
     {u"File '%s' was ignored", u"ファイル '%s' は翻訳されませんでした",
      u"El archivo '%s' fue ignorado"},
     {u"    (file extension on 'file to ignore' list)",

@@ -5,8 +5,8 @@
 // 1 Japanese, any other value Spanish). Placeholders: "%s" and "%d" in the
 // alert messages, "^0" in the "cannot read" lines (FormatCaretMessage).
 //
-// Constant tables; any thread. Not guaranteed: a Spanish text differs from
-// the English one (some are English in every language).
+// Constant tables; any thread. Not guaranteed: the Spanish item states and
+// "cannot read" lines are ours (the program shipped English or wrong ones).
 #pragma once
 
 #include <string>

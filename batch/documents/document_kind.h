@@ -1,5 +1,9 @@
 // DocumentKind: one numbering for the kind of a source, the output format of
 // a job and the kind of an output document; the values are the stored ones.
+// OutputFormatChoice: the output a file-list item asks for.
+//
+// Plain values; any thread. Not guaranteed: every kind is both a source and
+// an output kind (see the comments).
 #pragma once
 
 #include <cstdint>

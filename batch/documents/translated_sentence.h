@@ -1,5 +1,8 @@
 // TranslatedSentence: one translated sentence as the sentence sink collects
 // it, with its word records, for the workspace and TMX writers.
+//
+// A value; copies share the word records' attribute blocks (see
+// word_alignment.h), so a sentence belongs to one thread at a time.
 #pragma once
 
 #include <string>
