@@ -206,6 +206,9 @@ std::u16string DecodeText(std::string_view bytes, UINT code_page) {
 
 std::u16string DecodeAnsi(std::string_view text, UINT code_page) {
   if (code_page == 51932 || code_page == 50220) return DecodeJapanese(text, code_page);
+  // A NUL byte is a character like any other: the whole text is converted.
+  if (const CodePage* page = CodePage::Find(code_page))
+    return *page->Decode(text, BadUnits::kReplace);
   return AnsiToWide(text, code_page);
 }
 

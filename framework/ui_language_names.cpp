@@ -100,7 +100,7 @@ constexpr Row kCodePages[] = {
     {u"10000", {u"Roman (Macintosh)", u"MAC - ローマ字", u"Romano (Macintosh)"}},
     {u"10001", {u"Japanese (Macintosh)", u"MAC - 日本語", u"Japonés (Macintosh)"}},
     {u"10002", {u"Chinese Big5 (Macintosh)", u"MAC - 繁体字中国語 Big5", u"Japonés (Macintosh)"}},
-    {u"10003", {u"Koeran (Macintosh)", u"MAC - 韓国語", u"Coreano (Macintosh)"}},
+    {u"10003", {u"Korean (Macintosh)", u"MAC - 韓国語", u"Coreano (Macintosh)"}},
     {u"10004", {u"Arabic (Macintosh)", u"MAC - アラビア語", u"Árabe (Macintosh)"}},
     {u"10005", {u"Hebrew (Macintosh)", u"MAC - ヘブライ語", u"Hebreo (Macintosh)"}},
     {u"10006", {u"Greek I (Macintosh)", u"MAC - ギリシャ語 I", u"Griego I (Macintosh)"}},

@@ -135,6 +135,162 @@ constexpr MessageRow kMessages[] = {
     {191, "Invalid characters in English.", Fill::kNone},
 };
 
+// The Japanese and Spanish texts of the rows, with the same placeholders
+// (a few Japanese texts leave theirs out). The Spanish texts of 130-133 and
+// 162 are written out here; they used to be a bare "...".
+struct TranslatedRow {
+  long code;
+  std::string_view japanese;
+  std::string_view spanish;
+};
+
+constexpr TranslatedRow kTranslations[] = {
+    {1, "辞書 '%s' が見つかりません", "No se puede encontrar el diccionario '%s'"},
+    {2, "辞書 '%s' を開けません", "No se puede abrir el diccionario '%s'"},
+    {3, "辞書 '%s' を書き込み用に開けません",
+     "No se puede abrir el diccionario '%s' para escritura"},
+    {4, "辞書 '%s' は古い形式です（サポートされていません）。",
+     "El diccionario '%s' tiene un formato demasiado antiguo (no admitido)."},
+    {5, "辞書 '%s' は新しすぎる形式です（サポートされていません）。",
+     "El diccionario '%s' tiene un formato demasiado nuevo (no admitido)."},
+    {6, "辞書 '%s' の形式が認識できません（種類が違いますか？）。",
+     "El diccionario '%s' tiene un formato no reconocido (¿tipo incorrecto?)."},
+    {7, "翻訳は中断されました。", "Traducción cancelada (por usuario)."},
+    {9, "辞書 '%s' の読み込みロックを取得できません。更新中の可能性があります。",
+     "No se puede obtener un bloqueo de lectura del diccionario '%s'. ¿Quizás se está "
+     "actualizando?"},
+    {10, "辞書 '%s' の書き込みロックを取得できません。更新中の可能性があります。",
+     "No se puede obtener un bloqueo de escritura del diccionario '%s'. ¿Quizás se está "
+     "actualizando?"},
+    {11, "システム辞書が指定されていません。", "No se especificó ningún diccionario del sistema."},
+    {12, "システム辞書が複数指定されています。",
+     "Se especificó más de un diccionario del sistema."},
+    {13, "原因不明のエラーです (HRESULT = %s).", "Mensaje desconocido de error (HRESULT = %s)."},
+    {15, "メモリが不足しています（または同様のエラーです）。",
+     "Memoria insuficiente (o un error similar no específico)."},
+    {16, "指定された学習フォルダが存在しないか、アクセスできません。学習は無効になります。",
+     "El directorio de aprendizaje definido no existe o no es accesible. El aprendizaje se "
+     "desactivará."},
+    {17, "指定された学習フォルダが存在しないか、アクセスできません。",
+     "El directorio de aprendizaje definido no existe o no es accesible."},
+    {18, "同じ分野の専門辞書が複数指定されています（IDの重複）。",
+     "Se especificó más de un diccionario técnico para un mismo campo (ID duplicado)."},
+    {19, "HTML機能は別訳では使用できません。",
+     "La función HTML no se admite con la traducción alternativa."},
+    {20, "SGML機能は別訳では使用できません。",
+     "La función SGML no se admite con la traducción alternativa."},
+    {21, "必要なシステム辞書が見つかりません。",
+     "No se puede encontrar un diccionario del sistema requerido."},
+    {22, "必要なDLLが見つかりません。", "No se puede encontrar una DLL requerida."},
+    {23, "翻訳エンジンの内部エラーです - [%s]。", "Error interno de Máquina de Traducción - [%s]."},
+    {26, "学習フォルダ '%s' はフルパスで指定してください。",
+     "El directorio de aprendizaje '%s' debe ser una ruta completa."},
+    {27, "マークアップスキームファイル '%s' が見つかりません",
+     "No se puede encontrar el archivo de esquema de marcado '%s'"},
+    {28, "マークアップスキームファイルの認識できない入力を無視します: '%s'",
+     "Se ignora una entrada no reconocida en el archivo de esquema de marcado: '%s'"},
+    {29, "マークアップスキームファイル '%s' をすべて読み込めませんでした",
+     "No se pudo leer todo el archivo de esquema de marcado '%s'"},
+    {30, "マークアップスキームファイルの認識できない属性を無視します: '%s'",
+     "Se ignora un atributo no reconocido en el archivo de esquema de marcado: '%s'"},
+    {31, "'%s' はアトミック（TREATASEMPTY）にも指定されているため、EMPTY属性を無視します。",
+     "Se ignora el atributo EMPTY porque '%s' también está marcado como atómico "
+     "(TREATASEMPTY)."},
+    {32, "新しい辞書を使用するように環境設定が変更されました。",
+     "La preferencia se ha modificado para usar un diccionario más nuevo."},
+    {33, "必要なコードページがありません: '%s'", "Falta una página de códigos requerida: '%s'"},
+    {34, "ユーザ辞書が複数指定されています。", "Se especificó más de un diccionario de usuario."},
+    {35, "内部エンジンの初期設定に失敗しました。インストールし直してください。",
+     "Initialization of internal translation engine is failed. Try re-installing it."},
+    {36, "翻訳エンジンの内部エラーです。ユーザ権限がない可能性があります。",
+     "Error interno de Máquina de Traducción - [%s]."},
+    {9999, "不明な翻訳エンジンエラーが発生しました。",
+     "Error de máquina de traducción desconocido."},
+    {101, "この形容詞タイプには前置詞が必要です", "Este tipo de adjetivo requiere una preposición"},
+    {102, "助詞または前置詞が基本形のものと一致しません",
+     "La partícula o preposición no coincide con la de la forma base"},
+    {103, "この動詞タイプには助詞または前置詞が必要です。",
+     "Este tipo de verbo requiere una partícula o preposición."},
+    {104, "意味素性が翻訳エンジンで使用できる数を超えています。",
+     "Más átomos semánticos de los que puede usar la máquina de traducción."},
+    {105, "英語フィールド中に不正な文字列が見つかりました。",
+     "Caracteres no válidos en el campo. %s"},
+    {106, "英語句が長過ぎます。", "Palabra demasiado larga en la flexión original."},
+    {107, "英語の語数が多過ぎます。", "Demasiadas palabras en la flexión original."},
+    {108, "英語フィールドには、必ず入力が必要です。",
+     "Al menos un campo de flexión original debe tener contenido."},
+    {109, "訳語フィールドには、必ず入力が必要です。",
+     "El campo de traducción no puede estar vacío."},
+    {110, "文字列が長過ぎます。%s", "Cadena demasiado larga. %s"},
+    {111, "訳語と品詞に対して語尾が正しくありません。",
+     "Terminación incorrecta para la traducción y la categoría gramatical."},
+    {112, "フィールドの値が範囲外です。%s", "Valor del campo fuera de rango. %s"},
+    {113, "この品詞には後置詞が必要です。", "Esta categoría gramatical requiere una posposición."},
+    {114, "後置詞が正しくありません。", "Posposición no válida."},
+    {115, "この品詞に後置詞は使用できません。",
+     "Posposición inesperada para esta categoría gramatical."},
+    {116, "動詞以外に動詞文型は指定できません。",
+     "Subtipo de verbo no válido para algo que no es un verbo."},
+    {117, "前置詞以外に前置詞タイプは指定できません。",
+     "Subtipo de preposición no válido para algo que no es una preposición."},
+    {118, "形容詞以外に形容詞文型は指定できません。",
+     "Subtipo de adjetivo no válido para algo que no es un adjetivo."},
+    {119, "この品詞には使用できない活用形です。%s",
+     "Flexión no válida para esta categoría gramatical. %s"},
+    {120, "この品詞のこの位置に意味素性は指定できません。%s",
+     "No se esperan semánticas en esta posición para esta categoría gramatical. %s"},
+    {121, "この位置の意味素性に不正なものがあります。%s",
+     "Una o más cadenas semánticas de esta posición no son válidas. %s"},
+    {122, "この品詞には活用した形の訳語は指定できません。%s",
+     "No debería haber una traducción flexional para esta categoría gramatical. %s"},
+    {123, "活用した形の訳語が正しくありません。", "La traducción flexional no es válida."},
+    {124, "動詞文型が正しくありません。", "Subtipo de verbo no válido."},
+    {125, "この品詞には性の指定が必要です。",
+     "Debe especificarse el género para esta categoría gramatical."},
+    {126, "%sには半角文字は使用できません。", "No se pueden usar caracteres de un byte en %s"},
+    {127, "%sには全角文字は使用できません。", "No se pueden usar caracteres de doble byte en %s"},
+    {128, "必須フィールドが入力されていません。%s", "Falta un campo obligatorio. %s"},
+    {129, "%sの語尾が '%s' になっていません。", "El final de %s debe ser '%s'"},
+    {130, "原語フィールドには、必ず入力が必要です。", "El campo original no puede estar vacío."},
+    {131, "活用パターンが選択されていません。", "No se ha seleccionado el patrón de flexión."},
+    {132, "原語に複合語は登録できません。",
+     "No se permiten compuestos en los diccionarios de usuario."},
+    {133, "原語に活用形で始まる複合語は登録できません。",
+     "No se permiten compuestos en los diccionarios de usuario."},
+    {151, "この品詞には後置詞が必要ですが、指定されていません。有効な後置詞を設定しました。",
+     "Esta categoría gramatical requiere una posposición que no se especificó. Se ha "
+     "establecido una posposición válida."},
+    {152, "辞書の中にすでに同じエントリが登録されています。",
+     "Entrada ya existe en el diccionario."},
+    {153, "エントリの保存中に不明なエラーが発生しました。",
+     "Error desconocido al intentar guardar la entrada."},
+    {154, "この品詞はユーザ辞書に登録できません。",
+     "Esta categoría gramatical no se permite en los diccionarios de usuario."},
+    {162, "%sが入力されていません。", "No se puede guardar la entrada cuando %s está vacío."},
+    {174, "かなフィールドには、必ず入力が必要です。", "Kana field cannot be empty."},
+    {175, "漢字フィールドには、必ず入力が必要です。", "Kanji field cannot be empty."},
+    {176, "日本語フィールドには、必ず入力が必要です。", "Japanese field cannot be empty."},
+    {177, "簡体字中国語フィールドには、必ず入力が必要です。",
+     "Simplified Chinese field cannot be empty."},
+    {178, "繁体字中国語フィールドには、必ず入力が必要です。",
+     "Traditional Chinese field cannot be empty."},
+    {179, "英語フィールドには、必ず入力が必要です。", "English field cannot be empty."},
+    {180, "かなの文字列が長過ぎます。", "Kana Cadena muy larga."},
+    {181, "漢字の文字列が長過ぎます。", "Kanji Cadena muy larga."},
+    {182, "日本語の文字列が長過ぎます。", "Japanese Cadena muy larga."},
+    {183, "簡体字中国語の文字列が長過ぎます。", "Simplified Chinese Cadena muy larga."},
+    {184, "繁体字中国語の文字列が長過ぎます。", "Traditional Chinese Cadena muy larga."},
+    {185, "英語の文字列が長過ぎます。", "English Cadena muy larga."},
+    {186, "かなフィールドに不正な文字があります。", "Invalid characters in Kana field."},
+    {187, "漢字フィールドに不正な文字があります。", "Invalid characters in Kanji field."},
+    {188, "日本語フィールドに不正な文字があります。", "Invalid characters in Japanese field."},
+    {189, "簡体字中国語フィールドに不正な文字があります。",
+     "Invalid characters in Simplified Chinese field."},
+    {190, "繁体字中国語フィールドに不正な文字があります。",
+     "Invalid characters in Traditional Chinese field."},
+    {191, "英語に不正な文字があります。", "Invalid characters in English field."},
+};
+
 struct HresultNameRow {
   std::uint32_t hr;
   std::string_view name;
@@ -180,22 +336,34 @@ constexpr HresultNameRow kHresultNames[] = {
     {0x80070057, "E_INVALIDARG"},
 };
 
-constexpr std::string_view kFieldNames[] = {
-    "",
-    "Gross POS. ",
-    "Verb subtype. ",
-    "Preposition subtype. ",
-    "Adjective subtype. ",
-    "Always-use. ",
-    "Learning counts. ",
-    "Flags",
-    "Inflections",
-    "Semantics",
-    "Translation",
-    "Inflected Translation",
-    "Postposition",
-    "Source",
+// Field names by code (1-13) in English, Japanese and Spanish.
+constexpr std::string_view kFieldNames[][3] = {
+    {"", "", ""},
+    {"Gross POS. ", "品詞", "CG general. "},
+    {"Verb subtype. ", "動詞文型", "Subtipo de verbo. "},
+    {"Preposition subtype. ", "前置詞タイプ", "Subtipo de preposición. "},
+    {"Adjective subtype. ", "形容詞文型", "Subtipo de adjetivo. "},
+    {"Always-use. ", "優先使用", "Siempre usar. "},
+    {"Learning counts. ", "学習用カウント", "Conteo de aprendizaje. "},
+    {"Flags", "フラグ", "Indicadores"},
+    {"Inflections", "活用形", "Flexiones"},
+    {"Semantics", "意味素性", "Semántica"},
+    {"Translation", "訳語", "Traducción"},
+    {"Inflected Translation", "活用した形の訳語", "Traducción flexional"},
+    {"Postposition", "前置詞", "Posposición"},
+    {"Source", "原語", "Original"},
 };
+constexpr std::string_view kJapaneseFieldName[3] = {"Japanese", "日本語", "Japanese"};
+constexpr std::string_view kInflectionPhrase[3] = {"Inflection = '%s'. ", "活用形 = '%s'. ",
+                                                   "Flexión = '%s'. "};
+constexpr std::string_view kDefaultTexts[3] = {
+    "Unknown error message (#", "原因不明のエラーです (#", "Mensaje de error desconocido (#"};
+
+// The column of a UI-language index: 0 English, 1 Japanese, any other Spanish.
+std::size_t Column(int ui_language) {
+  return ui_language == 0 || ui_language == 1 ? static_cast<std::size_t>(ui_language) : 2;
+}
+
 constexpr long kJapaneseFieldCode = 21;
 // The code whose text the first argument gives itself.
 constexpr long kSourceTextCode = 199;
@@ -256,10 +424,10 @@ std::optional<Details> ReadDetails(const VARIANT& value) {
   return Details{field_code, inflection.str(), misc_data.str()};
 }
 
-std::string Describe(const Details& details) {
-  std::string out = UDFieldCodeDescription(details.field_code);
+std::string Describe(const Details& details, int ui_language) {
+  std::string out = UDFieldCodeDescription(details.field_code, ui_language);
   if (!details.inflection.empty() && details.inflection.size() <= kMaxInflectionName) {
-    out += Substitute("Inflection = '%s'. ", {ToUtf8(details.inflection)});
+    out += Substitute(kInflectionPhrase[Column(ui_language)], {ToUtf8(details.inflection)});
   }
   return out + ToUtf8(details.misc_data);
 }
@@ -278,10 +446,21 @@ std::optional<std::string> SourceErrorText(const VARIANT& value) {
   return ToUtf8(text.view());
 }
 
-std::string DefaultMessage(long code, const ErrorArguments& arguments) {
-  std::string out = "Unknown error message (#" + std::to_string(code);
+std::string DefaultMessage(long code, const ErrorArguments& arguments, int ui_language,
+                           const std::optional<std::u16string_view>& summary) {
+  std::string out = std::string(kDefaultTexts[Column(ui_language)]) + std::to_string(code);
   for (const VARIANT* argument : arguments) out += "," + VariantToText(ArgumentOrEmpty(argument));
-  return out + ")- []";
+  return out + ")- [" + (summary ? ToUtf8(*summary) : std::string("(null)")) + "]";
+}
+
+// The row's text in the UI language.
+std::string_view RowText(const MessageRow& row, int ui_language) {
+  const std::size_t column = Column(ui_language);
+  if (column == 0) return row.text;
+  for (const TranslatedRow& translated : kTranslations) {
+    if (translated.code == row.code) return column == 1 ? translated.japanese : translated.spanish;
+  }
+  return row.text;
 }
 
 }  // namespace
@@ -307,44 +486,51 @@ std::string HResultArgumentText(const VARIANT& value) {
   return VariantToText(value);
 }
 
-std::string UDFieldCodeDescription(long field_code) {
-  if (field_code == kJapaneseFieldCode) return "Japanese";
+std::string UDFieldCodeDescription(long field_code, int ui_language) {
+  const std::size_t column = Column(ui_language);
+  if (field_code == kJapaneseFieldCode) return std::string(kJapaneseFieldName[column]);
   if (field_code > 0 && field_code < static_cast<long>(std::size(kFieldNames))) {
-    return std::string(kFieldNames[field_code]);
+    return std::string(kFieldNames[field_code][column]);
   }
   return {};
 }
 
-std::string UDValidationErrorDescription(const VARIANT& value) {
+std::string UDValidationErrorDescription(const VARIANT& value, int ui_language) {
   const std::optional<Details> details = ReadDetails(value);
-  return details ? Describe(*details) : std::string();
+  return details ? Describe(*details, ui_language) : std::string();
 }
 
 std::string EngineErrorMessage(long code, const ErrorArguments& arguments) {
+  return EngineErrorMessage(code, arguments, 0, std::u16string_view());
+}
+
+std::string EngineErrorMessage(long code, const ErrorArguments& arguments, int ui_language,
+                               const std::optional<std::u16string_view>& summary) {
   const VARIANT& first = ArgumentOrEmpty(arguments[0]);
   if (code == kSourceTextCode) {
     if (std::optional<std::string> text = SourceErrorText(first)) return *text;
   }
   for (const auto& row : kMessages) {
     if (row.code != code) continue;
+    const std::string_view text = RowText(row, ui_language);
     switch (row.fill) {
       case Fill::kNone:
-        return std::string(row.text);
+        return std::string(text);
       case Fill::kText:
-        return Substitute(row.text, {VariantToText(first)});
+        return Substitute(text, {VariantToText(first)});
       case Fill::kHresult:
-        return Substitute(row.text, {HResultArgumentText(first)});
+        return Substitute(text, {HResultArgumentText(first)});
       case Fill::kDetails:
-        return Substitute(row.text, {UDValidationErrorDescription(first)});
+        return Substitute(text, {UDValidationErrorDescription(first, ui_language)});
       case Fill::kFieldName:
       case Fill::kFieldEnd: {
         const Details details = ReadDetails(first).value_or(Details{});
-        return Substitute(row.text,
-                          {UDFieldCodeDescription(details.field_code), ToUtf8(details.misc_data)});
+        return Substitute(text, {UDFieldCodeDescription(details.field_code, ui_language),
+                                 ToUtf8(details.misc_data)});
       }
     }
   }
-  return DefaultMessage(code, arguments);
+  return DefaultMessage(code, arguments, ui_language, summary);
 }
 
 }  // namespace pellam

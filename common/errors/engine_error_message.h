@@ -1,6 +1,6 @@
-// The English texts of the engine's error codes, composed from a report's
-// arguments when the reporter gives no summary, and the pieces they are
-// built from. Texts are narrow, in the ANSI code page.
+// The texts of the engine's error codes in English, Japanese and Spanish,
+// composed from a report's arguments when the reporter gives no summary, and
+// the pieces they are built from. Texts are narrow, in the ANSI code page.
 //
 // Texts are built to any length; an argument's text is inserted as it is
 // ("%" in it is no directive). Stateless; any thread (an argument object is
@@ -8,7 +8,9 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/com/variant.h"
 
@@ -21,6 +23,11 @@ using ErrorArguments = std::array<const VARIANT*, 4>;
 // in the first argument gives in Japanese, when it is one and answers.
 // Throws HresultException when a user-dictionary details object fails.
 std::string EngineErrorMessage(long code, const ErrorArguments& arguments);
+// The same in the UI language `ui_language` (0 English, 1 Japanese, any
+// other value Spanish). A code without a text of its own gives the default
+// text naming the four arguments and `summary` ("(null)" when absent).
+std::string EngineErrorMessage(long code, const ErrorArguments& arguments, int ui_language,
+                               const std::optional<std::u16string_view>& summary);
 
 // The symbolic name of a well-known HRESULT, else "0x" and its hexadecimal value.
 std::string HResultName(HRESULT hr);
@@ -29,10 +36,11 @@ std::string HResultName(HRESULT hr);
 std::string VariantToText(const VARIANT& value);
 // VT_I4 and VT_ERROR by HResultName; anything else as VariantToText.
 std::string HResultArgumentText(const VARIANT& value);
-// The name of a user-dictionary field code; empty for an unknown code.
-std::string UDFieldCodeDescription(long field_code);
+// The name of a user-dictionary field code in the UI language; empty for an
+// unknown code.
+std::string UDFieldCodeDescription(long field_code, int ui_language = 0);
 // Field, inflection and misc data of a user-dictionary details object; empty
 // when `value` holds no such object. Throws HresultException when it fails.
-std::string UDValidationErrorDescription(const VARIANT& value);
+std::string UDValidationErrorDescription(const VARIANT& value, int ui_language = 0);
 
 }  // namespace pellam

@@ -4,6 +4,7 @@
 
 #include "common/languages/code_page_conversion.h"
 #include "platform/text/char_class.h"
+#include "platform/text/utf.h"
 
 namespace pellam {
 
@@ -29,6 +30,13 @@ std::u16string TrimTrailingSpace(std::u16string_view text) {
 
 std::u16string LeftN(std::u16string_view text, std::size_t n) {
   return std::u16string(text.substr(0, n));
+}
+
+std::u16string RightN(std::u16string_view text, std::size_t n) {
+  if (n >= text.size()) return std::u16string(text);
+  std::size_t start = text.size() - n;
+  if (IsLowSurrogate(text[start]) && IsHighSurrogate(text[start - 1])) ++start;
+  return std::u16string(text.substr(start));
 }
 
 std::u16string MidFrom(std::u16string_view text, std::size_t i) {

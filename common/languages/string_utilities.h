@@ -18,6 +18,10 @@ std::u16string TrimLeadingSpace(std::u16string_view text);
 std::u16string TrimTrailingSpace(std::u16string_view text);
 // The first n units; the whole text when it is shorter.
 std::u16string LeftN(std::u16string_view text, std::size_t n);
+// The last n units; the whole text when it is shorter. A surrogate pair is
+// never split: when the n-th unit from the end is the second half of a
+// pair, the result starts after it.
+std::u16string RightN(std::u16string_view text, std::size_t n);
 // The units from i on; empty when i is at or past the end.
 std::u16string MidFrom(std::u16string_view text, std::size_t i);
 // Upper- or lower-cases every unit from i on, in place.

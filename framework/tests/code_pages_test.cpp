@@ -125,6 +125,10 @@ TEST(CodePagesTest, DecodeTextHonoursByteOrderMarksWhateverTheCodePage) {
       {"\xB0\xA1", 51932, u"\u4E9C"},
       {"\x1B$B0!\x1B(B", 50220, u"\u4E9C"},
       {"\xB0\xA1", 936, u"\u554A"},
+      {"A\0\x88\x9F"sv, 932, u"A\0\u4E9C"sv},  // NUL bytes are text, not an end
+      {"\xEF\xBB\xBF"
+       "A\0B"sv,
+       932, u"A\0B"sv},
       {"", 932, u""},
       {"\xFF", 1200, u""},
       {"\xFF", 1252, u"\u00FF"},

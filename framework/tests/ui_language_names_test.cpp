@@ -48,6 +48,8 @@ TEST_F(UiLanguageNamesTest, TablesInTheThreeUiLanguages) {
        u"50220  Japonés (JIS)"},
       {kCodePage, u"10002", u"10002  Chinese Big5 (Macintosh)", u"10002  MAC - 繁体字中国語 Big5",
        u"10002  Japonés (Macintosh)"},
+      {kCodePage, u"10003", u"10003  Korean (Macintosh)", u"10003  MAC - 韓国語",
+       u"10003  Coreano (Macintosh)"},
       {kCodePage, u"950", u"950  Chinese (Taiwan; Hong Kong, PRC) ",
        u"950  ANSI/OEM - 繁体字中国語 Big5", u"950  Chino (Taiwán; Hong Kong, RPC) "},
       {kCodePage, u"65001", u"65001  Unicode (UTF-8)", u"65001  Unicode (UTF-8)",

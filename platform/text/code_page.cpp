@@ -32,6 +32,7 @@ class TableCodePage final : public CodePage {
                                    CodePageTable::kNoUnit) == table_.single.end()) {}
 
   const CodePageTable& table() const { return table_; }
+  const CodePageTable* Table() const override { return &table_; }
 
   bool IsLeadByte(unsigned char byte) const override { return table_.lead_row[byte] != 0; }
 

@@ -25,6 +25,8 @@
 
 namespace pellam {
 
+struct CodePageTable;
+
 // The ANSI code page: Linux file names, arguments and terminals are UTF-8.
 inline constexpr UINT kAnsiCodePage = 65001;
 
@@ -60,6 +62,9 @@ class CodePage {
   bool is_utf16() const { return number_ == 1200 || number_ == 1201; }
   // Whether `byte` starts a two-byte character.
   virtual bool IsLeadByte(unsigned char byte) const;
+  // The mapping tables of a single- or double-byte page; nullptr for the
+  // Unicode encodings and ISO-2022-JP.
+  virtual const CodePageTable* Table() const { return nullptr; }
 
   // Bytes → UTF-16. With kReplace an invalid sequence becomes the code page's
   // default character (U+FFFD in the Unicode encodings, U+30FB in the

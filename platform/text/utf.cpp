@@ -23,14 +23,20 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-void AppendUtf16(std::u16string& out, char32_t cp) {
+// Writes `cp` at `o` as one unit or a surrogate pair; the position after it.
+char16_t* PutUtf16(char16_t* o, char32_t cp) {
   if (cp < 0x10000) {
-    out.push_back(static_cast<char16_t>(cp));
+    *o++ = static_cast<char16_t>(cp);
   } else {
     cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+    *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
   }
+  return o;
+}
+
+bool IsContinuation(unsigned char b) {
+  return (b & 0xC0) == 0x80;
 }
 
 // Decodes one UTF-8 sequence at text[i]; returns the code point or -1 when
@@ -97,21 +103,50 @@ std::optional<std::string> Utf16ToUtf8(std::u16string_view text, BadUnits policy
 }
 
 std::optional<std::u16string> Utf8ToUtf16(std::string_view text, BadUnits policy) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
+  std::u16string out(text.size(), u'\0');  // never more units than bytes
+  char16_t* o = out.data();
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char b0 = in[i];
+    // Short roads for ASCII and well-formed two- and three-byte sequences.
+    if (b0 < 0x80) {
+      *o++ = b0;
+      ++i;
+      continue;
+    }
+    if (b0 >= 0xC2 && b0 < 0xE0 && i + 1 < n && IsContinuation(in[i + 1])) {
+      *o++ = static_cast<char16_t>((b0 & 0x1F) << 6 | (in[i + 1] & 0x3F));
+      i += 2;
+      continue;
+    }
+    if (b0 >= 0xE0 && b0 < 0xF0 && i + 2 < n && IsContinuation(in[i + 1]) &&
+        IsContinuation(in[i + 2])) {
+      const auto unit =
+          static_cast<char16_t>((b0 & 0x0F) << 12 | (in[i + 1] & 0x3F) << 6 | (in[i + 2] & 0x3F));
+      if (unit >= 0x800 && !IsHighSurrogate(unit) && !IsLowSurrogate(unit)) {
+        *o++ = unit;
+        i += 3;
+        continue;
+      }
+    }
     long cp = DecodeUtf8(text, i);
     if (cp < 0) {
       if (policy == BadUnits::kRefuse) return std::nullopt;
       cp = kReplacement;
     }
-    AppendUtf16(out, static_cast<char32_t>(cp));
+    o = PutUtf16(o, static_cast<char32_t>(cp));
   }
+  out.resize(o - out.data());
   return out;
 }
 
-std::string ToUtf8(std::u16string_view text) { return *Utf16ToUtf8(text, BadUnits::kReplace); }
+std::string ToUtf8(std::u16string_view text) {
+  return *Utf16ToUtf8(text, BadUnits::kReplace);
+}
 
-std::u16string ToUtf16(std::string_view text) { return *Utf8ToUtf16(text, BadUnits::kReplace); }
+std::u16string ToUtf16(std::string_view text) {
+  return *Utf8ToUtf16(text, BadUnits::kReplace);
+}
 
 }  // namespace pellam

@@ -124,6 +124,78 @@ TEST(EngineErrorMessageTest, DefaultTextNamesAllFourArguments) {
             "Unknown error message (#500,a,0x10,,d)- []");
 }
 
+TEST(EngineErrorMessageTest, TextsPerCodeAndUiLanguage) {
+  struct Case {
+    long code;
+    int ui_language;
+    Variant argument;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {1, 1, Variant(u"a.dic"), "辞書 'a.dic' が見つかりません"},
+      {1, 2, Variant(LONG{5}), "No se puede encontrar el diccionario '0x5'"},
+      {7, 1, Variant(), "翻訳は中断されました。"},
+      {7, 2, Variant(), "Traducción cancelada (por usuario)."},
+      {13, 1, Error(E_FAIL), "原因不明のエラーです (HRESULT = E_FAIL)."},
+      {13, 5, Error(E_FAIL), "Mensaje desconocido de error (HRESULT = E_FAIL)."},
+      {35, 2, Variant(),
+       "Initialization of internal translation engine is failed. Try re-installing it."},
+      // The Japanese text of 36 does not show the argument.
+      {36, 1, Variant(u"x"), "翻訳エンジンの内部エラーです。ユーザ権限がない可能性があります。"},
+      {36, 2, Variant(u"x"), "Error interno de Máquina de Traducción - [x]."},
+      {119, 2, Details(8, u"past", u"went"),
+       "Flexión no válida para esta categoría gramatical. FlexionesFlexión = 'past'. went"},
+      {119, 1, Details(8, u"past", u"went"),
+       "この品詞には使用できない活用形です。活用形活用形 = 'past'. went"},
+      {126, 1, Details(21, u"", u""), "日本語には半角文字は使用できません。"},
+      {129, 1, Details(10, u"", u"る"), "訳語の語尾が 'る' になっていません。"},
+      {129, 2, Details(1, u"", u"ar"), "El final de CG general.  debe ser 'ar'"},
+      {162, 2, Details(13, u"", u""), "No se puede guardar la entrada cuando Original está vacío."},
+      {180, 2, Variant(), "Kana Cadena muy larga."},
+      {191, 2, Variant(), "Invalid characters in English field."},
+      {9999, 1, Variant(), "不明な翻訳エンジンエラーが発生しました。"},
+      {9999, 2, Variant(), "Error de máquina de traducción desconocido."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + " in " + std::to_string(c.ui_language));
+    EXPECT_EQ(EngineErrorMessage(c.code, {c.argument.get(), nullptr, nullptr, nullptr},
+                                 c.ui_language, std::nullopt),
+              c.expected);
+  }
+}
+
+TEST(EngineErrorMessageTest, EveryCodeWithATextHasItInEachLanguage) {
+  const long codes[] = {1,   2,   3,   4,   5,   6,   7,   9,   10,  11,  12,  13,  15,  16,  17,
+                        18,  19,  20,  21,  22,  23,  26,  27,  28,  29,  30,  31,  32,  33,  34,
+                        35,  36,  101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113,
+                        114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128,
+                        129, 130, 131, 132, 133, 151, 152, 153, 154, 162, 174, 175, 176, 177, 178,
+                        179, 180, 181, 182, 183, 184, 185, 186, 187, 188, 189, 190, 191, 9999};
+  for (long code : codes) {
+    for (int ui_language : {0, 1, 2}) {
+      const std::string text =
+          EngineErrorMessage(code, {nullptr, nullptr, nullptr, nullptr}, ui_language, std::nullopt);
+      EXPECT_EQ(text.find("(#"), std::string::npos) << code << " in " << ui_language;
+      EXPECT_NE(text, "...") << code;
+    }
+    // Japanese texts are Japanese: none is the English one left in place.
+    EXPECT_NE(EngineErrorMessage(code, {}, 1, std::nullopt),
+              EngineErrorMessage(code, {}, 0, std::nullopt))
+        << code;
+  }
+}
+
+TEST(EngineErrorMessageTest, TheDefaultTextNamesTheSummaryInEachLanguage) {
+  const Variant first(LONG{1}), second(u"x");
+  const ErrorArguments arguments = {first.get(), second.get(), nullptr, nullptr};
+  EXPECT_EQ(EngineErrorMessage(8, arguments, 0, std::nullopt),
+            "Unknown error message (#8,0x1,x,,)- [(null)]");
+  EXPECT_EQ(EngineErrorMessage(8, arguments, 1, std::u16string_view(u"要約")),
+            "原因不明のエラーです (#8,0x1,x,,)- [要約]");
+  EXPECT_EQ(EngineErrorMessage(199, arguments, 2, std::u16string_view()),
+            "Mensaje de error desconocido (#199,0x1,x,,)- []");
+}
+
 TEST(EngineErrorMessageTest, AFailingDetailsObjectRaisesItsHresult) {
   for (long code : {101L, 105L, 129L, 162L}) {
     SCOPED_TRACE(code);

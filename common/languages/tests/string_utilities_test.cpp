@@ -33,6 +33,11 @@ TEST(StringUtilitiesTest, TrimAndSubstrings) {
   EXPECT_EQ(LeftN(u"abc", 0), u"");
   EXPECT_EQ(LeftN(u"abc", 2), u"ab");
   EXPECT_EQ(LeftN(u"abc", 10), u"abc");
+  EXPECT_EQ(RightN(u"abc", 0), u"");
+  EXPECT_EQ(RightN(u"abc", 2), u"bc");
+  EXPECT_EQ(RightN(u"abc", 10), u"abc");
+  EXPECT_EQ(RightN(u"a😀", 1), u"");  // half a pair is no character
+  EXPECT_EQ(RightN(u"a😀", 2), u"😀");
   EXPECT_EQ(MidFrom(u"abc", 1), u"bc");
   EXPECT_EQ(MidFrom(u"abc", 3), u"");
   EXPECT_EQ(MidFrom(u"abc", 7), u"");

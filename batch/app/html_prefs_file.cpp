@@ -1,0 +1,70 @@
+#include "batch/app/html_prefs_file.h"
+
+#include "common/prefs/common_prefs_file.h"
+#include "framework/app_exceptions.h"
+
+namespace pellam::batch {
+namespace {
+
+constexpr std::u16string_view kHtmlKey =
+    u"Software\\Halvorn_Corp\\PellamV21\\CommonPreferences\\HTML";
+constexpr const char* kWasSaved = "HTMLFileListWasSaved";
+constexpr const char* kHtmlBase = "HTMLExtension_";
+constexpr const char* kSgmlBase = "SGMLExtension_";
+
+RegKey OpenHtmlKey() {
+  auto key = RegKey::Create(HKEY_CURRENT_USER, kHtmlKey, 0x2001F);
+  if (!key) throw RegistryEntryNotFound{};
+  return std::move(*key);
+}
+
+char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+HtmlPrefsFile::HtmlPrefsFile() : RegistryInterfaceOnKey(OpenHtmlKey()) {}
+
+ExtensionLists HtmlPrefsFile::ReadExtensionLists(bool reset) {
+  DWORD saved = 0;
+  if (!ReadDWORD(kWasSaved, saved)) saved = 0;
+  if (saved == 0 || reset) WriteExtensionLists(GetFactoryExtensionLists());
+  ExtensionLists lists;
+  ReadNumberedValues(*this, kHtmlBase, lists.html);
+  ReadNumberedValues(*this, kSgmlBase, lists.sgml);
+  return lists;
+}
+
+void HtmlPrefsFile::WriteExtensionLists(const ExtensionLists& lists) {
+  auto replace = [this](const char* base, const std::vector<std::string>& list) {
+    std::string ignored;
+    for (std::size_t i = 0; GetString(base + std::to_string(i), ignored); ++i)
+      (void)DeleteValue(base + std::to_string(i));
+    for (std::size_t i = 0; i < list.size(); ++i)
+      (void)SetString(base + std::to_string(i), list[i]);
+  };
+  replace(kHtmlBase, lists.html);
+  replace(kSgmlBase, lists.sgml);
+  (void)SetDWORD(kWasSaved, 1);
+}
+
+ExtensionLists HtmlPrefsFile::GetFactoryExtensionLists() {
+  return {{"htm", "html", "asp", "aspx", "shtm", "shtml"}, {}};
+}
+
+bool IsOnExtensionList(std::string_view extension, const std::vector<std::string>& list) {
+  if (extension.starts_with('.')) extension.remove_prefix(1);
+  for (const std::string& entry : list)
+    if (EqualsIgnoringAsciiCase(extension, entry)) return true;
+  return false;
+}
+
+}  // namespace pellam::batch

@@ -1,0 +1,263 @@
+#include "batch/documents/text_doc.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <stdexcept>
+
+#include "batch/documents/charset_code_pages.h"
+#include "batch/documents/file_exceptions.h"
+#include "batch/documents/html_charset.h"
+#include "batch/documents/newline_conversion.h"
+#include "framework/app_exceptions.h"
+#include "platform/text/text_stream_decoder.h"
+#include "platform/text/utf.h"
+
+namespace pellam::batch {
+namespace {
+
+// The value of the leading decimal digits, INT_MAX when it is larger.
+int ParseLeadingDigits(std::string_view text) {
+  long long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = std::min<long long>(value * 10 + (c - '0'), INT_MAX);
+  }
+  return static_cast<int>(value);
+}
+
+bool IsTextLikeOutput(DocumentKind kind) {
+  return kind == DocumentKind::kText || kind == DocumentKind::kPeldocWorkspace ||
+         kind == DocumentKind::kTmx;
+}
+
+// The importer's text, a single blank for an empty one; `Failure` when the
+// importer is missing or fails.
+template <typename Failure>
+std::u16string ImportOrThrow(const TextDoc::Importers::Reader& reader,
+                             const std::filesystem::path& path, const std::u16string& name,
+                             bool empty_fails = false) {
+  std::optional<std::u16string> text;
+  if (reader) text = reader(path);
+  if (!text || (empty_fails && text->empty())) throw Failure{{FileErrorInfo(ToUtf8(name))}};
+  if (text->empty()) return u" ";
+  return std::move(*text);
+}
+
+}  // namespace
+
+TextDoc::TextDoc(std::filesystem::path path, FilePtr stream, std::string_view code_page)
+    : AppDoc(std::move(path), std::move(stream)), code_page_(ParseLeadingDigits(code_page)) {}
+
+TextDoc::~TextDoc() = default;
+
+std::FILE* TextDoc::Open(const char* mode, DocumentKind output_kind) {
+  ResetLoading();
+  decoder_.reset();
+  pending_cr_ = false;
+  const std::u16string name = GetDisplayName();
+  switch (kind()) {
+    case DocumentKind::kHtml:
+      if (code_page_ == 0) {
+        const std::string charset =
+            importers_.html_charset ? importers_.html_charset(path()) : ReadHtmlCharset(path());
+        if (const std::optional<UINT> page = CodePageOfCharsetName(charset))
+          code_page_ = static_cast<int>(*page);
+      }
+      if (IsTextLikeOutput(output_kind))
+        whole_text_ = ImportOrThrow<HtmlConnotReadException>(importers_.html_text, path(), name);
+      break;
+    case DocumentKind::kPdf:
+      whole_text_ = ToLFNewlines(
+          ImportOrThrow<PDFConnotReadException>(importers_.pdf_text, path(), name, true));
+      if (whole_text_.empty()) whole_text_ = u" ";
+      total_size_ = GetTotalSize();
+      return nullptr;
+    case DocumentKind::kWord:
+    case DocumentKind::kRtf:
+    case DocumentKind::kExcel:
+    case DocumentKind::kPowerPoint: {
+      if (!IsTextLikeOutput(output_kind)) return nullptr;
+      std::optional<std::u16string> text;
+      if (importers_.office_text) text = importers_.office_text(path());
+      if (!text && kind() == DocumentKind::kRtf && importers_.rtf_text)
+        text = importers_.rtf_text(path());
+      if (!text) throw OfficeConnotReadException{{FileErrorInfo(ToUtf8(name))}};
+      whole_text_ = text->empty() ? u" " : std::move(*text);
+      total_size_ = GetTotalSize();
+      return nullptr;
+    }
+    default:
+      break;
+  }
+  set_stream(OpenInputFile(path().string(), mode));
+  if (whole_text_.empty()) set_data_range(0, FileLength(stream()));
+  total_size_ = GetTotalSize();
+  return stream();
+}
+
+long long TextDoc::GetTotalSize() {
+  if (!whole_text_.empty()) return static_cast<long long>(whole_text_.size());
+  return data_end_ - data_start_;
+}
+
+void TextDoc::set_data_range(long long start, long long end) {
+  data_start_ = start;
+  data_end_ = end;
+}
+
+void TextDoc::AppendTranslatedText(std::u16string_view text, bool add_space) {
+  pending_output_ += text;
+  if (add_space && !text.empty() &&
+      std::u16string_view(u"!\"'.?").find(text.back()) != std::u16string_view::npos)
+    pending_output_ += u' ';
+}
+
+void TextDoc::FlushText() {
+  if (code_page_ != 0) {
+    std::u16string text;
+    if (bom_pending_) text = u"\uFEFF";
+    bom_pending_ = false;
+    text += ToCRLFNewlines(pending_output_);
+    std::string bytes;
+    bytes.reserve(text.size() * 2);
+    for (char16_t unit : text) {
+      bytes.push_back(static_cast<char>(unit & 0xFF));
+      bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    pending_output_.clear();
+    if (!bytes.empty()) WriteChecked(bytes.data(), bytes.size());
+    return;
+  }
+  const std::string bytes = ToCRLFNewlines(ToUtf8(pending_output_));
+  pending_output_.clear();
+  if (!bytes.empty()) WriteChecked(bytes.data(), bytes.size());
+}
+
+void TextDoc::LoadMore(std::size_t consumed) {
+  text_window_.erase(0, std::min(consumed, text_window_.size()));
+  if (!whole_text_.empty()) {
+    const std::size_t offset = static_cast<std::size_t>(loaded_);
+    std::size_t count =
+        std::min(chunk_size_, whole_text_.size() - std::min(offset, whole_text_.size()));
+    // A surrogate pair is never cut.
+    if (count > 0 && offset + count < whole_text_.size() &&
+        IsHighSurrogate(whole_text_[offset + count - 1]))
+      ++count;
+    text_window_.append(whole_text_, offset, count);
+    loaded_ += static_cast<long long>(count);
+    if (count < chunk_size_) end_of_input_ = true;
+    return;
+  }
+  if (stream() == nullptr) {
+    end_of_input_ = true;
+    return;
+  }
+  if (decoder_ == nullptr) {
+    try {
+      decoder_ = std::make_unique<TextStreamDecoder>(static_cast<UINT>(code_page_));
+    } catch (const std::invalid_argument&) {
+      throw CodePageNotInstalledException{code_page_};
+    }
+  }
+  const long long left = std::max(0LL, total_size_ - loaded_);
+  const std::size_t wanted = static_cast<std::size_t>(std::min<long long>(chunk_size_, left));
+  std::string bytes(wanted, '\0');
+  const std::size_t got = wanted == 0 ? 0 : std::fread(bytes.data(), 1, wanted, stream());
+  if (got < wanted && std::ferror(stream())) ThrowFileError(ToUtf8(GetDisplayName()), errno);
+  bytes.resize(got);
+  loaded_ += static_cast<long long>(got);
+  const bool last = got < chunk_size_;
+  std::u16string text;
+  if (pending_cr_) text = u"\r";
+  pending_cr_ = false;
+  decoder_->Decode(bytes, last, text);
+  // A CR at the end may be the first half of a CR LF cut by the boundary.
+  if (!last && !text.empty() && text.back() == u'\r') {
+    text.pop_back();
+    pending_cr_ = true;
+  }
+  text_window_ += ToCRLFNewlines(text);
+  end_of_input_ = last;
+}
+
+void TextDoc::CollectSentences(std::vector<TranslatedSentence> sentences,
+                               std::vector<std::filesystem::path>& part_paths) {
+  for (TranslatedSentence& sentence : sentences) {
+    if (collected_bytes_ >= part_byte_limit() || collected_.size() >= part_line_limit()) {
+      WriteSentencesAsPart(collected_, part_paths);
+      collected_.clear();
+      collected_bytes_ = 0;
+    }
+    collected_bytes_ += sentence.Size();
+    collected_.push_back(std::move(sentence));
+  }
+}
+
+void TextDoc::FlushSentences(std::vector<std::filesystem::path>& part_paths) {
+  std::vector<TranslatedSentence> part;
+  std::size_t part_bytes = 0;
+  for (TranslatedSentence& sentence : collected_) {
+    if (part_bytes >= part_byte_limit() || part.size() >= part_line_limit()) {
+      WriteSentencesAsPart(part, part_paths);
+      part.clear();
+      part_bytes = 0;
+    }
+    part_bytes += sentence.Size();
+    part.push_back(std::move(sentence));
+  }
+  if (!part.empty()) WriteSentencesAsPart(part, part_paths);
+  collected_.clear();
+  collected_bytes_ = 0;
+}
+
+void TextDoc::WriteSentencesAsPart(const std::vector<TranslatedSentence>& sentences,
+                                   std::vector<std::filesystem::path>& part_paths) {
+  if (!workspace_writer_) throw std::logic_error("no workspace writer set");
+  std::filesystem::path part = NextPartPath();
+  part_paths.push_back(part);
+  workspace_writer_(sentences, part);
+}
+
+std::filesystem::path TextDoc::NextPartPath() {
+  const std::filesystem::path folder = path().parent_path();
+  const std::string stem = path().stem().string();
+  const std::string extension = path().extension().string();
+  for (;;) {
+    char number[16];
+    std::snprintf(number, sizeof number, "-%03d", part_counter_++);
+    std::filesystem::path candidate = folder / (stem + number + extension);
+    std::error_code error;
+    if (!std::filesystem::exists(candidate, error)) return candidate;
+  }
+}
+
+void TextDoc::AddSettingLine(std::string_view line) {
+  const std::size_t equals = line.find('=');
+  std::string key(line.substr(0, equals));
+  settings_[key] =
+      equals == std::string_view::npos ? std::string() : std::string(line.substr(equals + 1));
+}
+
+bool TextDoc::GetSettingBool(const std::string& key, bool fallback) const {
+  const auto it = settings_.find(key);
+  if (it == settings_.end()) return fallback;
+  if (it->second == "yes") return true;
+  if (it->second == "no") return false;
+  return fallback;
+}
+
+int TextDoc::GetSettingInt(const std::string& key, int fallback) const {
+  const auto it = settings_.find(key);
+  if (it == settings_.end() || it->second.empty() || it->second[0] < '0' || it->second[0] > '9')
+    return fallback;
+  return ParseLeadingDigits(it->second);
+}
+
+std::string TextDoc::GetSettingString(const std::string& key, std::string fallback) const {
+  const auto it = settings_.find(key);
+  return it == settings_.end() ? fallback : it->second;
+}
+
+}  // namespace pellam::batch

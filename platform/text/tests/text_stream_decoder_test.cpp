@@ -1,0 +1,145 @@
+#include "platform/text/text_stream_decoder.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace pellam {
+namespace {
+
+// `text` encoded by glibc's iconv: an encoder independent of ours.
+std::string Encode(const char* charset, std::u16string_view text) {
+  iconv_t cd = iconv_open(charset, "UTF-16LE");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error(charset);
+  std::string in;
+  for (char16_t u : text) {
+    in.push_back(static_cast<char>(u & 0xFF));
+    in.push_back(static_cast<char>(u >> 8));
+  }
+  std::string out(in.size() * 4 + 16, '\0');
+  char* src = in.data();
+  char* dst = out.data();
+  std::size_t src_left = in.size(), dst_left = out.size();
+  const std::size_t done = iconv(cd, &src, &src_left, &dst, &dst_left);
+  iconv(cd, nullptr, nullptr, &dst, &dst_left);  // back to the initial shift state
+  iconv_close(cd);
+  if (done == static_cast<std::size_t>(-1)) throw std::runtime_error(charset);
+  out.resize(out.size() - dst_left);
+  return out;
+}
+
+// All of `bytes` through one decoder, `chunk` bytes at a time.
+std::u16string DecodeInChunks(UINT code_page, std::string_view bytes, std::size_t chunk) {
+  TextStreamDecoder decoder(code_page);
+  std::u16string out;
+  for (std::size_t i = 0; i < bytes.size(); i += chunk)
+    decoder.Decode(bytes.substr(i, chunk), false, out);
+  decoder.Decode({}, true, out);
+  return out;
+}
+
+using namespace std::string_literals;
+
+const std::u16string kJapanese = u"日本語のテキスト\r\nｶﾅと漢字 ABC\0x\r\n最後"s;
+const std::u16string kSimplified = u"中文文本\r\n简体字 ABC\0y\r\n结束"s;
+const std::u16string kTraditional = u"中文繁體字\r\n測試 ABC\0z\r\n結束"s;
+const std::u16string kAll = u"日本語 中文 한국어 😀\r\n\0end"s;
+
+// Every chunk size from 1 byte up puts each character (and each CR LF)
+// across a boundary somewhere.
+TEST(TextStreamDecoderTest, CharactersCutByChunkBoundariesStayWhole) {
+  struct Case {
+    const char* name;
+    UINT code_page;
+    std::string bytes;
+    std::u16string text;
+  } cases[] = {
+      {"Shift-JIS", 932, Encode("CP932", kJapanese), kJapanese},
+      {"EUC-JP", 51932, Encode("EUC-JP", kJapanese), kJapanese},
+      {"ISO-2022-JP", 50220, Encode("ISO-2022-JP", u"前\r\n日本語のテキストABC漢字"),
+       u"前\r\n日本語のテキストABC漢字"},
+      {"GB2312", 936, Encode("GB2312", kSimplified), kSimplified},
+      {"Big5", 950, Encode("BIG5", kTraditional), kTraditional},
+      {"UTF-8", 65001, Encode("UTF-8", kAll), kAll},
+      {"UTF-8 with BOM", 932, Encode("UTF-8", u"\uFEFF" + kAll), kAll},
+      {"UTF-16LE", 1200, Encode("UTF-16LE", kAll), kAll},
+      {"UTF-16LE with BOM", 932, Encode("UTF-16LE", u"\uFEFF" + kAll), kAll},
+      {"UTF-16BE with BOM", 932, Encode("UTF-16BE", u"\uFEFF" + kAll), kAll},
+      {"UTF-16BE", 1201, Encode("UTF-16BE", kAll), kAll},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t chunk = 1; chunk <= c.bytes.size(); ++chunk)
+      ASSERT_EQ(DecodeInChunks(c.code_page, c.bytes, chunk), c.text)
+          << c.name << ", chunk " << chunk;
+  }
+}
+
+TEST(TextStreamDecoderTest, ByteOrderMarkNamesTheEncodingForTheWholeStream) {
+  struct Case {
+    std::string bytes;
+    UINT code_page;
+  } cases[] = {{"\xEF\xBB\xBF"
+                "a",
+                65001},
+               {"\xFF\xFE"
+                "a\0"s,
+                1200},
+               {"\xFE\xFF\0a"s, 1201},
+               {"ab", 932}};
+  for (const Case& c : cases) {
+    TextStreamDecoder decoder(932);
+    std::u16string out;
+    for (char byte : c.bytes) decoder.Decode(std::string_view(&byte, 1), false, out);
+    decoder.Decode({}, true, out);
+    EXPECT_EQ(decoder.code_page(), c.code_page);
+    EXPECT_EQ(out.find(u'\uFEFF'), std::u16string::npos);
+  }
+  // Only the stream's first bytes are a mark; later ones are text.
+  TextStreamDecoder decoder(65001);
+  std::u16string out;
+  decoder.Decode("a", false, out);
+  decoder.Decode("\xEF\xBB\xBF", true, out);
+  EXPECT_EQ(out, u"a\uFEFF");
+}
+
+TEST(TextStreamDecoderTest, EndOfStreamDecodesAnIncompleteCharacterAsDefault) {
+  struct Case {
+    UINT code_page;
+    std::string bytes;
+    std::u16string text;
+  } cases[] = {{932, "a\x93", u"a\u30FB"},
+               {65001, "a\xE6\x97", u"a\uFFFD"},
+               {1200, "a\0b"s, u"a\uFFFD"},
+               {1200, "a\0\x3D\xD8"s, u"a\uFFFD"}};
+  for (const Case& c : cases) {
+    TextStreamDecoder decoder(c.code_page);
+    std::u16string out;
+    decoder.Decode(c.bytes, false, out);
+    decoder.Decode({}, true, out);
+    EXPECT_EQ(out, c.text) << c.code_page;
+  }
+}
+
+TEST(TextStreamDecoderTest, LoneSurrogatesBecomeReplacementCharacters) {
+  const std::u16string text = u"abc\xD800" u"defg\xDC00" u"hi😀jk";
+  const std::u16string expected = u"abc\uFFFD" u"defg\uFFFD" u"hi😀jk";
+  for (const char* charset : {"UTF-16LE", "UTF-16BE"}) {
+    std::string bytes;
+    for (char16_t u : text) {
+      const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+      bytes += std::string(charset[6] == 'L' ? std::string{low, high} : std::string{high, low});
+    }
+    const UINT code_page = charset[6] == 'L' ? 1200 : 1201;
+    for (std::size_t chunk : {2, 6, 8, 64})
+      EXPECT_EQ(DecodeInChunks(code_page, bytes, chunk), expected) << charset << " " << chunk;
+  }
+}
+
+TEST(TextStreamDecoderTest, RefusesAnUnsupportedCodePage) {
+  EXPECT_THROW(TextStreamDecoder(437), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace pellam
