@@ -53,10 +53,13 @@ void OptionChooserButton::paintEvent(QPaintEvent*) {
   const QRect inner = frame.adjusted(1, 1, 0, 0);
   painter.fillRect(inner, Qt::white);
 
-  const QString text = FitText(QString::fromStdString(StyleDisplayName(current_style())),
-                               painter.fontMetrics(), inner.width());
+  const QString text = FitText(ShownText(), painter.fontMetrics(), inner.width());
   painter.setPen(IsInDocumentStyle(current_style()) ? kInDocumentColour : QColor(Qt::black));
   painter.drawText(inner, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, text);
+}
+
+QString OptionChooserButton::ShownText() const {
+  return QString::fromStdString(StyleDisplayName(current_style()));
 }
 
 void OptionChooserButton::mousePressEvent(QMouseEvent* event) {
@@ -71,7 +74,7 @@ void OptionChooserButton::mousePressEvent(QMouseEvent* event) {
 void OptionChooserButton::ShowStyleMenu() {
   // The menu is built from the list just read, and hands back the id of the
   // style chosen, so the choice is resolved against that list.
-  Reset();
+  if (RereadsBeforeMenu()) Reset();
   OptionChooserMenu menu(*this, this, [this](const std::string& style) { SelectStyle(style); });
   AddExtraItems(menu);
   menu.exec(mapToGlobal(QPoint(0, height())));

@@ -36,6 +36,10 @@ class OptionChooserButton : public QAbstractButton, public OptionChooser {
  protected:
   // Items after the styles; none here.
   virtual void AddExtraItems(OptionChooserMenu&) {}
+  // Whether the menu re-reads the owner's pair, styles and style first.
+  virtual bool RereadsBeforeMenu() const { return true; }
+  // The text the button shows: the current style's display name.
+  virtual QString ShownText() const;
   void OnCurrentStyleChanged() override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include <QHelpEvent>
 #include <QMainWindow>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -21,6 +23,7 @@
 #include "framework/ui/engine_chooser_button.h"
 #include "framework/ui/engine_chooser_status_bar.h"
 #include "framework/ui/option_chooser_button_support_engine_options.h"
+#include "framework/ui/option_chooser_button_support_templates.h"
 #include "framework/ui/tests/chooser_test_owner.h"
 #include "framework/ui_language_names.h"
 #include "framework/ui_language_setting.h"
@@ -425,6 +428,57 @@ TEST_F(ChooserWindowsTest, TheStyleButtonAndItsMenu) {
     Shot(&frame.window, "status_bar_long_style_" + suffix);
     RegDeleteTree(HKEY_CURRENT_USER, u"Software\\Halvorn_Corp");
   }
+}
+
+TEST_F(ChooserWindowsTest, TemplatesFollowTheStylesAndAreHandedToTheOwnerAsUrls) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::filesystem::path folder = dir.path().toStdString();
+  for (const char* name : {"Letters.XML", "business.xml", "notes.txt"}) {
+    std::ofstream(folder / name) << "x";
+  }
+  std::filesystem::create_directory(folder / "folder.xml");
+  ChooserTestOwner owner;
+  owner.pair = "Japanese to English";
+  OptionChooserButtonSupportTemplates button(nullptr, StylesOf({"", "Work"}));
+  button.resize(64, 16);
+  button.SetOwner(&owner, false);
+
+  // No folder, or a folder without matching files: no templates.
+  button.LoadTemplates({}, u"*.xml");
+  EXPECT_TRUE(button.template_urls().empty());
+  button.LoadTemplates(folder, u"*.doc");
+  EXPECT_TRUE(button.template_urls().empty());
+  DriveNextPopup([&](QMenu* menu) {
+    EXPECT_EQ(menu->actions().size(), 2);  // the styles alone, no separator
+  });
+  button.ShowStyleMenu();
+
+  button.LoadTemplates(folder, u"*.xml");
+  const std::string business = "file://" + (folder / "business.xml").string();
+  EXPECT_EQ(button.template_urls(),
+            (std::vector<std::string>{"file://" + (folder / "Letters.XML").string(), business}));
+  EXPECT_EQ(button.template_titles(), (std::vector<std::string>{"Letters", "business"}));
+
+  DriveNextPopup([&](QMenu* menu) {
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 5);
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[3]->text(), QString("Letters"));
+    EXPECT_EQ(actions[4]->text(), QString("business"));
+    actions[4]->trigger();
+  });
+  button.ShowStyleMenu();
+  ASSERT_EQ(owner.style_calls.size(), 1u);
+  EXPECT_EQ(owner.style_calls[0],
+            (std::pair<std::string, std::string>{"Japanese to English", business}));
+  EXPECT_EQ(button.current_style(), "business");
+  Shot(&button, "style_button_template");
+
+  // A template no longer listed is not chosen.
+  button.LoadTemplates(folder, u"L*");
+  button.SelectTemplate(business);
+  EXPECT_EQ(owner.style_calls.size(), 1u);
 }
 
 TEST_F(ChooserWindowsTest, LongStyleNamesAreShortenedByWholeCharacters) {
