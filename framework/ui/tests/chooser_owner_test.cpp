@@ -1,0 +1,142 @@
+// The chooser status bar on the engine suite owner, against the stand-in
+// locator and filter servers and the JCt engine server: the pair button
+// shows the filter's pair, and a style chosen from the style button's menu
+// is the owner's, kept in its preference file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include "common/prefs/pref_file.h"
+#include "common/prefs/translation_engine_prefs_file.h"
+#include "framework/engine_config.h"
+#include "framework/translation_engine_suite_owner.h"
+#include "framework/ui/chooser_pictures.h"
+#include "framework/ui/engine_chooser_button.h"
+#include "framework/ui/engine_chooser_status_bar.h"
+#include "framework/ui/option_chooser_button_support_engine_options.h"
+#include "interfaces/engine_pairs.h"
+#include "interfaces/translation_engine.h"
+#include "platform/com/co_runtime.h"
+#include "platform/registry/reg_key.h"
+#include "platform/storage/storage.h"
+#include "platform/text/utf.h"
+
+namespace pellam {
+namespace {
+
+constexpr char kJctPair[] = "Japanese to ChineseT";
+constexpr int kIndicators[] = {0, EngineChooserStatusBar::kPairIndicator,
+                               EngineChooserStatusBar::kStyleIndicator};
+
+void RunProgram(const std::string& command) {
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+std::unique_ptr<PrefFile> OwnersFile() {
+  return std::make_unique<PrefFile>("Halvorn_Corp", "PellamChooserOwner", "Prefs");
+}
+
+class Owner : public TranslationEngineSuiteOwner {
+ public:
+  bool EditStylePreferences(std::string_view, const EngineSpecification&, IDispatch*) override {
+    return false;
+  }
+  std::unique_ptr<RegistryInterface> CreatePrefFile() override { return OwnersFile(); }
+  void CheckPreferences(IDispatch*) override {}
+  void OnStyleChanged(std::string_view style, const EngineSpecification&) override {
+    styles.emplace_back(style);
+  }
+  void ShowAlert(const AlertRequest&) override { ++alerts; }
+
+  std::vector<std::string> styles;
+  int alerts = 0;
+};
+
+// Runs `act` on the next pop-up menu, then closes it.
+void DriveNextPopup(std::function<void(QMenu*)> act, int tries = 6000) {
+  QTimer::singleShot(10, [act = std::move(act), tries] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      act(menu);
+      if (menu->isVisible()) menu->close();
+    } else if (tries > 0) {
+      DriveNextPopup(act, tries - 1);
+    } else {
+      ADD_FAILURE() << "no menu came up";
+    }
+  });
+}
+
+class ChooserOwnerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    RegisterEngineInterfaces();
+    RegisterStorageIdl();  // style records cross to the engine as streams
+    const std::string bin = std::string(PELLAM_BIN_DIR);
+    RunProgram(bin + "/P21TranslationEngineLocator -RegServer");
+    RunProgram(bin + "/P21FilterLanguages -RegServer");
+    RunProgram(bin + "/P21JCtTranslationEngine -RegServer");
+  }
+  static void TearDownTestSuite() { CoUninitialize(); }
+};
+
+TEST_F(ChooserOwnerTest, AStyleChosenFromTheStatusBarIsTheOwnersAndIsStored) {
+  Owner owner;
+  // A second style of the pair's engine, made from its default preferences.
+  const EngineSpecification engine_spec = FindEngineForLanguagePair(kJctPair);
+  ASSERT_FALSE(engine_spec.empty());
+  ComPtr<ITranslationEngine3> engine;
+  ASSERT_EQ(engine_spec.GetRemoteTranslationEngine().As(&engine), S_OK);
+  ComPtr<IDispatch> prefs;
+  ASSERT_EQ(engine->GetDefaultPreferences(prefs.GetAddressOf()), S_OK);
+  owner.SaveNewStyle("Work", engine_spec, prefs.Get());
+  RegKey names =
+      *RegKey::Create(HKEY_CURRENT_USER, std::u16string(kTranslationEnginePrefsKey) + u"\\" +
+                                             engine_spec.GetFullName() + u"\\Name");
+  ASSERT_EQ(names.WriteString(u"Work", u"仕事"), ERROR_SUCCESS);
+
+  QMainWindow window;
+  window.resize(320, 100);
+  auto* bar = new EngineChooserStatusBar(&window);
+  window.setStatusBar(bar);
+  bar->Create(&owner, kIndicators);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  // The filter's one pair is current, shown by its flag.
+  EXPECT_EQ(bar->pair_button()->current_pair(), kJctPair);
+  EXPECT_EQ(bar->pair_button()->grab().toImage().pixelColor(4, 4),
+            LoadChooserPicture("LanguagePickerBM_JapaneseChineseT").toImage().pixelColor(4, 4));
+  EXPECT_EQ(bar->style_button()->current_style(), "");
+  EXPECT_EQ(bar->style_button()->styles(), (std::vector<std::string>{"", "Work"}));
+
+  DriveNextPopup([&](QMenu* menu) {
+    QAction* work = nullptr;
+    for (QAction* action : menu->actions()) {
+      if (action->text() == QString::fromUtf8("仕事")) work = action;
+    }
+    ASSERT_NE(work, nullptr);
+    work->trigger();
+  });
+  bar->style_button()->ShowStyleMenu();
+
+  EXPECT_EQ(owner.GetCurrentStyle(kJctPair), "Work");
+  EXPECT_EQ(owner.styles, std::vector<std::string>{"Work"});
+  EXPECT_EQ(bar->style_button()->current_style(), "Work");
+  std::string stored;
+  ASSERT_TRUE(OwnersFile()->GetString(std::string("CurrentOptionName: ") + kJctPair, stored));
+  EXPECT_EQ(stored, "Work");
+  EXPECT_EQ(owner.alerts, 0);
+}
+
+}  // namespace
+}  // namespace pellam
