@@ -215,61 +215,82 @@ TEST_F(ChooserWindowsTest, TooltipsAreThePromptTextsInTheUiLanguage) {
   EXPECT_EQ(EngineChooserStatusBar::TooltipText(999), QString());  // no prompt text
 }
 
+// Pure white pixels in `area` of the menu: the menu's background is not
+// white, so they are the embossed shadow of grayed text.
+int WhitePixels(QMenu* menu, const QRect& area) {
+  const QImage shown = menu->grab().toImage();
+  int white = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) white += shown.pixelColor(x, y) == Qt::white;
+  }
+  return white;
+}
+
 TEST_F(ChooserWindowsTest, TheFlatMenuListsFourPairsWithFlagsChecksAndGrayedItems) {
-  ChooserTestOwner owner;
-  owner.pair = "Japanese to English";
-  owner.states["ChineseS to Japanese"] = EngineChooser::kGrayed;
-  Frame frame(&owner, kFour);
-  EngineChooserButton* button = frame.bar->pair_button();
-  EXPECT_EQ(button->current_pair(), "Japanese to English");
+  for (const int language : {kUiEnglish, kUiJapanese}) {
+    GetUiLanguageSetting().SetIndex(language);
+    const std::string suffix = language == kUiEnglish ? "english" : "japanese";
+    ChooserTestOwner owner;
+    owner.pair = "Japanese to English";
+    owner.states["ChineseS to Japanese"] = EngineChooser::kGrayed;
+    Frame frame(&owner, kFour);
+    EngineChooserButton* button = frame.bar->pair_button();
+    EXPECT_EQ(button->current_pair(), "Japanese to English");
 
-  bool seen = false;
-  DriveNextPopup([&](QMenu* menu) {
-    seen = true;
-    auto* chooser_menu = dynamic_cast<ChooserMenu*>(menu);
-    ASSERT_NE(chooser_menu, nullptr);
-    const QList<QAction*> items = Items(menu);
-    ASSERT_EQ(items.size(), 4);
-    for (int i = 0; i < 4; ++i) {
-      SCOPED_TRACE(kFour[i]);
-      EXPECT_EQ(items[i]->text(), Display(kFour[i]));
-      EXPECT_TRUE(ChooserMenu::PaintedByMenu(items[i]));
-      EXPECT_FALSE(ChooserMenu::FlagOf(items[i]).isNull());
-      EXPECT_EQ(items[i]->isChecked(), kFour[i] == "Japanese to English");
-      EXPECT_EQ(items[i]->isEnabled(), kFour[i] != "ChineseS to Japanese");
-    }
+    bool seen = false;
+    DriveNextPopup([&](QMenu* menu) {
+      seen = true;
+      auto* chooser_menu = dynamic_cast<ChooserMenu*>(menu);
+      ASSERT_NE(chooser_menu, nullptr);
+      const QList<QAction*> items = Items(menu);
+      ASSERT_EQ(items.size(), 4);
+      for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(kFour[i]);
+        EXPECT_EQ(items[i]->text(), Display(kFour[i]));
+        EXPECT_TRUE(ChooserMenu::PaintedByMenu(items[i]));
+        EXPECT_FALSE(ChooserMenu::FlagOf(items[i]).isNull());
+        EXPECT_EQ(items[i]->isChecked(), kFour[i] == "Japanese to English");
+        EXPECT_EQ(items[i]->isEnabled(), kFour[i] != "ChineseS to Japanese");
+      }
 
-    // An item that is not highlighted shows its flag two pixels in; the
-    // highlighted one shows the whole flag, from its corner.
-    const QPixmap english_flag = LoadChooserPicture("LanguagePickerBM_EnglishJapanese");
-    const QColor corner = english_flag.toImage().pixelColor(0, 0);
-    const QRect first = menu->actionGeometry(items[0]);
-    const QPoint flag_corner = first.topLeft() + QPoint(ChooserMenu::kCheckWidth, 0);
-    EXPECT_NE(menu->grab().toImage().pixelColor(flag_corner), corner);
-    EXPECT_EQ(menu->grab().toImage().pixelColor(flag_corner + QPoint(2, 2)),
-              english_flag.toImage().pixelColor(2, 2));
-    menu->setActiveAction(items[0]);
-    EXPECT_EQ(menu->grab().toImage().pixelColor(flag_corner), corner);
+      // An item that is not highlighted shows its flag two pixels in; the
+      // highlighted one shows the whole flag, from its corner.
+      const QPixmap english_flag = LoadChooserPicture("LanguagePickerBM_EnglishJapanese");
+      const QColor corner = english_flag.toImage().pixelColor(0, 0);
+      const QRect first = menu->actionGeometry(items[0]);
+      const QPoint flag_corner = first.topLeft() + QPoint(ChooserMenu::kCheckWidth, 0);
+      EXPECT_NE(menu->grab().toImage().pixelColor(flag_corner), corner);
+      EXPECT_EQ(menu->grab().toImage().pixelColor(flag_corner + QPoint(2, 2)),
+                english_flag.toImage().pixelColor(2, 2));
+      menu->setActiveAction(items[0]);
+      EXPECT_EQ(menu->grab().toImage().pixelColor(flag_corner), corner);
 
-    // The current item carries the check mark at its corner.
-    const QRect checked = menu->actionGeometry(items[1]);
-    const QImage tick = LoadChooserPicture(kCheckMarkNormal).toImage();
-    const QImage shown = menu->grab().toImage();
-    EXPECT_EQ(shown.pixelColor(checked.topLeft() + QPoint(2, 6)), tick.pixelColor(2, 6));
-    EXPECT_EQ(tick.pixelColor(2, 6), QColor(Qt::black));
-    EXPECT_NE(shown.pixelColor(first.topLeft() + QPoint(2, 6)), QColor(Qt::black));
-    Shot(menu, "pair_menu_flat_english");
+      // The current item carries the check mark at its corner.
+      const QRect checked = menu->actionGeometry(items[1]);
+      const QImage tick = LoadChooserPicture(kCheckMarkNormal).toImage();
+      const QImage shown = menu->grab().toImage();
+      EXPECT_EQ(shown.pixelColor(checked.topLeft() + QPoint(2, 6)), tick.pixelColor(2, 6));
+      EXPECT_EQ(tick.pixelColor(2, 6), QColor(Qt::black));
+      EXPECT_NE(shown.pixelColor(first.topLeft() + QPoint(2, 6)), QColor(Qt::black));
+      // Only the grayed item's text is embossed in white (flags left out).
+      const auto text_area = [&](QAction* item) {
+        return menu->actionGeometry(item).adjusted(ChooserMenu::kCheckWidth + 28, 0, 0, 0);
+      };
+      EXPECT_GT(WhitePixels(menu, text_area(items[2])), 0);
+      EXPECT_EQ(WhitePixels(menu, text_area(items[3])), 0);
+      Shot(menu, "pair_menu_flat_" + suffix);
 
-    // A real click on the last item chooses it.
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(items[3]).center());
-  });
-  QTest::mouseClick(button, Qt::LeftButton);
-  EXPECT_TRUE(seen);
-  EXPECT_EQ(owner.pair_calls, std::vector<std::string>{"Japanese to ChineseT"});
-  EXPECT_EQ(button->current_pair(), "Japanese to ChineseT");
-  const QImage drawn = button->grab().toImage();
-  EXPECT_EQ(drawn.pixelColor(3, 3),
-            LoadChooserPicture("LanguagePickerBM_JapaneseChineseT").toImage().pixelColor(3, 3));
+      // A real click on the last item chooses it.
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(items[3]).center());
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(owner.pair_calls, std::vector<std::string>{"Japanese to ChineseT"});
+    EXPECT_EQ(button->current_pair(), "Japanese to ChineseT");
+    const QImage drawn = button->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(3, 3),
+              LoadChooserPicture("LanguagePickerBM_JapaneseChineseT").toImage().pixelColor(3, 3));
+  }
 }
 
 TEST_F(ChooserWindowsTest, TheGroupedMenuPutsTheCurrentPairAndItsReverseFirst) {
@@ -288,45 +309,50 @@ TEST_F(ChooserWindowsTest, TheGroupedMenuPutsTheCurrentPairAndItsReverseFirst) {
       {"without_reverse", kFive, "Korean to Japanese", false, {"Korean to Japanese"}},
       {"no_current", kFive, "", true, {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ChooserTestOwner owner;
-    owner.pair = c.current;
-    for (const std::string& pair : c.pairs) {
-      if (c.all_grayed) owner.states[pair] = EngineChooser::kGrayed;
+  for (const int language : {kUiEnglish, kUiJapanese})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      GetUiLanguageSetting().SetIndex(language);
+      const std::string suffix = language == kUiEnglish ? "_english" : "_japanese";
+      ChooserTestOwner owner;
+      owner.pair = c.current;
+      for (const std::string& pair : c.pairs) {
+        if (c.all_grayed) owner.states[pair] = EngineChooser::kGrayed;
+      }
+      Frame frame(&owner, c.pairs);
+      std::string chosen = "Japanese to ChineseS";
+      DriveNextPopup([&](QMenu* menu) {
+        const QList<QAction*> actions = menu->actions();
+        std::size_t at = 0;
+        for (const std::string& pair : c.top) {
+          ASSERT_LT(at, static_cast<std::size_t>(actions.size()));
+          EXPECT_EQ(actions[at]->text(), Display(pair));
+          EXPECT_EQ(actions[at]->isChecked(), pair == c.current);
+          EXPECT_FALSE(ChooserMenu::FlagOf(actions[at]).isNull());
+          ++at;
+        }
+        if (!c.top.empty()) EXPECT_TRUE(actions[at++]->isSeparator());
+        // Then one sub-menu per source language, in order of first appearance.
+        const std::vector<std::string> sources = {"English", "Japanese", "ChineseS", "Korean"};
+        ASSERT_EQ(static_cast<std::size_t>(actions.size()), at + sources.size());
+        for (const std::string& source : sources) {
+          QAction* entry = actions[at++];
+          ASSERT_NE(entry->menu(), nullptr) << source;
+          EXPECT_EQ(entry->text(), Part(source, DirectionPart::kSource));
+          EXPECT_EQ(entry->isChecked(), EngineChooser::SourceLanguage(c.current) == source);
+        }
+        QMenu* japanese = FindItem(menu, Part("Japanese", DirectionPart::kSource))->menu();
+        ASSERT_EQ(japanese->actions().size(), 2);
+        EXPECT_EQ(japanese->actions()[0]->text(), Part("English", DirectionPart::kTarget));
+        EXPECT_EQ(japanese->actions()[0]->isChecked(), c.current == "Japanese to English");
+        Shot(menu, std::string("pair_menu_grouped_") + c.name + suffix);
+        Shot(FindItem(menu, Part("Japanese", DirectionPart::kSource))->menu(),
+             std::string("pair_submenu_japanese_") + c.name + suffix);
+        japanese->actions()[1]->trigger();  // Japanese to ChineseS, grayed or not
+      });
+      frame.bar->pair_button()->ShowPairMenu();
+      EXPECT_EQ(owner.pair, chosen);
     }
-    Frame frame(&owner, c.pairs);
-    std::string chosen = "Japanese to ChineseS";
-    DriveNextPopup([&](QMenu* menu) {
-      const QList<QAction*> actions = menu->actions();
-      std::size_t at = 0;
-      for (const std::string& pair : c.top) {
-        ASSERT_LT(at, static_cast<std::size_t>(actions.size()));
-        EXPECT_EQ(actions[at]->text(), Display(pair));
-        EXPECT_EQ(actions[at]->isChecked(), pair == c.current);
-        EXPECT_FALSE(ChooserMenu::FlagOf(actions[at]).isNull());
-        ++at;
-      }
-      if (!c.top.empty()) EXPECT_TRUE(actions[at++]->isSeparator());
-      // Then one sub-menu per source language, in order of first appearance.
-      const std::vector<std::string> sources = {"English", "Japanese", "ChineseS", "Korean"};
-      ASSERT_EQ(static_cast<std::size_t>(actions.size()), at + sources.size());
-      for (const std::string& source : sources) {
-        QAction* entry = actions[at++];
-        ASSERT_NE(entry->menu(), nullptr) << source;
-        EXPECT_EQ(entry->text(), Part(source, DirectionPart::kSource));
-        EXPECT_EQ(entry->isChecked(), EngineChooser::SourceLanguage(c.current) == source);
-      }
-      QMenu* japanese = FindItem(menu, Part("Japanese", DirectionPart::kSource))->menu();
-      ASSERT_EQ(japanese->actions().size(), 2);
-      EXPECT_EQ(japanese->actions()[0]->text(), Part("English", DirectionPart::kTarget));
-      EXPECT_EQ(japanese->actions()[0]->isChecked(), c.current == "Japanese to English");
-      Shot(menu, std::string("pair_menu_grouped_") + c.name);
-      japanese->actions()[1]->trigger();  // Japanese to ChineseS, grayed or not
-    });
-    frame.bar->pair_button()->ShowPairMenu();
-    EXPECT_EQ(owner.pair, chosen);
-  }
 }
 
 TEST_F(ChooserWindowsTest, EveryPairOfALongListIsChosenRightToItsLastItem) {
