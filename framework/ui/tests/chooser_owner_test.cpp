@@ -17,6 +17,7 @@
 
 #include "common/prefs/pref_file.h"
 #include "common/prefs/translation_engine_prefs_file.h"
+#include "common/style/preferences_accessor.h"
 #include "framework/engine_config.h"
 #include "framework/translation_engine_suite_owner.h"
 #include "framework/ui/chooser_pictures.h"
@@ -34,6 +35,8 @@ namespace pellam {
 namespace {
 
 constexpr char kJctPair[] = "Japanese to ChineseT";
+// A text preference of the engine's default style.
+constexpr std::u16string_view kMark = u"UseLearningFolder";
 constexpr int kIndicators[] = {0, EngineChooserStatusBar::kPairIndicator,
                                EngineChooserStatusBar::kStyleIndicator};
 
@@ -47,8 +50,12 @@ std::unique_ptr<PrefFile> OwnersFile() {
 
 class Owner : public TranslationEngineSuiteOwner {
  public:
-  bool EditStylePreferences(std::string_view, const EngineSpecification&, IDispatch*) override {
-    return false;
+  // Marks the preferences and answers `confirm`.
+  bool EditStylePreferences(std::string_view style, const EngineSpecification&,
+                            IDispatch* prefs) override {
+    edited.emplace_back(style);
+    PreferencesAccessor(prefs).SetPreference(kMark, u"edited");
+    return confirm;
   }
   std::unique_ptr<RegistryInterface> CreatePrefFile() override { return OwnersFile(); }
   void CheckPreferences(IDispatch*) override {}
@@ -58,6 +65,8 @@ class Owner : public TranslationEngineSuiteOwner {
   void ShowAlert(const AlertRequest&) override { ++alerts; }
 
   std::vector<std::string> styles;
+  std::vector<std::string> edited;
+  bool confirm = false;
   int alerts = 0;
 };
 
@@ -136,6 +145,26 @@ TEST_F(ChooserOwnerTest, AStyleChosenFromTheStatusBarIsTheOwnersAndIsStored) {
   ASSERT_TRUE(OwnersFile()->GetString(std::string("CurrentOptionName: ") + kJctPair, stored));
   EXPECT_EQ(stored, "Work");
   EXPECT_EQ(owner.alerts, 0);
+}
+
+TEST_F(ChooserOwnerTest, EditingTheCurrentStyleStoresItOnlyWhenConfirmed) {
+  for (const bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm);
+    Owner owner;
+    owner.confirm = confirm;
+    const EngineSpecification engine_spec = FindEngineForLanguagePair(kJctPair);
+    owner.SaveNewStyle("Work", engine_spec, owner.GetStylePreferences("", engine_spec).Get());
+    owner.SetCurrentStyle(kJctPair, "Work");
+    OptionChooserButtonSupportEngineOptions button;
+    button.SetOwner(&owner, false);
+    ASSERT_EQ(button.current_style(), "Work");
+
+    button.EditCurrentStyle();
+    EXPECT_EQ(owner.edited, std::vector<std::string>{"Work"});
+    const ComPtr<IDispatch> stored = owner.GetStylePreferences("Work", engine_spec);
+    EXPECT_EQ(PreferencesAccessor(stored.Get()).GetPreference(kMark) == u"edited", confirm);
+    owner.DeleteStyle("Work", engine_spec);
+  }
 }
 
 }  // namespace
