@@ -19,14 +19,17 @@
 #include "common/prefs/translation_engine_prefs_file.h"
 #include "common/style/preferences_accessor.h"
 #include "framework/engine_config.h"
+#include "framework/shared_applets.h"
 #include "framework/translation_engine_suite_owner.h"
 #include "framework/ui/chooser_pictures.h"
 #include "framework/ui/engine_chooser_button.h"
 #include "framework/ui/engine_chooser_status_bar.h"
 #include "framework/ui/option_chooser_button_support_engine_options.h"
+#include "interfaces/applet.h"
 #include "interfaces/engine_pairs.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/co_runtime.h"
+#include "platform/com/transport/class_registration.h"
 #include "platform/registry/reg_key.h"
 #include "platform/storage/storage.h"
 #include "platform/text/utf.h"
@@ -89,6 +92,7 @@ class ChooserOwnerTest : public ::testing::Test {
   static void SetUpTestSuite() {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     RegisterEngineInterfaces();
+    RegisterAppletIdl();
     RegisterStorageIdl();  // style records cross to the engine as streams
     const std::string bin = std::string(PELLAM_BIN_DIR);
     RunProgram(bin + "/P21TranslationEngineLocator -RegServer");
@@ -165,6 +169,33 @@ TEST_F(ChooserOwnerTest, EditingTheCurrentStyleStoresItOnlyWhenConfirmed) {
     EXPECT_EQ(PreferencesAccessor(stored.Get()).GetPreference(kMark) == u"edited", confirm);
     owner.DeleteStyle("Work", engine_spec);
   }
+}
+
+TEST_F(ChooserOwnerTest, TheSharedOptionsEditorStartsOnceAndComesForwardAgain) {
+  RunProgram(std::string(PELLAM_BIN_DIR) + "/P21CommonPreferencesEditor -RegServer");
+  EXPECT_NO_THROW(StartSharedOptionsEditor());
+  EXPECT_NO_THROW(StartSharedOptionsEditor());
+
+  // Both starts reached the one editor, whose window stays open until it
+  // is told to quit.
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(u"P21CommonPreferencesEditor.Application", &clsid), S_OK);
+  LONG windows[2] = {0, 0};
+  for (LONG& window : windows) {
+    ComPtr<IPellamAppletInterface> editor;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IPellamAppletInterface,
+                               reinterpret_cast<void**>(editor.GetAddressOf())),
+              S_OK);
+    ASSERT_EQ(editor->GetHwnd(&window), S_OK);
+  }
+  EXPECT_NE(windows[0], 0);
+  EXPECT_EQ(windows[0], windows[1]);
+  ComPtr<IPellamAppletInterface> editor;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IPellamAppletInterface,
+                             reinterpret_cast<void**>(editor.GetAddressOf())),
+            S_OK);
+  LONG result = -1;
+  EXPECT_EQ(editor->Quit(&result), S_OK);
 }
 
 }  // namespace

@@ -331,7 +331,9 @@ TEST_F(ChooserWindowsTest, TheGroupedMenuPutsTheCurrentPairAndItsReverseFirst) {
           EXPECT_FALSE(ChooserMenu::FlagOf(actions[at]).isNull());
           ++at;
         }
-        if (!c.top.empty()) EXPECT_TRUE(actions[at++]->isSeparator());
+        if (!c.top.empty()) {
+          EXPECT_TRUE(actions[at++]->isSeparator());
+        }
         // Then one sub-menu per source language, in order of first appearance.
         const std::vector<std::string> sources = {"English", "Japanese", "ChineseS", "Korean"};
         ASSERT_EQ(static_cast<std::size_t>(actions.size()), at + sources.size());
@@ -530,7 +532,9 @@ TEST_F(ChooserWindowsTest, LongStyleNamesAreShortenedByWholeCharacters) {
     const QString kept = fitted.chopped(3);
     EXPECT_TRUE(c.text.startsWith(kept));
     EXPECT_TRUE(kept.isEmpty() || !kept.back().isHighSurrogate());
-    if (!kept.isEmpty()) EXPECT_LE(metrics.horizontalAdvance(fitted), c.width);
+    if (!kept.isEmpty()) {
+      EXPECT_LE(metrics.horizontalAdvance(fitted), c.width);
+    }
   }
 }
 
