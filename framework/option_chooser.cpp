@@ -18,6 +18,8 @@ constexpr std::string_view kFallbackPair = "English to Japanese";
 
 std::vector<std::string> StoredStyles(std::string_view pair) {
   const EngineSpecification engine_spec = FindEngineForLanguagePair(pair);
+  // A pair without an installed engine has no styles to offer.
+  if (engine_spec.empty()) return {};
   TranslationEnginePrefsFile key;
   return GetEngineStyleNames(key.key(), ToUtf8(engine_spec.GetFullName()));
 }

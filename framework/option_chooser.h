@@ -50,7 +50,7 @@ class OptionChooser {
   using StyleSource = std::function<std::vector<std::string>(std::string_view pair)>;
 
   // Without a source, the styles come from the style store of the engine
-  // configured for the pair.
+  // configured for the pair (none when no engine is installed for it).
   explicit OptionChooser(StyleSource source = {});
   virtual ~OptionChooser() = default;
   OptionChooser(const OptionChooser&) = delete;

@@ -25,6 +25,7 @@
 #include "framework/ui/engine_chooser_button.h"
 #include "framework/ui/engine_chooser_status_bar.h"
 #include "framework/ui/option_chooser_button_support_engine_options.h"
+#include "framework/ui/tests/chooser_test_owner.h"
 #include "interfaces/applet.h"
 #include "interfaces/engine_pairs.h"
 #include "interfaces/translation_engine.h"
@@ -169,6 +170,19 @@ TEST_F(ChooserOwnerTest, EditingTheCurrentStyleStoresItOnlyWhenConfirmed) {
     EXPECT_EQ(PreferencesAccessor(stored.Get()).GetPreference(kMark) == u"edited", confirm);
     owner.DeleteStyle("Work", engine_spec);
   }
+}
+
+TEST_F(ChooserOwnerTest, APairWithoutAnInstalledEngineOffersNoStyles) {
+  testing::ChooserTestOwner owner;
+  owner.pair = "Korean to Japanese";
+  OptionChooser chooser;
+  EXPECT_NO_THROW(chooser.SetOwner(&owner, false));
+  EXPECT_TRUE(chooser.styles().empty());
+  EXPECT_EQ(chooser.current_style(), "");
+
+  owner.pair = kJctPair;  // the installed pair lists its default style
+  chooser.SetOwner(&owner, true);
+  EXPECT_EQ(chooser.styles(), std::vector<std::string>{""});
 }
 
 TEST_F(ChooserOwnerTest, TheSharedOptionsEditorStartsOnceAndComesForwardAgain) {
