@@ -91,7 +91,9 @@ void DriveNextPopup(std::function<void(QMenu*)> act, int tries = 6000) {
 class ChooserOwnerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    // No event loop pumps an apartment of this thread: calls from the
+    // servers are served on the runtime's own threads.
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
     RegisterEngineInterfaces();
     RegisterAppletIdl();
     RegisterStorageIdl();  // style records cross to the engine as streams
