@@ -73,8 +73,6 @@ class OptionChooser {
   // "in Document" (in the UI language) for the in-document style, else the
   // style's display name for the owner's pair.
   std::string StyleDisplayName(std::string_view style) const;
-  // The owner's pair, or the fallback pair without an owner.
-  std::string OwnerPair() const;
 
   const std::string& current_style() const { return current_style_; }
   const std::string& current_display_name() const { return current_display_name_; }
@@ -93,6 +91,8 @@ class OptionChooser {
  private:
   void RefreshStyles();
   void SyncFromOwner();
+  // The owner's pair, or the fallback pair without an owner.
+  std::string OwnerPair() const;
 
   StyleSource source_;
   Owner* owner_ = nullptr;

@@ -14,16 +14,12 @@
 
 namespace pellam {
 
-class EngineChooserMenu;
-
 class EngineChooserButton : public QAbstractButton, public EngineChooser {
  public:
   explicit EngineChooserButton(QWidget* parent = nullptr, PairSource source = {});
 
   // Opens the pair menu below the button and waits until it closes.
   void ShowPairMenu();
-  // Fits the button's height to the current pair's flag.
-  void AdjustSize();
 
   QSize sizeHint() const override;
 
@@ -31,6 +27,10 @@ class EngineChooserButton : public QAbstractButton, public EngineChooser {
   void OnCurrentPairChanged() override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  // Fits the button's height to the current pair's flag.
+  void AdjustSize();
 };
 
 }  // namespace pellam

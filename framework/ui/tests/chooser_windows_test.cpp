@@ -21,6 +21,7 @@
 #include "framework/ui/chooser_menu.h"
 #include "framework/ui/chooser_pictures.h"
 #include "framework/ui/engine_chooser_button.h"
+#include "framework/ui/engine_chooser_menu.h"
 #include "framework/ui/engine_chooser_status_bar.h"
 #include "framework/ui/option_chooser_button_support_engine_options.h"
 #include "framework/ui/option_chooser_button_support_templates.h"
@@ -309,7 +310,7 @@ TEST_F(ChooserWindowsTest, TheGroupedMenuPutsTheCurrentPairAndItsReverseFirst) {
       {"without_reverse", kFive, "Korean to Japanese", false, {"Korean to Japanese"}},
       {"no_current", kFive, "", true, {}},
   };
-  for (const int language : {kUiEnglish, kUiJapanese})
+  for (const int language : {kUiEnglish, kUiJapanese}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       GetUiLanguageSetting().SetIndex(language);
@@ -320,7 +321,7 @@ TEST_F(ChooserWindowsTest, TheGroupedMenuPutsTheCurrentPairAndItsReverseFirst) {
         if (c.all_grayed) owner.states[pair] = EngineChooser::kGrayed;
       }
       Frame frame(&owner, c.pairs);
-      std::string chosen = "Japanese to ChineseS";
+      const std::string chosen = "Japanese to ChineseS";
       DriveNextPopup([&](QMenu* menu) {
         const QList<QAction*> actions = menu->actions();
         std::size_t at = 0;
@@ -355,6 +356,7 @@ TEST_F(ChooserWindowsTest, TheGroupedMenuPutsTheCurrentPairAndItsReverseFirst) {
       frame.bar->pair_button()->ShowPairMenu();
       EXPECT_EQ(owner.pair, chosen);
     }
+  }
 }
 
 TEST_F(ChooserWindowsTest, EveryPairOfALongListIsChosenRightToItsLastItem) {
