@@ -10,6 +10,8 @@
 // OnEngineChanged/OnStyleChanged and GetCurrentLanguagePair may be refined.
 // Pairs and style ids are narrow (UTF-8) texts.
 //
+// It is the owner of the window's language-pair and style choosers.
+//
 // Threading: the user-interface thread only; engine calls are synchronous
 // calls into the engine server's process. Not guaranteed: that a style
 // stored by another process is seen before RefreshCurrentPreferences.
@@ -23,12 +25,13 @@
 #include "common/prefs/registry_interface.h"
 #include "framework/engine_specification.h"
 #include "framework/exception_alert.h"
+#include "framework/option_chooser.h"
 #include "framework/translation_engine_object_suite.h"
 #include "platform/com/com_ptr.h"
 
 namespace pellam {
 
-class TranslationEngineSuiteOwner {
+class TranslationEngineSuiteOwner : public OptionChooser::Owner {
  public:
   // The pair used when nothing better is known.
   static constexpr std::string_view kFallbackLanguagePair = "English to Japanese";

@@ -44,6 +44,9 @@ inline constexpr int kCodePageNotInstalled = 5014;     // J, %s
 inline constexpr int kInvalidCharacter = 5015;         // K, %x
 // The alert of a program that finds no engine installed at all.
 inline constexpr int kNoEnginesInstalled = 5016;
+// The style chooser: the in-document style's name, the style-manager entry.
+inline constexpr int kInDocumentStyle = 6101;
+inline constexpr int kLoadStyleManager = 6102;
 }  // namespace ui_text
 
 std::u16string UiText(int id);

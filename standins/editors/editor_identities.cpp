@@ -22,6 +22,9 @@ constexpr EditorIdentity kIdentities[] = {
     {"P21JETMAEditor", u"P21JETMAEditor.Application",
      MakeGuid("F2053664-53BC-471A-ADC4-16362CA85EC8"), EditorKind::kTma,
      u"TMA Editor (Japanese to English)"},
+    {"P21CommonPreferencesEditor", u"P21CommonPreferencesEditor.Application",
+     MakeGuid("3F9B6C21-7D4E-4A5B-8C1D-2E6F0A9B7C35"), EditorKind::kSharedOptions,
+     u"Shared Options"},
 };
 
 }  // namespace

@@ -14,6 +14,7 @@ namespace pellam::standins {
 enum class EditorKind {
   kUserDictionary,  // IUserDictionaryEditor: handed a file path
   kTma,             // ITmaEditor: handed a "file://" URL
+  kSharedOptions,   // the applet interface only: opens no file
 };
 
 struct EditorIdentity {

@@ -13,6 +13,7 @@
 #include "platform/com/transport/apartment_context.h"
 #include "platform/com/transport/local_server.h"
 #include "platform/fs/file_paths.h"
+#include "standins/editors/shared_options_editor_object.h"
 #include "standins/editors/tma_editor_object.h"
 #include "standins/editors/user_dictionary_editor_object.h"
 
@@ -26,6 +27,10 @@ LocalServerClass ClassOf(const EditorIdentity& identity) {
   LocalServerClass c;
   c.info = {identity.clsid, std::u16string(identity.progid), std::u16string(identity.title)};
   c.make_factory = [&identity]() -> ComPtr<IClassFactory> {
+    if (identity.kind == EditorKind::kSharedOptions) {
+      return ComPtr<IClassFactory>(MakeComObject<ClassFactory>(
+          [&identity] { return SharedOptionsEditorObject::Instance(identity); }));
+    }
     if (identity.kind == EditorKind::kTma) {
       return ComPtr<IClassFactory>(MakeClassFactory<TmaEditorObject>(std::cref(identity)));
     }
