@@ -62,6 +62,26 @@ struct EngineProfile {
   // The features the engine object reports as supported.
   std::span<const std::u16string_view> features{};
 
+  // How the build's dictionary words meet the engine library.
+  // The script the source-language forms of dictionary words are shown in
+  // when the engine keeps them in another (950: shown Traditional, kept
+  // Simplified); 0 when they agree.
+  uint32_t dictionary_source_code_page = 0;
+  // Whether dictionary words are Japanese: a word that starts with kana or an
+  // ASCII letter or digit is looked up by its reading (the second key), and
+  // part-of-speech code 25 is "Nominal Adjective". Without, the text is
+  // always the first key and code 25 is "Unknown".
+  bool japanese_source_words = true;
+  // The word a walk over a whole user dictionary starts from; the walk adds
+  // it when missing and deletes it again after. A build whose anchor has
+  // neither form walks nothing.
+  struct AnchorWord {
+    std::u16string_view headword;
+    std::u16string_view reading;
+    std::u16string_view translation;
+  };
+  AnchorWord enumeration_anchor{u"", u"ハルヴォーン", u"Halvorn"};
+
   // "Japanese to ChineseT": the pair string of the example-sentence search.
   std::string LanguagePair() const;
   // The user-data subfolder of the example-sentence files ("JCtTranslation\TMA");

@@ -417,9 +417,12 @@ void CxXEngineLock::LearnChoice(std::u16string_view sentence, int32_t position, 
 
 std::vector<UDWordEntry> CxXEngineLock::LookupDictionary(std::u16string_view word, bool exact) {
   if (style_.first_selector == 0) return {};
-  std::vector<UDWordEntry> entries =
-      wrapper().LookupDictionary(key_, word, style_.first_selector, exact);
-  for (UDWordEntry& entry : entries) entry.translation = InOutputScript(entry.translation);
+  CxXEngineWrapper& engine = wrapper();
+  const bool shown_otherwise = EngineLockProfile().dictionary_source_code_page != 0;
+  std::vector<UDWordEntry> entries = engine.LookupDictionary(
+      key_, shown_otherwise ? ConvertScript(word, kSimplifiedChinese) : std::u16string(word),
+      style_.first_selector, exact);
+  for (UDWordEntry& entry : entries) ToShownScripts(entry);
   return entries;
 }
 
@@ -427,21 +430,40 @@ std::vector<UDWordEntry> CxXEngineLock::GetEntryDetails() {
   CxXEngineWrapper& engine = wrapper();
   if (!style_.first_is_user) return {};
   std::vector<UDWordEntry> entries = engine.WalkUserDictionary(key_);
-  for (UDWordEntry& entry : entries) entry.translation = InOutputScript(entry.translation);
+  for (UDWordEntry& entry : entries) ToShownScripts(entry);
   return entries;
 }
 
 bool CxXEngineLock::AddWord(const UDWordEntry& entry) {
-  // The engine's own words are Simplified Chinese; output in another script
-  // comes back into it.
-  if (EngineLockProfile().output_code_page == 0) return wrapper().AddWord(key_, entry);
-  UDWordEntry simplified = entry;
-  simplified.translation = ConvertScript(entry.translation, kSimplifiedChinese);
-  return wrapper().AddWord(key_, simplified);
+  return wrapper().AddWord(key_, ToEngineScripts(entry));
 }
 
 bool CxXEngineLock::DeleteWord(const UDWordEntry& entry) {
-  return wrapper().DeleteWord(key_, entry);
+  return wrapper().DeleteWord(key_, ToEngineScripts(entry));
+}
+
+void CxXEngineLock::ToShownScripts(UDWordEntry& entry) {
+  const uint32_t source = EngineLockProfile().dictionary_source_code_page;
+  if (source != 0) {
+    entry.headword = ConvertScript(entry.headword, source);
+    entry.reading = ConvertScript(entry.reading, source);
+  }
+  entry.translation = InOutputScript(std::move(entry.translation));
+}
+
+UDWordEntry CxXEngineLock::ToEngineScripts(const UDWordEntry& entry) {
+  // The engine's own Chinese is Simplified; text shown in another script
+  // goes back into it.
+  const EngineProfile& profile = EngineLockProfile();
+  UDWordEntry kept = entry;
+  if (profile.dictionary_source_code_page != 0) {
+    kept.headword = ConvertScript(entry.headword, kSimplifiedChinese);
+    kept.reading = ConvertScript(entry.reading, kSimplifiedChinese);
+  }
+  if (profile.output_code_page != 0) {
+    kept.translation = ConvertScript(entry.translation, kSimplifiedChinese);
+  }
+  return kept;
 }
 
 void CxXEngineLock::DeleteDataFolderFiles(std::u16string_view reference) {

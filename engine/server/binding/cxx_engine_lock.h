@@ -130,6 +130,11 @@ class CxXEngineLock {
   CxXEngineWrapper& wrapper();
   // `text` of the main engine in the build's output script.
   std::u16string InOutputScript(std::u16string text);
+  // A dictionary word of the engine in the scripts the build shows, and
+  // back in the engine's (profile's dictionary_source_code_page and
+  // output_code_page).
+  void ToShownScripts(UDWordEntry& entry);
+  UDWordEntry ToEngineScripts(const UDWordEntry& entry);
   // Gives the innermost remaining guard its style back.
   static void RestoreOuterStyle();
 

@@ -25,10 +25,10 @@ namespace {
 constexpr int32_t kOutputUnits = 4096;
 constexpr int32_t kUserKind = 3;
 constexpr std::size_t kMaxWordPosNames = 12;
-constexpr std::u16string_view kMarkerReading = u"ハルヴォーン";
 constexpr std::u16string_view kNamesSeparator = u";;";
 
-// Words starting with kana, an ASCII digit or letter are looked up by reading.
+// Japanese words starting with kana, an ASCII digit or letter are looked up
+// by reading.
 bool LooksUpByReading(std::u16string_view word) {
   if (word.empty()) return false;
   const char16_t c = word.front();
@@ -41,8 +41,8 @@ struct LookupKeys {
   std::u16string reading;
 };
 
-LookupKeys KeysForWord(std::u16string_view word) {
-  if (LooksUpByReading(word)) return {u"", std::u16string(word)};
+LookupKeys KeysForWord(std::u16string_view word, bool japanese_words) {
+  if (japanese_words && LooksUpByReading(word)) return {u"", std::u16string(word)};
   return {std::u16string(word), u""};
 }
 
@@ -52,10 +52,10 @@ CxXEngineWrapper::LookupBuffer NewLookupBuffer() {
 
 // A user-dictionary word made from a looked-up entry: the translations of
 // each named part of speech joined by ";", the groups by ";;".
-UDWordEntry EntryFromLookup(const LookupEntry& entry) {
+UDWordEntry EntryFromLookup(const LookupEntry& entry, bool japanese_words) {
   UDWordEntry word{entry.headword, entry.reading, 0, u"", u""};
   for (const LookupSubEntry& sub : entry.sub_entries) {
-    const std::u16string name = PosCodeToName(sub.pos_code);
+    const std::u16string name = PosCodeToName(sub.pos_code, japanese_words);
     if (name == u"Unknown") continue;
     if (!word.pos_names.empty()) {
       word.pos_names += kNamesSeparator;
@@ -260,7 +260,9 @@ const EngineWordRecord* CxXEngineWrapper::RecordAt(const RawTranslation& raw,
 std::optional<CxXEngineWrapper::LookupBuffer> CxXEngineWrapper::LookupForRecord(
     uint32_t key, const EngineWordRecord& record) {
   LookupKeys keys{record.headword, record.reading};
-  if (keys.headword.empty() && keys.reading.empty()) keys = KeysForWord(record.source_text);
+  if (keys.headword.empty() && keys.reading.empty()) {
+    keys = KeysForWord(record.source_text, profile_.japanese_source_words);
+  }
   LookupBuffer buffer = NewLookupBuffer();
   if (lookup_dictionary_(key, keys.headword.c_str(), keys.reading.c_str(), 4, 0, 1, buffer.data(),
                          0, 0) != 0) {
@@ -342,7 +344,7 @@ void CxXEngineWrapper::LearnChoice(uint32_t key, std::u16string_view sentence, i
 std::vector<UDWordEntry> CxXEngineWrapper::LookupDictionary(uint32_t key, std::u16string_view word,
                                                             int32_t selector, bool exact) {
   std::vector<UDWordEntry> found;
-  const LookupKeys keys = KeysForWord(word);
+  const LookupKeys keys = KeysForWord(word, profile_.japanese_source_words);
   LookupBuffer buffer = NewLookupBuffer();
   if (lookup_dictionary_(key, keys.headword.c_str(), keys.reading.c_str(), selector, 0,
                          exact ? 1 : 0, buffer.data(), 1, 0) != 0) {
@@ -351,7 +353,8 @@ std::vector<UDWordEntry> CxXEngineWrapper::LookupDictionary(uint32_t key, std::u
   for (const LookupEntry& entry : ReadLookupResult(buffer)) {
     for (const LookupSubEntry& sub : entry.sub_entries) {
       for (const std::u16string& translation : sub.translations) {
-        found.push_back({entry.headword, entry.reading, sub.pos_code, translation, u""});
+        found.push_back({entry.headword, entry.reading, sub.pos_code, translation,
+                         PosCodeToName(sub.pos_code, profile_.japanese_source_words)});
       }
     }
   }
@@ -359,17 +362,23 @@ std::vector<UDWordEntry> CxXEngineWrapper::LookupDictionary(uint32_t key, std::u
 }
 
 void CxXEngineWrapper::AddMarkerWord(uint32_t key) {
-  AddWord(key, {u"", std::u16string(kMarkerReading), 1, u"Halvorn", u"Noun"});
+  const EngineProfile::AnchorWord& anchor = profile_.enumeration_anchor;
+  AddWord(key, {std::u16string(anchor.headword), std::u16string(anchor.reading), 1,
+                std::u16string(anchor.translation), u"Noun"});
 }
 
 void CxXEngineWrapper::DeleteMarkerWord(uint32_t key) {
-  DeleteWord(key, {u"", std::u16string(kMarkerReading), 1, u"", u""});
+  const EngineProfile::AnchorWord& anchor = profile_.enumeration_anchor;
+  DeleteWord(key, {std::u16string(anchor.headword), std::u16string(anchor.reading), 1, u"", u""});
 }
 
 bool CxXEngineWrapper::FindMarkerWord(uint32_t key, LookupBuffer& buffer) {
   buffer.assign(kLookupBufferSize, 0);
-  const std::u16string reading(kMarkerReading);
-  return lookup_dictionary_(key, u"", reading.c_str(), kUserKind, 0, 1, buffer.data(), 1, 0) == 0;
+  const EngineProfile::AnchorWord& anchor = profile_.enumeration_anchor;
+  const std::u16string headword(anchor.headword);
+  const std::u16string reading(anchor.reading);
+  return lookup_dictionary_(key, headword.c_str(), reading.c_str(), kUserKind, 0, 1, buffer.data(),
+                            1, 0) == 0;
 }
 
 int32_t CxXEngineWrapper::GetPrevNextWordData(uint32_t key, const LookupBuffer& current,
@@ -380,6 +389,8 @@ int32_t CxXEngineWrapper::GetPrevNextWordData(uint32_t key, const LookupBuffer& 
 
 std::vector<UDWordEntry> CxXEngineWrapper::WalkUserDictionary(uint32_t key) {
   std::vector<UDWordEntry> words;
+  const EngineProfile::AnchorWord& anchor = profile_.enumeration_anchor;
+  if (anchor.headword.empty() && anchor.reading.empty()) return words;
   // The walk starts at the marker word; one added for the walk is deleted
   // after it, so the dictionary is left as it was.
   LookupBuffer marker;
@@ -403,7 +414,7 @@ std::vector<UDWordEntry> CxXEngineWrapper::WalkUserDictionary(uint32_t key) {
         const std::vector<LookupEntry> entries = ReadLookupResult(next);
         // A step that returns no entry cannot be walked from.
         if (entries.empty()) break;
-        words.push_back(EntryFromLookup(entries.front()));
+        words.push_back(EntryFromLookup(entries.front(), profile_.japanese_source_words));
         current.swap(next);
       }
     }

@@ -76,6 +76,7 @@ class CxXEngineWrapper {
                                                       int32_t position);
   void LearnChoice(uint32_t key, std::u16string_view sentence, int32_t position, int32_t choice);
 
+  // One entry per translation, with its part of speech's name.
   std::vector<UDWordEntry> LookupDictionary(uint32_t key, std::u16string_view word,
                                             int32_t selector, bool exact);
   void AddMarkerWord(uint32_t key);
@@ -83,9 +84,10 @@ class CxXEngineWrapper {
   bool FindMarkerWord(uint32_t key, LookupBuffer& buffer);
   int32_t GetPrevNextWordData(uint32_t key, const LookupBuffer& current, int32_t direction,
                               LookupBuffer& next);
-  // Every user-dictionary word before and after the marker word, made from
-  // the first entry of each step (part-of-speech names filled in). A marker
-  // word the walk adds is deleted again before it returns.
+  // Every user-dictionary word before and after the marker word (the
+  // profile's enumeration anchor), made from the first entry of each step
+  // (part-of-speech names filled in); none when the profile has no anchor.
+  // A marker word the walk adds is deleted again before it returns.
   std::vector<UDWordEntry> WalkUserDictionary(uint32_t key);
   bool AddWord(uint32_t key, const UDWordEntry& entry);
   bool DeleteWord(uint32_t key, const UDWordEntry& entry);
