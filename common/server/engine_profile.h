@@ -62,6 +62,14 @@ struct EngineProfile {
   // The features the engine object reports as supported.
   std::span<const std::u16string_view> features{};
 
+  // The script (950 Traditional, 936 Simplified) the sentences of a Chinese
+  // to Japanese build are written in. Its sentence step brings a sentence
+  // into the engine's Simplified script (detecting the dialect when the
+  // style's "AutoDetectDialect" is set, else copying a sentence that holds
+  // kana untranslated) and asks the example sentences again after the
+  // engine. 0 for the other builds.
+  uint32_t sentence_source_code_page = 0;
+
   // How the build's dictionary words meet the engine library.
   // The script the source-language forms of dictionary words are shown in
   // when the engine keeps them in another (950: shown Traditional, kept

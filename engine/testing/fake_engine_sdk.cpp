@@ -3,11 +3,13 @@
 // both sides, comes from dictionary kind 1 + i % 4 and has part of speech i.
 // A sentence holding "!" fails with code 7; one holding "#" gets a record
 // that reaches past both texts. FakeSessionArgument tells what StartSession
-// was given. Built with FAKE_OPEN_RESULT (what OpenEngine
+// was given, FakeTranslationOption what the last SetTranslationOption3 was
+// given. Built with FAKE_OPEN_RESULT (what OpenEngine
 // answers) and FAKE_OMIT_EXPORT (leaves GetProfDictPath out).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -15,8 +17,9 @@
 
 namespace {
 
-// What the last StartSession was given.
+// What the last StartSession and SetTranslationOption3 were given.
 std::u16string g_session_arguments[4];
+int32_t g_translation_options[10];
 
 std::map<uint32_t, int>& OpenCounts() {
   static std::map<uint32_t, int> counts;
@@ -82,9 +85,15 @@ EXPORT int32_t GetProfDictPath(uint32_t, char*, int32_t) {
 EXPORT int32_t SetUserLearningDataPath(uint32_t, const char16_t*) {
   return 0;
 }
-EXPORT int32_t SetTranslationOption3(uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                     int32_t, int32_t, int32_t) {
+EXPORT int32_t SetTranslationOption3(uint32_t key, int32_t a, int32_t b, int32_t c, int32_t d,
+                                     int32_t e, int32_t f, int32_t g, int32_t h, int32_t i) {
+  const int32_t options[] = {static_cast<int32_t>(key), a, b, c, d, e, f, g, h, i};
+  std::copy(std::begin(options), std::end(options), g_translation_options);
   return 0;
+}
+// Argument `index` (0 the key) of the last SetTranslationOption3.
+EXPORT int32_t FakeTranslationOption(int32_t index) {
+  return g_translation_options[index];
 }
 EXPORT int32_t TranslateSentence3(uint32_t, const char16_t* sentence, char16_t* output,
                                   int32_t output_size, uint8_t* words, int32_t words_size, int32_t,

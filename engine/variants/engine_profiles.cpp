@@ -91,11 +91,13 @@ constexpr EngineProfile::AnchorWord kChineseAnchor{u"Halvorn", u"", u"ハルヴ�
 constexpr std::string_view kProductVersion = "21.0.0.3";
 constexpr std::string_view kBuildDate = "Jun 26 2019";
 
-// The profile of a Chinese to Japanese build; its dictionary words are
-// shown in the script of `source_code_page` (0: the engine's own).
+// The profile of a Chinese to Japanese build whose sentences are in the
+// script of `sentence_code_page`; its dictionary words are shown in the
+// script of `source_code_page` (0: the engine's own).
 EngineProfile ChineseToJapanese(std::string_view program, std::string_view list_tag,
                                 std::span<const std::u16string_view> dictionaries,
-                                std::span<const StyleValue> values, uint32_t source_code_page) {
+                                std::span<const StyleValue> values, uint32_t sentence_code_page,
+                                uint32_t source_code_page) {
   return {
       .pair = *FindEnginePair(program),
       .product_version = kProductVersion,
@@ -112,6 +114,7 @@ EngineProfile ChineseToJapanese(std::string_view program, std::string_view list_
       .default_dictionaries = dictionaries,
       .default_values = values,
       .features = kDictionaryAndExampleFeatures,
+      .sentence_source_code_page = sentence_code_page,
       .dictionary_source_code_page = source_code_page,
       .japanese_source_words = false,
       .enumeration_anchor = kChineseAnchor,
@@ -136,14 +139,15 @@ EngineProfile ScriptConversion(std::string_view program) {
 }  // namespace
 
 const EngineProfile& CtJEngineProfile() {
-  static const EngineProfile profile = ChineseToJapanese(
-      "P21CtJTranslationEngine", "CtJ", kCtJDictionaries, kCtJDefaultValues, kTraditionalChinese);
+  static const EngineProfile profile =
+      ChineseToJapanese("P21CtJTranslationEngine", "CtJ", kCtJDictionaries, kCtJDefaultValues,
+                        kTraditionalChinese, kTraditionalChinese);
   return profile;
 }
 
 const EngineProfile& CsJEngineProfile() {
-  static const EngineProfile profile =
-      ChineseToJapanese("P21CsJTranslationEngine", "CsJ", kCsJDictionaries, kCsJDefaultValues, 0);
+  static const EngineProfile profile = ChineseToJapanese(
+      "P21CsJTranslationEngine", "CsJ", kCsJDictionaries, kCsJDefaultValues, kSimplifiedChinese, 0);
   return profile;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -188,14 +190,16 @@ ExampleSearch& Examples() {
   return *search;
 }
 
-// The user's example sentence for `sentence` when the search scores it at
-// the threshold or above; a failing search counts as no match.
-std::optional<std::u16string> FindExample(std::u16string_view sentence) {
+// The user's example sentence for `sentence` (with a translation as a hint,
+// or none) when the search scores it at the threshold or above; a failing
+// search counts as no match.
+std::optional<std::u16string> FindExample(std::u16string_view sentence,
+                                          std::u16string_view hint = {}) {
   try {
     ExampleSearch& examples = Examples();
     const std::shared_ptr<UserTMA> tma = examples.Get();
     std::u16string found;
-    if (tma && tma->Search(examples.language_pair, sentence, u"", found) >= kExampleThreshold &&
+    if (tma && tma->Search(examples.language_pair, sentence, hint, found) >= kExampleThreshold &&
         !found.empty()) {
       return found;
     }
@@ -233,6 +237,18 @@ std::u16string_view CxXEngineLock::Style::option(std::u16string_view name) const
     if (option_name == name) return value;
   }
   return {};
+}
+
+bool CxXEngineLock::Style::IsSet(std::u16string_view name) const {
+  const std::string value = ToUtf8(option(name));
+  return std::strtol(value.c_str(), nullptr, 10) != 0;
+}
+
+int32_t CxXEngineLock::Style::Formality() const {
+  const std::u16string_view value = option(u"OutputFormality");
+  if (value == u"Informal") return 1;
+  if (value == u"Polite") return 2;
+  return 0;
 }
 
 CxXEngineLock::Style CxXEngineLock::ReadStyle(IDispatch* preferences) {
@@ -345,6 +361,11 @@ CxXEngineWrapper& CxXEngineLock::wrapper() {
   return *wrapper;
 }
 
+std::u16string CxXEngineLock::InEngineScript(std::u16string text) {
+  if (EngineLockProfile().dictionary_source_code_page == 0) return text;
+  return ConvertScript(text, kSimplifiedChinese);
+}
+
 std::u16string CxXEngineLock::InOutputScript(std::u16string text) {
   const uint32_t code_page = EngineLockProfile().output_code_page;
   return code_page == 0 ? text : ConvertScript(text, code_page);
@@ -359,12 +380,76 @@ std::exception_ptr CxXEngineLock::TranslateOneSentence(IDispatch* preferences,
     translation = sentence;
     return nullptr;
   }
+  if (EngineLockProfile().sentence_source_code_page != 0) {
+    return TranslateChineseSentence(preferences, sentence, translation, prefix, words);
+  }
   if (std::optional<std::u16string> example = FindExample(sentence)) {
     translation = std::move(*example);
     return nullptr;
   }
   CxXEngineLock guard(preferences);
   return guard.TranslateWithEngine(sentence, translation, prefix, words);
+}
+
+CxXEngineLock::ChineseSentence CxXEngineLock::PrepareChineseSentence(std::u16string_view sentence) {
+  EngineObjects& objects = State().objects;
+  const bool traditional = EngineLockProfile().sentence_source_code_page == kTraditionalChinese;
+  if (style_.IsSet(u"AutoDetectDialect")) {
+    // Whatever the dialect, the engine gets Simplified text; the Traditional
+    // build searches its examples in Traditional.
+    if (traditional) {
+      std::u16string simplified = ConvertScript(sentence, kSimplifiedChinese);
+      std::u16string searched = objects.to_traditional->ConvertSentence(key_, simplified, true);
+      return {false, std::move(searched), std::move(simplified)};
+    }
+    std::u16string simplified = objects.to_simplified->ConvertSentence(
+        key_, ConvertScript(sentence, kTraditionalChinese), true);
+    return {false, simplified, simplified};
+  }
+  // Kana is the only answer of the script detection that counts here.
+  if (ClassifyChineseScript(sentence) == kJapanese) return {true, {}, {}};
+  return {false, std::u16string(sentence),
+          traditional ? ConvertScript(sentence, kSimplifiedChinese) : std::u16string(sentence)};
+}
+
+std::exception_ptr CxXEngineLock::TranslateChineseSentence(IDispatch* preferences,
+                                                           std::u16string_view sentence,
+                                                           std::u16string& translation,
+                                                           std::u16string_view prefix,
+                                                           WordAlignments& words) {
+  ChineseSentence prepared;
+  {
+    CxXEngineLock guard(preferences);
+    prepared = guard.PrepareChineseSentence(sentence);
+  }
+  if (prepared.copied) {
+    translation = sentence;
+    return nullptr;
+  }
+  if (std::optional<std::u16string> example = FindExample(prepared.searched)) {
+    translation = std::move(*example);
+    return nullptr;
+  }
+  std::u16string engine_translation;
+  WordAlignments engine_words;
+  std::exception_ptr failure;
+  {
+    CxXEngineLock guard(preferences);
+    failure = guard.wrapper().TranslateWithWordData(guard.key_, prepared.translated,
+                                                    engine_translation, prefix, engine_words);
+  }
+  if (!failure && !engine_translation.empty()) {
+    if (std::optional<std::u16string> example =
+            FindExample(prepared.translated, engine_translation)) {
+      translation = std::move(*example);
+      return nullptr;
+    }
+  }
+  // The words belong to the engine's translation, and come whenever it is
+  // the one used.
+  translation = std::move(engine_translation);
+  std::move(engine_words.begin(), engine_words.end(), std::back_inserter(words));
+  return failure;
 }
 
 std::exception_ptr CxXEngineLock::TranslateWithEngine(std::u16string_view sentence,
@@ -395,7 +480,7 @@ std::vector<AltWordInfo_X> CxXEngineLock::GetAlternateWords(std::u16string_view 
   if (start > sentence.size() || end < start) return alternates;
   const std::u16string word(sentence.substr(start, end - start));
   int32_t removed = 0;
-  const std::u16string core = CleanSentence(sentence, removed);
+  const std::u16string core = InEngineScript(CleanSentence(sentence, removed));
   for (const AlternateTranslation& alternate :
        wrapper().GetAlternateWords(key_, core, static_cast<int32_t>(start) - removed)) {
     AltWordInfo_X info;
@@ -411,7 +496,7 @@ std::vector<AltWordInfo_X> CxXEngineLock::GetAlternateWords(std::u16string_view 
 
 void CxXEngineLock::LearnChoice(std::u16string_view sentence, int32_t position, int32_t choice) {
   int32_t removed = 0;
-  const std::u16string core = CleanSentence(sentence, removed);
+  const std::u16string core = InEngineScript(CleanSentence(sentence, removed));
   wrapper().LearnChoice(key_, core, position - removed, choice);
 }
 
@@ -515,7 +600,7 @@ EngineOpening OpenMainEngineAndConverters() {
           [](EngineObjects& objects, uint32_t key, const CxXEngineLock::Style& style) {
             objects.wrapper->OpenEngineWithDictionaries(key, style.technical, style.user,
                                                         style.option(u"UseLearningFolder"),
-                                                        style.kinds, 0, true);
+                                                        style.kinds, style.Formality(), true);
             objects.to_simplified->OpenEngine(key);
             objects.to_traditional->OpenEngine(key);
           },
