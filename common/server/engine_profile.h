@@ -36,6 +36,10 @@ struct EngineProfile {
   // program's folder and its library there; both empty when there is none.
   std::string_view cooperating_folder{};
   std::string_view cooperating_library{};
+  // Whether the main engine library romanises Chinese instead of translating
+  // (ChineseStr_to_PinyinM2, then required); its session and instances get
+  // the basic dictionary only.
+  bool romanising = false;
   // Whether the build has the two script converters.
   bool script_converters = false;
   // The code page whose script the main engine's output is converted into

@@ -4,7 +4,8 @@
 // A sentence holding "!" fails with code 7; one holding "#" gets a record
 // that reaches past both texts. FakeSessionArgument tells what StartSession
 // was given, FakeTranslationOption what the last SetTranslationOption3 was
-// given. Built with FAKE_OPEN_RESULT (what OpenEngine
+// given; ChineseStr_to_PinyinM2 romanises every unit as "Xian3". Built
+// with FAKE_OPEN_RESULT (what OpenEngine
 // answers) and FAKE_OMIT_EXPORT (leaves GetProfDictPath out).
 #include <algorithm>
 #include <cstdint>
@@ -137,6 +138,18 @@ EXPORT int32_t SetUserFirstPriorityTranslation(uint32_t, const char16_t*, const 
   return 0;
 }
 EXPORT int32_t ExtractSentenceWM(uint32_t, const char16_t*, char16_t*, int32_t, int32_t*) {
+  return 0;
+}
+// "Xian3" for each unit of the run, spaced; a run holding U+9519 fails
+// with code 7.
+EXPORT int32_t ChineseStr_to_PinyinM2(uint32_t, const char16_t* text, char16_t* output,
+                                      int32_t output_size, int32_t) {
+  const std::u16string run(text);
+  if (run.find(u'\u9519') != std::u16string::npos) return 7;
+  std::u16string pinyin;
+  for (std::size_t i = 0; i < run.size(); ++i) pinyin += i == 0 ? u"Xian3" : u" Xian3";
+  if (static_cast<int32_t>(pinyin.size()) >= output_size) return 8;
+  std::memcpy(output, pinyin.c_str(), 2 * (pinyin.size() + 1));
   return 0;
 }
 EXPORT int32_t SimpleTransSentM(uint32_t, const char16_t*, char16_t*, int32_t, int32_t) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/languages/chinese_script.h"
+#include "engine/variants/pinyin_romaniser.h"
 
 namespace pellam::variants {
 namespace {
@@ -49,6 +50,23 @@ engine::EngineOpening OpenMainEngineAndDialectConverters() {
             if (style.IsSet(u"AutoDetectDialect")) CloseConverters(objects, key);
           },
   };
+}
+
+engine::EngineOpening RomanisePinyin() {
+  engine::EngineOpening opening = OpenMainEngineAndDialectConverters();
+  opening.translate = [](CxXEngineLock& lock, EngineObjects& objects,
+                         std::u16string_view sentence) {
+    const std::u16string simplified = objects.to_simplified->ConvertSentence(
+        lock.key(), lock.ConvertScript(sentence, kTraditionalChinese), true);
+    return RomaniseSentence(simplified, [&](std::u16string_view run) {
+      try {
+        return RomaniseRun(objects.wrapper->ChineseToPinyin(lock.key(), run));
+      } catch (...) {
+        return std::u16string(run.size(), u'?');
+      }
+    });
+  };
+  return opening;
 }
 
 engine::EngineOpening ConvertScripts(uint32_t source_code_page) {

@@ -177,6 +177,7 @@ const EngineProfile& CsEEngineProfile() {
       .build_date = kBuildDate,
       .engine_folder = "SChineseJapanese",
       .engine_library = "SChJpnSDK.dll",
+      .romanising = true,
       .script_converters = true,
       .markup_variant = HtmlMarkupVariant::kWithoutCopyRules,
       .binding_options = kRomanisingOptions,

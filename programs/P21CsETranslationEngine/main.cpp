@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
   using namespace pellam;
   const EngineProfile& profile = variants::CsEEngineProfile();
   static engine::EngineServices services =
-      variants::EngineServicesFor(profile, variants::OpenMainEngineAndDialectConverters());
+      variants::EngineServicesFor(profile, variants::RomanisePinyin());
   services.make_dictionary_browsing =
       engine::dictionary::DictionaryBrowsingFactory(variants::CsEDictionaryRules());
   return engine::RunEngineServer(argc, argv, profile, services);

@@ -23,6 +23,7 @@ struct CxXEngineWrapper::RawTranslation {
 namespace {
 
 constexpr int32_t kOutputUnits = 4096;
+constexpr int32_t kPinyinUnits = 6000;
 constexpr int32_t kUserKind = 3;
 constexpr std::size_t kMaxWordPosNames = 12;
 constexpr std::u16string_view kNamesSeparator = u";;";
@@ -126,10 +127,16 @@ void CxXEngineWrapper::LoadEngineDll() {
        {"RemoveProfDictPathM", "GetProfDictPath", "ExtractSentenceWM", "SimpleTransSentM"}) {
     RequireExport<void*>(lib, unused);
   }
+  if (profile_.romanising) {
+    chinese_to_pinyin_ =
+        RequireExport<library::ChineseStrToPinyinM2>(lib, "ChineseStr_to_PinyinM2");
+  }
 
   const std::u16string base = (engine_folder_ / "DCT").u16string();
   std::u16string technical;
+  // A romanising session gets the basic dictionary only.
   for (const char* folder : {"Chemical", "Computer", "Finance", "Mechanic", "Medical"}) {
+    if (profile_.romanising) break;
     if (!technical.empty()) technical += u';';
     technical += (engine_folder_ / folder).u16string();
   }
@@ -164,6 +171,11 @@ void CxXEngineWrapper::OpenEngineWithDictionaries(uint32_t key,
   if (opened != 0 && opened != 3) throw EngineError(opened, 673);
   const std::string base = WideToAnsiString((engine_folder_ / "DCT").u16string());
   CheckEngineResult(set_basic_dict_path_(key, base.c_str()), 680);
+  // A romanising instance is given no other dictionary and no learning data.
+  if (profile_.romanising) {
+    set_translation_option_(key, 1, 0, 0, 0, 0, 0, option, 0, flag ? 1 : 0);
+    return;
+  }
   for (const std::u16string& reference : technical) {
     for (const std::string& folder : TechnicalDictionaryFolders(reference)) {
       CheckEngineResult(set_prof_dict_path_(key, folder.c_str(), -1), 691);
@@ -339,6 +351,15 @@ void CxXEngineWrapper::LearnChoice(uint32_t key, std::u16string_view sentence, i
   } catch (...) {
     // Learning is a preference only; a failure changes nothing.
   }
+}
+
+std::u16string CxXEngineWrapper::ChineseToPinyin(uint32_t key, std::u16string_view run) {
+  if (chinese_to_pinyin_ == nullptr) throw HresultException(E_NOTIMPL);
+  const std::u16string input(run);
+  output_.assign(kPinyinUnits, u'\0');
+  CheckEngineResult(chinese_to_pinyin_(key, input.c_str(), output_.data(), kPinyinUnits, 1), 0);
+  output_.back() = u'\0';
+  return std::u16string(output_.data());
 }
 
 std::vector<UDWordEntry> CxXEngineWrapper::LookupDictionary(uint32_t key, std::u16string_view word,

@@ -75,6 +75,10 @@ class CxXEngineWrapper {
   std::vector<AlternateTranslation> GetAlternateWords(uint32_t key, std::u16string_view sentence,
                                                       int32_t position);
   void LearnChoice(uint32_t key, std::u16string_view sentence, int32_t position, int32_t choice);
+  // The library's pinyin of a run of Chinese text (syllables with tone
+  // digits); raises EngineError when it fails, E_NOTIMPL in a build that
+  // does not romanise.
+  std::u16string ChineseToPinyin(uint32_t key, std::u16string_view run);
 
   // One entry per translation, with its part of speech's name.
   std::vector<UDWordEntry> LookupDictionary(uint32_t key, std::u16string_view word,
@@ -136,6 +140,7 @@ class CxXEngineWrapper {
   library::AddWordM add_word_ = nullptr;
   library::DeleteWordM delete_word_ = nullptr;
   library::SetUserFirstPriorityTranslation set_first_priority_ = nullptr;
+  library::ChineseStrToPinyinM2 chinese_to_pinyin_ = nullptr;
 
   // Translate's buffers, kept between sentences: a record's four strings
   // and the word and output areas cost more to make for each sentence than
