@@ -73,6 +73,10 @@ struct EngineProfile {
   // kana untranslated) and asks the example sentences again after the
   // engine. 0 for the other builds.
   uint32_t sentence_source_code_page = 0;
+  // Whether applying an alternate word teaches the engine the choice and
+  // translates the sentence again (learning a choice alone then does
+  // nothing); else the chosen word is put into the translation.
+  bool retranslate_on_choice = false;
 
   // How the build's dictionary words meet the engine library.
   // The script the source-language forms of dictionary words are shown in

@@ -115,6 +115,7 @@ EngineProfile ChineseToJapanese(std::string_view program, std::string_view list_
       .default_values = values,
       .features = kDictionaryAndExampleFeatures,
       .sentence_source_code_page = sentence_code_page,
+      .retranslate_on_choice = true,
       .dictionary_source_code_page = source_code_page,
       .japanese_source_words = false,
       .enumeration_anchor = kChineseAnchor,

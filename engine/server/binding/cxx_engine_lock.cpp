@@ -407,7 +407,7 @@ CxXEngineLock::ChineseSentence CxXEngineLock::PrepareChineseSentence(std::u16str
     return {false, simplified, simplified};
   }
   // Kana is the only answer of the script detection that counts here.
-  if (ClassifyChineseScript(sentence) == kJapanese) return {true, {}, {}};
+  if (DetectChineseScript(sentence) == kJapanese) return {true, {}, {}};
   return {false, std::u16string(sentence),
           traditional ? ConvertScript(sentence, kSimplifiedChinese) : std::u16string(sentence)};
 }
@@ -464,6 +464,14 @@ std::exception_ptr CxXEngineLock::TranslateWithEngine(std::u16string_view senten
   if (state.opening.translate) {
     translation = state.opening.translate(*this, state.objects, sentence);
     return nullptr;
+  }
+  if (EngineLockProfile().sentence_source_code_page != 0) {
+    const ChineseSentence prepared = PrepareChineseSentence(sentence);
+    if (prepared.copied) {
+      translation = sentence;
+      return nullptr;
+    }
+    return wrapper().TranslateWithWordData(key_, prepared.translated, translation, prefix, words);
   }
   std::u16string raw;
   std::exception_ptr failure = wrapper().TranslateWithWordData(key_, sentence, raw, prefix, words);
@@ -592,6 +600,27 @@ std::u16string CxXEngineLock::ConvertScript(std::u16string_view text, uint32_t t
     for (const char16_t c : text) result += convert(c);
   }
   return result;
+}
+
+UINT CxXEngineLock::DetectChineseScript(std::u16string_view text) {
+  if (const UINT script = ClassifyChineseScript(text); script != 0) return script;
+  EngineObjects& objects = State().objects;
+  if (!objects.to_traditional || !objects.to_simplified) return 0;
+  // Out into the other script and back again.
+  const auto survives = [&](UINT script) {
+    CxXConverterEngine& out =
+        script == kSimplifiedChinese ? *objects.to_traditional : *objects.to_simplified;
+    CxXConverterEngine& back =
+        script == kSimplifiedChinese ? *objects.to_simplified : *objects.to_traditional;
+    return back.ConvertSentence(key_, out.ConvertSentence(key_, text, true), true) == text;
+  };
+  const UINT own = EngineLockProfile().sentence_source_code_page == kTraditionalChinese
+                       ? kTraditionalChinese
+                       : kSimplifiedChinese;
+  const UINT other = own == kTraditionalChinese ? kSimplifiedChinese : kTraditionalChinese;
+  if (survives(own)) return own;
+  if (survives(other)) return other;
+  return 0;
 }
 
 EngineOpening OpenMainEngineAndConverters() {

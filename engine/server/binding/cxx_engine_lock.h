@@ -105,9 +105,11 @@ class CxXEngineLock {
                                                                WordAlignments& words);
   // The engine's translation of one sentence under this guard, without the
   // example sentences, with its word records (positions shifted by the
-  // prefix's length) appended to `words`. An empty sentence or one over 600
-  // units passes through. A sentence that fails passes through
-  // script-converted, and the failure is returned for the caller to report.
+  // prefix's length) appended to `words`; a Chinese to Japanese build first
+  // brings it into the engine's script as TranslateOneSentence does. An
+  // empty sentence or one over 600 units passes through. A sentence that
+  // fails passes through script-converted, and the failure is returned for
+  // the caller to report.
   [[nodiscard]] std::exception_ptr TranslateWithEngine(std::u16string_view sentence,
                                                        std::u16string& translation,
                                                        std::u16string_view prefix,
@@ -129,6 +131,12 @@ class CxXEngineLock {
   // The text in the script of `target` (950 Traditional, 936 Simplified);
   // texts holding kana are left alone.
   std::u16string ConvertScript(std::u16string_view text, uint32_t target);
+  // The script of a Chinese text: 932 when it holds kana, else 936 or 950
+  // when only one Chinese code page holds it, else the first script whose
+  // round trip through the converters (out into the other script and back)
+  // gives the text again, the build's own sentence script tried first; 0
+  // when neither does.
+  UINT DetectChineseScript(std::u16string_view text);
 
   // Reads what a guard applies of `preferences` (empty for null), with the
   // options of the configured build.
