@@ -511,10 +511,8 @@ void CxXEngineLock::LearnChoice(std::u16string_view sentence, int32_t position, 
 std::vector<UDWordEntry> CxXEngineLock::LookupDictionary(std::u16string_view word, bool exact) {
   if (style_.first_selector == 0) return {};
   CxXEngineWrapper& engine = wrapper();
-  const bool shown_otherwise = EngineLockProfile().dictionary_source_code_page != 0;
   std::vector<UDWordEntry> entries = engine.LookupDictionary(
-      key_, shown_otherwise ? ConvertScript(word, kSimplifiedChinese) : std::u16string(word),
-      style_.first_selector, exact);
+      key_, InEngineScript(std::u16string(word)), style_.first_selector, exact);
   for (UDWordEntry& entry : entries) ToShownScripts(entry);
   return entries;
 }
@@ -547,13 +545,10 @@ void CxXEngineLock::ToShownScripts(UDWordEntry& entry) {
 UDWordEntry CxXEngineLock::ToEngineScripts(const UDWordEntry& entry) {
   // The engine's own Chinese is Simplified; text shown in another script
   // goes back into it.
-  const EngineProfile& profile = EngineLockProfile();
   UDWordEntry kept = entry;
-  if (profile.dictionary_source_code_page != 0) {
-    kept.headword = ConvertScript(entry.headword, kSimplifiedChinese);
-    kept.reading = ConvertScript(entry.reading, kSimplifiedChinese);
-  }
-  if (profile.output_code_page != 0) {
+  kept.headword = InEngineScript(entry.headword);
+  kept.reading = InEngineScript(entry.reading);
+  if (EngineLockProfile().output_code_page != 0) {
     kept.translation = ConvertScript(entry.translation, kSimplifiedChinese);
   }
   return kept;

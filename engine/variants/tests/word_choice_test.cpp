@@ -1,12 +1,14 @@
-// Word choice and script detection of the Chinese to Japanese builds over
-// the stand-in libraries: applying an alternate teaches the engine and
-// translates the sentence again inside its outer white space, learning alone
-// does nothing, and the script detector takes a text both scripts share as
-// the build's own.
+// Word choice, script detection and dictionary scripts of the Chinese to
+// Japanese builds over the stand-in libraries: applying an alternate teaches
+// the engine and translates the sentence again inside its outer white space,
+// learning alone does nothing, the script detector takes a text both scripts
+// share as the build's own, and the Traditional build's dictionary words are
+// shown Traditional and kept Simplified.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "engine/chain/words/word_alignment_arrays.h"
 #include "engine/server/alternate_words_info_object.h"
@@ -175,6 +177,29 @@ TEST_F(WordChoiceTest, ScriptDetectionTakesASharedTextAsTheBuildsOwn) {
     EXPECT_EQ(guard.DetectChineseScript(u"软件"), 936u);
     EXPECT_EQ(guard.DetectChineseScript(u"中文"), build.shared);
   }
+}
+
+TEST_F(WordChoiceTest, TraditionalDictionaryWordsAreKeptSimplifiedAndShownTraditional) {
+  Serve(CtJEngineProfile(), engine::OpenMainEngineAndConverters());
+  const auto style = NewStyle(CtJEngineProfile(), u"file:///Scripts.zductj");
+  CxXEngineLock guard(style.Get());
+  ASSERT_TRUE(guard.AddWord({u"貓熊", u"", 1, u"パンダ", u"Noun"}));
+  const engine::UDWordEntry shown{u"貓熊", u"", 1, u"パンダ", u"Noun"};
+  for (const std::u16string_view asked : {u"貓熊", u"猫熊"}) {
+    const std::vector<engine::UDWordEntry> found = guard.LookupDictionary(asked, true);
+    ASSERT_EQ(found.size(), 1u) << ToUtf8(asked);
+    EXPECT_EQ(found[0], shown);
+  }
+  const std::vector<engine::UDWordEntry> walked = guard.GetEntryDetails();
+  ASSERT_EQ(walked.size(), 1u);
+  EXPECT_EQ(walked[0].headword, u"貓熊");
+  // The engine has the word in its own script.
+  std::u16string translation;
+  engine::WordAlignments words;
+  ASSERT_EQ(guard.TranslateWithEngine(u"猫熊", translation, u"", words), nullptr);
+  EXPECT_EQ(translation, u"パンダ");
+  EXPECT_TRUE(guard.DeleteWord({u"貓熊", u"", 0, u"", u""}));
+  EXPECT_TRUE(guard.LookupDictionary(u"猫熊", true).empty());
 }
 
 }  // namespace
