@@ -138,7 +138,6 @@ HRESULT AlternateWordsInfoObject::FancyGenerateChosenInflection(
     for (std::size_t i = 0; i < made.size(); ++i) made[i] = made_arrays[i].get();
     RangesToVariantArrays(words, made);
     Bstr made_translation(translation);
-    if (made_translation.IsNull()) return E_OUTOFMEMORY;
 
     SysFreeString(*translation_sentence);
     *translation_sentence = made_translation.Detach();
