@@ -36,6 +36,10 @@ struct EngineProfile {
   // program's folder and its library there; both empty when there is none.
   std::string_view cooperating_folder{};
   std::string_view cooperating_library{};
+  // Whether the main engine library romanises Chinese instead of translating
+  // (ChineseStr_to_PinyinM2, then required); its session and instances get
+  // the basic dictionary only.
+  bool romanising = false;
   // Whether the build has the two script converters.
   bool script_converters = false;
   // The code page whose script the main engine's output is converted into
@@ -61,6 +65,38 @@ struct EngineProfile {
   std::span<const StyleValue> default_values{};
   // The features the engine object reports as supported.
   std::span<const std::u16string_view> features{};
+
+  // The script (950 Traditional, 936 Simplified) the sentences of a Chinese
+  // to Japanese build are written in. Its sentence step brings a sentence
+  // into the engine's Simplified script (detecting the dialect when the
+  // style's "AutoDetectDialect" is set, else copying a sentence that holds
+  // kana untranslated) and asks the example sentences again after the
+  // engine. 0 for the other builds.
+  uint32_t sentence_source_code_page = 0;
+  // Whether applying an alternate word teaches the engine the choice and
+  // translates the sentence again (learning a choice alone then does
+  // nothing); else the chosen word is put into the translation.
+  bool retranslate_on_choice = false;
+
+  // How the build's dictionary words meet the engine library.
+  // The script the source-language forms of dictionary words are shown in
+  // when the engine keeps them in another (950: shown Traditional, kept
+  // Simplified); 0 when they agree.
+  uint32_t dictionary_source_code_page = 0;
+  // Whether dictionary words are Japanese: a word that starts with kana or an
+  // ASCII letter or digit is looked up by its reading (the second key), and
+  // part-of-speech code 25 is "Nominal Adjective". Without, the text is
+  // always the first key and code 25 is "Unknown".
+  bool japanese_source_words = true;
+  // The word a walk over a whole user dictionary starts from; the walk adds
+  // it when missing and deletes it again after. A build whose anchor has
+  // neither form walks nothing.
+  struct AnchorWord {
+    std::u16string_view headword;
+    std::u16string_view reading;
+    std::u16string_view translation;
+  };
+  AnchorWord enumeration_anchor{u"", u"ハルヴォーン", u"Halvorn"};
 
   // "Japanese to ChineseT": the pair string of the example-sentence search.
   std::string LanguagePair() const;

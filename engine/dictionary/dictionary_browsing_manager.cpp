@@ -28,12 +28,15 @@ namespace pellam::engine::dictionary {
 
 namespace {
 
-UDWordEntry WordOf(const EntryTexts& texts) {
-  return {texts.singular, texts.plural, 0, texts.base_form, texts.part_of_speech};
+// The engine word of an entry; a pair without a second source form gives
+// the engine none, whatever the client's entry holds.
+UDWordEntry WordOf(const EntryTexts& texts, const DictionaryPairRules& rules) {
+  return {texts.singular, rules.HasPlural() ? texts.plural : u"", 0, texts.base_form,
+          texts.part_of_speech};
 }
 
-bool SameWord(const EntryTexts& a, const EntryTexts& b) {
-  return a.singular == b.singular && a.plural == b.plural;
+bool SameWord(const UDWordEntry& a, const UDWordEntry& b) {
+  return a.headword == b.headword && a.reading == b.reading;
 }
 
 constexpr std::u16string_view kOverwriteMarker = u"<OverWriteImport/>";
@@ -178,9 +181,9 @@ HRESULT DictionaryBrowsingManager::Lookup(BSTR text, BSTR, BSTR lookup_mode, BST
   // The look-up field and part of speech are taken but do not narrow the
   // search: every part of speech of the source text is returned.
   return GuardComCall({}, [&] {
-    LookupRequest::Start(std::make_unique<LookupRequest>(preferences_.Get(), callback,
-                                                         std::u16string(BstrView(text)),
-                                                         std::u16string(BstrView(lookup_mode))));
+    LookupRequest::Start(std::make_unique<LookupRequest>(
+        preferences_.Get(), callback, std::u16string(BstrView(text)),
+        std::u16string(BstrView(lookup_mode)), rules_.HasPlural()));
     return S_OK;
   });
 }
@@ -236,7 +239,7 @@ HRESULT DictionaryBrowsingManager::NewEntry(IDispatch** entry) {
   if (!entry) return E_POINTER;
   *entry = nullptr;
   try {
-    *entry = DictionaryBrowsingUDEntry::Make({}).Detach();
+    *entry = DictionaryBrowsingUDEntry::Make({}, rules_.HasPlural()).Detach();
   } catch (const std::bad_alloc&) {
     // Out of memory: the caller gets no entry, and the call still succeeds.
   }
@@ -279,12 +282,12 @@ HRESULT DictionaryBrowsingManager::UpdateEntry(BSTR user_dictionary, IDispatch* 
       // by the addition itself.
       CxXEngineLock guard(preferences_.Get());
       if (new_texts) {
-        if (!guard.AddWord(WordOf(*new_texts))) return E_FAIL;
+        if (!guard.AddWord(WordOf(*new_texts, rules_))) return E_FAIL;
         added = true;
       }
       if (old_texts) {
-        removed =
-            (new_texts && SameWord(*old_texts, *new_texts)) || guard.DeleteWord(WordOf(*old_texts));
+        removed = (new_texts && SameWord(WordOf(*old_texts, rules_), WordOf(*new_texts, rules_))) ||
+                  guard.DeleteWord(WordOf(*old_texts, rules_));
       }
     }
     if (!added && !removed) return E_FAIL;
@@ -377,7 +380,7 @@ HRESULT DictionaryBrowsingManager::Import(BSTR dictionary, BSTR text, IDispatch*
         try {
           const EntryTexts texts = ReadUDEntryTexts(entry.Get());
           if (remove) {
-            if (guard.DeleteWord(WordOf(texts))) {
+            if (guard.DeleteWord(WordOf(texts, rules_))) {
               changes.push_back({entry, nullptr});
             } else {
               refused.push_back({entry, texts, 0});
@@ -387,7 +390,7 @@ HRESULT DictionaryBrowsingManager::Import(BSTR dictionary, BSTR text, IDispatch*
             if (code == 0) code = rules_.check_fields(texts);
             if (code != 0) {
               refused.push_back({entry, texts, code});
-            } else if (guard.AddWord(WordOf(texts))) {
+            } else if (guard.AddWord(WordOf(texts, rules_))) {
               changes.push_back({nullptr, entry});
             } else {
               refused.push_back({entry, texts, 0});
@@ -449,7 +452,8 @@ std::vector<ComPtr<IDispatch>> DictionaryBrowsingManager::FirstUserDictionaryEnt
   }
   for (const UDWordEntry& word : words) {
     entries.push_back(DictionaryBrowsingUDEntry::Make(
-        {word.headword, word.reading, word.pos_names, word.translation, *first}));
+        {word.headword, word.reading, word.pos_names, word.translation, *first},
+        rules_.HasPlural()));
   }
   return entries;
 }

@@ -10,7 +10,11 @@ namespace pellam::engine::dictionary {
 class DictionaryBrowsingSingleEntry final
     : public ComObject<DictionaryBrowsingSingleEntry, LookupResultEntryFace> {
  public:
-  explicit DictionaryBrowsingSingleEntry(EntryTexts texts) { texts_ = std::move(texts); }
+  // `plural`: whether the pair's entries hold a second source form.
+  explicit DictionaryBrowsingSingleEntry(EntryTexts texts, bool plural = true) {
+    texts_ = std::move(texts);
+    plural_ = plural;
+  }
 };
 
 }  // namespace pellam::engine::dictionary

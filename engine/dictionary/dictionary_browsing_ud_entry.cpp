@@ -20,8 +20,8 @@ HRESULT Store(std::u16string& field, BSTR value) {
 
 }  // namespace
 
-ComPtr<IDispatch> DictionaryBrowsingUDEntry::Make(EntryTexts texts) {
-  auto made = MakeComObject<DictionaryBrowsingUDEntry>(std::move(texts));
+ComPtr<IDispatch> DictionaryBrowsingUDEntry::Make(EntryTexts texts, bool plural) {
+  auto made = MakeComObject<DictionaryBrowsingUDEntry>(std::move(texts), plural);
   return ComPtr<IDispatch>(static_cast<IDictionaryLookupResultEntry*>(made.Get()));
 }
 
@@ -66,7 +66,7 @@ HRESULT DictionaryBrowsingUDEntry::get_Clone(IDispatch** copy) {
   if (!copy) return E_POINTER;
   *copy = nullptr;
   try {
-    *copy = Make(texts_).Detach();
+    *copy = Make(texts_, plural_).Detach();
   } catch (const std::bad_alloc&) {
     // Out of memory: the caller gets no copy, and the call still succeeds.
   }
@@ -86,17 +86,17 @@ HRESULT DictionaryBrowsingUDEntry::get_SourceInflection(BSTR inflection, BSTR* v
   *value = nullptr;
   const std::u16string_view name = BstrView(inflection);
   if (name == kMatchAnyInflection) {
-    return GiveText(texts_.singular.empty() ? texts_.plural : texts_.singular, value);
+    return GiveText(texts_.singular.empty() && plural_ ? texts_.plural : texts_.singular, value);
   }
   if (name == kSingular) return GiveText(texts_.singular, value);
-  if (name == kPlural) return GiveText(texts_.plural, value);
+  if (name == kPlural && plural_) return GiveText(texts_.plural, value);
   return S_OK;
 }
 
 HRESULT DictionaryBrowsingUDEntry::put_SourceInflection(BSTR inflection, BSTR value) {
   const std::u16string_view name = BstrView(inflection);
   if (name == kSingular) return Store(texts_.singular, value);
-  if (name == kPlural) return Store(texts_.plural, value);
+  if (name == kPlural && plural_) return Store(texts_.plural, value);
   return S_OK;
 }
 

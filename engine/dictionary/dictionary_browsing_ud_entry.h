@@ -14,10 +14,15 @@ class DictionaryBrowsingUDEntry final
     : public ComObject<DictionaryBrowsingUDEntry, LookupResultEntryFace,
                        DispatchImpl<IDictionaryLookupResultEntry_UDEntry>> {
  public:
-  explicit DictionaryBrowsingUDEntry(EntryTexts texts) { texts_ = std::move(texts); }
+  // `plural`: whether the pair's entries hold a second source form; without,
+  // "Plural" is neither answered nor stored.
+  explicit DictionaryBrowsingUDEntry(EntryTexts texts, bool plural = true) {
+    texts_ = std::move(texts);
+    plural_ = plural;
+  }
 
   // A new entry with `texts`, as IDispatch (its read-only face).
-  static ComPtr<IDispatch> Make(EntryTexts texts);
+  static ComPtr<IDispatch> Make(EntryTexts texts, bool plural = true);
 
   // Members both faces share answer alike.
   HRESULT get_SourcePartOfSpeech(BSTR* value) override;

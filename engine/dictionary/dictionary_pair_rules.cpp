@@ -1,5 +1,7 @@
 #include "engine/dictionary/dictionary_pair_rules.h"
 
+#include <algorithm>
+
 #include "engine/dictionary/ud_field_checks.h"
 
 namespace pellam::engine::dictionary {
@@ -15,6 +17,10 @@ long CheckJCtFields(const EntryTexts& texts) {
 }
 
 }  // namespace
+
+bool DictionaryPairRules::HasPlural() const {
+  return std::ranges::find(source_inflection_names, kPlural) != source_inflection_names.end();
+}
 
 const DictionaryPairRules& JCtDictionaryRules() {
   static const DictionaryPairRules rules{

@@ -16,11 +16,11 @@ namespace pellam::engine::dictionary {
 
 namespace {
 
-ComPtr<IDispatch> MakeEntry(const UDWordEntry& word, const std::u16string& dictionary, bool user) {
-  EntryTexts texts{word.headword, word.reading, PosCodeToName(word.pos_code), word.translation,
-                   dictionary};
-  if (user) return DictionaryBrowsingUDEntry::Make(std::move(texts));
-  auto made = MakeComObject<DictionaryBrowsingSingleEntry>(std::move(texts));
+ComPtr<IDispatch> MakeEntry(const UDWordEntry& word, const std::u16string& dictionary, bool user,
+                            bool plural) {
+  EntryTexts texts{word.headword, word.reading, word.pos_names, word.translation, dictionary};
+  if (user) return DictionaryBrowsingUDEntry::Make(std::move(texts), plural);
+  auto made = MakeComObject<DictionaryBrowsingSingleEntry>(std::move(texts), plural);
   return ComPtr<IDispatch>(static_cast<IDictionaryLookupResultEntry*>(made.Get()));
 }
 
@@ -52,11 +52,12 @@ ComPtr<IDispatch> ClonePreferences(IDispatch* preferences) {
 }
 
 LookupRequest::LookupRequest(IDispatch* preferences, IDispatch* callback, std::u16string text,
-                             std::u16string lookup_mode)
+                             std::u16string lookup_mode, bool plural)
     : preferences_(preferences),
       callback_(callback),
       text_(std::move(text)),
-      exact_(lookup_mode == u"ExactMatch") {}
+      exact_(lookup_mode == u"ExactMatch"),
+      plural_(plural) {}
 
 void LookupRequest::Start(std::unique_ptr<LookupRequest> request) {
   try {
@@ -99,7 +100,8 @@ HRESULT LookupRequest::DeliverEntries(IDictionaryBrowsingLookupResultCallback& c
     }
     const bool user = style.IsUserDictionaryName(dictionary);
     for (const UDWordEntry& word : words) {
-      if (callback.LookupResult(MakeEntry(word, dictionary, user).Get()) != S_OK) return S_FALSE;
+      if (callback.LookupResult(MakeEntry(word, dictionary, user, plural_).Get()) != S_OK)
+        return S_FALSE;
     }
   }
   return S_OK;

@@ -25,8 +25,9 @@ ComPtr<IDispatch> ClonePreferences(IDispatch* preferences);
 
 class LookupRequest {
  public:
+  // `plural`: whether the pair's entries hold a second source form.
   LookupRequest(IDispatch* preferences, IDispatch* callback, std::u16string text,
-                std::u16string lookup_mode);
+                std::u16string lookup_mode, bool plural);
 
   // Starts the look-up on a new thread (default stack) and returns; raises
   // E_OUTOFMEMORY when the thread cannot be started (no call is made then).
@@ -44,6 +45,7 @@ class LookupRequest {
   ComPtr<IDispatch> callback_;
   std::u16string text_;
   bool exact_;
+  bool plural_;
 };
 
 }  // namespace pellam::engine::dictionary

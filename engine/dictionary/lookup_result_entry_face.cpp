@@ -25,10 +25,10 @@ HRESULT LookupResultEntryFace::get_SourceInflection(BSTR inflection, VARIANT* te
   std::vector<std::u16string> items;
   if (name == kMatchAnyInflection) {
     if (!texts_.singular.empty()) items.push_back(texts_.singular);
-    if (!texts_.plural.empty()) items.push_back(texts_.plural);
+    if (plural_ && !texts_.plural.empty()) items.push_back(texts_.plural);
   } else if (name == kSingular) {
     items.push_back(texts_.singular);
-  } else if (name == kPlural) {
+  } else if (name == kPlural && plural_) {
     items.push_back(texts_.plural);
   }
   return GiveList(items, texts);

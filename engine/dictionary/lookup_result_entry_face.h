@@ -1,5 +1,6 @@
 // LookupResultEntryFace: the read-only face (IDictionaryLookupResultEntry)
-// that every dictionary entry object shows, over the entry's texts. The
+// that every dictionary entry object shows, over the entry's texts; an entry
+// of a pair without a second source form answers no "Plural". The
 // entry classes derive from it. Texts are not guarded: an entry is used by
 // one client thread at a time.
 #pragma once
@@ -37,6 +38,8 @@ class LookupResultEntryFace : public DispatchImpl<IDictionaryLookupResultEntry> 
   ~LookupResultEntryFace() = default;
 
   EntryTexts texts_;
+  // Whether the pair's entries hold a second source form ("Plural").
+  bool plural_ = true;
 };
 
 }  // namespace pellam::engine::dictionary

@@ -10,6 +10,7 @@ namespace {
 
 constexpr UINT kJapaneseCodePage = 932;
 constexpr UINT kSimplifiedCodePage = 936;
+constexpr UINT kWesternCodePage = 1252;
 constexpr std::size_t kReadingLimit = 60;
 constexpr std::size_t kMaxPosNames = 3;
 
@@ -45,6 +46,13 @@ long CheckChineseField(std::u16string_view text, UINT code_page, std::size_t lim
   if (text.empty()) return simplified ? 177 : 178;
   if (text.size() > limit) return simplified ? 183 : 184;
   if (!FitsCodePage(text, code_page)) return simplified ? 189 : 190;
+  return 0;
+}
+
+long CheckEnglishField(std::u16string_view text, std::size_t limit) {
+  if (text.empty()) return 179;
+  if (text.size() > limit) return 185;
+  if (!FitsCodePage(text, kWesternCodePage)) return 191;
   return 0;
 }
 

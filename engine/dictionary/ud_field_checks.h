@@ -22,6 +22,9 @@ long CheckReadingField(std::u16string_view text);
 // A Chinese text of code page 936 or 950: empty 177 / 178; over `limit`
 // 183 / 184; unfit for the code page 189 / 190.
 long CheckChineseField(std::u16string_view text, UINT code_page, std::size_t limit);
+// An English text of code page 1252: empty 179; over `limit` 185; unfit
+// for the code page 191.
+long CheckEnglishField(std::u16string_view text, std::size_t limit);
 // The first part-of-speech name of `text` (names joined by ";;") that is
 // not in `allowed`, or no name, or more than three: 154.
 long CheckPartOfSpeech(std::u16string_view text, const std::vector<std::u16string_view>& allowed);

@@ -1,8 +1,14 @@
 #include "engine/server/alternate_words_info_object.h"
 
+#include <algorithm>
+#include <array>
+#include <exception>
+
+#include "common/languages/string_utilities.h"
 #include "engine/chain/words/word_alignment_arrays.h"
 #include "engine/server/binding/cxx_engine_lock.h"
 #include "platform/com/com_guard.h"
+#include "platform/com/variant.h"
 #include "platform/text/char_class.h"
 
 namespace pellam::engine {
@@ -115,76 +121,118 @@ HRESULT AlternateWordsInfoObject::FancyGenerateChosenInflection(
     if (!array) return E_POINTER;
   }
   return GuardComCall(E_FAIL, [&] {
-    std::u16string translation(BstrView(*translation_sentence));
-    WordAlignments words = VariantArraysToRanges(arrays);
-    SysFreeString(*translation_sentence);
-    *translation_sentence = nullptr;
-    for (VARIANT* array : arrays) VariantClear(array);
-
-    const auto start = static_cast<uint32_t>(src_word_start);
-    WordAlignment* word = nullptr;
-    for (WordAlignment& candidate : words) {
-      for (const TextRange& range : candidate.source_ranges()) {
-        const auto range_start = static_cast<uint32_t>(range.start);
-        if (range_start <= start && start < range_start + static_cast<uint32_t>(range.length)) {
-          word = &candidate;
-          break;
-        }
-      }
-      if (word) break;
-    }
-    if (!word || word->source_ranges().empty() || word->target_ranges().empty()) {
-      throw HresultException(E_INVALIDARG);
-    }
     At(idx);
-    // The client's word and the record's target range must lie inside their texts.
-    const std::u16string_view source = BstrView(src_sentence);
-    const TextRange old_target = word->target_ranges().front();
-    if (src_word_start < 0 || src_word_end < src_word_start ||
-        static_cast<std::size_t>(src_word_end) > source.size() || old_target.start < 0 ||
-        old_target.length < 0 ||
-        static_cast<std::size_t>(old_target.start) + static_cast<std::size_t>(old_target.length) >
-            translation.size()) {
-      throw HresultException(E_INVALIDARG);
+    // The results are made aside: the client's arguments change only once
+    // all of them are made.
+    std::u16string translation;
+    WordAlignments words;
+    if (EngineLockProfile().retranslate_on_choice) {
+      Retranslate(BstrView(src_sentence), idx, translation, words);
+    } else {
+      translation = BstrView(*translation_sentence);
+      words = VariantArraysToRanges(arrays);
+      Splice(BstrView(src_sentence), src_word_start, src_word_end, idx, translation, words);
     }
-    const Bstr source_word(source.substr(static_cast<std::size_t>(src_word_start),
-                                         static_cast<std::size_t>(src_word_end - src_word_start)));
-    const Bstr old_word(std::u16string_view(translation)
-                            .substr(static_cast<std::size_t>(old_target.start),
-                                    static_cast<std::size_t>(old_target.length)));
-    Bstr new_word;
-    UINT new_src_pos = 0;
-    UINT new_trg_pos = 0;
-    UINT new_word_len = 0;
-    UINT new_dict_id = 0;
-    ThrowIfFailed(SimpleGenerateChosenInflection(
-        source_word.Get(), static_cast<UINT>(word->GetSourcePOS()), old_word.Get(),
-        static_cast<UINT>(word->GetTargetPOS()), static_cast<UINT>(word->GetDictWordLen()), idx,
-        new_word.Receive(), &new_src_pos, &new_trg_pos, &new_word_len, &new_dict_id));
+    std::array<Variant, kWordArrayCount> made_arrays;
+    WordArrayVariants made;
+    for (std::size_t i = 0; i < made.size(); ++i) made[i] = made_arrays[i].get();
+    RangesToVariantArrays(words, made);
+    Bstr made_translation(translation);
 
-    const auto replaced = static_cast<int32_t>(new_word.Length());
-    translation.replace(static_cast<std::size_t>(old_target.start),
-                        static_cast<std::size_t>(old_target.length), new_word.view());
-    word->target_ranges() = {{old_target.start, replaced}};
-    word->SetSourcePOS(static_cast<int32_t>(new_src_pos));
-    word->SetTargetPOS(static_cast<int32_t>(new_trg_pos));
-    word->SetDictWordLen(static_cast<int32_t>(new_word_len));
-    word->SetDictID(static_cast<int32_t>(new_dict_id));
-    if (replaced != old_target.length) {
-      const auto shift = static_cast<uint32_t>(replaced - old_target.length);
-      for (WordAlignment& other : words) {
-        for (TextRange& range : other.target_ranges()) {
-          if (static_cast<uint32_t>(range.start) > static_cast<uint32_t>(old_target.start)) {
-            range.start = static_cast<int32_t>(static_cast<uint32_t>(range.start) + shift);
-          }
-        }
-      }
+    SysFreeString(*translation_sentence);
+    *translation_sentence = made_translation.Detach();
+    for (std::size_t i = 0; i < arrays.size(); ++i) {
+      VariantClear(arrays[i]);
+      *arrays[i] = *made[i];
+      made[i]->vt = VT_EMPTY;  // now the client's
     }
-    *translation_sentence = AllocBstr(translation);
-    if (!*translation_sentence) return E_OUTOFMEMORY;
-    RangesToVariantArrays(words, arrays);
     return S_OK;
   });
+}
+
+void AlternateWordsInfoObject::Splice(std::u16string_view source, INT src_word_start,
+                                      INT src_word_end, INT idx, std::u16string& translation,
+                                      WordAlignments& words) {
+  const auto start = static_cast<uint32_t>(src_word_start);
+  WordAlignment* word = nullptr;
+  for (WordAlignment& candidate : words) {
+    for (const TextRange& range : candidate.source_ranges()) {
+      const auto range_start = static_cast<uint32_t>(range.start);
+      if (range_start <= start && start < range_start + static_cast<uint32_t>(range.length)) {
+        word = &candidate;
+        break;
+      }
+    }
+    if (word) break;
+  }
+  if (!word || word->source_ranges().empty() || word->target_ranges().empty()) {
+    throw HresultException(E_INVALIDARG);
+  }
+  // The client's word and the record's target range must lie inside their texts.
+  const TextRange old_target = word->target_ranges().front();
+  if (src_word_start < 0 || src_word_end < src_word_start ||
+      static_cast<std::size_t>(src_word_end) > source.size() || old_target.start < 0 ||
+      old_target.length < 0 ||
+      static_cast<std::size_t>(old_target.start) + static_cast<std::size_t>(old_target.length) >
+          translation.size()) {
+    throw HresultException(E_INVALIDARG);
+  }
+  const Bstr source_word(source.substr(static_cast<std::size_t>(src_word_start),
+                                       static_cast<std::size_t>(src_word_end - src_word_start)));
+  const Bstr old_word(std::u16string_view(translation)
+                          .substr(static_cast<std::size_t>(old_target.start),
+                                  static_cast<std::size_t>(old_target.length)));
+  Bstr new_word;
+  UINT new_src_pos = 0;
+  UINT new_trg_pos = 0;
+  UINT new_word_len = 0;
+  UINT new_dict_id = 0;
+  ThrowIfFailed(SimpleGenerateChosenInflection(
+      source_word.Get(), static_cast<UINT>(word->GetSourcePOS()), old_word.Get(),
+      static_cast<UINT>(word->GetTargetPOS()), static_cast<UINT>(word->GetDictWordLen()), idx,
+      new_word.Receive(), &new_src_pos, &new_trg_pos, &new_word_len, &new_dict_id));
+
+  const auto replaced = static_cast<int32_t>(new_word.Length());
+  translation.replace(static_cast<std::size_t>(old_target.start),
+                      static_cast<std::size_t>(old_target.length), new_word.view());
+  word->target_ranges() = {{old_target.start, replaced}};
+  word->SetSourcePOS(static_cast<int32_t>(new_src_pos));
+  word->SetTargetPOS(static_cast<int32_t>(new_trg_pos));
+  word->SetDictWordLen(static_cast<int32_t>(new_word_len));
+  word->SetDictID(static_cast<int32_t>(new_dict_id));
+  if (replaced != old_target.length) {
+    const auto shift = static_cast<uint32_t>(replaced - old_target.length);
+    for (WordAlignment& other : words) {
+      for (TextRange& range : other.target_ranges()) {
+        if (static_cast<uint32_t>(range.start) > static_cast<uint32_t>(old_target.start)) {
+          range.start = static_cast<int32_t>(static_cast<uint32_t>(range.start) + shift);
+        }
+      }
+    }
+  }
+}
+
+void AlternateWordsInfoObject::Retranslate(std::u16string_view source, INT idx,
+                                           std::u16string& translation, WordAlignments& words) {
+  // The lock is held from the learning to the translation, so no other use
+  // of the engine comes between them.
+  CxXEngineLock guard(preferences_.Get());
+  guard.LearnChoice(sentence_, static_cast<int32_t>(word_start_), idx);
+  const std::u16string after_leading = TrimLeadingSpace(source);
+  std::u16string middle = TrimTrailingSpace(after_leading);
+  const std::u16string_view leading = source.substr(0, source.size() - after_leading.size());
+  const std::u16string_view trailing = std::u16string_view(after_leading).substr(middle.size());
+  std::replace_if(
+      middle.begin(), middle.end(), [](char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); },
+      u' ');
+  std::u16string translated;
+  if (!middle.empty()) {
+    if (const std::exception_ptr failure =
+            guard.TranslateWithEngine(middle, translated, leading, words)) {
+      std::rethrow_exception(failure);
+    }
+  }
+  translation = std::u16string(leading) + translated + std::u16string(trailing);
 }
 
 HRESULT AlternateWordsInfoObject::CheckWordMatches(BSTR src_word, UINT, BSTR trg_word, UINT, UINT,
@@ -203,6 +251,8 @@ HRESULT AlternateWordsInfoObject::CheckWordMatches(BSTR src_word, UINT, BSTR trg
 }
 
 HRESULT AlternateWordsInfoObject::LearnChoice(INT idx) {
+  // Where applying a choice teaches it, learning alone has nothing to do.
+  if (EngineLockProfile().retranslate_on_choice) return S_OK;
   return GuardComCall(E_FAIL, [&] {
     At(idx);  // an index beyond the alternates would only clear what was learned
     CxXEngineLock guard(preferences_.Get());

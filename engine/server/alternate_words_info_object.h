@@ -2,7 +2,11 @@
 // sentence, as GenerateAlternateWords hands them to a client: read them, put
 // the chosen one into a translated sentence with its word records, compare a
 // word pair with the first alternate, switch alternates on and off, and
-// teach the engine the user's choice for the style that produced them.
+// teach the engine the user's choice for the style that produced them. In a
+// build that re-translates on a choice (profile's retranslate_on_choice),
+// applying an alternate teaches it and translates the sentence again, and
+// learning alone does nothing. Applying builds its results aside: a failure
+// leaves the client's arguments as they were.
 // Fixed after creation except for the enabled flags; members take no lock of
 // the object and call the engine library only under the engine lock. Holds
 // one server lock.
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "common/server/server_lock.h"
+#include "engine/chain/word_alignment.h"
 #include "engine/server/alt_word_info.h"
 #include "engine/server/engine_services.h"
 #include "interfaces/translation_engine.h"
@@ -56,6 +61,16 @@ class AlternateWordsInfoObject final
   HRESULT EnableAlternate(INT idx, LONG enabled) override;
 
  private:
+  // The chosen alternate put into `translation` in place of the word at
+  // `src_word_start` of `source`, its record and the later target ranges
+  // changed to match; raises E_INVALIDARG for a word without a record.
+  void Splice(std::u16string_view source, INT src_word_start, INT src_word_end, INT idx,
+              std::u16string& translation, WordAlignments& words);
+  // The choice taught to the engine and `source` translated again, its
+  // outer white space kept and its control characters made spaces; raises
+  // the translation's failure.
+  void Retranslate(std::u16string_view source, INT idx, std::u16string& translation,
+                   WordAlignments& words);
   // The alternate at `idx`; raises E_INVALIDARG outside the list.
   AltWordInfo_X& At(INT idx);
   template <typename T, typename Read>

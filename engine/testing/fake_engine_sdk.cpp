@@ -3,11 +3,14 @@
 // both sides, comes from dictionary kind 1 + i % 4 and has part of speech i.
 // A sentence holding "!" fails with code 7; one holding "#" gets a record
 // that reaches past both texts. FakeSessionArgument tells what StartSession
-// was given. Built with FAKE_OPEN_RESULT (what OpenEngine
+// was given, FakeTranslationOption what the last SetTranslationOption3 was
+// given; ChineseStr_to_PinyinM2 romanises every unit as "Xian3". Built
+// with FAKE_OPEN_RESULT (what OpenEngine
 // answers) and FAKE_OMIT_EXPORT (leaves GetProfDictPath out).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -15,8 +18,9 @@
 
 namespace {
 
-// What the last StartSession was given.
+// What the last StartSession and SetTranslationOption3 were given.
 std::u16string g_session_arguments[4];
+int32_t g_translation_options[10];
 
 std::map<uint32_t, int>& OpenCounts() {
   static std::map<uint32_t, int> counts;
@@ -82,9 +86,15 @@ EXPORT int32_t GetProfDictPath(uint32_t, char*, int32_t) {
 EXPORT int32_t SetUserLearningDataPath(uint32_t, const char16_t*) {
   return 0;
 }
-EXPORT int32_t SetTranslationOption3(uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                     int32_t, int32_t, int32_t) {
+EXPORT int32_t SetTranslationOption3(uint32_t key, int32_t a, int32_t b, int32_t c, int32_t d,
+                                     int32_t e, int32_t f, int32_t g, int32_t h, int32_t i) {
+  const int32_t options[] = {static_cast<int32_t>(key), a, b, c, d, e, f, g, h, i};
+  std::copy(std::begin(options), std::end(options), g_translation_options);
   return 0;
+}
+// Argument `index` (0 the key) of the last SetTranslationOption3.
+EXPORT int32_t FakeTranslationOption(int32_t index) {
+  return g_translation_options[index];
 }
 EXPORT int32_t TranslateSentence3(uint32_t, const char16_t* sentence, char16_t* output,
                                   int32_t output_size, uint8_t* words, int32_t words_size, int32_t,
@@ -128,6 +138,18 @@ EXPORT int32_t SetUserFirstPriorityTranslation(uint32_t, const char16_t*, const 
   return 0;
 }
 EXPORT int32_t ExtractSentenceWM(uint32_t, const char16_t*, char16_t*, int32_t, int32_t*) {
+  return 0;
+}
+// "Xian3" for each unit of the run, spaced; a run holding U+9519 fails
+// with code 7.
+EXPORT int32_t ChineseStr_to_PinyinM2(uint32_t, const char16_t* text, char16_t* output,
+                                      int32_t output_size, int32_t) {
+  const std::u16string run(text);
+  if (run.find(u'\u9519') != std::u16string::npos) return 7;
+  std::u16string pinyin;
+  for (std::size_t i = 0; i < run.size(); ++i) pinyin += i == 0 ? u"Xian3" : u" Xian3";
+  if (static_cast<int32_t>(pinyin.size()) >= output_size) return 8;
+  std::memcpy(output, pinyin.c_str(), 2 * (pinyin.size() + 1));
   return 0;
 }
 EXPORT int32_t SimpleTransSentM(uint32_t, const char16_t*, char16_t*, int32_t, int32_t) {

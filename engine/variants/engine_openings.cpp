@@ -1,10 +1,9 @@
 #include "engine/variants/engine_openings.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "common/languages/chinese_script.h"
-#include "platform/text/utf.h"
+#include "engine/variants/pinyin_romaniser.h"
 
 namespace pellam::variants {
 namespace {
@@ -12,15 +11,10 @@ namespace {
 using engine::CxXEngineLock;
 using engine::EngineObjects;
 
-// A switch of the style read as a decimal integer: set when not 0.
-bool IsSet(const CxXEngineLock::Style& style, std::u16string_view name) {
-  const std::string value = ToUtf8(style.option(name));
-  return std::strtol(value.c_str(), nullptr, 10) != 0;
-}
-
 void OpenMain(EngineObjects& objects, uint32_t key, const CxXEngineLock::Style& style) {
-  objects.wrapper->OpenEngineWithDictionaries(
-      key, style.technical, style.user, style.option(u"UseLearningFolder"), style.kinds, 0, true);
+  objects.wrapper->OpenEngineWithDictionaries(key, style.technical, style.user,
+                                              style.option(u"UseLearningFolder"), style.kinds,
+                                              style.Formality(), true);
 }
 
 void OpenConverters(EngineObjects& objects, uint32_t key) {
@@ -48,14 +42,31 @@ engine::EngineOpening OpenMainEngineAndDialectConverters() {
       .open =
           [](EngineObjects& objects, uint32_t key, const CxXEngineLock::Style& style) {
             OpenMain(objects, key, style);
-            if (IsSet(style, u"AutoDetectDialect")) OpenConverters(objects, key);
+            if (style.IsSet(u"AutoDetectDialect")) OpenConverters(objects, key);
           },
       .close =
           [](EngineObjects& objects, uint32_t key, const CxXEngineLock::Style& style) {
             objects.wrapper->CloseEngine(key);
-            if (IsSet(style, u"AutoDetectDialect")) CloseConverters(objects, key);
+            if (style.IsSet(u"AutoDetectDialect")) CloseConverters(objects, key);
           },
   };
+}
+
+engine::EngineOpening RomanisePinyin() {
+  engine::EngineOpening opening = OpenMainEngineAndDialectConverters();
+  opening.translate = [](CxXEngineLock& lock, EngineObjects& objects,
+                         std::u16string_view sentence) {
+    const std::u16string simplified = objects.to_simplified->ConvertSentence(
+        lock.key(), lock.ConvertScript(sentence, kTraditionalChinese), true);
+    return RomaniseSentence(simplified, [&](std::u16string_view run) {
+      try {
+        return RomaniseRun(objects.wrapper->ChineseToPinyin(lock.key(), run));
+      } catch (...) {
+        return std::u16string(run.size(), u'?');
+      }
+    });
+  };
+  return opening;
 }
 
 engine::EngineOpening ConvertScripts(uint32_t source_code_page) {
@@ -72,7 +83,7 @@ engine::EngineOpening ConvertScripts(uint32_t source_code_page) {
                                                         ? *objects.to_traditional
                                                         : *objects.to_simplified;
             return converter.ConvertSentence(lock.key(), in_source,
-                                             !IsSet(lock.style(), u"NotReplacePhrase"));
+                                             !lock.style().IsSet(u"NotReplacePhrase"));
           },
   };
 }

@@ -20,6 +20,14 @@ engine::EngineOpening OpenMainEngine();
 // (Traditional-to-Simplified first); closed in the same order.
 engine::EngineOpening OpenMainEngineAndDialectConverters();
 
+// The romanising build's: opened as OpenMainEngineAndDialectConverters
+// opens; a sentence is brought into Simplified script character by
+// character and then by the Traditional-to-Simplified converter (a failing
+// conversion keeps its text), and written as tone-marked pinyin
+// (RomaniseSentence) from the engine's pinyin of each Chinese run; a run
+// the engine fails on becomes one "?" per unit.
+engine::EngineOpening RomanisePinyin();
+
 // The two script converters of a build whose translation is a script
 // conversion: the Traditional-to-Simplified converter, then the
 // Simplified-to-Traditional one, closed in the same order. A sentence is

@@ -1,5 +1,6 @@
 #include "engine/variants/engine_profiles.h"
 
+#include "common/languages/chinese_script.h"
 #include "engine/variants/english_japanese_profiles.h"
 
 namespace pellam::variants {
@@ -84,13 +85,19 @@ constexpr StyleValue kScriptDefaultValues[] = {
     {u"SGML", u"0"},
 };
 
+// The anchor of the walk over a user dictionary of Chinese words.
+constexpr EngineProfile::AnchorWord kChineseAnchor{u"Halvorn", u"", u"ハルヴォーン"};
+
 constexpr std::string_view kProductVersion = "21.0.0.3";
 constexpr std::string_view kBuildDate = "Jun 26 2019";
 
-// The profile of a Chinese to Japanese build.
+// The profile of a Chinese to Japanese build whose sentences are in the
+// script of `sentence_code_page`; its dictionary words are shown in the
+// script of `source_code_page` (0: the engine's own).
 EngineProfile ChineseToJapanese(std::string_view program, std::string_view list_tag,
                                 std::span<const std::u16string_view> dictionaries,
-                                std::span<const StyleValue> values) {
+                                std::span<const StyleValue> values, uint32_t sentence_code_page,
+                                uint32_t source_code_page) {
   return {
       .pair = *FindEnginePair(program),
       .product_version = kProductVersion,
@@ -107,6 +114,11 @@ EngineProfile ChineseToJapanese(std::string_view program, std::string_view list_
       .default_dictionaries = dictionaries,
       .default_values = values,
       .features = kDictionaryAndExampleFeatures,
+      .sentence_source_code_page = sentence_code_page,
+      .retranslate_on_choice = true,
+      .dictionary_source_code_page = source_code_page,
+      .japanese_source_words = false,
+      .enumeration_anchor = kChineseAnchor,
   };
 }
 
@@ -120,6 +132,8 @@ EngineProfile ScriptConversion(std::string_view program) {
       .script_converters = true,
       .binding_options = kScriptOptions,
       .default_values = kScriptDefaultValues,
+      .japanese_source_words = false,
+      .enumeration_anchor = {},
   };
 }
 
@@ -127,13 +141,14 @@ EngineProfile ScriptConversion(std::string_view program) {
 
 const EngineProfile& CtJEngineProfile() {
   static const EngineProfile profile =
-      ChineseToJapanese("P21CtJTranslationEngine", "CtJ", kCtJDictionaries, kCtJDefaultValues);
+      ChineseToJapanese("P21CtJTranslationEngine", "CtJ", kCtJDictionaries, kCtJDefaultValues,
+                        kTraditionalChinese, kTraditionalChinese);
   return profile;
 }
 
 const EngineProfile& CsJEngineProfile() {
-  static const EngineProfile profile =
-      ChineseToJapanese("P21CsJTranslationEngine", "CsJ", kCsJDictionaries, kCsJDefaultValues);
+  static const EngineProfile profile = ChineseToJapanese(
+      "P21CsJTranslationEngine", "CsJ", kCsJDictionaries, kCsJDefaultValues, kSimplifiedChinese, 0);
   return profile;
 }
 
@@ -163,11 +178,16 @@ const EngineProfile& CsEEngineProfile() {
       .build_date = kBuildDate,
       .engine_folder = "SChineseJapanese",
       .engine_library = "SChJpnSDK.dll",
+      .romanising = true,
       .script_converters = true,
       .markup_variant = HtmlMarkupVariant::kWithoutCopyRules,
       .binding_options = kRomanisingOptions,
       .default_values = kCsEDefaultValues,
       .features = kDictionaryFeatures,
+      // Its user dictionaries are never walked: an export of a whole one
+      // holds no entries.
+      .japanese_source_words = false,
+      .enumeration_anchor = {},
   };
   return profile;
 }

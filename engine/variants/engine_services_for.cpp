@@ -28,7 +28,9 @@ EngineServices EngineServicesFor(const EngineProfile& profile, EngineOpening ope
   if (profile.pair.dictionary_interfaces) {
     services.make_alternate_words = AlternateWordsInfoObject::Generate;
   }
-  services.pos_code_to_name = [](UINT code) { return PosCodeToName(static_cast<int32_t>(code)); };
+  services.pos_code_to_name = [&profile](UINT code) {
+    return PosCodeToName(static_cast<int32_t>(code), profile.japanese_source_words);
+  };
   services.make_sgml_document = HalvornSGMLDocument::Create;
   services.build_markup_context = BuildMarkupContext;
   services.find_sentence_ends = [](const SentenceEndRequest& request) {

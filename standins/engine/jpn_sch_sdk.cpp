@@ -4,7 +4,9 @@
 // (English to Japanese) with PELLAM_ENGINE_ENGLISH_SOURCE and "JpnEngSDK"
 // (Japanese to English) with PELLAM_ENGINE_ENGLISH_TARGET:
 // each reads its arguments within their bounds, runs under the library's lock
-// and answers a result code (see sdk_exports.h for the shapes).
+// and answers a result code (see sdk_exports.h for the shapes). The Chinese
+// source library also romanises Chinese text (ChineseStr_to_PinyinM2) by the
+// pinyin table beside its system dictionary.
 #include <mutex>
 #include <optional>
 #include <type_traits>
@@ -15,6 +17,7 @@
 #include "standins/common/sdk_session.h"
 #include "standins/common/sdk_text.h"
 #include "standins/engine/engine_session.h"
+#include "standins/engine/pinyin_table.h"
 #include "standins/engine/result_buffers.h"
 
 #define PELLAM_SDK_EXPORT extern "C" __attribute__((visibility("default")))
@@ -44,6 +47,18 @@ SdkSession<EngineSession> g_session;
 EngineSession& Session() {
   return g_session.Get();
 }
+
+#if defined(PELLAM_ENGINE_CHINESE_SOURCE)
+// The pinyin table of the session's system dictionary folder, read at its
+// first use.
+std::filesystem::path g_pinyin_file;
+std::optional<PinyinTable> g_pinyin;
+
+const PinyinTable& Pinyin() {
+  if (!g_pinyin) g_pinyin = PinyinTable::Load(g_pinyin_file);
+  return *g_pinyin;
+}
+#endif
 
 std::filesystem::path AnsiFolder(const char* folder) {
   std::string_view text = ReadAnsi(folder, kMaxFolderBytes);
@@ -105,12 +120,28 @@ PELLAM_SDK_EXPORT int32_t StartSession(const char16_t* base_folder,
     ReadOptionalText(cooperating_library, kMaxFolderBytes);
     ReadOptionalText(cooperating_folder, kMaxFolderBytes);
     g_session.Start(WideFolder(base_folder), kSourceLanguage, kTargetLanguage);
+#if defined(PELLAM_ENGINE_CHINESE_SOURCE)
+    g_pinyin_file = WideFolder(base_folder) / "pinyin.txt";
+    g_pinyin.reset();
+#endif
   });
 }
 
 PELLAM_SDK_EXPORT int32_t EndSession() {
   return GuardedCall(g_lock, [] { g_session.End(); });
 }
+
+#if defined(PELLAM_ENGINE_CHINESE_SOURCE)
+PELLAM_SDK_EXPORT int32_t ChineseStr_to_PinyinM2(uint32_t key, const char16_t* text,
+                                                 char16_t* output, int32_t output_size, int32_t) {
+  return GuardedCall(g_lock, [&] {
+    ClearText(output, output_size);
+    Session().CheckKey(key);
+    const std::u16string_view run = ReadText(text, EngineSession::kMaxSentenceUnits);
+    WriteText(Pinyin().Romanise(run), output, output_size);
+  });
+}
+#endif
 
 PELLAM_SDK_EXPORT int32_t OpenEngine(uint32_t key) {
   return GuardedCall(g_lock, [&] { return Session().OpenEngine(key) ? kOk : kAlreadyOpen; });

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -188,14 +190,16 @@ ExampleSearch& Examples() {
   return *search;
 }
 
-// The user's example sentence for `sentence` when the search scores it at
-// the threshold or above; a failing search counts as no match.
-std::optional<std::u16string> FindExample(std::u16string_view sentence) {
+// The user's example sentence for `sentence` (with a translation as a hint,
+// or none) when the search scores it at the threshold or above; a failing
+// search counts as no match.
+std::optional<std::u16string> FindExample(std::u16string_view sentence,
+                                          std::u16string_view hint = {}) {
   try {
     ExampleSearch& examples = Examples();
     const std::shared_ptr<UserTMA> tma = examples.Get();
     std::u16string found;
-    if (tma && tma->Search(examples.language_pair, sentence, u"", found) >= kExampleThreshold &&
+    if (tma && tma->Search(examples.language_pair, sentence, hint, found) >= kExampleThreshold &&
         !found.empty()) {
       return found;
     }
@@ -233,6 +237,18 @@ std::u16string_view CxXEngineLock::Style::option(std::u16string_view name) const
     if (option_name == name) return value;
   }
   return {};
+}
+
+bool CxXEngineLock::Style::IsSet(std::u16string_view name) const {
+  const std::string value = ToUtf8(option(name));
+  return std::strtol(value.c_str(), nullptr, 10) != 0;
+}
+
+int32_t CxXEngineLock::Style::Formality() const {
+  const std::u16string_view value = option(u"OutputFormality");
+  if (value == u"Informal") return 1;
+  if (value == u"Polite") return 2;
+  return 0;
 }
 
 CxXEngineLock::Style CxXEngineLock::ReadStyle(IDispatch* preferences) {
@@ -345,6 +361,11 @@ CxXEngineWrapper& CxXEngineLock::wrapper() {
   return *wrapper;
 }
 
+std::u16string CxXEngineLock::InEngineScript(std::u16string text) {
+  if (EngineLockProfile().dictionary_source_code_page == 0) return text;
+  return ConvertScript(text, kSimplifiedChinese);
+}
+
 std::u16string CxXEngineLock::InOutputScript(std::u16string text) {
   const uint32_t code_page = EngineLockProfile().output_code_page;
   return code_page == 0 ? text : ConvertScript(text, code_page);
@@ -359,12 +380,76 @@ std::exception_ptr CxXEngineLock::TranslateOneSentence(IDispatch* preferences,
     translation = sentence;
     return nullptr;
   }
+  if (EngineLockProfile().sentence_source_code_page != 0) {
+    return TranslateChineseSentence(preferences, sentence, translation, prefix, words);
+  }
   if (std::optional<std::u16string> example = FindExample(sentence)) {
     translation = std::move(*example);
     return nullptr;
   }
   CxXEngineLock guard(preferences);
   return guard.TranslateWithEngine(sentence, translation, prefix, words);
+}
+
+CxXEngineLock::ChineseSentence CxXEngineLock::PrepareChineseSentence(std::u16string_view sentence) {
+  EngineObjects& objects = State().objects;
+  const bool traditional = EngineLockProfile().sentence_source_code_page == kTraditionalChinese;
+  if (style_.IsSet(u"AutoDetectDialect")) {
+    // Whatever the dialect, the engine gets Simplified text; the Traditional
+    // build searches its examples in Traditional.
+    if (traditional) {
+      std::u16string simplified = ConvertScript(sentence, kSimplifiedChinese);
+      std::u16string searched = objects.to_traditional->ConvertSentence(key_, simplified, true);
+      return {false, std::move(searched), std::move(simplified)};
+    }
+    std::u16string simplified = objects.to_simplified->ConvertSentence(
+        key_, ConvertScript(sentence, kTraditionalChinese), true);
+    return {false, simplified, simplified};
+  }
+  // Kana is the only answer of the script detection that counts here.
+  if (DetectChineseScript(sentence) == kJapanese) return {true, {}, {}};
+  return {false, std::u16string(sentence),
+          traditional ? ConvertScript(sentence, kSimplifiedChinese) : std::u16string(sentence)};
+}
+
+std::exception_ptr CxXEngineLock::TranslateChineseSentence(IDispatch* preferences,
+                                                           std::u16string_view sentence,
+                                                           std::u16string& translation,
+                                                           std::u16string_view prefix,
+                                                           WordAlignments& words) {
+  ChineseSentence prepared;
+  {
+    CxXEngineLock guard(preferences);
+    prepared = guard.PrepareChineseSentence(sentence);
+  }
+  if (prepared.copied) {
+    translation = sentence;
+    return nullptr;
+  }
+  if (std::optional<std::u16string> example = FindExample(prepared.searched)) {
+    translation = std::move(*example);
+    return nullptr;
+  }
+  std::u16string engine_translation;
+  WordAlignments engine_words;
+  std::exception_ptr failure;
+  {
+    CxXEngineLock guard(preferences);
+    failure = guard.wrapper().TranslateWithWordData(guard.key_, prepared.translated,
+                                                    engine_translation, prefix, engine_words);
+  }
+  if (!failure && !engine_translation.empty()) {
+    if (std::optional<std::u16string> example =
+            FindExample(prepared.translated, engine_translation)) {
+      translation = std::move(*example);
+      return nullptr;
+    }
+  }
+  // The words belong to the engine's translation, and come whenever it is
+  // the one used.
+  translation = std::move(engine_translation);
+  std::move(engine_words.begin(), engine_words.end(), std::back_inserter(words));
+  return failure;
 }
 
 std::exception_ptr CxXEngineLock::TranslateWithEngine(std::u16string_view sentence,
@@ -379,6 +464,14 @@ std::exception_ptr CxXEngineLock::TranslateWithEngine(std::u16string_view senten
   if (state.opening.translate) {
     translation = state.opening.translate(*this, state.objects, sentence);
     return nullptr;
+  }
+  if (EngineLockProfile().sentence_source_code_page != 0) {
+    const ChineseSentence prepared = PrepareChineseSentence(sentence);
+    if (prepared.copied) {
+      translation = sentence;
+      return nullptr;
+    }
+    return wrapper().TranslateWithWordData(key_, prepared.translated, translation, prefix, words);
   }
   std::u16string raw;
   std::exception_ptr failure = wrapper().TranslateWithWordData(key_, sentence, raw, prefix, words);
@@ -395,7 +488,7 @@ std::vector<AltWordInfo_X> CxXEngineLock::GetAlternateWords(std::u16string_view 
   if (start > sentence.size() || end < start) return alternates;
   const std::u16string word(sentence.substr(start, end - start));
   int32_t removed = 0;
-  const std::u16string core = CleanSentence(sentence, removed);
+  const std::u16string core = InEngineScript(CleanSentence(sentence, removed));
   for (const AlternateTranslation& alternate :
        wrapper().GetAlternateWords(key_, core, static_cast<int32_t>(start) - removed)) {
     AltWordInfo_X info;
@@ -411,15 +504,16 @@ std::vector<AltWordInfo_X> CxXEngineLock::GetAlternateWords(std::u16string_view 
 
 void CxXEngineLock::LearnChoice(std::u16string_view sentence, int32_t position, int32_t choice) {
   int32_t removed = 0;
-  const std::u16string core = CleanSentence(sentence, removed);
+  const std::u16string core = InEngineScript(CleanSentence(sentence, removed));
   wrapper().LearnChoice(key_, core, position - removed, choice);
 }
 
 std::vector<UDWordEntry> CxXEngineLock::LookupDictionary(std::u16string_view word, bool exact) {
   if (style_.first_selector == 0) return {};
-  std::vector<UDWordEntry> entries =
-      wrapper().LookupDictionary(key_, word, style_.first_selector, exact);
-  for (UDWordEntry& entry : entries) entry.translation = InOutputScript(entry.translation);
+  CxXEngineWrapper& engine = wrapper();
+  std::vector<UDWordEntry> entries = engine.LookupDictionary(
+      key_, InEngineScript(std::u16string(word)), style_.first_selector, exact);
+  for (UDWordEntry& entry : entries) ToShownScripts(entry);
   return entries;
 }
 
@@ -427,21 +521,37 @@ std::vector<UDWordEntry> CxXEngineLock::GetEntryDetails() {
   CxXEngineWrapper& engine = wrapper();
   if (!style_.first_is_user) return {};
   std::vector<UDWordEntry> entries = engine.WalkUserDictionary(key_);
-  for (UDWordEntry& entry : entries) entry.translation = InOutputScript(entry.translation);
+  for (UDWordEntry& entry : entries) ToShownScripts(entry);
   return entries;
 }
 
 bool CxXEngineLock::AddWord(const UDWordEntry& entry) {
-  // The engine's own words are Simplified Chinese; output in another script
-  // comes back into it.
-  if (EngineLockProfile().output_code_page == 0) return wrapper().AddWord(key_, entry);
-  UDWordEntry simplified = entry;
-  simplified.translation = ConvertScript(entry.translation, kSimplifiedChinese);
-  return wrapper().AddWord(key_, simplified);
+  return wrapper().AddWord(key_, ToEngineScripts(entry));
 }
 
 bool CxXEngineLock::DeleteWord(const UDWordEntry& entry) {
-  return wrapper().DeleteWord(key_, entry);
+  return wrapper().DeleteWord(key_, ToEngineScripts(entry));
+}
+
+void CxXEngineLock::ToShownScripts(UDWordEntry& entry) {
+  const uint32_t source = EngineLockProfile().dictionary_source_code_page;
+  if (source != 0) {
+    entry.headword = ConvertScript(entry.headword, source);
+    entry.reading = ConvertScript(entry.reading, source);
+  }
+  entry.translation = InOutputScript(std::move(entry.translation));
+}
+
+UDWordEntry CxXEngineLock::ToEngineScripts(const UDWordEntry& entry) {
+  // The engine's own Chinese is Simplified; text shown in another script
+  // goes back into it.
+  UDWordEntry kept = entry;
+  kept.headword = InEngineScript(entry.headword);
+  kept.reading = InEngineScript(entry.reading);
+  if (EngineLockProfile().output_code_page != 0) {
+    kept.translation = ConvertScript(entry.translation, kSimplifiedChinese);
+  }
+  return kept;
 }
 
 void CxXEngineLock::DeleteDataFolderFiles(std::u16string_view reference) {
@@ -487,13 +597,34 @@ std::u16string CxXEngineLock::ConvertScript(std::u16string_view text, uint32_t t
   return result;
 }
 
+UINT CxXEngineLock::DetectChineseScript(std::u16string_view text) {
+  if (const UINT script = ClassifyChineseScript(text); script != 0) return script;
+  EngineObjects& objects = State().objects;
+  if (!objects.to_traditional || !objects.to_simplified) return 0;
+  // Out into the other script and back again.
+  const auto survives = [&](UINT script) {
+    CxXConverterEngine& out =
+        script == kSimplifiedChinese ? *objects.to_traditional : *objects.to_simplified;
+    CxXConverterEngine& back =
+        script == kSimplifiedChinese ? *objects.to_simplified : *objects.to_traditional;
+    return back.ConvertSentence(key_, out.ConvertSentence(key_, text, true), true) == text;
+  };
+  const UINT own = EngineLockProfile().sentence_source_code_page == kTraditionalChinese
+                       ? kTraditionalChinese
+                       : kSimplifiedChinese;
+  const UINT other = own == kTraditionalChinese ? kSimplifiedChinese : kTraditionalChinese;
+  if (survives(own)) return own;
+  if (survives(other)) return other;
+  return 0;
+}
+
 EngineOpening OpenMainEngineAndConverters() {
   return {
       .open =
           [](EngineObjects& objects, uint32_t key, const CxXEngineLock::Style& style) {
             objects.wrapper->OpenEngineWithDictionaries(key, style.technical, style.user,
                                                         style.option(u"UseLearningFolder"),
-                                                        style.kinds, 0, true);
+                                                        style.kinds, style.Formality(), true);
             objects.to_simplified->OpenEngine(key);
             objects.to_traditional->OpenEngine(key);
           },

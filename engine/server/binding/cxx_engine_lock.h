@@ -56,6 +56,11 @@ class CxXEngineLock {
 
     // The value of option `name`; empty when the build does not read it.
     std::u16string_view option(std::u16string_view name) const;
+    // Whether option `name`, read as a decimal integer, is not 0.
+    bool IsSet(std::u16string_view name) const;
+    // The engine's politeness code of "OutputFormality": "Informal" 1,
+    // "Polite" 2 (exact case), anything else 0.
+    int32_t Formality() const;
   };
 
   // Keeps the engine instance of a preferences object open between its
@@ -86,9 +91,13 @@ class CxXEngineLock {
   // sentence or one over 600 units passes through; else the user's example
   // sentence when the search scores it 90 or more (taken as found: no script
   // conversion, no word records); else the engine's, under a guard of
-  // `preferences` (TranslateWithEngine). The search runs outside the engine
-  // lock, so call this while the thread holds no guard. Raises what a
-  // guard's construction raises.
+  // `preferences` (TranslateWithEngine). A Chinese to Japanese build
+  // (profile's sentence_source_code_page) first brings the sentence into
+  // the engine's script, and asks the example sentences again with the
+  // engine's translation as a hint, taking an example scored 90 or more
+  // instead; the word records come with the engine's translation only. The
+  // searches run outside the engine lock, so call this while the thread
+  // holds no guard. Raises what a guard's construction raises.
   [[nodiscard]] static std::exception_ptr TranslateOneSentence(IDispatch* preferences,
                                                                std::u16string_view sentence,
                                                                std::u16string& translation,
@@ -96,9 +105,11 @@ class CxXEngineLock {
                                                                WordAlignments& words);
   // The engine's translation of one sentence under this guard, without the
   // example sentences, with its word records (positions shifted by the
-  // prefix's length) appended to `words`. An empty sentence or one over 600
-  // units passes through. A sentence that fails passes through
-  // script-converted, and the failure is returned for the caller to report.
+  // prefix's length) appended to `words`; a Chinese to Japanese build first
+  // brings it into the engine's script as TranslateOneSentence does. An
+  // empty sentence or one over 600 units passes through. A sentence that
+  // fails passes through script-converted, and the failure is returned for
+  // the caller to report.
   [[nodiscard]] std::exception_ptr TranslateWithEngine(std::u16string_view sentence,
                                                        std::u16string& translation,
                                                        std::u16string_view prefix,
@@ -120,16 +131,44 @@ class CxXEngineLock {
   // The text in the script of `target` (950 Traditional, 936 Simplified);
   // texts holding kana are left alone.
   std::u16string ConvertScript(std::u16string_view text, uint32_t target);
+  // The script of a Chinese text: 932 when it holds kana, else 936 or 950
+  // when only one Chinese code page holds it, else the first script whose
+  // round trip through the converters (out into the other script and back)
+  // gives the text again, the build's own sentence script tried first; 0
+  // when neither does.
+  UINT DetectChineseScript(std::u16string_view text);
 
   // Reads what a guard applies of `preferences` (empty for null), with the
   // options of the configured build.
   static Style ReadStyle(IDispatch* preferences);
 
  private:
+  // What a Chinese to Japanese build asks the example sentences and gives
+  // the engine for a sentence; a sentence that holds kana is copied.
+  struct ChineseSentence {
+    bool copied = false;
+    std::u16string searched;
+    std::u16string translated;
+  };
+  ChineseSentence PrepareChineseSentence(std::u16string_view sentence);
+  static std::exception_ptr TranslateChineseSentence(IDispatch* preferences,
+                                                     std::u16string_view sentence,
+                                                     std::u16string& translation,
+                                                     std::u16string_view prefix,
+                                                     WordAlignments& words);
+
   // The main engine; raises E_NOTIMPL in a build without one.
   CxXEngineWrapper& wrapper();
   // `text` of the main engine in the build's output script.
   std::u16string InOutputScript(std::u16string text);
+  // Source text in the engine's script: Chinese shown in another script
+  // (profile's dictionary_source_code_page) made Simplified.
+  std::u16string InEngineScript(std::u16string text);
+  // A dictionary word of the engine in the scripts the build shows, and
+  // back in the engine's (profile's dictionary_source_code_page and
+  // output_code_page).
+  void ToShownScripts(UDWordEntry& entry);
+  UDWordEntry ToEngineScripts(const UDWordEntry& entry);
   // Gives the innermost remaining guard its style back.
   static void RestoreOuterStyle();
 

@@ -23,12 +23,13 @@ struct CxXEngineWrapper::RawTranslation {
 namespace {
 
 constexpr int32_t kOutputUnits = 4096;
+constexpr int32_t kPinyinUnits = 6000;
 constexpr int32_t kUserKind = 3;
 constexpr std::size_t kMaxWordPosNames = 12;
-constexpr std::u16string_view kMarkerReading = u"ハルヴォーン";
 constexpr std::u16string_view kNamesSeparator = u";;";
 
-// Words starting with kana, an ASCII digit or letter are looked up by reading.
+// Japanese words starting with kana, an ASCII digit or letter are looked up
+// by reading.
 bool LooksUpByReading(std::u16string_view word) {
   if (word.empty()) return false;
   const char16_t c = word.front();
@@ -41,8 +42,8 @@ struct LookupKeys {
   std::u16string reading;
 };
 
-LookupKeys KeysForWord(std::u16string_view word) {
-  if (LooksUpByReading(word)) return {u"", std::u16string(word)};
+LookupKeys KeysForWord(std::u16string_view word, bool japanese_words) {
+  if (japanese_words && LooksUpByReading(word)) return {u"", std::u16string(word)};
   return {std::u16string(word), u""};
 }
 
@@ -52,10 +53,10 @@ CxXEngineWrapper::LookupBuffer NewLookupBuffer() {
 
 // A user-dictionary word made from a looked-up entry: the translations of
 // each named part of speech joined by ";", the groups by ";;".
-UDWordEntry EntryFromLookup(const LookupEntry& entry) {
+UDWordEntry EntryFromLookup(const LookupEntry& entry, bool japanese_words) {
   UDWordEntry word{entry.headword, entry.reading, 0, u"", u""};
   for (const LookupSubEntry& sub : entry.sub_entries) {
-    const std::u16string name = PosCodeToName(sub.pos_code);
+    const std::u16string name = PosCodeToName(sub.pos_code, japanese_words);
     if (name == u"Unknown") continue;
     if (!word.pos_names.empty()) {
       word.pos_names += kNamesSeparator;
@@ -126,10 +127,16 @@ void CxXEngineWrapper::LoadEngineDll() {
        {"RemoveProfDictPathM", "GetProfDictPath", "ExtractSentenceWM", "SimpleTransSentM"}) {
     RequireExport<void*>(lib, unused);
   }
+  if (profile_.romanising) {
+    chinese_to_pinyin_ =
+        RequireExport<library::ChineseStrToPinyinM2>(lib, "ChineseStr_to_PinyinM2");
+  }
 
   const std::u16string base = (engine_folder_ / "DCT").u16string();
   std::u16string technical;
+  // A romanising session gets the basic dictionary only.
   for (const char* folder : {"Chemical", "Computer", "Finance", "Mechanic", "Medical"}) {
+    if (profile_.romanising) break;
     if (!technical.empty()) technical += u';';
     technical += (engine_folder_ / folder).u16string();
   }
@@ -164,6 +171,11 @@ void CxXEngineWrapper::OpenEngineWithDictionaries(uint32_t key,
   if (opened != 0 && opened != 3) throw EngineError(opened, 673);
   const std::string base = WideToAnsiString((engine_folder_ / "DCT").u16string());
   CheckEngineResult(set_basic_dict_path_(key, base.c_str()), 680);
+  // A romanising instance is given no other dictionary and no learning data.
+  if (profile_.romanising) {
+    set_translation_option_(key, 1, 0, 0, 0, 0, 0, option, 0, flag ? 1 : 0);
+    return;
+  }
   for (const std::u16string& reference : technical) {
     for (const std::string& folder : TechnicalDictionaryFolders(reference)) {
       CheckEngineResult(set_prof_dict_path_(key, folder.c_str(), -1), 691);
@@ -260,7 +272,9 @@ const EngineWordRecord* CxXEngineWrapper::RecordAt(const RawTranslation& raw,
 std::optional<CxXEngineWrapper::LookupBuffer> CxXEngineWrapper::LookupForRecord(
     uint32_t key, const EngineWordRecord& record) {
   LookupKeys keys{record.headword, record.reading};
-  if (keys.headword.empty() && keys.reading.empty()) keys = KeysForWord(record.source_text);
+  if (keys.headword.empty() && keys.reading.empty()) {
+    keys = KeysForWord(record.source_text, profile_.japanese_source_words);
+  }
   LookupBuffer buffer = NewLookupBuffer();
   if (lookup_dictionary_(key, keys.headword.c_str(), keys.reading.c_str(), 4, 0, 1, buffer.data(),
                          0, 0) != 0) {
@@ -339,10 +353,19 @@ void CxXEngineWrapper::LearnChoice(uint32_t key, std::u16string_view sentence, i
   }
 }
 
+std::u16string CxXEngineWrapper::ChineseToPinyin(uint32_t key, std::u16string_view run) {
+  if (chinese_to_pinyin_ == nullptr) throw HresultException(E_NOTIMPL);
+  const std::u16string input(run);
+  output_.assign(kPinyinUnits, u'\0');
+  CheckEngineResult(chinese_to_pinyin_(key, input.c_str(), output_.data(), kPinyinUnits, 1), 0);
+  output_.back() = u'\0';
+  return std::u16string(output_.data());
+}
+
 std::vector<UDWordEntry> CxXEngineWrapper::LookupDictionary(uint32_t key, std::u16string_view word,
                                                             int32_t selector, bool exact) {
   std::vector<UDWordEntry> found;
-  const LookupKeys keys = KeysForWord(word);
+  const LookupKeys keys = KeysForWord(word, profile_.japanese_source_words);
   LookupBuffer buffer = NewLookupBuffer();
   if (lookup_dictionary_(key, keys.headword.c_str(), keys.reading.c_str(), selector, 0,
                          exact ? 1 : 0, buffer.data(), 1, 0) != 0) {
@@ -351,7 +374,8 @@ std::vector<UDWordEntry> CxXEngineWrapper::LookupDictionary(uint32_t key, std::u
   for (const LookupEntry& entry : ReadLookupResult(buffer)) {
     for (const LookupSubEntry& sub : entry.sub_entries) {
       for (const std::u16string& translation : sub.translations) {
-        found.push_back({entry.headword, entry.reading, sub.pos_code, translation, u""});
+        found.push_back({entry.headword, entry.reading, sub.pos_code, translation,
+                         PosCodeToName(sub.pos_code, profile_.japanese_source_words)});
       }
     }
   }
@@ -359,17 +383,23 @@ std::vector<UDWordEntry> CxXEngineWrapper::LookupDictionary(uint32_t key, std::u
 }
 
 void CxXEngineWrapper::AddMarkerWord(uint32_t key) {
-  AddWord(key, {u"", std::u16string(kMarkerReading), 1, u"Halvorn", u"Noun"});
+  const EngineProfile::AnchorWord& anchor = profile_.enumeration_anchor;
+  AddWord(key, {std::u16string(anchor.headword), std::u16string(anchor.reading), 1,
+                std::u16string(anchor.translation), u"Noun"});
 }
 
 void CxXEngineWrapper::DeleteMarkerWord(uint32_t key) {
-  DeleteWord(key, {u"", std::u16string(kMarkerReading), 1, u"", u""});
+  const EngineProfile::AnchorWord& anchor = profile_.enumeration_anchor;
+  DeleteWord(key, {std::u16string(anchor.headword), std::u16string(anchor.reading), 1, u"", u""});
 }
 
 bool CxXEngineWrapper::FindMarkerWord(uint32_t key, LookupBuffer& buffer) {
   buffer.assign(kLookupBufferSize, 0);
-  const std::u16string reading(kMarkerReading);
-  return lookup_dictionary_(key, u"", reading.c_str(), kUserKind, 0, 1, buffer.data(), 1, 0) == 0;
+  const EngineProfile::AnchorWord& anchor = profile_.enumeration_anchor;
+  const std::u16string headword(anchor.headword);
+  const std::u16string reading(anchor.reading);
+  return lookup_dictionary_(key, headword.c_str(), reading.c_str(), kUserKind, 0, 1, buffer.data(),
+                            1, 0) == 0;
 }
 
 int32_t CxXEngineWrapper::GetPrevNextWordData(uint32_t key, const LookupBuffer& current,
@@ -380,6 +410,8 @@ int32_t CxXEngineWrapper::GetPrevNextWordData(uint32_t key, const LookupBuffer& 
 
 std::vector<UDWordEntry> CxXEngineWrapper::WalkUserDictionary(uint32_t key) {
   std::vector<UDWordEntry> words;
+  const EngineProfile::AnchorWord& anchor = profile_.enumeration_anchor;
+  if (anchor.headword.empty() && anchor.reading.empty()) return words;
   // The walk starts at the marker word; one added for the walk is deleted
   // after it, so the dictionary is left as it was.
   LookupBuffer marker;
@@ -403,7 +435,7 @@ std::vector<UDWordEntry> CxXEngineWrapper::WalkUserDictionary(uint32_t key) {
         const std::vector<LookupEntry> entries = ReadLookupResult(next);
         // A step that returns no entry cannot be walked from.
         if (entries.empty()) break;
-        words.push_back(EntryFromLookup(entries.front()));
+        words.push_back(EntryFromLookup(entries.front(), profile_.japanese_source_words));
         current.swap(next);
       }
     }

@@ -75,7 +75,12 @@ class CxXEngineWrapper {
   std::vector<AlternateTranslation> GetAlternateWords(uint32_t key, std::u16string_view sentence,
                                                       int32_t position);
   void LearnChoice(uint32_t key, std::u16string_view sentence, int32_t position, int32_t choice);
+  // The library's pinyin of a run of Chinese text (syllables with tone
+  // digits); raises EngineError when it fails, E_NOTIMPL in a build that
+  // does not romanise.
+  std::u16string ChineseToPinyin(uint32_t key, std::u16string_view run);
 
+  // One entry per translation, with its part of speech's name.
   std::vector<UDWordEntry> LookupDictionary(uint32_t key, std::u16string_view word,
                                             int32_t selector, bool exact);
   void AddMarkerWord(uint32_t key);
@@ -83,9 +88,10 @@ class CxXEngineWrapper {
   bool FindMarkerWord(uint32_t key, LookupBuffer& buffer);
   int32_t GetPrevNextWordData(uint32_t key, const LookupBuffer& current, int32_t direction,
                               LookupBuffer& next);
-  // Every user-dictionary word before and after the marker word, made from
-  // the first entry of each step (part-of-speech names filled in). A marker
-  // word the walk adds is deleted again before it returns.
+  // Every user-dictionary word before and after the marker word (the
+  // profile's enumeration anchor), made from the first entry of each step
+  // (part-of-speech names filled in); none when the profile has no anchor.
+  // A marker word the walk adds is deleted again before it returns.
   std::vector<UDWordEntry> WalkUserDictionary(uint32_t key);
   bool AddWord(uint32_t key, const UDWordEntry& entry);
   bool DeleteWord(uint32_t key, const UDWordEntry& entry);
@@ -134,6 +140,7 @@ class CxXEngineWrapper {
   library::AddWordM add_word_ = nullptr;
   library::DeleteWordM delete_word_ = nullptr;
   library::SetUserFirstPriorityTranslation set_first_priority_ = nullptr;
+  library::ChineseStrToPinyinM2 chinese_to_pinyin_ = nullptr;
 
   // Translate's buffers, kept between sentences: a record's four strings
   // and the word and output areas cost more to make for each sentence than

@@ -40,6 +40,8 @@ using SetUserFirstPriorityTranslation = int32_t (*)(uint32_t key, const char16_t
                                                     const char16_t* chosen);
 using SimpleTransSentM = int32_t (*)(uint32_t key, const char16_t* text, char16_t* output,
                                      int32_t output_size, int32_t);
+using ChineseStrToPinyinM2 = int32_t (*)(uint32_t key, const char16_t* text, char16_t* output,
+                                         int32_t output_size, int32_t flag);
 using LoadCooperateEngine = int32_t (*)(const char16_t* library, const char16_t* folder);
 }
 

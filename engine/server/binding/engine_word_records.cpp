@@ -152,14 +152,17 @@ std::vector<LookupEntry> ReadLookupResult(std::span<const uint8_t> buffer) {
 
 namespace {
 
+constexpr int32_t kNominalAdjective = 25;
 constexpr std::pair<int32_t, std::u16string_view> kPosNames[] = {
     {1, u"Noun"}, {2, u"Adjective"}, {3, u"Verb"}, {4, u"Adverb"}, {25, u"Nominal Adjective"}};
 
 }  // namespace
 
-std::u16string PosCodeToName(int32_t code) {
+std::u16string PosCodeToName(int32_t code, bool japanese_words) {
   for (const auto& [known, name] : kPosNames) {
-    if (known == code) return std::u16string(name);
+    if (known == code && (japanese_words || code != kNominalAdjective)) {
+      return std::u16string(name);
+    }
   }
   return u"Unknown";
 }

@@ -65,9 +65,10 @@ struct LookupEntry {
 // of at most 8 translations).
 std::vector<LookupEntry> ReadLookupResult(std::span<const uint8_t> buffer);
 
-// "Noun" 1, "Adjective" 2, "Verb" 3, "Adverb" 4, "Nominal Adjective" 25;
-// other codes are "Unknown", other names 0.
-std::u16string PosCodeToName(int32_t code);
+// "Noun" 1, "Adjective" 2, "Verb" 3, "Adverb" 4, "Nominal Adjective" 25
+// (only for Japanese words; Chinese ones know no code 25); other codes are
+// "Unknown", other names 0.
+std::u16string PosCodeToName(int32_t code, bool japanese_words = true);
 int32_t PosNameToCode(std::u16string_view name);
 
 }  // namespace pellam::engine

@@ -117,7 +117,7 @@ TEST(AlternateWordsInfoObjectTest, ChosenInflectionReplacesTheWordAndMovesLaterR
   EXPECT_EQ(back[1].GetTargetPOS(), 2);
 }
 
-TEST(AlternateWordsInfoObjectTest, ChosenInflectionRefusesBadWordsAndLeavesArgumentsEmpty) {
+TEST(AlternateWordsInfoObjectTest, ChosenInflectionRefusesBadWordsAndLeavesArgumentsUntouched) {
   const WordAlignments words{WordAlignment({{0, 1}}, {{0, 2}}, WordAttributes{0, 1, 1, 1}),
                              WordAlignment({{1, 1}}, {{2, 9}}, WordAttributes{0, 1, 1, 1})};
   const auto object = Made({{u"A", u"q"}});
@@ -138,8 +138,10 @@ TEST(AlternateWordsInfoObjectTest, ChosenInflectionRefusesBadWordsAndLeavesArgum
     RangesToVariantArrays(words, a.all());
     Bstr translation(u"xxyy");
     EXPECT_EQ(Fancy(*object, u"AB", c.start, c.end, c.idx, translation, a), E_INVALIDARG);
-    EXPECT_TRUE(translation.IsNull());
-    for (const VARIANT& v : a.values) EXPECT_EQ(v.vt, VT_EMPTY);
+    EXPECT_EQ(translation.view(), u"xxyy");
+    const WordAlignments kept = VariantArraysToRanges(a.all());
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[1].target_ranges()[0], (TextRange{2, 9}));
   }
 }
 

@@ -5,14 +5,17 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "common/paths/user_data_paths.h"
 #include "common/server/engine_profile.h"
 #include "engine/server/binding/user_tma.h"
 #include "engine/server/tests/engine_binding_fixture.h"
 #include "platform/com/class_factory.h"
+#include "platform/fs/library.h"
 #include "platform/registry/reg_key.h"
 #include "platform/text/utf.h"
 
@@ -52,12 +55,26 @@ class Gate {
   bool released_ = false;
 };
 
-// What the search server of these tests answers.
+// One answer of the search server, and what it was asked.
+struct SearchAnswer {
+  LONG score = -1;
+  std::u16string translation;
+};
+struct SearchQuestion {
+  std::u16string sentence;
+  std::u16string hint;
+  bool operator==(const SearchQuestion&) const = default;
+};
+
+// What the search server of these tests answers: the queued answers in
+// order, then `translation` and `score`.
 struct SearchScript {
   LONG open_result = 1;
   HRESULT search_result = S_OK;
   std::u16string translation;
   LONG score = -1;
+  std::vector<SearchAnswer> answers;
+  std::vector<SearchQuestion> asked;
   int searches = 0;
   Gate* gate = nullptr;  // searches wait at it when set
 };
@@ -70,13 +87,19 @@ class FakeSearch final : public ComObject<FakeSearch, DispatchImpl<IExampleSente
     return S_OK;
   }
   HRESULT Close() override { return S_OK; }
-  HRESULT Search(BSTR, BSTR, BSTR, BSTR* translation, LONG* score) override {
+  HRESULT Search(BSTR, BSTR sentence, BSTR hint, BSTR* translation, LONG* score) override {
     ++g_script.searches;
+    g_script.asked.push_back({std::u16string(BstrView(sentence)), std::u16string(BstrView(hint))});
     if (g_script.gate) g_script.gate->Pass();
     if (FAILED(g_script.search_result)) return g_script.search_result;
+    SearchAnswer answer{g_script.score, g_script.translation};
+    if (!g_script.answers.empty()) {
+      answer = g_script.answers.front();
+      g_script.answers.erase(g_script.answers.begin());
+    }
     SysFreeString(*translation);
-    *translation = AllocBstr(g_script.translation);
-    *score = g_script.score;
+    *translation = AllocBstr(answer.translation);
+    *score = answer.score;
     return S_OK;
   }
 };
@@ -255,6 +278,142 @@ TEST_F(ExampleSentenceTest, TheEngineServesOtherThreadsWhileASearchWaits) {
   EXPECT_TRUE(served) << "the engine lock was held across the search";
   EXPECT_EQ(other.get(), u"我們");
   EXPECT_EQ(searched, u"例句");
+}
+
+// A Chinese to Japanese build over the scripted library, which gives back
+// the sentence it is given: its translation shows what reached the engine.
+class ChineseSentenceStepTest : public ExampleSentenceTest {
+ protected:
+  static const EngineProfile& Profile(std::string_view program, uint32_t code_page) {
+    static constexpr std::u16string_view kOptions[] = {u"UseLearningFolder", u"OutputFormality",
+                                                       u"AutoDetectDialect"};
+    static std::vector<std::unique_ptr<EngineProfile>> made;
+    made.push_back(std::make_unique<EngineProfile>(EngineProfile{
+        .pair = *FindEnginePair(program),
+        .engine_folder = "JapaneseSChinese",
+        .engine_library = "JpnSChSDK.dll",
+        .script_converters = true,
+        .example_sentences = true,
+        .binding_options = kOptions,
+        .sentence_source_code_page = code_page,
+    }));
+    return *made.back();
+  }
+
+  void Serve(const EngineProfile& profile) {
+    UseProgramFolder(ProgramFolder("chinese-step", FakeEngine("scripted")));
+    ConfigureEngineLock(profile, OpenMainEngineAndConverters());
+    examples_ = fs::path(GetUserDataFolder(profile.ExampleFolder())) / "_PellamUser.zdm";
+    examples_ += profile.pair.pair_suffix;
+    std::ofstream(examples_) << "examples";
+  }
+
+  void TearDown() override {
+    ExampleSentenceTest::TearDown();
+    ConfigureEngineLock(JCtEngineProfile(), OpenMainEngineAndConverters());
+    fs::remove(examples_);
+  }
+
+  static ComPtr<testing::FakePreferences> DialectStyle(std::u16string_view detect) {
+    auto style = Style({u"file:///System.sdjct"});
+    style->values[u"AutoDetectDialect"] = detect;
+    return style;
+  }
+
+  fs::path examples_;
+};
+
+TEST_F(ChineseSentenceStepTest, ScriptAndKanaRulesPerBuildAndDialectDetection) {
+  const std::u16string traditional = u"我們喜歡貓";
+  const std::u16string simplified = u"我们喜欢猫";
+  const std::u16string kana = u"我們の貓";
+  struct Case {
+    std::string_view program;
+    uint32_t code_page;
+    std::u16string_view detect;
+    std::u16string sentence;
+    std::u16string translation;  // what the engine was given
+    std::vector<std::u16string> searched;
+  };
+  const Case cases[] = {
+      // Without detection a sentence with kana is copied, unsearched.
+      {"P21CtJTranslationEngine", 950, u"0", kana, kana, {}},
+      {"P21CsJTranslationEngine", 936, u"", kana, kana, {}},
+      // The Traditional build searches the sentence as it came and gives
+      // the engine Simplified; the Simplified build gives it as it came.
+      {"P21CtJTranslationEngine", 950, u"0", traditional, simplified, {traditional, simplified}},
+      {"P21CsJTranslationEngine", 936, u"0", traditional, traditional, {traditional, traditional}},
+      // With detection there is no kana rule, and both builds give the
+      // engine Simplified; the Traditional one searches in Traditional.
+      {"P21CtJTranslationEngine", 950, u"1", simplified, simplified, {traditional, simplified}},
+      {"P21CtJTranslationEngine", 950, u"2", kana, kana, {kana, kana}},
+      {"P21CsJTranslationEngine", 936, u"1", traditional, simplified, {simplified, simplified}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + ToUtf8(c.detect) + " " + ToUtf8(c.sentence));
+    DestroyGlobalEngines();
+    Serve(Profile(c.program, c.code_page));
+    const auto style = DialectStyle(c.detect);
+    g_script.asked.clear();
+    std::u16string translation;
+    WordAlignments words;
+    EXPECT_EQ(CxXEngineLock::TranslateOneSentence(style.Get(), c.sentence, translation, u"", words),
+              nullptr);
+    EXPECT_EQ(translation, c.translation);
+    std::vector<std::u16string> searched;
+    for (const SearchQuestion& question : g_script.asked) searched.push_back(question.sentence);
+    EXPECT_EQ(searched, c.searched);
+  }
+}
+
+// The example is asked before the engine and again after it, with the
+// engine's translation as the hint; the words come with the engine's
+// translation whenever it is used, also after a search that found a
+// sentence scored below 90.
+TEST_F(ChineseSentenceStepTest, ExamplesBeforeAndAfterTheEngineWordsWithTheEnginesTranslation) {
+  Serve(Profile("P21CtJTranslationEngine", 950));
+  const auto style = DialectStyle(u"0");
+  const std::u16string sentence = u"我们喜欢猫";
+  struct Case {
+    std::vector<SearchAnswer> answers;
+    std::u16string translation;
+    bool words;
+    std::vector<SearchQuestion> asked;
+  };
+  const Case cases[] = {
+      {{{95, u"例文"}}, u"例文", false, {{sentence, u""}}},
+      {{{-1, u""}, {-1, u""}}, sentence, true, {{sentence, u""}, {sentence, sentence}}},
+      {{{50, u"近い例"}, {-1, u""}}, sentence, true, {{sentence, u""}, {sentence, sentence}}},
+      {{{50, u"近い例"}, {89, u"後の例"}}, sentence, true, {{sentence, u""}, {sentence, sentence}}},
+      {{{-1, u""}, {90, u"後の例"}}, u"後の例", false, {{sentence, u""}, {sentence, sentence}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.translation));
+    g_script.answers = c.answers;
+    g_script.asked.clear();
+    std::u16string translation;
+    WordAlignments words;
+    EXPECT_EQ(CxXEngineLock::TranslateOneSentence(style.Get(), sentence, translation, u"", words),
+              nullptr);
+    EXPECT_EQ(translation, c.translation);
+    EXPECT_EQ(!words.empty(), c.words);
+    EXPECT_EQ(g_script.asked, c.asked);
+  }
+}
+
+TEST_F(ChineseSentenceStepTest, FormalityReachesTheEngineByExactName) {
+  Serve(Profile("P21CtJTranslationEngine", 950));
+  Library library(FakeEngine("scripted") / "libJpnSChSDK.so");
+  const auto option = library.Get<int32_t (*)(int32_t)>("FakeTranslationOption");
+  const std::pair<std::u16string, int32_t> cases[] = {
+      {u"Informal", 1}, {u"Polite", 2}, {u"polite", 0}, {u"", 0}, {u"Formal", 0}};
+  for (const auto& [value, code] : cases) {
+    SCOPED_TRACE(ToUtf8(value));
+    auto style = DialectStyle(u"0");
+    style->values[u"OutputFormality"] = value;
+    CxXEngineLock guard(style.Get());
+    EXPECT_EQ(option(7), code);
+  }
 }
 
 }  // namespace

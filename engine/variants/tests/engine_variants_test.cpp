@@ -263,6 +263,19 @@ TEST_P(EngineVariantsTest, DictionarySuffixesAreTheBuilds) {
   EXPECT_EQ(prefs->ValidateDictionary(Bstr(user).Get(), nullptr), system.empty() ? E_FAIL : S_OK);
 }
 
+// Code 25 is a Japanese part of speech: only the Japanese-source builds
+// name it; an unknown code has no name.
+TEST_P(EngineVariantsTest, PartOfSpeechNamesFollowTheSourceLanguage) {
+  const bool japanese = GetParam().program.starts_with("P21J");
+  const std::pair<UINT, std::u16string_view> cases[] = {
+      {1, u"Noun"}, {4, u"Adverb"}, {25, japanese ? u"Nominal Adjective" : u""}, {26, u""}};
+  for (const auto& [code, name] : cases) {
+    Bstr text;
+    EXPECT_EQ(engine_->GetHighLevelPOSName(code, text.Receive()), S_OK);
+    EXPECT_EQ(text.view(), name) << code;
+  }
+}
+
 TEST_P(EngineVariantsTest, CarriesItsMarkupScheme) {
   EXPECT_EQ(profile_->markup_variant, GetParam().markup);
 }

@@ -130,7 +130,7 @@ constexpr Sentence kSentences[] = {
     {"P21CtJTranslationEngine", "我們喜歡貓。", "私たち好き猫。"},
     {"P21CsJTranslationEngine", "我是学生。", "私です学生。"},
     {"P21JCsTranslationEngine", "私は学生です。", "我是学生。"},
-    {"P21CsETranslationEngine", "你好。", "こんにちは。"},
+    {"P21CsETranslationEngine", "你好。", "nǐ hǎo。 "},
     {"P21CsCtTranslationEngine", "软件和鼠标", "軟體和滑鼠"},
     {"P21CtCsTranslationEngine", "軟體和滑鼠", "软件和鼠标"},
     {"P21EJTranslationEngine", "I like my cat.", "私好き私の猫."},
