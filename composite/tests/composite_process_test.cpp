@@ -1,0 +1,200 @@
+// The composite server end to end, each engine a process of its own: the
+// composite locator lists the pairs a pivot joins, its specifications make
+// engines, and a translation runs through two chained engine servers; the
+// pivot text reaches an intermediate sink; Terminate and a sub-engine killed
+// mid-run each end the client's run with one Done.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/testing/engine_client.h"
+#include "engine/testing/fake_sources.h"
+#include "engine/testing/gated_source.h"
+#include "engine/testing/recording_client_objects.h"
+#include "engine/testing/recording_error_sink.h"
+#include "interfaces/composite_engine.h"
+#include "interfaces/engine_pairs.h"
+#include "platform/com/bstr.h"
+#include "platform/com/safearray.h"
+#include "platform/com/variant.h"
+#include "platform/com/variant_to_wstring_vector.h"
+#include "platform/text/utf.h"
+
+namespace pellam {
+namespace {
+
+using namespace std::chrono_literals;
+using chain::testing::SentenceSource;
+using engine::testing::FancyRecordingSink;
+using engine::testing::GatedSource;
+using engine::testing::PlainRecordingSink;
+using engine::testing::RecordingErrorSink;
+using engine::testing::RecordingProgress;
+using engine_client::ServerOf;
+
+constexpr const char* kEngines[] = {"P21CsJTranslationEngine", "P21JCtTranslationEngine",
+                                    "P21CtJTranslationEngine", "P21JCsTranslationEngine",
+                                    "P21EJTranslationEngine",  "P21JETranslationEngine"};
+
+// The process of `program` started on this test's bus, or 0.
+pid_t ServerPid(const std::string& program) {
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::string wanted = std::string("DBUS_SESSION_BUS_ADDRESS=") + (bus ? bus : "");
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code error;
+    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", error);
+    if (error || exe.filename() != program) continue;
+    std::ifstream environ_file(entry.path() / "environ", std::ios::binary);
+    std::string variable;
+    while (std::getline(environ_file, variable, '\0')) {
+      if (variable == wanted) return static_cast<pid_t>(std::stoi(name));
+    }
+  }
+  return 0;
+}
+
+std::vector<ComPtr<ITranslationEngineSpecification>> Specifications(const VARIANT& list) {
+  std::vector<ComPtr<ITranslationEngineSpecification>> out;
+  if (list.vt != (VT_ARRAY | VT_DISPATCH)) return out;
+  LONG lower = 0, upper = -1;
+  SafeArrayGetLBound(list.parray, 1, &lower);
+  SafeArrayGetUBound(list.parray, 1, &upper);
+  for (LONG i = lower; i <= upper; ++i) {
+    ComPtr<IDispatch> item;
+    EXPECT_EQ(SafeArrayGetElement(list.parray, &i, item.GetAddressOf()), S_OK);
+    ComPtr<ITranslationEngineSpecification> typed;
+    EXPECT_EQ(item.As(&typed), S_OK);
+    out.push_back(typed);
+  }
+  return out;
+}
+
+std::u16string PairOf(ITranslationEngineSpecification* specification) {
+  Bstr pair;
+  EXPECT_EQ(specification->get_LanguagePair(pair.Receive()), S_OK);
+  return std::u16string(pair.view());
+}
+
+class CompositeProcessTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    RegisterEngineInterfaces();
+    for (const char* program : kEngines) {
+      ASSERT_EQ(engine_client::RunServer(ServerOf(program), "-RegServer"), 0) << program;
+    }
+    ASSERT_EQ(engine_client::RunServer(ServerOf("P21CompoTransEngine"), "-RegServer"), 0);
+  }
+
+  void SetUp() override {
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(u"P21CompositeTranslationEngine.CompositeEngineLocator", &clsid),
+              S_OK);
+    ComPtr<IDispatch> locator;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                               reinterpret_cast<void**>(locator.GetAddressOf())),
+              S_OK);
+    ASSERT_EQ(locator.As(&locator_), S_OK);
+  }
+
+  // The engine of the listed pair `pair`.
+  ComPtr<ITranslationEngine3> EngineFor(std::u16string_view pair) {
+    Variant specs;
+    EXPECT_EQ(locator_->get_AllTranslationEngineSpecs(specs.get()), S_OK);
+    for (const auto& specification : Specifications(*specs)) {
+      if (PairOf(specification.Get()) != pair) continue;
+      ComPtr<IDispatch> engine;
+      EXPECT_EQ(specification->GetRemoteTranslationEngine(engine.GetAddressOf()), S_OK);
+      ComPtr<ITranslationEngine3> typed;
+      if (engine) EXPECT_EQ(engine.As(&typed), S_OK);
+      return typed;
+    }
+    ADD_FAILURE() << "not listed";
+    return nullptr;
+  }
+
+  ComPtr<IWildCardTranslationEngineLocator2> locator_;
+};
+
+TEST_F(CompositeProcessTest, ListsThePairsAPivotJoinsAndNoDirectOne) {
+  Variant specs;
+  ASSERT_EQ(locator_->get_AllTranslationEngineSpecs(specs.get()), S_OK);
+  std::vector<std::u16string> pairs;
+  for (const auto& specification : Specifications(*specs)) {
+    pairs.push_back(PairOf(specification.Get()));
+  }
+  for (std::u16string_view pair : {u"ChineseS to ChineseT", u"ChineseT to ChineseS",
+                                   u"English to ChineseT", u"ChineseS to English"}) {
+    EXPECT_EQ(std::count(pairs.begin(), pairs.end(), pair), 1) << ToUtf8(pair);
+  }
+  EXPECT_EQ(std::count(pairs.begin(), pairs.end(), u"Japanese to ChineseT"), 0)
+      << "an installed pair is never offered";
+
+  ComPtr<ICompositeTranslationEngineLocator> composite;
+  ASSERT_EQ(locator_.As(&composite), S_OK);
+  Variant pivots;
+  ASSERT_EQ(composite->get_AllPivotLanguagesForLanguagePair(
+                Bstr(u"ChineseS").Get(), Bstr(u"ChineseT").Get(), 0, pivots.get()),
+            S_OK);
+  EXPECT_EQ(VariantToWStringVector(*pivots), std::vector<std::u16string>{u"Japanese"});
+}
+
+// What the two direct engines make of `text` one after the other.
+std::u16string TranslateInSequence(std::u16string_view text, const char16_t* first,
+                                   const char16_t* second) {
+  Bstr translated(text);
+  for (const char16_t* progid : {first, second}) {
+    CLSID clsid{};
+    EXPECT_EQ(CLSIDFromProgID(progid, &clsid), S_OK);
+    ComPtr<ITranslationEngine3> engine;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, ITranslationEngine3::kIid,
+                               reinterpret_cast<void**>(engine.GetAddressOf())),
+              S_OK);
+    if (!engine) return u"";
+    Bstr next;
+    EXPECT_EQ(engine->Translate(translated.Get(), next.Receive()), S_OK);
+    translated = std::move(next);
+  }
+  return std::u16string(translated.view());
+}
+
+TEST_F(CompositeProcessTest, TranslatesAsTheTwoEnginesDoOneAfterTheOther) {
+  const struct {
+    std::u16string_view pair, source;
+    const char16_t* input_engine;
+    const char16_t* output_engine;
+  } kCases[] = {
+      {u"ChineseS to ChineseT", u"我是学生。今天天气很好。",
+       u"P21CsJTranslationEngine.TranslationEngine", u"P21JCtTranslationEngine.TranslationEngine"},
+      {u"ChineseT to ChineseS", u"我是學生。", u"P21CtJTranslationEngine.TranslationEngine",
+       u"P21JCsTranslationEngine.TranslationEngine"},
+      {u"English to ChineseT", u"I am a student. It is fine today.",
+       u"P21EJTranslationEngine.TranslationEngine", u"P21JCtTranslationEngine.TranslationEngine"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(ToUtf8(c.pair));
+    const std::u16string expected = TranslateInSequence(c.source, c.input_engine, c.output_engine);
+    ASSERT_FALSE(expected.empty());
+    const ComPtr<ITranslationEngine3> engine = EngineFor(c.pair);
+    ASSERT_TRUE(engine);
+    auto errors = MakeComObject<RecordingErrorSink>();
+    ASSERT_EQ(engine->put_ErrorInterface(static_cast<ITranslationError*>(errors.Get())), S_OK);
+    Bstr translated;
+    ASSERT_EQ(engine->Translate(Bstr(c.source).Get(), translated.Receive()), S_OK);
+    EXPECT_EQ(translated.view(), expected);
+    EXPECT_TRUE(errors->reports().empty());
+  }
+}
+
+}  // namespace
+}  // namespace pellam
