@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -149,11 +150,13 @@ TEST_F(CompositeProcessTest, ListsThePairsAPivotJoinsAndNoDirectOne) {
   EXPECT_EQ(VariantToWStringVector(*pivots), std::vector<std::u16string>{u"Japanese"});
 }
 
-// What the two direct engines make of `text` one after the other.
+// What the direct engines make of `text` one after the other (the second
+// may be null).
 std::u16string TranslateInSequence(std::u16string_view text, const char16_t* first,
                                    const char16_t* second) {
   Bstr translated(text);
   for (const char16_t* progid : {first, second}) {
+    if (!progid) break;
     CLSID clsid{};
     EXPECT_EQ(CLSIDFromProgID(progid, &clsid), S_OK);
     ComPtr<ITranslationEngine3> engine;
@@ -193,6 +196,125 @@ TEST_F(CompositeProcessTest, TranslatesAsTheTwoEnginesDoOneAfterTheOther) {
     ASSERT_EQ(engine->Translate(Bstr(c.source).Get(), translated.Receive()), S_OK);
     EXPECT_EQ(translated.view(), expected);
     EXPECT_TRUE(errors->reports().empty());
+  }
+}
+
+// Records the pivot sentences of a composite translation.
+class IntermediateRecorder final
+    : public ComObject<IntermediateRecorder, DispatchImpl<IIntermediateTranslationSink>> {
+ public:
+  HRESULT WriteIntermediateSentence(VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT,
+                                    VARIANT, VARIANT, VARIANT, LONG, BSTR text) override {
+    std::lock_guard lock(mu_);
+    sentences_.emplace_back(BstrView(text));
+    return S_OK;
+  }
+  std::vector<std::u16string> sentences() {
+    std::lock_guard lock(mu_);
+    return sentences_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::u16string> sentences_;
+};
+
+SentenceSource::Sentence Plain(std::u16string text) {
+  return {std::move(text), {}, {}, {}};
+}
+
+TEST_F(CompositeProcessTest, StartWithIntermediateHandsOutThePivotSentences) {
+  const ComPtr<ITranslationEngine3> engine = EngineFor(u"ChineseS to ChineseT");
+  ASSERT_TRUE(engine);
+  ComPtr<ICompositeTranslationEngine> composite;
+  ASSERT_EQ(engine.As(&composite), S_OK);
+  std::vector<SentenceSource::Sentence> sentences;
+  sentences.push_back(Plain(u"我是学生。"));
+  sentences.push_back(Plain(u"今天天气很好。"));
+  auto source = MakeComObject<SentenceSource>(std::move(sentences));
+  auto sink = MakeComObject<FancyRecordingSink>();
+  auto intermediate = MakeComObject<IntermediateRecorder>();
+  auto progress = MakeComObject<RecordingProgress>();
+  ComPtr<IDispatch> background;
+  ASSERT_EQ(composite->StartTranslationWithIntermediate(
+                static_cast<IPOSSettingTranslationSource*>(source.Get()),
+                static_cast<IFancyTranslationSink*>(sink.Get()),
+                static_cast<IIntermediateTranslationSink*>(intermediate.Get()),
+                static_cast<ISimpleTranslationProgress*>(progress.Get()), nullptr,
+                background.GetAddressOf()),
+            S_OK);
+  ASSERT_TRUE(progress->WaitDone());
+  background.reset();
+  EXPECT_EQ(progress->done(), 1);
+
+  const char16_t* kCsJ = u"P21CsJTranslationEngine.TranslationEngine";
+  const char16_t* kJCt = u"P21JCtTranslationEngine.TranslationEngine";
+  std::u16string pivot;
+  for (const std::u16string& sentence : intermediate->sentences()) pivot += sentence;
+  ASSERT_EQ(intermediate->sentences().size(), 2u);
+  EXPECT_EQ(pivot, TranslateInSequence(u"我是学生。今天天气很好。", kCsJ, nullptr));
+  EXPECT_EQ(sink->text(), TranslateInSequence(u"我是学生。今天天气很好。", kCsJ, kJCt));
+}
+
+TEST_F(CompositeProcessTest, TerminateEndsTheRunWithOneDone) {
+  const ComPtr<ITranslationEngine3> engine = EngineFor(u"ChineseS to ChineseT");
+  ASSERT_TRUE(engine);
+  auto source = MakeComObject<GatedSource>(u"我是学生。");
+  auto sink = MakeComObject<PlainRecordingSink>();
+  auto progress = MakeComObject<RecordingProgress>();
+  source->Allow(1);
+  ComPtr<IDispatch> background;
+  ASSERT_EQ(engine->StartTranslation(static_cast<ITranslationSource*>(source.Get()),
+                                     static_cast<ITranslationSink*>(sink.Get()),
+                                     static_cast<ISimpleTranslationProgress*>(progress.Get()),
+                                     nullptr, background.GetAddressOf()),
+            S_OK);
+  source->WaitForReads(2);  // the input engine waits for more
+  ComPtr<IBackgroundTranslation2> run;
+  ASSERT_EQ(background.As(&run), S_OK);
+  LONG running = 0;
+  EXPECT_EQ(run->get_Running(&running), S_OK);
+  EXPECT_EQ(running, 1);
+  EXPECT_EQ(run->Terminate(), S_OK);
+  source->Allow(1000);  // the source never ends: only Terminate stops the run
+  ASSERT_TRUE(progress->WaitDone());
+  run.reset();
+  background.reset();  // waits for the composite run to end
+  EXPECT_EQ(progress->done(), 1);
+}
+
+// A sub-engine's process that dies mid-run is seen at once through the bus.
+TEST_F(CompositeProcessTest, AKilledSubEngineEndsTheRunWithAnErrorAndOneDone) {
+  for (const char* program : {"P21CsJTranslationEngine", "P21JCtTranslationEngine"}) {
+    SCOPED_TRACE(program);
+    const ComPtr<ITranslationEngine3> engine = EngineFor(u"ChineseS to ChineseT");
+    ASSERT_TRUE(engine);
+    auto errors = MakeComObject<RecordingErrorSink>();
+    ASSERT_EQ(engine->put_ErrorInterface(static_cast<ITranslationError*>(errors.Get())), S_OK);
+    auto source = MakeComObject<GatedSource>(u"我是学生。");
+    auto sink = MakeComObject<PlainRecordingSink>();
+    auto progress = MakeComObject<RecordingProgress>();
+    source->Allow(1);
+    ComPtr<IDispatch> background;
+    ASSERT_EQ(engine->StartTranslation(static_cast<ITranslationSource*>(source.Get()),
+                                       static_cast<ITranslationSink*>(sink.Get()),
+                                       static_cast<ISimpleTranslationProgress*>(progress.Get()),
+                                       nullptr, background.GetAddressOf()),
+              S_OK);
+    source->WaitForReads(2);
+    const pid_t pid = ServerPid(program);
+    ASSERT_NE(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    // Well within the bus's call time-out.
+    EXPECT_TRUE(progress->WaitDone(30s));
+    source->Allow(1000);
+    background.reset();
+    EXPECT_EQ(progress->done(), 1);
+    const auto reports = errors->reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front().code, 13);
+    EXPECT_EQ(reports.front().arguments[0]->vt, VT_ERROR);
+    EXPECT_EQ(reports.front().arguments[0]->scode, RPC_E_DISCONNECTED);
   }
 }
 
