@@ -94,6 +94,8 @@ void CompositeTranslationJob::ThreadMain() {
     ReadMarkupPreferences();
     try {
       ChainEngines();
+      // A Terminate that came before a run was kept did not reach that run.
+      if (stop_) Terminate();
     } catch (...) {
       ReportCurrentException(request_.error_interface.Get());
       throw;
