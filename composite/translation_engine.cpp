@@ -7,6 +7,7 @@
 #include "common/client/translation_engine_progress.h"
 #include "common/errors/exception_report.h"
 #include "common/style/preferences_accessor.h"
+#include "composite/alternate_words_info_object.h"
 #include "composite/background_translation.h"
 #include "composite/composite_engine_filter_pref_file.h"
 #include "composite/direct_engine_table.h"
@@ -306,6 +307,24 @@ void TranslationEngine::PushCompositeSettings() const {
   } catch (...) {
     // The translation starts without them.
   }
+}
+
+HRESULT TranslationEngine::GenerateAlternateWords(BSTR sentence, UINT word_start, UINT word_end,
+                                                  UINT source_pos, BSTR target_word,
+                                                  UINT target_pos, UINT dict_word_len,
+                                                  IDispatch** alternates) {
+  if (!alternates) return E_POINTER;
+  *alternates = nullptr;
+  return GuardComCall({}, [&] {
+    EnsurePreferences();
+    const SubEngines engines = EnsureSubEngines();
+    const AlternateWordRequest request{BstrView(sentence),    word_start, word_end,     source_pos,
+                                       BstrView(target_word), target_pos, dict_word_len};
+    auto made = MakeComObject<AlternateWordsInfoObject>(
+        AlternateWordsInfoObject::Build(engines.input.Get(), engines.output.Get(), request));
+    *alternates = made.Detach();
+    return S_OK;
+  });
 }
 
 HRESULT TranslationEngine::GetHighLevelPOSName(UINT code, BSTR* name) {

@@ -32,8 +32,9 @@ namespace pellam::composite {
 
 class TranslationEngine final
     : public ComObject<TranslationEngine, DispatchImpl<ITranslationEngine3>,
-                       DispatchImpl<ICompositeTranslationEngine>, DispatchImpl<IFinePOSInfo>,
-                       DispatchImpl<ISentenceEndFinder3>, DispatchImpl<IHalvornFileAnalyzer>,
+                       DispatchImpl<ICompositeTranslationEngine>, DispatchImpl<IAlternateWord3>,
+                       DispatchImpl<IFinePOSInfo>, DispatchImpl<ISentenceEndFinder3>,
+                       DispatchImpl<IHalvornFileAnalyzer>,
                        DispatchImpl<ITranslationContextProducer>, DispatchImpl<IFeaturesSupported>,
                        SupportErrorInfoFor<ITranslationEngine3>> {
  public:
@@ -68,6 +69,14 @@ class TranslationEngine final
   HRESULT StartTranslationOnlyIntermediate(IDispatch* source, IDispatch* sink, IDispatch* progress,
                                            IDispatch* start_context,
                                            IDispatch** background) override;
+
+  // IAlternateWord3: the target words the pivot's alternatives lead to
+  // (AlternateWordsInfoObject::Build), the present word first. E_INVALIDARG
+  // for a word outside the sentence, E_NOINTERFACE for a sub-engine without
+  // alternate words.
+  HRESULT GenerateAlternateWords(BSTR sentence, UINT word_start, UINT word_end, UINT source_pos,
+                                 BSTR target_word, UINT target_pos, UINT dict_word_len,
+                                 IDispatch** alternates) override;
 
   // IFinePOSInfo: the input engine's name for the upper 16 bits; E_FAIL
   // before the sub-engines exist.

@@ -318,5 +318,101 @@ TEST_F(CompositeProcessTest, AKilledSubEngineEndsTheRunWithAnErrorAndOneDone) {
   }
 }
 
+std::vector<std::u16string> TargetWords(IDispatch* answer) {
+  std::vector<std::u16string> out;
+  ComPtr<IAlternateWordsInfo2> info;
+  EXPECT_EQ(ComPtr<IDispatch>(answer).As(&info), S_OK);
+  if (!info) return out;
+  UINT count = 0;
+  EXPECT_EQ(info->get_count(&count), S_OK);
+  for (UINT i = 0; i < count; ++i) {
+    Bstr text;
+    EXPECT_EQ(info->GetTrgText(static_cast<INT>(i), text.Receive()), S_OK);
+    out.emplace_back(text.view());
+  }
+  return out;
+}
+
+// Asks `progid`'s engine for the alternatives of the word at [start, end).
+std::vector<std::u16string> DirectAlternates(const char16_t* progid, std::u16string_view sentence,
+                                             UINT start, UINT end) {
+  CLSID clsid{};
+  EXPECT_EQ(CLSIDFromProgID(progid, &clsid), S_OK);
+  ComPtr<IAlternateWord3> engine;
+  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IAlternateWord3::kIid,
+                             reinterpret_cast<void**>(engine.GetAddressOf())),
+            S_OK);
+  if (!engine) return {};
+  ComPtr<IDispatch> answer;
+  EXPECT_EQ(engine->GenerateAlternateWords(Bstr(sentence).Get(), start, end, 0, Bstr(u"").Get(), 0,
+                                           0, answer.GetAddressOf()),
+            S_OK);
+  return answer ? TargetWords(answer.Get()) : std::vector<std::u16string>{};
+}
+
+TEST_F(CompositeProcessTest, AlternateWordsComeThroughThePivot) {
+  const ComPtr<ITranslationEngine3> engine = EngineFor(u"ChineseS to ChineseT");
+  ASSERT_TRUE(engine);
+  ComPtr<IAlternateWord3> alternates;
+  ASSERT_EQ(engine.As(&alternates), S_OK);
+  ComPtr<IDispatch> answer;
+  ASSERT_EQ(alternates->GenerateAlternateWords(Bstr(u"我是学生。").Get(), 2, 4, 0,
+                                               Bstr(u"學生").Get(), 0, 2, answer.GetAddressOf()),
+            S_OK);
+  const std::vector<std::u16string> targets = TargetWords(answer.Get());
+  ASSERT_FALSE(targets.empty());
+  EXPECT_EQ(targets.front(), u"學生") << "the present word first";
+  // Every other word is an output-engine alternative of an input-engine one.
+  std::vector<std::u16string> reachable;
+  for (const std::u16string& pivot :
+       DirectAlternates(u"P21CsJTranslationEngine.TranslationEngine", u"我是学生。", 2, 4)) {
+    for (std::u16string& target : DirectAlternates(u"P21JCtTranslationEngine.TranslationEngine",
+                                                   pivot, 0, static_cast<UINT>(pivot.size()))) {
+      reachable.push_back(std::move(target));
+    }
+  }
+  for (std::size_t i = 1; i < targets.size(); ++i) {
+    EXPECT_NE(std::find(reachable.begin(), reachable.end(), targets[i]), reachable.end())
+        << ToUtf8(targets[i]);
+    EXPECT_EQ(std::count(targets.begin(), targets.end(), targets[i]), 1);
+  }
+}
+
+TEST_F(CompositeProcessTest, FeatureQueriesFollowTheSubEngines) {
+  const ComPtr<ITranslationEngine3> engine = EngineFor(u"ChineseS to ChineseT");
+  ASSERT_TRUE(engine);
+  ComPtr<IFeaturesSupported> features;
+  ASSERT_EQ(engine.As(&features), S_OK);
+  LONG supported = -1;
+  ASSERT_EQ(features->FeatureSupported(Bstr(u"tmas").Get(), &supported), S_OK);
+  EXPECT_EQ(supported, 0) << "no sub-engine is made for the question";
+  ComPtr<IFinePOSInfo> pos;
+  ASSERT_EQ(engine.As(&pos), S_OK);
+  Bstr name;
+  EXPECT_EQ(pos->GetHighLevelPOSName(1u << 16, name.Receive()), E_FAIL);
+
+  Bstr translated;
+  ASSERT_EQ(engine->Translate(Bstr(u"我是学生。").Get(), translated.Receive()), S_OK);
+  for (const char16_t* feature : {u"tmas", u"AddSentencesToTMA"}) {
+    LONG expected = 0;
+    for (const char16_t* progid : {u"P21CsJTranslationEngine.TranslationEngine",
+                                   u"P21JCtTranslationEngine.TranslationEngine"}) {
+      CLSID clsid{};
+      ASSERT_EQ(CLSIDFromProgID(progid, &clsid), S_OK);
+      ComPtr<IFeaturesSupported> direct;
+      ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IFeaturesSupported::kIid,
+                                 reinterpret_cast<void**>(direct.GetAddressOf())),
+                S_OK);
+      LONG answer = 0;
+      ASSERT_EQ(direct->FeatureSupported(Bstr(feature).Get(), &answer), S_OK);
+      expected = expected || answer;
+    }
+    EXPECT_EQ(features->FeatureSupported(Bstr(feature).Get(), &supported), S_OK);
+    EXPECT_EQ(supported, expected) << ToUtf8(feature);
+  }
+  EXPECT_EQ(features->FeatureSupported(Bstr(u"SupportPOSSetting").Get(), &supported), S_OK);
+  EXPECT_EQ(supported, 0) << "other features are never claimed";
+}
+
 }  // namespace
 }  // namespace pellam
