@@ -138,8 +138,12 @@ void CompositeTranslationJob::ChainEngines() {
   const bool jes = IsJapaneseEnglishSpanish(input_engine_.Get(), output_engine_.Get());
   auto splitter_source =
       MakeComObject<SplitterTranslationSource>(request_.source.Get(), pos_settings, jes);
-  auto splitter_sink =
-      MakeComObject<SplitterSink>(splitter_source, request_.progress.Get(), markup_, jes);
+  // A client that takes no word information gets none made: the output
+  // engine then reads the pivot text in as large pieces as are ready.
+  ComPtr<IFancyTranslationSink> fancy_sink;
+  const bool text_only = !pos_settings && FAILED(request_.sink.As(&fancy_sink));
+  auto splitter_sink = MakeComObject<SplitterSink>(splitter_source, request_.progress.Get(),
+                                                   markup_, jes, text_only);
   {
     std::lock_guard lock(mu_);
     splitter_sink_ = splitter_sink;
@@ -149,12 +153,16 @@ void CompositeTranslationJob::ChainEngines() {
               static_cast<IDispatch*>(static_cast<ITranslationSource*>(splitter_source.Get())),
               between, between, input_run_);
   if (stop_) return;
-  auto fixup_sink = MakeComObject<DictSourceFixupTranslationSink>(
-      request_.sink.Get(), pos_settings ? request_.intermediate_sink.Get() : nullptr, splitter_sink,
-      jes);
-  StartEngine(output_engine_.Get(), between,
-              static_cast<IDispatch*>(static_cast<ITranslationSink*>(fixup_sink.Get())), progress,
-              output_run_);
+  // Without stored sentences there is nothing to fix up: the output engine
+  // writes to the client's own sink.
+  ComPtr<IDispatch> output_sink = request_.sink;
+  if (!text_only) {
+    auto fixup_sink = MakeComObject<DictSourceFixupTranslationSink>(
+        request_.sink.Get(), pos_settings ? request_.intermediate_sink.Get() : nullptr,
+        splitter_sink, jes);
+    output_sink = static_cast<IDispatch*>(static_cast<ITranslationSink*>(fixup_sink.Get()));
+  }
+  StartEngine(output_engine_.Get(), between, output_sink.Get(), progress, output_run_);
   if (!stop_) WaitForOutputEngine();
 }
 

@@ -181,5 +181,35 @@ TEST_F(BackgroundTranslationTest, TerminateAtAnyMomentGivesOneDone) {
   }
 }
 
+// A client sink that takes no word information gets none made: the input
+// engine writes plain text and the output engine writes to the client's
+// sink itself; a sink that takes them gets the fix-up road.
+TEST_F(BackgroundTranslationTest, WordInformationIsMadeOnlyForASinkThatTakesIt) {
+  for (bool fancy : {false, true}) {
+    SCOPED_TRACE(fancy);
+    progress_ = MakeComObject<RecordingProgress>();
+    auto input = MakeComObject<FakeEngine>(u"<in>");
+    auto output = MakeComObject<FakeEngine>(u"<out>");
+    auto run = Make(input.Get(), output.Get());
+    auto fancy_sink = MakeComObject<engine::testing::FancyRecordingSink>();
+    IDispatch* sink =
+        fancy ? static_cast<IDispatch*>(static_cast<ITranslationSink*>(fancy_sink.Get()))
+              : Dispatch(sink_.Get());
+    auto source = MakeComObject<ChunkSource>(std::vector<std::u16string>{u"ab"});
+    ASSERT_EQ(run->Start(Dispatch(preferences_.Get()), Dispatch(source.Get()), sink,
+                         Dispatch(progress_.Get()), nullptr, nullptr),
+              S_OK);
+    ASSERT_TRUE(progress_->WaitDone());
+    run.reset();
+    EXPECT_EQ(input->last_sink_fancy, fancy);
+    ComPtr<IUnknown> client;
+    ASSERT_EQ(ComPtr<IDispatch>(sink).As(&client), S_OK);
+    EXPECT_EQ(output->last_sink == client, !fancy) << "the client's own sink";
+    EXPECT_EQ(fancy ? fancy_sink->text() : sink_->text(),
+              fancy ? u"<plain><out><in>ab" : u"<out><in>ab");
+    sink_ = MakeComObject<PlainRecordingSink>();
+  }
+}
+
 }  // namespace
 }  // namespace pellam::composite

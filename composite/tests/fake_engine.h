@@ -132,6 +132,9 @@ class FakeEngine final : public ComObject<FakeEngine, DispatchImpl<ITranslationE
   HRESULT start_result = S_OK;
   std::function<void()> on_start;  // runs at the start of StartTranslation
   std::atomic<int> starts{0};
+  // The sink of the last start, and whether it took word information.
+  ComPtr<IUnknown> last_sink;
+  bool last_sink_fancy = false;
 
   // The run of the last start; null before one.
   ComPtr<FakeRun> last_run() {
@@ -155,6 +158,11 @@ class FakeEngine final : public ComObject<FakeEngine, DispatchImpl<ITranslationE
                            IDispatch** background) override {
     ++starts;
     if (on_start) on_start();
+    if (sink) {
+      ComPtr<IDispatch>(sink).As(&last_sink);
+      ComPtr<IFancyTranslationSink> fancy;
+      last_sink_fancy = SUCCEEDED(ComPtr<IDispatch>(sink).As(&fancy));
+    }
     if (FAILED(start_result)) return start_result;
     auto run = MakeComObject<FakeRun>(tag_, source, sink, progress);
     {
