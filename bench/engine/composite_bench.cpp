@@ -1,13 +1,14 @@
 // The composite engine against its two legs run one after the other, side
-// by side in one run, on the same Simplified Chinese text (about 100 KB of
-// everyday sentences) translated into Traditional Chinese through Japanese:
+// by side in one run, on the same Simplified Chinese text (everyday
+// sentences; about 100 KB and 400 KB of UTF-8, the argument being the length
+// in characters) translated into Traditional Chinese through Japanese:
 // - BM_CompositeTranslate: the composite server's engine for "ChineseS to
 //   ChineseT" (made through its locator), whose two engine servers run at
 //   once, the output engine translating each pivot sentence as the input
 //   engine writes it;
 // - BM_DirectEnginesInSequence: the same two engine servers called by this
 //   process, the second Translate starting when the first has ended;
-// - BM_LegAlone/0 and /1: the input and the output engine alone.
+// - BM_LegAlone/<length>/0 and /1: the input and the output engine alone.
 // Throughput counts the UTF-8 bytes of the input. Runs on the session bus it
 // is given: start it under scripts/sandbox.
 #include <benchmark/benchmark.h>
@@ -32,16 +33,14 @@ namespace {
 constexpr const char* kPrograms[] = {"P21CsJTranslationEngine", "P21JCtTranslationEngine",
                                      "P21CompoTransEngine"};
 
-const std::u16string& Text() {
-  static const std::u16string text = [] {
-    const std::u16string sentences =
-        u"我是学生。今天天气很好。我们一起去图书馆看书吧。"
-        u"他每天早上六点起床。这本书非常有意思。";
-    std::u16string all;
-    while (all.size() < 34 * 1024) all += sentences;
-    return all;
-  }();
-  return text;
+// Everyday sentences repeated to `characters` characters.
+std::u16string Text(int64_t characters) {
+  const std::u16string sentences =
+      u"我是学生。今天天气很好。我们一起去图书馆看书吧。"
+      u"他每天早上六点起床。这本书非常有意思。";
+  std::u16string all;
+  while (static_cast<int64_t>(all.size()) < characters) all += sentences;
+  return all;
 }
 
 bool Registered() {
@@ -94,28 +93,28 @@ bool Translate(ITranslationEngine3* engine, const Bstr& text, Bstr& out) {
   return SUCCEEDED(engine->Translate(text.Get(), out.Receive())) && out.Length() > 0;
 }
 
-void SetThroughput(benchmark::State& state) {
+void SetThroughput(benchmark::State& state, const Bstr& text) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(ToUtf8(Text()).size()));
+                          static_cast<int64_t>(ToUtf8(text.view()).size()));
 }
 
 void BM_CompositeTranslate(benchmark::State& state) {
   const ComPtr<ITranslationEngine3> engine = CompositeEngine();
   if (!engine) return state.SkipWithError("no composite engine");
-  const Bstr text(Text());
+  const Bstr text(Text(state.range(0)));
   Bstr translated;
   if (!Translate(engine.Get(), text, translated)) return state.SkipWithError("no translation");
   for (auto _ : state) {
     if (!Translate(engine.Get(), text, translated)) return state.SkipWithError("failed");
   }
-  SetThroughput(state);
+  SetThroughput(state, text);
 }
 
 void BM_DirectEnginesInSequence(benchmark::State& state) {
   const auto input = Create<ITranslationEngine3>(u"P21CsJTranslationEngine.TranslationEngine");
   const auto output = Create<ITranslationEngine3>(u"P21JCtTranslationEngine.TranslationEngine");
   if (!input || !output) return state.SkipWithError("no engines");
-  const Bstr text(Text());
+  const Bstr text(Text(state.range(0)));
   Bstr pivot, translated;
   if (!Translate(input.Get(), text, pivot) || !Translate(output.Get(), pivot, translated)) {
     return state.SkipWithError("no translation");
@@ -125,7 +124,7 @@ void BM_DirectEnginesInSequence(benchmark::State& state) {
       return state.SkipWithError("failed");
     }
   }
-  SetThroughput(state);
+  SetThroughput(state, text);
 }
 
 // Each leg alone: the slower one is what a perfect pipeline would take.
@@ -133,20 +132,37 @@ void BM_LegAlone(benchmark::State& state) {
   const auto input = Create<ITranslationEngine3>(u"P21CsJTranslationEngine.TranslationEngine");
   const auto output = Create<ITranslationEngine3>(u"P21JCtTranslationEngine.TranslationEngine");
   if (!input || !output) return state.SkipWithError("no engines");
-  const Bstr text(Text());
+  const Bstr text(Text(state.range(0)));
   Bstr pivot, translated;
   if (!Translate(input.Get(), text, pivot)) return state.SkipWithError("no translation");
-  ITranslationEngine3* leg = state.range(0) == 0 ? input.Get() : output.Get();
-  const Bstr& leg_text = state.range(0) == 0 ? text : pivot;
+  ITranslationEngine3* leg = state.range(1) == 0 ? input.Get() : output.Get();
+  const Bstr& leg_text = state.range(1) == 0 ? text : pivot;
   for (auto _ : state) {
     if (!Translate(leg, leg_text, translated)) return state.SkipWithError("failed");
   }
-  SetThroughput(state);
+  SetThroughput(state, text);
 }
 
-BENCHMARK(BM_CompositeTranslate)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DirectEnginesInSequence)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LegAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+constexpr int64_t kSmall = 34 * 1024;   // about 100 KB of UTF-8
+constexpr int64_t kLarge = 136 * 1024;  // about 400 KB
+
+BENCHMARK(BM_CompositeTranslate)
+    ->Arg(kSmall)
+    ->Arg(kLarge)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_DirectEnginesInSequence)
+    ->Arg(kSmall)
+    ->Arg(kLarge)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LegAlone)
+    ->Args({kSmall, 0})
+    ->Args({kSmall, 1})
+    ->Args({kLarge, 0})
+    ->Args({kLarge, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace pellam
