@@ -18,8 +18,14 @@ BackgroundTranslation::~BackgroundTranslation() {
 }
 
 HRESULT BackgroundTranslation::Terminate() {
-  std::lock_guard lock(mu_);
-  if (job_) job_->Terminate();
+  CompositeTranslationJob* job = nullptr;
+  {
+    std::lock_guard lock(mu_);
+    job = job_.get();
+  }
+  // The job lives until the last release, which cannot come during a call;
+  // the engines are told outside the lock.
+  if (job) job->Terminate();
   return S_OK;
 }
 
