@@ -77,6 +77,15 @@ HRESULT BackgroundTranslation::StartJob(CompositeTranslationRequest request) {
   });
 }
 
+HRESULT BackgroundTranslation::WaitForOutcome() {
+  CompositeTranslationJob* job = nullptr;
+  {
+    std::lock_guard lock(mu_);
+    job = job_.get();
+  }
+  return job ? job->Outcome() : S_OK;
+}
+
 HRESULT BackgroundTranslation::get_TranslationContextResult(IDispatch** context) {
   if (!context) return E_POINTER;
   *context = nullptr;

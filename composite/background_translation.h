@@ -50,6 +50,11 @@ class BackgroundTranslation final
                                 IDispatch* progress, IDispatch* error_interface,
                                 IDispatch* start_context);
 
+  // Waits for the run's worker to end: the failure that ended the run (as
+  // reported to the client's error object), or S_OK, also before a start.
+  // One caller at a time.
+  HRESULT WaitForOutcome();
+
  private:
   HRESULT StartJob(CompositeTranslationRequest request);
 

@@ -9,6 +9,7 @@
 #include "platform/base/hresult_exception.h"
 #include "platform/com/bstr.h"
 #include "platform/com/co_runtime.h"
+#include "platform/com/com_guard.h"
 #include "platform/com/transport/com_transport.h"
 
 namespace pellam::composite {
@@ -73,6 +74,11 @@ CompositeTranslationJob::~CompositeTranslationJob() {
   if (worker_.joinable()) worker_.join();
 }
 
+HRESULT CompositeTranslationJob::Outcome() {
+  if (worker_.joinable()) worker_.join();
+  return failure_;
+}
+
 void CompositeTranslationJob::Terminate() {
   stop_ = true;
   ComPtr<IBackgroundTranslation2> input, output;
@@ -101,6 +107,7 @@ void CompositeTranslationJob::ThreadMain() {
       throw;
     }
   } catch (...) {
+    failure_ = HresultFromCurrentException();
     EndRuns();
   }
   // After the output engine's own Done this one goes nowhere.

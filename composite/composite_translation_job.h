@@ -56,6 +56,9 @@ class CompositeTranslationJob {
 
   void Terminate();
   bool running() const { return running_.load(); }
+  // Waits for the worker to end: the run's failure, or S_OK. One caller at a
+  // time, never the worker.
+  HRESULT Outcome();
 
  private:
   void ThreadMain();
@@ -79,7 +82,8 @@ class CompositeTranslationJob {
 
   std::atomic<bool> stop_{false};
   std::atomic<bool> running_{true};
-  std::mutex mu_;  // guards the three members below
+  HRESULT failure_ = S_OK;  // written by the worker before it ends
+  std::mutex mu_;           // guards the three members below
   ComPtr<SplitterSink> splitter_sink_;
   ComPtr<IBackgroundTranslation2> input_run_;
   ComPtr<IBackgroundTranslation2> output_run_;

@@ -210,13 +210,13 @@ HRESULT TranslationEngine::Translate(BSTR source_text, BSTR* translated_text) {
     if (!finished) throw HresultException(E_INVALIDARG);
     auto progress = MakeComObject<TranslationEngineProgress>();
     progress->SetEvent(finished.get());
-    ComPtr<IDispatch> background;
-    ThrowIfFailed(StartTranslation(static_cast<ITranslationSource*>(source.Get()),
-                                   static_cast<ITranslationSink*>(sink.Get()),
-                                   static_cast<ISimpleTranslationProgress*>(progress.Get()),
-                                   nullptr, background.GetAddressOf()));
+    const ComPtr<BackgroundTranslation> run =
+        StartRun(StartKind::kPlain, static_cast<ITranslationSource*>(source.Get()),
+                 static_cast<ITranslationSink*>(sink.Get()), nullptr,
+                 static_cast<ISimpleTranslationProgress*>(progress.Get()), nullptr);
     // The run's one Done signals the event, whatever ends the run.
     WaitForSingleObject(finished.get(), INFINITE);
+    ThrowIfFailed(run->WaitForOutcome());
     Bstr result(sink->TakeText());
     if (result.IsNull()) throw std::bad_alloc();
     *translated_text = result.Detach();
@@ -256,30 +256,38 @@ HRESULT TranslationEngine::Start(StartKind kind, IDispatch* source, IDispatch* s
   if (!background) return E_POINTER;
   *background = nullptr;
   return GuardComCall({}, [&] {
-    const SubEngines engines = EnsureSubEngines();
-    auto made = MakeComObject<BackgroundTranslation>(engines.input, engines.output);
-    // A fresh engine translates with the default style rather than not at all.
-    const ComPtr<IDispatch> preferences = EnsurePreferences();
-    PushCompositeSettings();
-    const ComPtr<IDispatch> error_interface = ErrorInterface();
-    switch (kind) {
-      case StartKind::kPlain:
-        ThrowIfFailed(made->Start(preferences.Get(), source, sink, progress, error_interface.Get(),
-                                  start_context));
-        break;
-      case StartKind::kWithIntermediate:
-        ThrowIfFailed(made->StartWithIntermediate(preferences.Get(), source, sink,
-                                                  intermediate_sink, progress,
-                                                  error_interface.Get(), start_context));
-        break;
-      case StartKind::kOnlyIntermediate:
-        ThrowIfFailed(made->StartOnlyIntermediate(preferences.Get(), source, sink, progress,
-                                                  error_interface.Get(), start_context));
-        break;
-    }
-    *background = static_cast<IDispatch*>(made.Detach());
+    *background = static_cast<IDispatch*>(
+        StartRun(kind, source, sink, intermediate_sink, progress, start_context).Detach());
     return S_OK;
   });
+}
+
+ComPtr<BackgroundTranslation> TranslationEngine::StartRun(StartKind kind, IDispatch* source,
+                                                          IDispatch* sink,
+                                                          IDispatch* intermediate_sink,
+                                                          IDispatch* progress,
+                                                          IDispatch* start_context) {
+  const SubEngines engines = EnsureSubEngines();
+  auto made = MakeComObject<BackgroundTranslation>(engines.input, engines.output);
+  // A fresh engine translates with the default style rather than not at all.
+  const ComPtr<IDispatch> preferences = EnsurePreferences();
+  PushCompositeSettings();
+  const ComPtr<IDispatch> error_interface = ErrorInterface();
+  switch (kind) {
+    case StartKind::kPlain:
+      ThrowIfFailed(made->Start(preferences.Get(), source, sink, progress, error_interface.Get(),
+                                start_context));
+      break;
+    case StartKind::kWithIntermediate:
+      ThrowIfFailed(made->StartWithIntermediate(preferences.Get(), source, sink, intermediate_sink,
+                                                progress, error_interface.Get(), start_context));
+      break;
+    case StartKind::kOnlyIntermediate:
+      ThrowIfFailed(made->StartOnlyIntermediate(preferences.Get(), source, sink, progress,
+                                                error_interface.Get(), start_context));
+      break;
+  }
+  return made;
 }
 
 void TranslationEngine::PushCompositeSettings() const {

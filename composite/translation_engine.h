@@ -21,6 +21,7 @@
 #include <string>
 
 #include "common/server/server_lock.h"
+#include "composite/background_translation.h"
 #include "interfaces/composite_engine.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_object.h"
@@ -56,6 +57,9 @@ class TranslationEngine final
   HRESULT put_ErrorInterface(IDispatch* error_interface) override;
   // E_FAIL when no pivot joins the pair.
   HRESULT GetDefaultPreferences(IDispatch** preferences) override;
+  // The translation, or the failure that ended the run (a sub-engine that
+  // failed or whose process died: no part of a translation is passed off as
+  // the whole).
   HRESULT Translate(BSTR source_text, BSTR* translated_text) override;
   HRESULT TranslateOneSentence(BSTR source_text, BSTR* translated_text) override;
   HRESULT StartTranslation(IDispatch* source, IDispatch* sink, IDispatch* progress,
@@ -120,6 +124,10 @@ class TranslationEngine final
   void PushCompositeSettings() const;
   HRESULT Start(StartKind kind, IDispatch* source, IDispatch* sink, IDispatch* intermediate_sink,
                 IDispatch* progress, IDispatch* start_context, IDispatch** background);
+  // The started run; raises the start's failure.
+  ComPtr<BackgroundTranslation> StartRun(StartKind kind, IDispatch* source, IDispatch* sink,
+                                         IDispatch* intermediate_sink, IDispatch* progress,
+                                         IDispatch* start_context);
   // The input engine's sentence-end finder, the chain made first.
   ComPtr<ISentenceEndFinder3> SentenceEndFinder();
 

@@ -148,7 +148,16 @@ class FakeEngine final : public ComObject<FakeEngine, DispatchImpl<ITranslationE
   }
   HRESULT ShallowClone(IDispatch**) override { return E_NOTIMPL; }
   HRESULT get_Preferences(IDispatch**) override { return E_NOTIMPL; }
-  HRESULT put_Preferences(IDispatch*) override { return S_OK; }
+  HRESULT put_Preferences(IDispatch* given) override {
+    std::lock_guard lock(mu_);
+    preferences_ = given;
+    return S_OK;
+  }
+  // What put_Preferences was last given.
+  ComPtr<IDispatch> preferences() {
+    std::lock_guard lock(mu_);
+    return preferences_;
+  }
   HRESULT get_ErrorInterface(IDispatch**) override { return E_NOTIMPL; }
   HRESULT put_ErrorInterface(IDispatch*) override { return S_OK; }
   HRESULT GetDefaultPreferences(IDispatch**) override { return E_NOTIMPL; }
@@ -179,6 +188,7 @@ class FakeEngine final : public ComObject<FakeEngine, DispatchImpl<ITranslationE
   const std::u16string target_;
   std::mutex mu_;
   ComPtr<FakeRun> last_run_;
+  ComPtr<IDispatch> preferences_;
 };
 
 }  // namespace pellam::composite::testing
