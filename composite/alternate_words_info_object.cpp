@@ -189,16 +189,20 @@ HRESULT AlternateWordsInfoObject::FancyGenerateChosenInflection(
     if (!array) return E_POINTER;
   }
   return GuardComCall({}, [&] {
-    engine::PutChosenWord(src_sentence, src_word_start, src_word_end, arrays, translation_sentence,
-                          [&](BSTR source_word, UINT source_pos, BSTR target_word, UINT target_pos,
-                              UINT dict_word_len) {
-                            engine::ChosenWord chosen;
-                            ThrowIfFailed(SimpleGenerateChosenInflection(
-                                source_word, source_pos, target_word, target_pos, dict_word_len,
-                                idx, chosen.target_text.Receive(), &chosen.source_pos,
-                                &chosen.target_pos, &chosen.dict_word_len, &chosen.dict_id));
-                            return chosen;
-                          });
+    std::u16string translation(BstrView(*translation_sentence));
+    engine::WordAlignments words = engine::VariantArraysToRanges(arrays);
+    engine::SpliceChosenWord(BstrView(src_sentence), src_word_start, src_word_end, translation,
+                             words,
+                             [&](BSTR source_word, UINT source_pos, BSTR target_word,
+                                 UINT target_pos, UINT dict_word_len) {
+                               engine::ChosenWord chosen;
+                               ThrowIfFailed(SimpleGenerateChosenInflection(
+                                   source_word, source_pos, target_word, target_pos, dict_word_len,
+                                   idx, chosen.target_text.Receive(), &chosen.source_pos,
+                                   &chosen.target_pos, &chosen.dict_word_len, &chosen.dict_id));
+                               return chosen;
+                             });
+    engine::WriteBackChosenWord(translation, words, translation_sentence, arrays);
     return S_OK;
   });
 }

@@ -59,7 +59,8 @@ class AlternateWordsInfoObject final
                                          UINT dict_word_len, INT idx, BSTR* result_trg_text,
                                          UINT* result_src_pos, UINT* result_trg_pos,
                                          UINT* result_dict_word_len, UINT* result_dict_id) override;
-  // Puts record `idx` into the translation and its word records.
+  // Puts record `idx` into the translation and its word records; on a
+  // failure the client's arguments stay as they were.
   HRESULT FancyGenerateChosenInflection(BSTR src_sentence, INT src_word_start, INT src_word_end,
                                         VARIANT* shared_dict_id, VARIANT* shared_dict_word_len,
                                         VARIANT* src_start, VARIANT* src_length, VARIANT* src_pos,

@@ -187,6 +187,16 @@ TEST_F(AlternateWordsTest, ChoosingALongerWordMovesTheLaterTargetRanges) {
   for (std::size_t i = 0; i < v.size(); ++i) arrays[i] = v[i].get();
   engine::RangesToVariantArrays(words, arrays);
   BSTR translation = AllocBstr(u"我是學生。");
+  // A choice that fails leaves the client's sentence and records as they were.
+  for (auto [start, idx] : {std::pair{2, 5}, std::pair{9, 1}}) {
+    EXPECT_EQ(info->FancyGenerateChosenInflection(Bstr(u"我是学生。").Get(), start, start + 2,
+                                                  arrays[0], arrays[1], arrays[2], arrays[3],
+                                                  arrays[4], arrays[5], idx, &translation,
+                                                  arrays[6], arrays[7], arrays[8], arrays[9]),
+              E_INVALIDARG);
+    EXPECT_EQ(std::u16string_view(BstrView(translation)), u"我是學生。");
+    EXPECT_EQ(engine::VariantArraysToRanges(arrays).size(), 4u);
+  }
   ASSERT_EQ(info->FancyGenerateChosenInflection(
                 Bstr(u"我是学生。").Get(), 2, 4, arrays[0], arrays[1], arrays[2], arrays[3],
                 arrays[4], arrays[5], 1, &translation, arrays[6], arrays[7], arrays[8], arrays[9]),

@@ -1,6 +1,5 @@
 #include "engine/server/alternate_words_info_object.h"
 
-#include "engine/chain/words/chosen_word.h"
 #include "engine/chain/words/word_alignment_arrays.h"
 #include "engine/server/binding/cxx_engine_lock.h"
 #include "platform/com/com_guard.h"
@@ -116,16 +115,74 @@ HRESULT AlternateWordsInfoObject::FancyGenerateChosenInflection(
     if (!array) return E_POINTER;
   }
   return GuardComCall(E_FAIL, [&] {
-    PutChosenWord(src_sentence, src_word_start, src_word_end, arrays, translation_sentence,
-                  [&](BSTR source_word, UINT source_pos, BSTR target_word, UINT target_pos,
-                      UINT dict_word_len) {
-                    ChosenWord chosen;
-                    ThrowIfFailed(SimpleGenerateChosenInflection(
-                        source_word, source_pos, target_word, target_pos, dict_word_len, idx,
-                        chosen.target_text.Receive(), &chosen.source_pos, &chosen.target_pos,
-                        &chosen.dict_word_len, &chosen.dict_id));
-                    return chosen;
-                  });
+    std::u16string translation(BstrView(*translation_sentence));
+    WordAlignments words = VariantArraysToRanges(arrays);
+    SysFreeString(*translation_sentence);
+    *translation_sentence = nullptr;
+    for (VARIANT* array : arrays) VariantClear(array);
+
+    const auto start = static_cast<uint32_t>(src_word_start);
+    WordAlignment* word = nullptr;
+    for (WordAlignment& candidate : words) {
+      for (const TextRange& range : candidate.source_ranges()) {
+        const auto range_start = static_cast<uint32_t>(range.start);
+        if (range_start <= start && start < range_start + static_cast<uint32_t>(range.length)) {
+          word = &candidate;
+          break;
+        }
+      }
+      if (word) break;
+    }
+    if (!word || word->source_ranges().empty() || word->target_ranges().empty()) {
+      throw HresultException(E_INVALIDARG);
+    }
+    At(idx);
+    // The client's word and the record's target range must lie inside their texts.
+    const std::u16string_view source = BstrView(src_sentence);
+    const TextRange old_target = word->target_ranges().front();
+    if (src_word_start < 0 || src_word_end < src_word_start ||
+        static_cast<std::size_t>(src_word_end) > source.size() || old_target.start < 0 ||
+        old_target.length < 0 ||
+        static_cast<std::size_t>(old_target.start) + static_cast<std::size_t>(old_target.length) >
+            translation.size()) {
+      throw HresultException(E_INVALIDARG);
+    }
+    const Bstr source_word(source.substr(static_cast<std::size_t>(src_word_start),
+                                         static_cast<std::size_t>(src_word_end - src_word_start)));
+    const Bstr old_word(std::u16string_view(translation)
+                            .substr(static_cast<std::size_t>(old_target.start),
+                                    static_cast<std::size_t>(old_target.length)));
+    Bstr new_word;
+    UINT new_src_pos = 0;
+    UINT new_trg_pos = 0;
+    UINT new_word_len = 0;
+    UINT new_dict_id = 0;
+    ThrowIfFailed(SimpleGenerateChosenInflection(
+        source_word.Get(), static_cast<UINT>(word->GetSourcePOS()), old_word.Get(),
+        static_cast<UINT>(word->GetTargetPOS()), static_cast<UINT>(word->GetDictWordLen()), idx,
+        new_word.Receive(), &new_src_pos, &new_trg_pos, &new_word_len, &new_dict_id));
+
+    const auto replaced = static_cast<int32_t>(new_word.Length());
+    translation.replace(static_cast<std::size_t>(old_target.start),
+                        static_cast<std::size_t>(old_target.length), new_word.view());
+    word->target_ranges() = {{old_target.start, replaced}};
+    word->SetSourcePOS(static_cast<int32_t>(new_src_pos));
+    word->SetTargetPOS(static_cast<int32_t>(new_trg_pos));
+    word->SetDictWordLen(static_cast<int32_t>(new_word_len));
+    word->SetDictID(static_cast<int32_t>(new_dict_id));
+    if (replaced != old_target.length) {
+      const auto shift = static_cast<uint32_t>(replaced - old_target.length);
+      for (WordAlignment& other : words) {
+        for (TextRange& range : other.target_ranges()) {
+          if (static_cast<uint32_t>(range.start) > static_cast<uint32_t>(old_target.start)) {
+            range.start = static_cast<int32_t>(static_cast<uint32_t>(range.start) + shift);
+          }
+        }
+      }
+    }
+    *translation_sentence = AllocBstr(translation);
+    if (!*translation_sentence) return E_OUTOFMEMORY;
+    RangesToVariantArrays(words, arrays);
     return S_OK;
   });
 }

@@ -1,18 +1,15 @@
 #include "engine/chain/words/chosen_word.h"
 
+#include <array>
+
 #include "platform/base/hresult_exception.h"
+#include "platform/com/variant.h"
 
 namespace pellam::engine {
 
-void PutChosenWord(BSTR source_sentence, INT word_start, INT word_end,
-                   const WordArrayVariants& arrays, BSTR* translation_sentence,
-                   const ChooseWord& choose) {
-  std::u16string translation(BstrView(*translation_sentence));
-  WordAlignments words = VariantArraysToRanges(arrays);
-  SysFreeString(*translation_sentence);
-  *translation_sentence = nullptr;
-  for (VARIANT* array : arrays) VariantClear(array);
-
+void SpliceChosenWord(std::u16string_view source, INT word_start, INT word_end,
+                      std::u16string& translation, WordAlignments& words,
+                      const ChooseWord& choose) {
   const auto start = static_cast<uint32_t>(word_start);
   WordAlignment* word = nullptr;
   for (WordAlignment& candidate : words) {
@@ -29,7 +26,6 @@ void PutChosenWord(BSTR source_sentence, INT word_start, INT word_end,
     throw HresultException(E_INVALIDARG);
   }
   // The client's word and the record's target range must lie inside their texts.
-  const std::u16string_view source = BstrView(source_sentence);
   const TextRange old_target = word->target_ranges().front();
   if (word_start < 0 || word_end < word_start ||
       static_cast<std::size_t>(word_end) > source.size() || old_target.start < 0 ||
@@ -65,9 +61,24 @@ void PutChosenWord(BSTR source_sentence, INT word_start, INT word_end,
       }
     }
   }
-  *translation_sentence = AllocBstr(translation);
-  if (!*translation_sentence) throw std::bad_alloc();
-  RangesToVariantArrays(words, arrays);
+}
+
+void WriteBackChosenWord(const std::u16string& translation, const WordAlignments& words,
+                         BSTR* translation_sentence, const WordArrayVariants& arrays) {
+  std::array<Variant, kWordArrayCount> made_arrays;
+  WordArrayVariants made;
+  for (std::size_t i = 0; i < made.size(); ++i) made[i] = made_arrays[i].get();
+  RangesToVariantArrays(words, made);
+  Bstr made_translation(translation);
+  if (made_translation.IsNull()) throw std::bad_alloc();
+
+  SysFreeString(*translation_sentence);
+  *translation_sentence = made_translation.Detach();
+  for (std::size_t i = 0; i < arrays.size(); ++i) {
+    VariantClear(arrays[i]);
+    *arrays[i] = *made[i];
+    made[i]->vt = VT_EMPTY;  // now the client's
+  }
 }
 
 }  // namespace pellam::engine

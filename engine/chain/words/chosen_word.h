@@ -1,16 +1,19 @@
-// PutChosenWord: the work of IAlternateWordsInfo2::FancyGenerateChosenInflection
-// over its COM arguments. It finds the word record whose source range holds
-// `word_start`, asks `choose` for the alternative that replaces the word's
-// first target range, puts it into the translation, moves every later target
-// range by the change of length and writes the sentence and the records back
-// in the ten-array form. The incoming sentence and arrays are freed first,
-// also when it fails.
-// Raises E_INVALIDARG (HresultException) when no record holds the word, the
-// record has no target range, or the word or its target range lies outside
-// its text; what `choose` raises passes through. One thread at a time.
+// The splice of IAlternateWordsInfo2::FancyGenerateChosenInflection: the
+// word record whose source range holds the client's word start gets the
+// alternative `choose` gives in place of its first target range, the
+// translation gets its text, and every later target range moves by the
+// change of length. WriteBackChosenWord then hands the results to the
+// client's arguments, made aside first so that a failure leaves them as
+// they were.
+// SpliceChosenWord raises E_INVALIDARG (HresultException) when no record
+// holds the word, the record has no target range, or the word or its target
+// range lies outside its text; what `choose` raises passes through. One
+// thread at a time.
 #pragma once
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "engine/chain/words/word_alignment_arrays.h"
 #include "platform/com/bstr.h"
@@ -32,8 +35,12 @@ struct ChosenWord {
 using ChooseWord = std::function<ChosenWord(BSTR source_word, UINT source_pos, BSTR target_word,
                                             UINT target_pos, UINT dict_word_len)>;
 
-void PutChosenWord(BSTR source_sentence, INT word_start, INT word_end,
-                   const WordArrayVariants& arrays, BSTR* translation_sentence,
-                   const ChooseWord& choose);
+void SpliceChosenWord(std::u16string_view source, INT word_start, INT word_end,
+                      std::u16string& translation, WordAlignments& words, const ChooseWord& choose);
+
+// Replaces the client's sentence and ten arrays by `translation` and
+// `words`; raises (leaving them untouched) when the results cannot be made.
+void WriteBackChosenWord(const std::u16string& translation, const WordAlignments& words,
+                         BSTR* translation_sentence, const WordArrayVariants& arrays);
 
 }  // namespace pellam::engine
