@@ -29,11 +29,21 @@ engine::WordAlignments DeepCopy(const engine::WordAlignments& words) {
 }  // namespace
 
 SplitterSink::SplitterSink(ComPtr<SplitterTranslationSource> source, IDispatch* client_progress,
-                           bool markup, bool japanese_english_spanish)
+                           bool markup, bool japanese_english_spanish, bool text_only)
     : source_(std::move(source)),
       markup_(markup),
-      japanese_english_spanish_(japanese_english_spanish) {
+      japanese_english_spanish_(japanese_english_spanish),
+      text_only_(text_only) {
   if (client_progress) ComPtr<IDispatch>(client_progress).As(&client_progress_);
+}
+
+HRESULT SplitterSink::QueryInterface(REFIID iid, void** out) {
+  if (text_only_ &&
+      (iid == IFancyTranslationSink::kIid || iid == IPOSSettingTranslationSource::kIid)) {
+    if (out) *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  return ComObject::QueryInterface(iid, out);
 }
 
 HRESULT SplitterSink::WriteCharacters(BSTR data) {

@@ -46,9 +46,15 @@ class SplitterSink final
                        DispatchImpl<ISimpleTranslationProgress>> {
  public:
   // `client_progress` (may be null) receives the input engine's progress
-  // notes. Raises CreateEventException when the event cannot be made.
+  // notes. Made with text_only, the sink answers neither IFancyTranslationSink
+  // nor IPOSSettingTranslationSource: the input engine writes text and the
+  // output engine reads whatever has piled up in one call, for a client that
+  // takes no word information. Raises CreateEventException when the event
+  // cannot be made.
   SplitterSink(ComPtr<SplitterTranslationSource> source, IDispatch* client_progress, bool markup,
-               bool japanese_english_spanish);
+               bool japanese_english_spanish, bool text_only = false);
+
+  HRESULT QueryInterface(REFIID iid, void** out) override;
 
   // The input engine's side.
   HRESULT WriteCharacters(BSTR data) override;
@@ -90,6 +96,7 @@ class SplitterSink final
   ComPtr<ISimpleTranslationProgress> client_progress_;
   const bool markup_;
   const bool japanese_english_spanish_;
+  const bool text_only_;
   const SyncEvent data_ready_;
 
   mutable std::mutex mutex_;

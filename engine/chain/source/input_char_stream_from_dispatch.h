@@ -18,10 +18,18 @@ class InputCharStreamFromDispatch : public InputCharStream {
       : reader_(source, PartOfSpeechArrays::kIgnored) {}
 
  protected:
-  void Refill() override { AppendText(reader_.Read().text); }
+  // The source is not asked again once it ended the input: each question
+  // may cross to another process.
+  void Refill() override {
+    if (ended_) return;
+    const TranslationSourceReader::Piece piece = reader_.Read();
+    ended_ = piece.text.empty();
+    AppendText(piece.text);
+  }
 
  private:
   TranslationSourceReader reader_;
+  bool ended_ = false;
 };
 
 }  // namespace pellam::chain::SentenceLexer

@@ -618,10 +618,23 @@ void ComTransport::Drop(std::shared_ptr<Export> entry) {
 }
 
 HRESULT WaitForCallbackFrom(IUnknown* from, HANDLE done, DWORD timeout_ms) {
-  std::shared_ptr<Event> gone = ComTransport::Get().WatchOwner(from);
-  HANDLE handles[2] = {done, gone ? gone->get() : nullptr};
+  IUnknown* const peers[] = {from};
+  return WaitForCallbackFrom(peers, done, timeout_ms);
+}
+
+HRESULT WaitForCallbackFrom(std::span<IUnknown* const> from, HANDLE done, DWORD timeout_ms) {
+  std::vector<std::shared_ptr<Event>> watches;
+  std::vector<HANDLE> handles{done};
+  for (IUnknown* peer : from) {
+    if (!peer) continue;
+    if (auto gone = ComTransport::Get().WatchOwner(peer)) {
+      handles.push_back(gone->get());
+      watches.push_back(std::move(gone));
+    }
+  }
   DWORD index = 0;
-  const HRESULT hr = CoWaitForMultipleHandles(0, timeout_ms, gone ? 2 : 1, handles, &index);
+  const HRESULT hr = CoWaitForMultipleHandles(0, timeout_ms, static_cast<ULONG>(handles.size()),
+                                              handles.data(), &index);
   if (FAILED(hr)) return hr;
   return index == 0 ? S_OK : RPC_E_DISCONNECTED;
 }

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 
 #include "platform/com/bus/bus_connection.h"
@@ -172,6 +173,10 @@ class PeerMarshaler final : public InterfaceMarshaler {
 // is waited for). S_OK once `done` is signalled; RPC_E_DISCONNECTED when that
 // process leaves the bus first; RPC_S_CALLPENDING when the timeout passed.
 HRESULT WaitForCallbackFrom(IUnknown* from, HANDLE done, DWORD timeout_ms);
+// The same for a callback that depends on several processes (a chain of
+// servers): RPC_E_DISCONNECTED when the owner of any proxy of `from` leaves
+// the bus first. Local objects and null entries are not watched.
+HRESULT WaitForCallbackFrom(std::span<IUnknown* const> from, HANDLE done, DWORD timeout_ms);
 
 // The HRESULT a caller sees for a failed bus reply.
 HRESULT HresultFromBusError(const bus::Reply& reply);

@@ -51,8 +51,12 @@ TEST(DeadServerTest, WaitForACallbackEndsWhenTheServerIsKilled) {
   EXPECT_EQ(waiting.get(), RPC_E_DISCONNECTED);
   // A wait begun after the server is gone ends at once, and a set event wins.
   EXPECT_EQ(WaitForCallbackFrom(object.Get(), done.get(), INFINITE), RPC_E_DISCONNECTED);
+  // Waiting on a chain of peers: the one that is gone ends the wait.
+  IUnknown* const chain[] = {nullptr, object.Get()};
+  EXPECT_EQ(WaitForCallbackFrom(chain, done.get(), INFINITE), RPC_E_DISCONNECTED);
   done.Set();
   EXPECT_EQ(WaitForCallbackFrom(object.Get(), done.get(), INFINITE), S_OK);
+  EXPECT_EQ(WaitForCallbackFrom(chain, done.get(), INFINITE), S_OK);
 }
 
 // Runs `command` and returns what it printed.

@@ -1,0 +1,90 @@
+#include "composite/translation_engine_specification.h"
+
+#include "composite/language_pair.h"
+#include "composite/translation_engine.h"
+#include "platform/com/bstr.h"
+#include "platform/com/com_guard.h"
+
+namespace pellam::composite {
+namespace {
+
+constexpr std::u16string_view kEngineName = u"Pellam2020 Composite Translation Engine";
+constexpr std::u16string_view kMajorVersion = u"21.0";
+constexpr std::u16string_view kProductVersion = u"21.0.0.3";
+constexpr std::u16string_view kReleaseDate = u"Jun 26 2019";
+
+// An empty text gives an empty BSTR, never a null one.
+HRESULT Answer(std::u16string_view text, BSTR* value) {
+  if (!value) return E_POINTER;
+  *value = AllocBstr(text);
+  return *value ? S_OK : E_OUTOFMEMORY;
+}
+
+}  // namespace
+
+TranslationEngineSpecification::TranslationEngineSpecification(std::u16string source,
+                                                               std::u16string target,
+                                                               IDispatch* engine)
+    : source_(std::move(source)), target_(std::move(target)), engine_(engine) {}
+
+HRESULT TranslationEngineSpecification::get_FullName(BSTR* value) {
+  return Answer(std::u16string(kEngineName) + u" " + std::u16string(kMajorVersion) + u"[" +
+                    source_ + u"/" + target_ + u"]",
+                value);
+}
+HRESULT TranslationEngineSpecification::get_VersionIndependentFullName(BSTR* value) {
+  return Answer(std::u16string(kEngineName) + u"[" + source_ + u"/" + target_ + u"]", value);
+}
+HRESULT TranslationEngineSpecification::get_FamilyName(BSTR* value) {
+  return Answer(u"Pellam2020", value);
+}
+HRESULT TranslationEngineSpecification::get_MajorVersionName(BSTR* value) {
+  return Answer(kMajorVersion, value);
+}
+HRESULT TranslationEngineSpecification::get_DetailedVersionInfo(BSTR* value) {
+  return Answer(std::u16string(kEngineName) + u" [" + std::u16string(kProductVersion) + u"] [" +
+                    std::u16string(kReleaseDate) + u"]",
+                value);
+}
+HRESULT TranslationEngineSpecification::get_LanguagePair(BSTR* value) {
+  return Answer(MakePairName(source_, target_), value);
+}
+HRESULT TranslationEngineSpecification::get_SourceLanguage(BSTR* value) {
+  return Answer(source_, value);
+}
+HRESULT TranslationEngineSpecification::get_TargetLanguage(BSTR* value) {
+  return Answer(target_, value);
+}
+HRESULT TranslationEngineSpecification::get_TranslationEngineProgID(BSTR* value) {
+  return Answer(u"P21CompositeTranslationEngine.TranslationEngine.2", value);
+}
+HRESULT TranslationEngineSpecification::get_PreferencesEditorProgID(BSTR* value) {
+  return Answer(u"", value);
+}
+HRESULT TranslationEngineSpecification::get_DictionaryBrowserProgID(BSTR* value) {
+  return Answer(u"P21DictionaryBrowserLight.Application", value);
+}
+HRESULT TranslationEngineSpecification::get_UserDictionaryEditorProgID(BSTR* value) {
+  return Answer(u"", value);
+}
+HRESULT TranslationEngineSpecification::get_TMAEditorProgID(BSTR* value) {
+  return Answer(u"", value);
+}
+HRESULT TranslationEngineSpecification::get_FuzzyMatchEditorProgID(BSTR* value) {
+  return Answer(u"", value);
+}
+
+HRESULT TranslationEngineSpecification::GetRemoteTranslationEngine(IDispatch** engine) {
+  if (!engine) return E_POINTER;
+  *engine = nullptr;
+  if (engine_) return engine_.CopyTo(engine);
+  try {
+    auto made = MakeComObject<TranslationEngine>(source_, target_);
+    *engine = static_cast<IDispatch*>(static_cast<ITranslationEngine3*>(made.Detach()));
+  } catch (...) {
+    // An engine that cannot be made leaves the pointer null.
+  }
+  return S_OK;
+}
+
+}  // namespace pellam::composite
