@@ -1,10 +1,10 @@
 #include "engine/server/alternate_words_info_object.h"
 
 #include <algorithm>
-#include <array>
 #include <exception>
 
 #include "common/languages/string_utilities.h"
+#include "engine/chain/words/chosen_word.h"
 #include "engine/chain/words/word_alignment_arrays.h"
 #include "engine/server/binding/cxx_engine_lock.h"
 #include "platform/com/com_guard.h"
@@ -131,85 +131,20 @@ HRESULT AlternateWordsInfoObject::FancyGenerateChosenInflection(
     } else {
       translation = BstrView(*translation_sentence);
       words = VariantArraysToRanges(arrays);
-      Splice(BstrView(src_sentence), src_word_start, src_word_end, idx, translation, words);
+      SpliceChosenWord(BstrView(src_sentence), src_word_start, src_word_end, translation, words,
+                       [&](BSTR source_word, UINT source_pos, BSTR target_word, UINT target_pos,
+                           UINT dict_word_len) {
+                         ChosenWord chosen;
+                         ThrowIfFailed(SimpleGenerateChosenInflection(
+                             source_word, source_pos, target_word, target_pos, dict_word_len, idx,
+                             chosen.target_text.Receive(), &chosen.source_pos, &chosen.target_pos,
+                             &chosen.dict_word_len, &chosen.dict_id));
+                         return chosen;
+                       });
     }
-    std::array<Variant, kWordArrayCount> made_arrays;
-    WordArrayVariants made;
-    for (std::size_t i = 0; i < made.size(); ++i) made[i] = made_arrays[i].get();
-    RangesToVariantArrays(words, made);
-    Bstr made_translation(translation);
-
-    SysFreeString(*translation_sentence);
-    *translation_sentence = made_translation.Detach();
-    for (std::size_t i = 0; i < arrays.size(); ++i) {
-      VariantClear(arrays[i]);
-      *arrays[i] = *made[i];
-      made[i]->vt = VT_EMPTY;  // now the client's
-    }
+    WriteBackChosenWord(translation, words, translation_sentence, arrays);
     return S_OK;
   });
-}
-
-void AlternateWordsInfoObject::Splice(std::u16string_view source, INT src_word_start,
-                                      INT src_word_end, INT idx, std::u16string& translation,
-                                      WordAlignments& words) {
-  const auto start = static_cast<uint32_t>(src_word_start);
-  WordAlignment* word = nullptr;
-  for (WordAlignment& candidate : words) {
-    for (const TextRange& range : candidate.source_ranges()) {
-      const auto range_start = static_cast<uint32_t>(range.start);
-      if (range_start <= start && start < range_start + static_cast<uint32_t>(range.length)) {
-        word = &candidate;
-        break;
-      }
-    }
-    if (word) break;
-  }
-  if (!word || word->source_ranges().empty() || word->target_ranges().empty()) {
-    throw HresultException(E_INVALIDARG);
-  }
-  // The client's word and the record's target range must lie inside their texts.
-  const TextRange old_target = word->target_ranges().front();
-  if (src_word_start < 0 || src_word_end < src_word_start ||
-      static_cast<std::size_t>(src_word_end) > source.size() || old_target.start < 0 ||
-      old_target.length < 0 ||
-      static_cast<std::size_t>(old_target.start) + static_cast<std::size_t>(old_target.length) >
-          translation.size()) {
-    throw HresultException(E_INVALIDARG);
-  }
-  const Bstr source_word(source.substr(static_cast<std::size_t>(src_word_start),
-                                       static_cast<std::size_t>(src_word_end - src_word_start)));
-  const Bstr old_word(std::u16string_view(translation)
-                          .substr(static_cast<std::size_t>(old_target.start),
-                                  static_cast<std::size_t>(old_target.length)));
-  Bstr new_word;
-  UINT new_src_pos = 0;
-  UINT new_trg_pos = 0;
-  UINT new_word_len = 0;
-  UINT new_dict_id = 0;
-  ThrowIfFailed(SimpleGenerateChosenInflection(
-      source_word.Get(), static_cast<UINT>(word->GetSourcePOS()), old_word.Get(),
-      static_cast<UINT>(word->GetTargetPOS()), static_cast<UINT>(word->GetDictWordLen()), idx,
-      new_word.Receive(), &new_src_pos, &new_trg_pos, &new_word_len, &new_dict_id));
-
-  const auto replaced = static_cast<int32_t>(new_word.Length());
-  translation.replace(static_cast<std::size_t>(old_target.start),
-                      static_cast<std::size_t>(old_target.length), new_word.view());
-  word->target_ranges() = {{old_target.start, replaced}};
-  word->SetSourcePOS(static_cast<int32_t>(new_src_pos));
-  word->SetTargetPOS(static_cast<int32_t>(new_trg_pos));
-  word->SetDictWordLen(static_cast<int32_t>(new_word_len));
-  word->SetDictID(static_cast<int32_t>(new_dict_id));
-  if (replaced != old_target.length) {
-    const auto shift = static_cast<uint32_t>(replaced - old_target.length);
-    for (WordAlignment& other : words) {
-      for (TextRange& range : other.target_ranges()) {
-        if (static_cast<uint32_t>(range.start) > static_cast<uint32_t>(old_target.start)) {
-          range.start = static_cast<int32_t>(static_cast<uint32_t>(range.start) + shift);
-        }
-      }
-    }
-  }
 }
 
 void AlternateWordsInfoObject::Retranslate(std::u16string_view source, INT idx,

@@ -61,11 +61,6 @@ class AlternateWordsInfoObject final
   HRESULT EnableAlternate(INT idx, LONG enabled) override;
 
  private:
-  // The chosen alternate put into `translation` in place of the word at
-  // `src_word_start` of `source`, its record and the later target ranges
-  // changed to match; raises E_INVALIDARG for a word without a record.
-  void Splice(std::u16string_view source, INT src_word_start, INT src_word_end, INT idx,
-              std::u16string& translation, WordAlignments& words);
   // The choice taught to the engine and `source` translated again, its
   // outer white space kept and its control characters made spaces; raises
   // the translation's failure.
