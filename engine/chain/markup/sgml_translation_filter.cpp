@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 
 #include "platform/text/char_class.h"
 
@@ -50,7 +51,7 @@ Token SGMLTranslationFilter::Produce() {
     output_.insert(output_.end(), sentence.inner_regions.begin(), sentence.inner_regions.end());
     output_.insert(output_.end(), sentence.trailing.begin(), sentence.trailing.end());
     output_.push_back(sentence.end);
-    annotations_->Store(SerialOf(sentence.end), annotations);
+    annotations_->Store(SerialOf(sentence.end), std::move(annotations));
   }
   const Token token = output_.front();
   output_.pop_front();
@@ -164,19 +165,21 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
   return sentence;
 }
 
-std::vector<Token> SGMLTranslationFilter::SelectTokensInRange(const Piece& piece, std::size_t start,
-                                                              std::size_t length) const {
-  std::vector<Token> selected;
+void SGMLTranslationFilter::SelectTokensInRange(const Piece& piece,
+                                                const std::vector<std::size_t>& ends,
+                                                std::size_t start, std::size_t length,
+                                                std::vector<Token>& selected) {
   const std::size_t end = start + length;
-  std::size_t offset = 0;
-  for (const Token token : piece.tokens) {
-    const std::size_t size = store_->Text(token).size();
-    const bool inside =
-        size == 0 ? (offset >= start && offset < end) : (offset < end && offset + size > start);
-    if (inside) selected.push_back(token);
-    offset += size;
+  // The ends ascend: tokens ending before the range are skipped by halves,
+  // and the walk stops at the first token starting at or past its end.
+  auto at =
+      static_cast<std::size_t>(std::lower_bound(ends.begin(), ends.end(), start) - ends.begin());
+  for (; at < piece.tokens.size(); ++at) {
+    const std::size_t offset = at == 0 ? 0 : ends[at - 1];
+    if (offset >= end) break;
+    const std::size_t size = ends[at] - offset;
+    if (size == 0 ? offset >= start : ends[at] > start) selected.push_back(piece.tokens[at]);
   }
-  return selected;
 }
 
 Token SGMLTranslationFilter::MakeWordToken(std::u16string_view text) {
@@ -216,14 +219,17 @@ bool SGMLTranslationFilter::MarkupChangesWithin(const std::vector<Token>& source
 void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string_view translation,
                                               const engine::WordAlignments& words,
                                               std::vector<WordAnnotation>& annotations) {
+  std::vector<std::size_t> ends;
+  ends.reserve(piece.tokens.size());
+  std::size_t offset = 0;
+  for (const Token token : piece.tokens) ends.push_back(offset += store_->Text(token).size());
   std::vector<std::vector<Token>> sources(words.size());
   std::vector<std::size_t> range_counts(words.size());
   for (std::size_t w = 0; w < words.size(); ++w) {
     for (const engine::TextRange& range : words[w].source_ranges()) {
       if (range.start < 0 || range.length <= 0) continue;
-      const std::vector<Token> selected = SelectTokensInRange(
-          piece, static_cast<std::size_t>(range.start), static_cast<std::size_t>(range.length));
-      sources[w].insert(sources[w].end(), selected.begin(), selected.end());
+      SelectTokensInRange(piece, ends, static_cast<std::size_t>(range.start),
+                          static_cast<std::size_t>(range.length), sources[w]);
     }
     range_counts[w] = words[w].target_ranges().size();
   }
