@@ -77,7 +77,10 @@ void MarkupStateStore::Append(Token token, const Record* opened) {
     throw std::length_error("too many markup records for one document");
   const std::size_t page = SerialOf(token) >> kPageBits;
   if (page >= latest_.size()) latest_.resize(page + 1);
-  if (!latest_[page]) latest_[page] = std::make_unique<LatestPage>();
+  if (!latest_[page]) {
+    latest_[page] = std::make_unique<LatestPage>();
+    if (page < released_pages_) revived_.push_back(page);
+  }
   history_.push_back({token, current_, opened});
   (*latest_[page])[SerialOf(token) & ((1u << kPageBits) - 1)] =
       static_cast<std::uint32_t>(added + 1);
@@ -346,6 +349,8 @@ std::vector<std::u16string> MarkupStateStore::SerializeOpenElements() {
 void MarkupStateStore::LoadContext(const std::vector<std::u16string>& strings) {
   history_.clear();
   latest_.clear();
+  released_pages_ = 0;
+  revived_.clear();
   end_tags_.clear();
   implied_closers_.clear();
   attachments_.clear();
@@ -385,6 +390,17 @@ void MarkupStateStore::ForgetBefore(Token end) {
   const auto count = static_cast<std::size_t>(found - history_.cbegin());
   history_.erase(history_.cbegin(), found);
   forgotten_ += count;
+  // The pages wholly below the lowest serial still recorded hold only
+  // forgotten positions.
+  Serial lowest = SerialOf(found->token);
+  for (const Entry& entry : history_) lowest = std::min(lowest, SerialOf(entry.token));
+  const std::size_t below = std::min(static_cast<std::size_t>(lowest >> kPageBits), latest_.size());
+  for (; released_pages_ < below; ++released_pages_) latest_[released_pages_].reset();
+  std::erase_if(revived_, [&](std::size_t page) {
+    if (page >= below) return false;
+    latest_[page].reset();
+    return true;
+  });
 }
 
 }  // namespace pellam::chain

@@ -98,8 +98,9 @@ class MarkupStateStore {
   void LoadContext(const std::vector<std::u16string>& strings);
   // Lets go of the records of the tokens recorded before the sentence end
   // `end`: nothing is asked about them any more (GetOpenChain and
-  // TokensSinceSentenceEnd no longer know them). The elements they opened
-  // are kept, with what is known of their ends and attachments.
+  // TokensSinceSentenceEnd no longer know them), and the look-up room of
+  // serials below every remaining record's is freed. The elements they
+  // opened are kept, with what is known of their ends and attachments.
   void ForgetBefore(Token end);
 
  private:
@@ -159,6 +160,11 @@ class MarkupStateStore {
   static constexpr std::size_t kPageBits = 12;
   using LatestPage = std::array<std::uint32_t, std::size_t{1} << kPageBits>;
   std::vector<std::unique_ptr<LatestPage>> latest_;
+  // Pages below this one were let go of by ForgetBefore: all their serials'
+  // entries were forgotten. A later token with a serial among them makes its
+  // page again, noted in revived_ so that it is let go of in its turn.
+  std::size_t released_pages_ = 0;
+  std::vector<std::size_t> revived_;
   std::map<Serial, Token> end_tags_;
   std::map<Serial, Token> implied_closers_;
   std::map<Serial, Token> attachments_;
