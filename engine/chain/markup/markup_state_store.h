@@ -23,10 +23,10 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/chain/markup/markup_tags.h"
@@ -165,9 +165,9 @@ class MarkupStateStore {
   // page again, noted in revived_ so that it is let go of in its turn.
   std::size_t released_pages_ = 0;
   std::vector<std::size_t> revived_;
-  std::map<Serial, Token> end_tags_;
-  std::map<Serial, Token> implied_closers_;
-  std::map<Serial, Token> attachments_;
+  std::unordered_map<Serial, Token> end_tags_;
+  std::unordered_map<Serial, Token> implied_closers_;
+  std::unordered_map<Serial, Token> attachments_;
   // Every element opened, and those that went on past the end of an element
   // they were opened in, opened again outside it; they stay where they are.
   std::deque<Record> elements_;
