@@ -101,6 +101,7 @@ bool SGMLTranslationFilter::IsPreformatted(Token token) const {
 SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
   Sentence sentence;
   std::vector<Token> items;
+  items.reserve(256);
   for (;;) {
     const Token token = PullUpstream();
     const TokenType type = TypeOf(token);
