@@ -104,7 +104,7 @@ MarkupStateStore::History::const_iterator MarkupStateStore::FindLatest(Token tok
 
 void MarkupStateStore::Add(Token token) {
   if (TypeOf(pending_) != 0 && !IsBlank(token)) {
-    attachments_.emplace(SerialOf(token), pending_);
+    Attach(SerialOf(token), pending_);
     pending_ = MakeToken(0, SerialOf(pending_));
   }
   MarkupKind kind;
@@ -172,7 +172,7 @@ void MarkupStateStore::AttachToNext(History::const_iterator at) {
   const auto next = std::find_if(std::next(at), history_.cend(),
                                  [this](const Entry& entry) { return !IsBlank(entry.token); });
   if (next != history_.cend()) {
-    attachments_.emplace(SerialOf(next->token), at->token);
+    Attach(SerialOf(next->token), at->token);
   } else {
     pending_ = at->token;
   }
@@ -274,7 +274,19 @@ bool MarkupStateStore::GetImpliedCloser(Token start_tag, Token& end_tag) const {
   return true;
 }
 
+void MarkupStateStore::Attach(Serial carrier, Token markup) {
+  if (!attachments_.emplace(carrier, markup).second) return;
+  const std::size_t page = carrier >> kPageBits;
+  if (page >= attached_.size()) attached_.resize(page + 1);
+  if (!attached_[page]) attached_[page] = std::make_unique<AttachedPage>();
+  attached_[page]->set(carrier & ((std::size_t{1} << kPageBits) - 1));
+}
+
 bool MarkupStateStore::GetAttachment(Token token, Token& attached) const {
+  const std::size_t page = SerialOf(token) >> kPageBits;
+  if (page >= attached_.size() || !attached_[page] ||
+      !attached_[page]->test(SerialOf(token) & ((std::size_t{1} << kPageBits) - 1)))
+    return false;
   const auto found = attachments_.find(SerialOf(token));
   if (found == attachments_.end()) return false;
   attached = found->second;
@@ -354,6 +366,7 @@ void MarkupStateStore::LoadContext(const std::vector<std::u16string>& strings) {
   end_tags_.clear();
   implied_closers_.clear();
   attachments_.clear();
+  attached_.clear();
   elements_.clear();
   forgotten_ = 0;
   unwalked_.clear();

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -147,6 +148,9 @@ class MarkupStateStore {
   // Attaches `token` (at `at`) to the first non-blank token after it, or
   // makes it pending.
   void AttachToNext(History::const_iterator at);
+  // Attaches `markup` to the token of serial `carrier`, unless something is
+  // attached to it already.
+  void Attach(Serial carrier, Token markup);
 
   const MarkupTags* tags_;
   TokenTextStore* store_;
@@ -168,6 +172,11 @@ class MarkupStateStore {
   std::unordered_map<Serial, Token> end_tags_;
   std::unordered_map<Serial, Token> implied_closers_;
   std::unordered_map<Serial, Token> attachments_;
+  // Which serials have an attachment, one bit each in pages of consecutive
+  // serials, so that asking about a token without one (nearly every token)
+  // costs no hash look-up.
+  using AttachedPage = std::bitset<std::size_t{1} << kPageBits>;
+  std::vector<std::unique_ptr<AttachedPage>> attached_;
   // Every element opened, and those that went on past the end of an element
   // they were opened in, opened again outside it; they stay where they are.
   std::deque<Record> elements_;

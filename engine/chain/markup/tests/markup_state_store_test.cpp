@@ -331,6 +331,20 @@ TEST_F(MarkupStateStoreTest, ForgettingLongRunsOfSentencesKeepsEveryRecordStillA
   EXPECT_THAT(OpenChain(next_end), ElementsAre(u"<BODY>"));
 }
 
+TEST_F(MarkupStateStoreTest, AttachmentsAreFoundFarIntoADocument) {
+  // Past many thousand serials, markup that encloses no text still travels
+  // with the next word, and the words around it carry nothing.
+  Add(u"<P>");
+  for (int word = 0; word < 9000; ++word) Add(u"w");
+  const Token before = Add(u"b");
+  Add(u"<BR>");
+  const Token carrier = Add(u"c");
+  const Token after = Add(u"d");
+  EXPECT_THAT(AttachmentChain(carrier), ElementsAre(u"<BR>"));
+  EXPECT_THAT(AttachmentChain(before), IsEmpty());
+  EXPECT_THAT(AttachmentChain(after), IsEmpty());
+}
+
 TEST_F(MarkupStateStoreTest, TokensWithoutTextsOpenNothing) {
   const Token p = Add(u"<P>");
   const Token bare = allocator_.NewToken(token_type::kStartTag);
