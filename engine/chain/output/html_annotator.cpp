@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -154,11 +155,28 @@ void HTMLAnnotator::Refill() {
 
 void HTMLAnnotator::KeepMarkupBeforeLeadingSpace() {
   const Places& position = places_;
+  // The earliest source place of the markup at or after each place of the
+  // output, so that white space with no markup to move costs no walk of the
+  // rest of the sentence; made when first needed and after each move.
+  constexpr std::size_t kNowhere = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> earliest;
+  const auto find_earliest = [&] {
+    earliest.assign(sentence_output_.size() + 1, kNowhere);
+    for (std::size_t i = sentence_output_.size(); i-- > 0;) {
+      const Token token = sentence_output_[i];
+      const std::size_t place =
+          ParsesAsMarkup(token) ? PlaceOf(position, token).value_or(kNowhere) : kNowhere;
+      earliest[i] = std::min(earliest[i + 1], place);
+    }
+  };
   for (auto space = sentence_output_.begin(); space != sentence_output_.end(); ++space) {
     if (ParsesAsMarkup(*space)) continue;
     const std::optional<std::size_t> found = PlaceOf(position, *space);
     // The first translated word ends the leading white space.
     if (!found) break;
+    if (earliest.empty()) find_earliest();
+    if (earliest[static_cast<std::size_t>(space - sentence_output_.begin()) + 1] >= *found)
+      continue;
     const auto earlier = [&](Token token) {
       if (!ParsesAsMarkup(token)) return false;
       const std::optional<std::size_t> at = PlaceOf(position, token);
@@ -166,11 +184,11 @@ void HTMLAnnotator::KeepMarkupBeforeLeadingSpace() {
     };
     std::vector<Token> moved;
     std::copy_if(space + 1, sentence_output_.end(), std::back_inserter(moved), earlier);
-    if (moved.empty()) continue;
     sentence_output_.erase(std::remove_if(space + 1, sentence_output_.end(), earlier),
                            sentence_output_.end());
     space = sentence_output_.insert(space, moved.begin(), moved.end()) +
             static_cast<std::ptrdiff_t>(moved.size());
+    find_earliest();
   }
 }
 
