@@ -120,36 +120,41 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
     if (MarkupTags::IsMarkupToken(token) && tags_->ParseMarkup(view, nullptr, nullptr)) continue;
     items.push_back(token);
   }
-  const auto is_text = [this](Token token) { return !StaysInPlace(token); };
-  const auto first = std::find_if(items.begin(), items.end(), is_text);
-  if (first == items.end()) {
+  // Whether each item stays in place, asked once per item.
+  std::vector<char> stays(items.size());
+  std::transform(items.begin(), items.end(), stays.begin(),
+                 [this](Token token) { return StaysInPlace(token); });
+  const auto first =
+      static_cast<std::size_t>(std::find(stays.begin(), stays.end(), false) - stays.begin());
+  if (first == items.size()) {
     sentence.leading = std::move(items);
     return sentence;
   }
-  const auto last = std::find_if(items.rbegin(), items.rend(), is_text).base();
-  sentence.leading.assign(items.begin(), first);
-  sentence.trailing.assign(last, items.end());
+  const auto last = static_cast<std::size_t>(std::find(stays.rbegin(), stays.rend(), false).base() -
+                                             stays.begin());
+  sentence.leading.assign(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(first));
+  sentence.trailing.assign(items.begin() + static_cast<std::ptrdiff_t>(last), items.end());
   // The text between is translated in pieces cut at the white space of
   // preformatted elements, which stays in place as pieces of its own.
   std::vector<Token> core;
-  for (auto it = first; it != last; ++it) {
-    if (TypeOf(*it) == token_type::kNoTranslate)
-      sentence.inner_regions.push_back(*it);
-    else
-      core.push_back(*it);
+  std::vector<char> core_stays;
+  for (std::size_t i = first; i != last; ++i) {
+    if (TypeOf(items[i]) == token_type::kNoTranslate) {
+      sentence.inner_regions.push_back(items[i]);
+    } else {
+      core.push_back(items[i]);
+      core_stays.push_back(stays[i]);
+    }
   }
   std::vector<bool> kept(core.size());
   for (std::size_t i = 0; i < core.size();) {
-    if (!StaysInPlace(core[i]) || TypeOf(core[i]) == token_type::kNoTranslate) {
+    if (!core_stays[i]) {
       ++i;
       continue;
     }
     std::size_t end = i;
     std::u16string run;
-    for (; end < core.size() && StaysInPlace(core[end]) &&
-           TypeOf(core[end]) != token_type::kNoTranslate;
-         ++end)
-      run += store_->Text(core[end]);
+    for (; end < core.size() && core_stays[end]; ++end) run += store_->Text(core[end]);
     // An engine may write white space its own way: in preformatted text
     // anything but a single space between words stays as it is.
     if (run != u" " && IsPreformatted(core[i]))
