@@ -14,13 +14,17 @@
 //   the server with a client's plain style;
 // - BM_PlainRoadFloor: the engine alone over that text's sentences with one
 //   script conversion per sentence.
-// Throughput counts the UTF-8 bytes of the input. Runs on the session bus
+// Throughput counts the UTF-8 bytes of the input; the server roads also
+// count the server process's peak resident memory above its idle size per
+// input character ("server_peak_bytes_per_char"). Runs on the session bus
 // it is given (scripts/bench-roads starts a private one).
 #include <benchmark/benchmark.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +32,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -186,6 +192,61 @@ void WaitForServerEnd() {
   }
 }
 
+// The running engine server of this build, or 0 when none is found.
+pid_t ServerProcess() {
+  std::error_code error;
+  const fs::path server = fs::weakly_canonical(kServer, error);
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code unreadable;
+    if (fs::read_symlink(entry.path() / "exe", unreadable) == server)
+      return static_cast<pid_t>(std::stol(name));
+  }
+  return 0;
+}
+
+// A size line ("VmRSS", "VmHWM") of a process's status, in bytes; -1 when
+// it cannot be read.
+std::int64_t StatusBytes(pid_t process, std::string_view field) {
+  std::ifstream status("/proc/" + std::to_string(process) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
+      return std::stoll(line.substr(field.size() + 1)) * 1024;
+  }
+  return -1;
+}
+
+// Starts the process's peak resident size over at its current size.
+bool ResetPeak(pid_t process) {
+  std::ofstream clear("/proc/" + std::to_string(process) + "/clear_refs");
+  clear << "5";
+  clear.flush();
+  return static_cast<bool>(clear);
+}
+
+// Runs `text` through the server road of `engine`; false when it failed.
+bool TranslateThrough(ITranslationEngine3* engine, const std::u16string& text) {
+  auto source = MakeComObject<MemoryTranslationSource>(text);
+  auto sink = MakeComObject<MemoryTranslationSink>();
+  auto progress = MakeComObject<TranslationEngineProgress>();
+  UniqueHandle done(CreateEvent(nullptr, FALSE, FALSE, nullptr));
+  progress->SetEvent(done.get());
+  ComPtr<IDispatch> background;
+  if (FAILED(engine->StartTranslation(static_cast<ITranslationSource*>(source.Get()),
+                                      static_cast<ITranslationSink*>(sink.Get()),
+                                      static_cast<ISimpleTranslationProgress*>(progress.Get()),
+                                      nullptr, background.GetAddressOf())) ||
+      FAILED(WaitForCallbackFrom(engine, done.get(), INFINITE))) {
+    return false;
+  }
+  benchmark::DoNotOptimize(sink->TakeText());
+  return true;
+}
+
+// The counter "server_peak_bytes_per_char": the most resident memory the
+// server process held during the runs above what it held idle after a
+// warm-up translation of the first sentence, per input character.
 void RunServerRoad(benchmark::State& state, const Input& input, bool html) {
   if (input.utf8.empty()) {
     state.SkipWithError("install debian-reference-en and debian-reference-ja for the pages");
@@ -202,22 +263,24 @@ void RunServerRoad(benchmark::State& state, const Input& input, bool html) {
       state.SkipWithError("the engine refused the style");
       return;
     }
+    const std::u16string warm_up = input.sentences.empty() ? u"" : input.sentences.front();
+    if (!TranslateThrough(engine.Get(), warm_up)) {
+      state.SkipWithError("the translation failed");
+      return;
+    }
+    const pid_t server = ServerProcess();
+    const std::int64_t idle = server != 0 ? StatusBytes(server, "VmRSS") : -1;
+    const bool measured = idle >= 0 && ResetPeak(server);
     for (auto _ : state) {
-      auto source = MakeComObject<MemoryTranslationSource>(input.text);
-      auto sink = MakeComObject<MemoryTranslationSink>();
-      auto progress = MakeComObject<TranslationEngineProgress>();
-      UniqueHandle done(CreateEvent(nullptr, FALSE, FALSE, nullptr));
-      progress->SetEvent(done.get());
-      ComPtr<IDispatch> background;
-      if (FAILED(engine->StartTranslation(static_cast<ITranslationSource*>(source.Get()),
-                                          static_cast<ITranslationSink*>(sink.Get()),
-                                          static_cast<ISimpleTranslationProgress*>(progress.Get()),
-                                          nullptr, background.GetAddressOf())) ||
-          FAILED(WaitForCallbackFrom(engine.Get(), done.get(), INFINITE))) {
+      if (!TranslateThrough(engine.Get(), input.text)) {
         state.SkipWithError("the translation failed");
         return;
       }
-      benchmark::DoNotOptimize(sink->TakeText());
+    }
+    const std::int64_t peak = measured ? StatusBytes(server, "VmHWM") : -1;
+    if (peak >= 0) {
+      state.counters["server_peak_bytes_per_char"] =
+          static_cast<double>(peak - idle) / static_cast<double>(input.text.size());
     }
   }
   WaitForServerEnd();

@@ -43,15 +43,20 @@ std::vector<Token> SentenceGrabber::SplitTokensAtSentenceEnd(TokenQueue& pending
                                                              const TokenTextStore& store) {
   std::vector<Token> collected;
   std::vector<std::size_t> lengths;  // text length each collected token adds
-  std::u16string window;             // the first kWindow units of their joined text
-  bool seen_text = false;            // any token text that is not white
-  bool joined_text = false;          // any text-type token text that is not white
+  // Room for a sentence of one-character tokens, so they rarely grow.
+  collected.reserve(kWindow / 2);
+  lengths.reserve(kWindow / 2);
+  std::u16string window;  // the first kWindow units of their joined text
+  window.reserve(kWindow);
+  bool seen_text = false;    // any token text that is not white
+  bool joined_text = false;  // any text-type token text that is not white
   bool ended = false;
   auto collect = [&](Token token) {
     TokenType type = TypeOf(token);
     if (type == token_type::kEndOfSentence && !seen_text) return;
     std::u16string_view text = store.Text(token);
-    bool has_text = HasNonWhite(text);
+    // Once text was joined, no later text changes either flag.
+    bool has_text = !joined_text && HasNonWhite(text);
     if (!IsTextTokenType(type)) text = {};
     collected.push_back(token);
     lengths.push_back(text.size());

@@ -1,7 +1,7 @@
 // Room for many small UTF-16 texts carved out of large blocks, so that token
 // texts are not allocated one by one. Nothing is freed before the pool is
 // destroyed: every pointer handed out stays valid for the pool's life.
-// Not thread-safe; the owner (TokenTextStore) locks around it.
+// Not thread-safe: used by the one thread of its owner (TokenTextStore).
 #pragma once
 
 #include <cstddef>

@@ -8,15 +8,26 @@ namespace pellam::chain {
 
 namespace {
 
-// Every UTF-16 unit followed by a NUL: the stored form of every text of one
-// character.
+// Units before a stored text that hold its length.
+constexpr std::size_t kLengthUnits = 2;
+
+// Every UTF-16 unit as a stored text of one character: its length, the unit
+// and a NUL.
+constexpr std::size_t kSingleStride = kLengthUnits + 2;
 const char16_t* SingleCharacters() {
-  static const std::array<char16_t, 2 * 65536> table = [] {
-    std::array<char16_t, 2 * 65536> units{};
-    for (std::size_t unit = 0; unit < 65536; ++unit) units[2 * unit] = static_cast<char16_t>(unit);
+  static const std::array<char16_t, kSingleStride* 65536> table = [] {
+    std::array<char16_t, kSingleStride * 65536> units{};
+    for (std::size_t unit = 0; unit < 65536; ++unit) {
+      units[kSingleStride * unit] = 1;
+      units[kSingleStride * unit + kLengthUnits] = static_cast<char16_t>(unit);
+    }
     return units;
   }();
-  return table.data();
+  return table.data() + kLengthUnits;
+}
+
+std::size_t LengthOf(const char16_t* text) {
+  return static_cast<std::size_t>(text[-2]) | (static_cast<std::size_t>(text[-1]) << 16);
 }
 
 }  // namespace
@@ -30,26 +41,26 @@ void TokenTextStore::Set(Token token, std::u16string_view text) {
   if (!pages_[page_index]) pages_[page_index] = std::make_unique<Page>();
   const char16_t* stored;
   if (text.size() == 1) {
-    stored = SingleCharacters() + 2 * static_cast<std::size_t>(text[0]);
+    stored = SingleCharacters() + kSingleStride * static_cast<std::size_t>(text[0]);
   } else {
-    char16_t* copy = pool_.Allocate(text.size() + 1);
+    char16_t* copy = pool_.Allocate(kLengthUnits + text.size() + 1) + kLengthUnits;
+    copy[-2] = static_cast<char16_t>(text.size() & 0xFFFFu);
+    copy[-1] = static_cast<char16_t>(text.size() >> 16);
     std::copy(text.begin(), text.end(), copy);
     copy[text.size()] = u'\0';
     stored = copy;
   }
-  Page& page = *pages_[page_index];
-  page.texts[serial & (kPageSize - 1)] = stored;
-  page.lengths[serial & (kPageSize - 1)] = static_cast<std::uint32_t>(text.size());
+  pages_[page_index]->texts[serial & (kPageSize - 1)] = stored;
 }
 
 bool TokenTextStore::Find(Token token, const char16_t*& text, std::size_t& length) const {
   const Serial serial = SerialOf(token);
   const std::size_t page_index = serial >> kPageBits;
   if (page_index >= pages_.size() || !pages_[page_index]) return false;
-  const Page& page = *pages_[page_index];
-  text = page.texts[serial & (kPageSize - 1)];
-  length = page.lengths[serial & (kPageSize - 1)];
-  return text != nullptr;
+  text = pages_[page_index]->texts[serial & (kPageSize - 1)];
+  if (text == nullptr) return false;
+  length = LengthOf(text);
+  return true;
 }
 
 bool TokenTextStore::Get(Token token, const char16_t*& text) const {

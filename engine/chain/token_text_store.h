@@ -38,12 +38,13 @@ class TokenTextStore {
 
  private:
   // Serials are issued densely from 1, so texts sit in pages indexed by
-  // serial; a page is only made when a serial in it is set.
+  // serial; a page is only made when a serial in it is set. A page holds
+  // one pointer per serial: every stored text is preceded by its length in
+  // two units, low half first.
   static constexpr std::size_t kPageBits = 12;
   static constexpr std::size_t kPageSize = std::size_t{1} << kPageBits;
   struct Page {
     std::array<const char16_t*, kPageSize> texts{};
-    std::array<std::uint32_t, kPageSize> lengths{};
   };
 
   // The text and length of `token`'s serial; false when none was set.

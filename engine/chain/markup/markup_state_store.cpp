@@ -77,7 +77,10 @@ void MarkupStateStore::Append(Token token, const Record* opened) {
     throw std::length_error("too many markup records for one document");
   const std::size_t page = SerialOf(token) >> kPageBits;
   if (page >= latest_.size()) latest_.resize(page + 1);
-  if (!latest_[page]) latest_[page] = std::make_unique<LatestPage>();
+  if (!latest_[page]) {
+    latest_[page] = std::make_unique<LatestPage>();
+    if (page < released_pages_) revived_.push_back(page);
+  }
   history_.push_back({token, current_, opened});
   (*latest_[page])[SerialOf(token) & ((1u << kPageBits) - 1)] =
       static_cast<std::uint32_t>(added + 1);
@@ -101,7 +104,7 @@ MarkupStateStore::History::const_iterator MarkupStateStore::FindLatest(Token tok
 
 void MarkupStateStore::Add(Token token) {
   if (TypeOf(pending_) != 0 && !IsBlank(token)) {
-    attachments_.emplace(SerialOf(token), pending_);
+    Attach(SerialOf(token), pending_);
     pending_ = MakeToken(0, SerialOf(pending_));
   }
   MarkupKind kind;
@@ -169,7 +172,7 @@ void MarkupStateStore::AttachToNext(History::const_iterator at) {
   const auto next = std::find_if(std::next(at), history_.cend(),
                                  [this](const Entry& entry) { return !IsBlank(entry.token); });
   if (next != history_.cend()) {
-    attachments_.emplace(SerialOf(next->token), at->token);
+    Attach(SerialOf(next->token), at->token);
   } else {
     pending_ = at->token;
   }
@@ -271,7 +274,19 @@ bool MarkupStateStore::GetImpliedCloser(Token start_tag, Token& end_tag) const {
   return true;
 }
 
+void MarkupStateStore::Attach(Serial carrier, Token markup) {
+  if (!attachments_.emplace(carrier, markup).second) return;
+  const std::size_t page = carrier >> kPageBits;
+  if (page >= attached_.size()) attached_.resize(page + 1);
+  if (!attached_[page]) attached_[page] = std::make_unique<AttachedPage>();
+  attached_[page]->set(carrier & ((std::size_t{1} << kPageBits) - 1));
+}
+
 bool MarkupStateStore::GetAttachment(Token token, Token& attached) const {
+  const std::size_t page = SerialOf(token) >> kPageBits;
+  if (page >= attached_.size() || !attached_[page] ||
+      !attached_[page]->test(SerialOf(token) & ((std::size_t{1} << kPageBits) - 1)))
+    return false;
   const auto found = attachments_.find(SerialOf(token));
   if (found == attachments_.end()) return false;
   attached = found->second;
@@ -346,9 +361,12 @@ std::vector<std::u16string> MarkupStateStore::SerializeOpenElements() {
 void MarkupStateStore::LoadContext(const std::vector<std::u16string>& strings) {
   history_.clear();
   latest_.clear();
+  released_pages_ = 0;
+  revived_.clear();
   end_tags_.clear();
   implied_closers_.clear();
   attachments_.clear();
+  attached_.clear();
   elements_.clear();
   forgotten_ = 0;
   unwalked_.clear();
@@ -385,6 +403,17 @@ void MarkupStateStore::ForgetBefore(Token end) {
   const auto count = static_cast<std::size_t>(found - history_.cbegin());
   history_.erase(history_.cbegin(), found);
   forgotten_ += count;
+  // The pages wholly below the lowest serial still recorded hold only
+  // forgotten positions.
+  Serial lowest = SerialOf(found->token);
+  for (const Entry& entry : history_) lowest = std::min(lowest, SerialOf(entry.token));
+  const std::size_t below = std::min(static_cast<std::size_t>(lowest >> kPageBits), latest_.size());
+  for (; released_pages_ < below; ++released_pages_) latest_[released_pages_].reset();
+  std::erase_if(revived_, [&](std::size_t page) {
+    if (page >= below) return false;
+    latest_[page].reset();
+    return true;
+  });
 }
 
 }  // namespace pellam::chain

@@ -21,12 +21,13 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/chain/markup/markup_tags.h"
@@ -98,8 +99,9 @@ class MarkupStateStore {
   void LoadContext(const std::vector<std::u16string>& strings);
   // Lets go of the records of the tokens recorded before the sentence end
   // `end`: nothing is asked about them any more (GetOpenChain and
-  // TokensSinceSentenceEnd no longer know them). The elements they opened
-  // are kept, with what is known of their ends and attachments.
+  // TokensSinceSentenceEnd no longer know them), and the look-up room of
+  // serials below every remaining record's is freed. The elements they
+  // opened are kept, with what is known of their ends and attachments.
   void ForgetBefore(Token end);
 
  private:
@@ -146,6 +148,9 @@ class MarkupStateStore {
   // Attaches `token` (at `at`) to the first non-blank token after it, or
   // makes it pending.
   void AttachToNext(History::const_iterator at);
+  // Attaches `markup` to the token of serial `carrier`, unless something is
+  // attached to it already.
+  void Attach(Serial carrier, Token markup);
 
   const MarkupTags* tags_;
   TokenTextStore* store_;
@@ -159,9 +164,19 @@ class MarkupStateStore {
   static constexpr std::size_t kPageBits = 12;
   using LatestPage = std::array<std::uint32_t, std::size_t{1} << kPageBits>;
   std::vector<std::unique_ptr<LatestPage>> latest_;
-  std::map<Serial, Token> end_tags_;
-  std::map<Serial, Token> implied_closers_;
-  std::map<Serial, Token> attachments_;
+  // Pages below this one were let go of by ForgetBefore: all their serials'
+  // entries were forgotten. A later token with a serial among them makes its
+  // page again, noted in revived_ so that it is let go of in its turn.
+  std::size_t released_pages_ = 0;
+  std::vector<std::size_t> revived_;
+  std::unordered_map<Serial, Token> end_tags_;
+  std::unordered_map<Serial, Token> implied_closers_;
+  std::unordered_map<Serial, Token> attachments_;
+  // Which serials have an attachment, one bit each in pages of consecutive
+  // serials, so that asking about a token without one (nearly every token)
+  // costs no hash look-up.
+  using AttachedPage = std::bitset<std::size_t{1} << kPageBits>;
+  std::vector<std::unique_ptr<AttachedPage>> attached_;
   // Every element opened, and those that went on past the end of an element
   // they were opened in, opened again outside it; they stay where they are.
   std::deque<Record> elements_;

@@ -1,5 +1,8 @@
 #include "engine/chain/markup/markup_tags.h"
 
+#include <algorithm>
+#include <array>
+
 #include "engine/chain/token_text_store.h"
 #include "platform/text/char_class.h"
 
@@ -9,6 +12,36 @@ namespace {
 bool IsStartOrEndTag(MarkupKind kind) {
   return kind == MarkupKind::kStartTag || kind == MarkupKind::kEndTag;
 }
+
+// The upper-case form of a tag name, as the tables keep names: a short ASCII
+// name (every HTML one) is mapped in place, without a library call or an
+// allocation.
+class UpperName {
+ public:
+  explicit UpperName(std::u16string_view name) {
+    if (name.size() <= kShort &&
+        std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x80; })) {
+      for (std::size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i];
+        short_[i] = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
+      }
+      view_ = std::u16string_view(short_.data(), name.size());
+    } else {
+      long_ = ToUpper(name);
+      view_ = long_;
+    }
+  }
+  UpperName(const UpperName&) = delete;
+  UpperName& operator=(const UpperName&) = delete;
+
+  std::u16string_view view() const { return view_; }
+
+ private:
+  static constexpr std::size_t kShort = 32;
+  std::array<char16_t, kShort> short_;
+  std::u16string long_;
+  std::u16string_view view_;
+};
 
 bool IsEmptyTables(const MarkupTables& tables) {
   return tables.tags.empty() && tables.references.empty() && tables.codes.empty() &&
@@ -56,9 +89,9 @@ bool MarkupTags::CanContain(std::u16string_view container, std::u16string_view c
   if (!ParseMarkup(child, &child_name, &child_kind) || !IsStartOrEndTag(child_kind)) return true;
   const MarkupTagInfo* entry = FindTagEntry(container);
   if (entry == nullptr) return true;
-  const std::u16string upper_child = ToUpper(child_name);
-  if (entry->can_contain.contains(upper_child)) return true;
-  return !tables_->tags.contains(upper_child);
+  const UpperName upper_child(child_name);
+  if (entry->can_contain.contains(upper_child.view())) return true;
+  return !tables_->tags.contains(upper_child.view());
 }
 
 bool MarkupTags::IsMarkupToken(Token token) {
@@ -130,7 +163,7 @@ const MarkupTagInfo* MarkupTags::FindTagEntry(std::u16string_view text) const {
   std::u16string_view name;
   MarkupKind kind;
   if (!ParseMarkup(text, &name, &kind) || !IsStartOrEndTag(kind)) return nullptr;
-  const auto found = tables_->tags.find(ToUpper(name));
+  const auto found = tables_->tags.find(UpperName(name).view());
   return found == tables_->tags.end() ? nullptr : &found->second;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 
 #include "platform/text/char_class.h"
 
@@ -50,7 +51,7 @@ Token SGMLTranslationFilter::Produce() {
     output_.insert(output_.end(), sentence.inner_regions.begin(), sentence.inner_regions.end());
     output_.insert(output_.end(), sentence.trailing.begin(), sentence.trailing.end());
     output_.push_back(sentence.end);
-    annotations_->Store(SerialOf(sentence.end), annotations);
+    annotations_->Store(SerialOf(sentence.end), std::move(annotations));
   }
   const Token token = output_.front();
   output_.pop_front();
@@ -100,6 +101,7 @@ bool SGMLTranslationFilter::IsPreformatted(Token token) const {
 SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
   Sentence sentence;
   std::vector<Token> items;
+  items.reserve(256);
   for (;;) {
     const Token token = PullUpstream();
     const TokenType type = TypeOf(token);
@@ -118,36 +120,41 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
     if (MarkupTags::IsMarkupToken(token) && tags_->ParseMarkup(view, nullptr, nullptr)) continue;
     items.push_back(token);
   }
-  const auto is_text = [this](Token token) { return !StaysInPlace(token); };
-  const auto first = std::find_if(items.begin(), items.end(), is_text);
-  if (first == items.end()) {
+  // Whether each item stays in place, asked once per item.
+  std::vector<char> stays(items.size());
+  std::transform(items.begin(), items.end(), stays.begin(),
+                 [this](Token token) { return StaysInPlace(token); });
+  const auto first =
+      static_cast<std::size_t>(std::find(stays.begin(), stays.end(), false) - stays.begin());
+  if (first == items.size()) {
     sentence.leading = std::move(items);
     return sentence;
   }
-  const auto last = std::find_if(items.rbegin(), items.rend(), is_text).base();
-  sentence.leading.assign(items.begin(), first);
-  sentence.trailing.assign(last, items.end());
+  const auto last = static_cast<std::size_t>(std::find(stays.rbegin(), stays.rend(), false).base() -
+                                             stays.begin());
+  sentence.leading.assign(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(first));
+  sentence.trailing.assign(items.begin() + static_cast<std::ptrdiff_t>(last), items.end());
   // The text between is translated in pieces cut at the white space of
   // preformatted elements, which stays in place as pieces of its own.
   std::vector<Token> core;
-  for (auto it = first; it != last; ++it) {
-    if (TypeOf(*it) == token_type::kNoTranslate)
-      sentence.inner_regions.push_back(*it);
-    else
-      core.push_back(*it);
+  std::vector<char> core_stays;
+  for (std::size_t i = first; i != last; ++i) {
+    if (TypeOf(items[i]) == token_type::kNoTranslate) {
+      sentence.inner_regions.push_back(items[i]);
+    } else {
+      core.push_back(items[i]);
+      core_stays.push_back(stays[i]);
+    }
   }
   std::vector<bool> kept(core.size());
   for (std::size_t i = 0; i < core.size();) {
-    if (!StaysInPlace(core[i]) || TypeOf(core[i]) == token_type::kNoTranslate) {
+    if (!core_stays[i]) {
       ++i;
       continue;
     }
     std::size_t end = i;
     std::u16string run;
-    for (; end < core.size() && StaysInPlace(core[end]) &&
-           TypeOf(core[end]) != token_type::kNoTranslate;
-         ++end)
-      run += store_->Text(core[end]);
+    for (; end < core.size() && core_stays[end]; ++end) run += store_->Text(core[end]);
     // An engine may write white space its own way: in preformatted text
     // anything but a single space between words stays as it is.
     if (run != u" " && IsPreformatted(core[i]))
@@ -164,19 +171,21 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
   return sentence;
 }
 
-std::vector<Token> SGMLTranslationFilter::SelectTokensInRange(const Piece& piece, std::size_t start,
-                                                              std::size_t length) const {
-  std::vector<Token> selected;
+void SGMLTranslationFilter::SelectTokensInRange(const Piece& piece,
+                                                const std::vector<std::size_t>& ends,
+                                                std::size_t start, std::size_t length,
+                                                std::vector<Token>& selected) {
   const std::size_t end = start + length;
-  std::size_t offset = 0;
-  for (const Token token : piece.tokens) {
-    const std::size_t size = store_->Text(token).size();
-    const bool inside =
-        size == 0 ? (offset >= start && offset < end) : (offset < end && offset + size > start);
-    if (inside) selected.push_back(token);
-    offset += size;
+  // The ends ascend: tokens ending before the range are skipped by halves,
+  // and the walk stops at the first token starting at or past its end.
+  auto at =
+      static_cast<std::size_t>(std::lower_bound(ends.begin(), ends.end(), start) - ends.begin());
+  for (; at < piece.tokens.size(); ++at) {
+    const std::size_t offset = at == 0 ? 0 : ends[at - 1];
+    if (offset >= end) break;
+    const std::size_t size = ends[at] - offset;
+    if (size == 0 ? offset >= start : ends[at] > start) selected.push_back(piece.tokens[at]);
   }
-  return selected;
 }
 
 Token SGMLTranslationFilter::MakeWordToken(std::u16string_view text) {
@@ -216,14 +225,17 @@ bool SGMLTranslationFilter::MarkupChangesWithin(const std::vector<Token>& source
 void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string_view translation,
                                               const engine::WordAlignments& words,
                                               std::vector<WordAnnotation>& annotations) {
+  std::vector<std::size_t> ends;
+  ends.reserve(piece.tokens.size());
+  std::size_t offset = 0;
+  for (const Token token : piece.tokens) ends.push_back(offset += store_->Text(token).size());
   std::vector<std::vector<Token>> sources(words.size());
   std::vector<std::size_t> range_counts(words.size());
   for (std::size_t w = 0; w < words.size(); ++w) {
     for (const engine::TextRange& range : words[w].source_ranges()) {
       if (range.start < 0 || range.length <= 0) continue;
-      const std::vector<Token> selected = SelectTokensInRange(
-          piece, static_cast<std::size_t>(range.start), static_cast<std::size_t>(range.length));
-      sources[w].insert(sources[w].end(), selected.begin(), selected.end());
+      SelectTokensInRange(piece, ends, static_cast<std::size_t>(range.start),
+                          static_cast<std::size_t>(range.length), sources[w]);
     }
     range_counts[w] = words[w].target_ranges().size();
   }

@@ -87,10 +87,12 @@ class SGMLTranslationFilter : public Filter {
   void BuildOutputTokens(const Piece& piece, std::u16string_view translation,
                          const engine::WordAlignments& words,
                          std::vector<WordAnnotation>& annotations);
-  // The tokens of `piece` whose texts overlap [start, start + length) of its
-  // text (an empty text counts when it stands inside the range).
-  std::vector<Token> SelectTokensInRange(const Piece& piece, std::size_t start,
-                                         std::size_t length) const;
+  // Appends to `selected` the tokens of `piece` whose texts overlap
+  // [start, start + length) of its text (an empty text counts when it stands
+  // inside the range); `ends` holds where each token's text ends.
+  static void SelectTokensInRange(const Piece& piece, const std::vector<std::size_t>& ends,
+                                  std::size_t start, std::size_t length,
+                                  std::vector<Token>& selected);
   Token MakeWordToken(std::u16string_view text);
   // Whether the source tokens of one word, none of them empty, do not all
   // stand in the same markup: another open element, or attached markup.

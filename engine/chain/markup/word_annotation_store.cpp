@@ -1,10 +1,16 @@
 #include "engine/chain/markup/word_annotation_store.h"
 
+#include <utility>
+
 namespace pellam::chain {
 
 void WordAnnotationStore::Store(Serial key, const std::vector<WordAnnotation>& annotations) {
   entries_.erase(key);
   entries_.emplace(key, annotations);
+}
+
+void WordAnnotationStore::Store(Serial key, std::vector<WordAnnotation>&& annotations) {
+  entries_.insert_or_assign(key, std::move(annotations));
 }
 
 bool WordAnnotationStore::Find(Serial key, std::vector<WordAnnotation>& annotations) const {

@@ -4,8 +4,8 @@
 // them; the stages that rebuild markup and write to the sink read them.
 //
 // One store belongs to one chain on one thread: no lock. Entries live until
-// the store is destroyed; Store and Find copy, so no caller ever holds a
-// reference into the store.
+// the store is destroyed; Find copies and Read lends a list only for the
+// call, so no caller keeps a reference into the store.
 #pragma once
 
 #include <cstdint>
@@ -41,10 +41,22 @@ class WordAnnotationStore {
   // is stored too). On allocation failure an earlier entry of `key` is gone
   // and nothing new is stored.
   void Store(Serial key, const std::vector<WordAnnotation>& annotations);
+  // As Store, taking over `annotations`.
+  void Store(Serial key, std::vector<WordAnnotation>&& annotations);
 
   // Replaces `annotations` with a copy of `key`'s list and returns true;
   // false, with `annotations` untouched, when nothing was stored under `key`.
   [[nodiscard]] bool Find(Serial key, std::vector<WordAnnotation>& annotations) const;
+  // Calls `read` with `key`'s list and returns true, without a copy; false,
+  // without a call, when nothing was stored under `key`. `read` must not
+  // change the store.
+  template <typename Reader>
+  bool Read(Serial key, Reader read) const {
+    const auto found = entries_.find(key);
+    if (found == entries_.end()) return false;
+    read(static_cast<const std::vector<WordAnnotation>&>(found->second));
+    return true;
+  }
   // Forgets what `key` held.
   void Remove(Serial key);
 

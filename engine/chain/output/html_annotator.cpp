@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -67,6 +68,37 @@ std::vector<Token> Difference(const std::vector<Token>& a, const std::vector<Tok
 
 }  // namespace
 
+HTMLAnnotator::Annotations::Annotations(const std::vector<WordAnnotation>& words) {
+  for (const WordAnnotation& word : words) {
+    const bool paired = word.target_tokens.size() == word.source_tokens.size();
+    for (std::size_t i = 0; i < word.target_tokens.size(); ++i) {
+      Token source = 0;
+      if (!word.source_tokens.empty())
+        source = paired ? word.source_tokens[i] : word.source_tokens.front();
+      targets_.push_back({SerialOf(word.target_tokens[i]), source, !word.source_tokens.empty()});
+    }
+  }
+  std::stable_sort(targets_.begin(), targets_.end(),
+                   [](const Target& a, const Target& b) { return a.serial < b.serial; });
+}
+
+bool HTMLAnnotator::Annotations::IsTarget(Token token) const {
+  return std::binary_search(targets_.begin(), targets_.end(), Target{SerialOf(token), 0, false},
+                            [](const Target& a, const Target& b) { return a.serial < b.serial; });
+}
+
+bool HTMLAnnotator::Annotations::FindSource(Token token, Token& source) const {
+  const Serial serial = SerialOf(token);
+  auto it = std::lower_bound(targets_.begin(), targets_.end(), serial,
+                             [](const Target& a, Serial s) { return a.serial < s; });
+  for (; it != targets_.end() && it->serial == serial; ++it) {
+    if (!it->has_source) continue;
+    source = it->source;
+    return true;
+  }
+  return false;
+}
+
 HTMLAnnotator::HTMLAnnotator(Producer* upstream, const MarkupTags* tags, TokenAllocator* allocator,
                              TokenTextStore* store, const WordAnnotationStore* annotations,
                              MarkupStateStore* tracker)
@@ -100,14 +132,18 @@ void HTMLAnnotator::Refill() {
     end = PullUpstream();
     pending_.push_back(end);
   } while (!EndsSentence(end));
-  Annotations annotations;
-  if (annotations_ != nullptr && annotations_->Find(SerialOf(end), annotations)) {
-    ProcessSentence(end, annotations);
-  } else if (EndsInput(end)) {
+  recorded_ = tracker_->TokensSinceSentenceEnd(end);
+  places_ = PlacesOf(recorded_);
+  const bool annotated =
+      annotations_ != nullptr &&
+      annotations_->Read(SerialOf(end), [&](const std::vector<WordAnnotation>& words) {
+        ProcessSentence(end, Annotations(words));
+      });
+  if (!annotated && EndsInput(end)) {
     ProcessRemainder(end);
   }
-  KeepMarkupBeforeLeadingSpace(end);
-  AddUnemittedMarkup(end);
+  KeepMarkupBeforeLeadingSpace();
+  AddUnemittedMarkup();
   // A preserved reference's character came through the translation, which
   // writes it: the reference itself would repeat it.
   std::copy_if(sentence_output_.begin(), sentence_output_.end(), std::back_inserter(output_),
@@ -117,14 +153,30 @@ void HTMLAnnotator::Refill() {
   if (TypeOf(end) == token_type::kEndOfSentence) tracker_->ForgetBefore(end);
 }
 
-void HTMLAnnotator::KeepMarkupBeforeLeadingSpace(Token end) {
-  const std::vector<Token> recorded = tracker_->TokensSinceSentenceEnd(end);
-  const Places position = PlacesOf(recorded);
+void HTMLAnnotator::KeepMarkupBeforeLeadingSpace() {
+  const Places& position = places_;
+  // The earliest source place of the markup at or after each place of the
+  // output, so that white space with no markup to move costs no walk of the
+  // rest of the sentence; made when first needed and after each move.
+  constexpr std::size_t kNowhere = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> earliest;
+  const auto find_earliest = [&] {
+    earliest.assign(sentence_output_.size() + 1, kNowhere);
+    for (std::size_t i = sentence_output_.size(); i-- > 0;) {
+      const Token token = sentence_output_[i];
+      const std::size_t place =
+          ParsesAsMarkup(token) ? PlaceOf(position, token).value_or(kNowhere) : kNowhere;
+      earliest[i] = std::min(earliest[i + 1], place);
+    }
+  };
   for (auto space = sentence_output_.begin(); space != sentence_output_.end(); ++space) {
     if (ParsesAsMarkup(*space)) continue;
     const std::optional<std::size_t> found = PlaceOf(position, *space);
     // The first translated word ends the leading white space.
     if (!found) break;
+    if (earliest.empty()) find_earliest();
+    if (earliest[static_cast<std::size_t>(space - sentence_output_.begin()) + 1] >= *found)
+      continue;
     const auto earlier = [&](Token token) {
       if (!ParsesAsMarkup(token)) return false;
       const std::optional<std::size_t> at = PlaceOf(position, token);
@@ -132,11 +184,11 @@ void HTMLAnnotator::KeepMarkupBeforeLeadingSpace(Token end) {
     };
     std::vector<Token> moved;
     std::copy_if(space + 1, sentence_output_.end(), std::back_inserter(moved), earlier);
-    if (moved.empty()) continue;
     sentence_output_.erase(std::remove_if(space + 1, sentence_output_.end(), earlier),
                            sentence_output_.end());
     space = sentence_output_.insert(space, moved.begin(), moved.end()) +
             static_cast<std::ptrdiff_t>(moved.size());
+    find_earliest();
   }
 }
 
@@ -147,15 +199,9 @@ bool HTMLAnnotator::IsPreservedReference(Token token) const {
 }
 
 void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {
-  const auto is_target = [&](Token token) {
-    return std::any_of(annotations.begin(), annotations.end(), [&](const WordAnnotation& word) {
-      return std::any_of(word.target_tokens.begin(), word.target_tokens.end(),
-                         [&](Token target) { return SerialOf(target) == SerialOf(token); });
-    });
-  };
   std::vector<Token> leading;
   while (!pending_.empty() && !EndsSentence(pending_.front()) &&
-         !ParsesAsMarkup(pending_.front()) && !is_target(pending_.front())) {
+         !ParsesAsMarkup(pending_.front()) && !annotations.IsTarget(pending_.front())) {
     leading.push_back(pending_.front());
     pending_.pop_front();
   }
@@ -164,7 +210,7 @@ void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {
   for (std::size_t i = 0; i < pending_.size(); ++i) {
     Token source = pending_[i];
     if (ParsesAsMarkup(source) || EndsSentence(source)) continue;
-    FindSourceOfWord(annotations, source, source);
+    annotations.FindSource(source, source);
     MarkupStateStore::ChainKey key;
     if (!tracker_->GetOpenChainKey(source, key)) continue;
     if (!chain_uses_.empty() && chain_uses_.back().key == key) {
@@ -182,8 +228,7 @@ void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {
     if (first && !leading.empty()) {
       // What stands before the first word keeps the markup the sentence
       // starts in.
-      const std::vector<Token> recorded = tracker_->TokensSinceSentenceEnd(end);
-      if (!recorded.empty()) TransitionToChainAt(recorded.front());
+      if (!recorded_.empty()) TransitionToChainAt(recorded_.front());
       for (const Token lead : leading) {
         // White space passed on untranslated keeps its own markup.
         TransitionToChainAt(lead);
@@ -221,26 +266,10 @@ void HTMLAnnotator::ProcessRemainder(Token end) {
   sentence_output_.push_back(end);
 }
 
-bool HTMLAnnotator::FindSourceOfWord(const Annotations& annotations, Token token,
-                                     Token& source) const {
-  for (const WordAnnotation& word : annotations) {
-    const auto found =
-        std::find_if(word.target_tokens.begin(), word.target_tokens.end(),
-                     [&](Token target) { return SerialOf(target) == SerialOf(token); });
-    if (found == word.target_tokens.end() || word.source_tokens.empty()) continue;
-    // A word split into one target token per source token maps them in pairs.
-    const auto index = static_cast<std::size_t>(found - word.target_tokens.begin());
-    source = word.target_tokens.size() == word.source_tokens.size() ? word.source_tokens[index]
-                                                                    : word.source_tokens.front();
-    return true;
-  }
-  return false;
-}
-
 void HTMLAnnotator::SwitchMarkupFor(Token token, const Annotations& annotations) {
   Token source = token;
   if (TypeOf(token) != token_type::kEOF && TypeOf(token) != token_type::kEndOfSentence)
-    FindSourceOfWord(annotations, token, source);
+    annotations.FindSource(token, source);
   TransitionToChainAt(source);
 }
 
@@ -364,7 +393,7 @@ void HTMLAnnotator::EmitAttachedMarkup(Token token, const Annotations& annotatio
         chain != nullptr && tracker_->GetTokenState(MarkupStateStore::InnermostOf(chain), end_tag))
       carrier = end_tag;
   } else {
-    FindSourceOfWord(annotations, token, carrier);
+    annotations.FindSource(token, carrier);
   }
   std::vector<Token> attached;
   if (!tracker_->GetAttachmentChain(carrier, attached)) return;
@@ -405,8 +434,8 @@ bool HTMLAnnotator::IsBlankText(Token token) const {
   return !text.empty() && std::all_of(text.begin(), text.end(), IsSpace);
 }
 
-void HTMLAnnotator::AddUnemittedMarkup(Token end) {
-  const std::vector<Token> recorded = tracker_->TokensSinceSentenceEnd(end);
+void HTMLAnnotator::AddUnemittedMarkup() {
+  const std::vector<Token>& recorded = recorded_;
   std::vector<Token> wanted;
   std::copy_if(recorded.begin(), recorded.end(), std::back_inserter(wanted),
                [&](Token token) { return ParsesAsMarkup(token); });
@@ -422,7 +451,7 @@ void HTMLAnnotator::AddUnemittedMarkup(Token end) {
     return std::any_of(text.begin(), text.end(), [](char16_t c) { return !IsSpace(c); });
   };
   // Where each recorded token stands in the sentence's source.
-  const Places position = PlacesOf(recorded);
+  const Places& position = places_;
   const auto recorded_between = [&](Token token, std::size_t from, std::size_t to) {
     const std::optional<std::size_t> found = PlaceOf(position, token);
     return found && *found >= from && *found < to;

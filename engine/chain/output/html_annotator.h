@@ -31,6 +31,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "engine/chain/filter.h"
@@ -52,15 +53,34 @@ class HTMLAnnotator final : public Filter {
   Token Produce() override;
 
  private:
-  using Annotations = std::vector<WordAnnotation>;
+  // The words of one sentence as the annotator asks about them: each "Word"
+  // token made for a word, by serial, with the word's source token for it
+  // (none for a word without source tokens), in the order of the words.
+  class Annotations {
+   public:
+    Annotations() = default;
+    explicit Annotations(const std::vector<WordAnnotation>& words);
+    // Whether `token` was made for one of the words.
+    bool IsTarget(Token token) const;
+    // The source token of the first word with source tokens that `token`
+    // was made for: its word's first, or the one paired with it when the
+    // word has one target token per source token.
+    bool FindSource(Token token, Token& source) const;
+
+   private:
+    struct Target {
+      Serial serial;
+      Token source;
+      bool has_source;
+    };
+    // By serial; a serial made for several words in their order.
+    std::vector<Target> targets_;
+  };
 
   void Refill();
   void ProcessSentence(Token end, const Annotations& annotations);
   // The tokens after the last sentence, passed on as they stood.
   void ProcessRemainder(Token end);
-  // The source token a translated word stands for: its word's first, or the
-  // one paired with it when the word has one target token per source token.
-  bool FindSourceOfWord(const Annotations& annotations, Token token, Token& source) const;
   void SwitchMarkupFor(Token token, const Annotations& annotations);
   // Transition to the chain open at `token`, when the tracker recorded it.
   void TransitionToChainAt(Token token);
@@ -78,11 +98,11 @@ class HTMLAnnotator final : public Filter {
   bool AlreadyEmitted(Token token);
   void EmitToken(Token token, const Annotations& annotations);
   void EmitAttachedMarkup(Token token, const Annotations& annotations);
-  void AddUnemittedMarkup(Token end);
+  void AddUnemittedMarkup();
   // Markup that stood before white space passed on at the start of the
   // sentence, but came out after it (carried by the first word), is moved
   // back in front of it.
-  void KeepMarkupBeforeLeadingSpace(Token end);
+  void KeepMarkupBeforeLeadingSpace();
   bool ParsesAsMarkup(Token token, MarkupKind* kind = nullptr) const;
   // A token that is no markup and whose text is all white space.
   bool IsBlankText(Token token) const;
@@ -113,6 +133,11 @@ class HTMLAnnotator final : public Filter {
   };
   std::vector<ChainUse> chain_uses_;
   std::size_t position_ = 0;
+  // While a sentence is rebuilt: the tokens the tracker recorded for it, and
+  // where each stands among them by serial (sorted; a serial recorded twice
+  // at its first place).
+  std::vector<Token> recorded_;
+  std::vector<std::pair<Serial, std::size_t>> places_;
 };
 
 }  // namespace pellam::chain

@@ -41,11 +41,13 @@ Token HTMLCharSetFilter::Produce() {
     }
     const auto entry = references.find(code);
     if (entry != references.end()) {
+      // The text is copied only once it changes: most texts keep theirs.
+      if (!replaced) encoded.assign(text.substr(0, i));
       encoded += u'&';
       encoded += entry->second;
       encoded += u';';
       replaced = true;
-    } else {
+    } else if (replaced) {
       encoded.append(text.substr(i, units));
     }
     i += units - 1;

@@ -14,11 +14,15 @@ Token SentenceRetriever::Produce() {
     case token_type::kSkippedSent:
       current_.clear();
       break;
-    case token_type::kEndOfSentence:
+    case token_type::kEndOfSentence: {
       current_.push_back(token);
+      const std::size_t size = current_.size();
       sentences_->Store(token, std::move(current_));
       current_.clear();
+      // The next sentence is likely about as long: room for it at once.
+      current_.reserve(size);
       break;
+    }
     case token_type::kEOF:
       if (!current_.empty()) {
         current_.push_back(token);

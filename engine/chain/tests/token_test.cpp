@@ -207,5 +207,24 @@ TEST(TokenTextStore, KeepsEmbeddedNulsAndSparseSerials) {
   EXPECT_EQ(store.Text(MakeToken(token_type::kWord, 5)), big);
 }
 
+TEST(TokenTextStore, TextsOfEveryLengthComeBackWholeAndNulTerminated) {
+  TokenTextStore store;
+  TokenAllocator allocator;
+  // Around the lengths where a stored length needs more than 16 bits.
+  for (const std::size_t size : {std::size_t{2}, std::size_t{65535}, std::size_t{65536},
+                                 std::size_t{65537}, std::size_t{200000}}) {
+    std::u16string text(size, u'x');
+    text.back() = u'y';
+    const Token token = allocator.NewToken(token_type::kWord);
+    store.Set(token, text);
+    const char16_t* stored = nullptr;
+    std::size_t length = 0;
+    ASSERT_TRUE(store.GetWithLength(token, stored, length)) << size;
+    EXPECT_EQ(length, size);
+    EXPECT_EQ(std::u16string_view(stored, length), text) << size;
+    EXPECT_EQ(stored[length], u'\0') << size;
+  }
+}
+
 }  // namespace
 }  // namespace pellam::chain

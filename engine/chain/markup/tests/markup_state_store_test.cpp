@@ -302,6 +302,49 @@ TEST_F(MarkupStateStoreTest, AWrittenSentenceIsForgottenButItsOpenElementsStay) 
   EXPECT_THAT(OpenChain(b), ElementsAre(u"<BODY>", u"<P>"));
 }
 
+TEST_F(MarkupStateStoreTest, ForgettingLongRunsOfSentencesKeepsEveryRecordStillAskedAbout) {
+  // Many sentences over many thousand serials are forgotten one by one; a
+  // token made early but recorded only after them (as a stage that held it
+  // back would) is still known, and so is everything after the last end.
+  Add(u"<BODY>");
+  const Token held_back = allocator_.NewToken(token_type::kWord);
+  store_.Set(held_back, u"held");
+  Token end = 0;
+  for (int sentence = 0; sentence < 1500; ++sentence) {
+    for (int word = 0; word < 9; ++word) Add(u"w");
+    end = Add(u"", token_type::kEndOfSentence);
+    tracker_.ForgetBefore(end);
+  }
+  tracker_.Add(held_back);
+  const Token after = Add(u"a");
+  tracker_.ForgetBefore(end);
+  EXPECT_THAT(OpenChain(held_back), ElementsAre(u"<BODY>"));
+  EXPECT_THAT(OpenChain(after), ElementsAre(u"<BODY>"));
+  EXPECT_THAT(tracker_.TokensSinceSentenceEnd(after), ElementsAre(held_back));
+  const Token next_end = Add(u"", token_type::kEndOfSentence);
+  tracker_.ForgetBefore(next_end);
+  std::vector<Token> chain;
+  EXPECT_FALSE(tracker_.GetOpenChain(held_back, chain));
+  EXPECT_FALSE(tracker_.GetOpenChain(end, chain));
+  const Token last = Add(u"z");
+  EXPECT_THAT(OpenChain(last), ElementsAre(u"<BODY>"));
+  EXPECT_THAT(OpenChain(next_end), ElementsAre(u"<BODY>"));
+}
+
+TEST_F(MarkupStateStoreTest, AttachmentsAreFoundFarIntoADocument) {
+  // Past many thousand serials, markup that encloses no text still travels
+  // with the next word, and the words around it carry nothing.
+  Add(u"<P>");
+  for (int word = 0; word < 9000; ++word) Add(u"w");
+  const Token before = Add(u"b");
+  Add(u"<BR>");
+  const Token carrier = Add(u"c");
+  const Token after = Add(u"d");
+  EXPECT_THAT(AttachmentChain(carrier), ElementsAre(u"<BR>"));
+  EXPECT_THAT(AttachmentChain(before), IsEmpty());
+  EXPECT_THAT(AttachmentChain(after), IsEmpty());
+}
+
 TEST_F(MarkupStateStoreTest, TokensWithoutTextsOpenNothing) {
   const Token p = Add(u"<P>");
   const Token bare = allocator_.NewToken(token_type::kStartTag);

@@ -220,6 +220,39 @@ TEST(MarkupTagsTest, CopiesShareTablesUntilChanged) {
   EXPECT_EQ(clone->Tables().tags.size(), Html().Tables().tags.size() + 1);
 }
 
+TEST(MarkupTagsTest, TagNamesAreFoundInAnyCase) {
+  // Short names and names longer than the short form kept without an
+  // allocation are both matched without regard to case.
+  const std::u16string long_name(40, u'x');
+  SGMLMarkupTags tags;
+  tags.AddTag(u"para", WithFlag(&MarkupTagInfo::breaking));
+  tags.AddTag(long_name, WithFlag(&MarkupTagInfo::breaking));
+  tags.AddTag(u"box", WithFlag(&MarkupTagInfo::empty));
+  struct Case {
+    std::u16string markup;
+    bool breaking;
+  };
+  const Case cases[] = {
+      {u"<para>", true},
+      {u"<PARA class=x>", true},
+      {u"</PaRa>", true},
+      {u"<" + long_name + u">", true},
+      {u"<" + std::u16string(40, u'X') + u">", true},
+      {u"<par>", false},
+      {u"<" + std::u16string(41, u'x') + u">", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tags.IsBreaking(c.markup), c.breaking) << ToUtf8(c.markup);
+  }
+  // A child is looked up the same way when a container is asked about it.
+  MarkupTagInfo box = WithFlag(&MarkupTagInfo::breaking);
+  box.can_contain.insert(u"PARA");
+  tags.AddTag(u"list", box);
+  EXPECT_TRUE(tags.CanContain(u"<list>", u"<Para>"));
+  EXPECT_FALSE(tags.CanContain(u"<list>", u"<BOX>"));
+  EXPECT_TRUE(tags.CanContain(u"<list>", u"<unknown>"));
+}
+
 TEST(MarkupTagsTest, CopyFromKeepsEntriesAlreadyPresent) {
   SGMLMarkupTags own;
   own.AddTag(u"P", WithFlag(&MarkupTagInfo::empty));

@@ -59,7 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
                   u"example.org/",
                   u"<HTML><HEAD>\n<BASE href=\"http://example.org/\">\n<TITLE>T</TITLE></HEAD>"
                   u"<BODY>X</BODY></HTML>"},
-        ChainCase{"LineBreaksAsDelivered", u"One.\r\nTwo.\r\n", u"", u"ONE.\nTWO.\n"}),
+        ChainCase{"LineBreaksAsDelivered", u"One.\r\nTwo.\r\n", u"", u"ONE.\nTWO.\n"},
+        // Markup that encloses no text travels with the next word, but stays
+        // in front of the white space that followed it.
+        ChainCase{"MarkupBeforeLeadingSpaceStaysInFront",
+                  u"<TD><A href=\"p.html\"><IMG src=\"p.png\" alt=\"Prev\"></A>\u00a0</TD>", u"",
+                  u"<TD><A href=\"p.html\"><IMG src=\"p.png\" alt=\"Prev\"></A>&nbsp;</TD>"}),
     [](const ::testing::TestParamInfo<ChainCase>& info) { return info.param.name; });
 
 TEST(SGMLTranslationChainStopTest, AStopBeforeTheRunCancelsIt) {
