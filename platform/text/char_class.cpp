@@ -10,6 +10,8 @@ bool IsSurrogate(char16_t u) {
 }  // namespace
 
 bool IsSpace(char16_t u) {
+  // ASCII answered here: the chains ask for every character of a text.
+  if (u < 0x80) return u == u' ' || (u >= u'\t' && u <= u'\r');
   return !IsSurrogate(u) && u_isUWhiteSpace(u);
 }
 // Punctuation as the C library's iswpunct sees it: every printable character

@@ -29,6 +29,16 @@ TEST(CharClassTest, ClassifiesWithUnicodeSemantics) {
   }
 }
 
+TEST(CharClassTest, AsciiSpacesAreTheUnicodeWhiteSpaces) {
+  // Tab, line feed, vertical tab, form feed, carriage return and space; not
+  // the information separators 0x1C-0x1F.
+  for (char16_t u = 0; u < 0x80; ++u) {
+    EXPECT_EQ(IsSpace(u), u == u' ' || (u >= 0x09 && u <= 0x0D)) << int(u);
+  }
+  EXPECT_TRUE(IsSpace(u'\x85'));
+  EXPECT_TRUE(IsSpace(u'\xA0'));
+}
+
 TEST(CharClassTest, ControlsAreTheCLibrarysNotFormatCharacters) {
   const std::pair<char16_t, bool> cases[] = {
       {u'\t', true},      {u'\r', true},      {u'\n', true},      {u'\x7F', true},
