@@ -1,0 +1,50 @@
+#include "web/proxy_prefs.h"
+
+namespace pellam::web {
+namespace {
+
+DWORD ReadNumber(std::string_view name, DWORD fallback) {
+  HttpProxyMainPrefFile prefs;
+  DWORD value = fallback;
+  return prefs.ReadDWORD(name, value) ? value : fallback;
+}
+
+std::string ReadText(std::string_view name) {
+  HttpProxyMainPrefFile prefs;
+  std::string value;
+  return prefs.GetString(name, value) ? value : std::string();
+}
+
+}  // namespace
+
+HttpProxyMainPrefFile::HttpProxyMainPrefFile()
+    : PrefFile("Halvorn_Corp", "Web Translator", "Proxy Server Preferences") {}
+
+bool ReadTaskBarIcon() {
+  return ReadNumber("ProxyPrefs_TaskBarIcon", 1) != 0;
+}
+
+std::string ReadTranslationExcludeList() {
+  return ReadText("WebTranslatorProxyExclude");
+}
+
+bool ReadProxyEnabled() {
+  return ReadNumber("ProxyEnabled", 0) != 0;
+}
+
+std::uint32_t ReadInitialPageTranslation() {
+  return ReadNumber("InitialPageTranslation", kModeUntranslated);
+}
+
+OuterProxySettings ReadOuterProxySettings() {
+  OuterProxySettings s;
+  s.use = ReadNumber("GoThroughOuterProxy", 0) != 0;
+  if (!s.use) return s;
+  s.exclude = ReadText("OuterProxyExclude");
+  s.name = ReadText("OuterProxyName");
+  s.port = ReadNumber("OuterProxyPort", 80);
+  s.own_port = ReadNumber("ProxyBasedTranslationPort", 8080);
+  return s;
+}
+
+}  // namespace pellam::web

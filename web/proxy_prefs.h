@@ -1,0 +1,42 @@
+// The proxy's own settings, "Web Translator\Proxy Server Preferences" of
+// the user's registry: read anew at every use, so a change made by another
+// program counts from the next request. Each reader answers the default
+// when the value is missing or of another type.
+// Threading: any thread (every call opens and closes the key itself).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/prefs/pref_file.h"
+
+namespace pellam::web {
+
+class HttpProxyMainPrefFile : public PrefFile {
+ public:
+  HttpProxyMainPrefFile();
+};
+
+// Translation modes, the four-character codes the settings keep.
+inline constexpr std::uint32_t kModeUntranslated = 0x45;      // 'E'
+inline constexpr std::uint32_t kModeWholePage = 0x4A;         // 'J'
+inline constexpr std::uint32_t kModeInterlinear = 0x42;       // 'B'
+inline constexpr std::uint32_t kModeHeadsAndAnchors = 0x486E41;  // 'HnA'
+inline constexpr std::uint32_t kModeLast = 0x4C415354;        // 'LAST'
+
+struct OuterProxySettings {
+  bool use = false;
+  std::string exclude;
+  std::string name;
+  std::uint32_t port = 80;
+  std::uint32_t own_port = 8080;  // ProxyBasedTranslationPort
+};
+
+bool ReadTaskBarIcon();
+std::string ReadTranslationExcludeList();
+bool ReadProxyEnabled();
+std::uint32_t ReadInitialPageTranslation();
+// The exclusion list is read only when the outer proxy is in use.
+OuterProxySettings ReadOuterProxySettings();
+
+}  // namespace pellam::web
