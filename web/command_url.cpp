@@ -21,7 +21,8 @@ constexpr Named kCommands[] = {
 };
 
 bool StartsIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+  return text.size() >= prefix.size() &&
+         EqualIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::string_view AfterFrameMarker(std::string_view host_field) {
@@ -48,7 +49,8 @@ std::string_view CommandName(Command command) {
 DirectionSegment ParseDirection(std::string_view host_field) {
   const std::string_view rest = AfterFrameMarker(host_field);
   DirectionSegment out;
-  if (rest.starts_with("prxy|") || rest.starts_with("hncmd|") || CommandOf(rest) != Command::kNone) {
+  if (rest.starts_with("prxy|") || rest.starts_with("hncmd|") ||
+      CommandOf(rest) != Command::kNone) {
     return out;
   }
   const auto bar = rest.find('|');

@@ -2,7 +2,6 @@
 
 #include <sys/socket.h>
 
-
 namespace pellam::web {
 
 ConnectionSocket::ConnectionSocket(UniqueFd fd, std::chrono::milliseconds send_limit)
@@ -28,6 +27,12 @@ void ConnectionSocket::Send(std::string_view data) {
   } catch (const NetException& e) {
     throw BrowserSocketException(e.what(), e.error_number());
   }
+}
+
+void ConnectionSocket::SendInterim(std::string_view data) {
+  const bool sent_before = sent_any_;
+  Send(data);
+  sent_any_ = sent_before;
 }
 
 void ConnectionSocket::Stop() {

@@ -40,6 +40,9 @@ class ConnectionSocket {
   // Each call must be taken by the browser within the send limit; raises
   // BrowserSocketException.
   void Send(std::string_view data);
+  // An interim answer ("100 Continue"), after which a final status line
+  // may still follow.
+  void SendInterim(std::string_view data);
   bool sent_any() const { return sent_any_; }
   bool open() const { return static_cast<bool>(fd_); }
 

@@ -37,9 +37,9 @@ constexpr ByLanguage kCachedDetail{
     "を中断して、再開したような場合に起こりやすいエラーです。原文ページを翻訳しなおしてみてくだ"
     "さい。",
     kCachedDetailEnglish};
-constexpr ByLanguage kEngineDetail{"The translation engine produced an error:",
-                                   "翻訳エンジンに詳細不明エラーが発生しました：",
-                                   "La máquina de traducción generó un error:"};
+constexpr ByLanguage kEngineDetail{
+    "The translation engine produced an error:", "翻訳エンジンに詳細不明エラーが発生しました：",
+    "La máquina de traducción generó un error:"};
 constexpr ByLanguage kGeneralDetail{
     "If this problem persists, please consult the online documentation, or contact Halvorn.",
     "この問題が発生し続ける場合は、オンラインヘルプを参照するか、または Halvorn "
@@ -64,18 +64,22 @@ std::string TimedOutExplanation(int language) {
        "Condiciones de carga en el servidor web."}};
   const int row = language == 0 ? 0 : language == 1 ? 1 : 2;
   if (row == 0) {
-    lines = "<em>The web server specified in your URL could not be contacted.&nbsp; Please check\r\n"
-            "    your URL or try your request again.</em><p><em>This error could have been "
-            "caused by:</em><ul>";
+    lines =
+        "<em>The web server specified in your URL could not be contacted.&nbsp; Please check\r\n"
+        "    your URL or try your request again.</em><p><em>This error could have been "
+        "caused by:</em><ul>";
   } else if (row == 1) {
-    lines = "<em>ＵＲＬ指定されたアドレスに接続できません。ＵＲＬをもう一度確認してください。</em>"
-            "<p><em>このエラーの原因として、以下のような理由が考えられます：</em><ul>";
+    lines =
+        "<em>ＵＲＬ指定されたアドレスに接続できません。ＵＲＬをもう一度確認してください。</em>"
+        "<p><em>このエラーの原因として、以下のような理由が考えられます：</em><ul>";
   } else {
-    lines = "<em>El servidor web especificado en su URL no se pudo contactar.&nbsp; Verifique\r\n"
-            "    su URL o intente su solicitud de nuevo.</em><p><em>Este error pudo haber sido "
-            "causado por:</em><ul>";
+    lines =
+        "<em>El servidor web especificado en su URL no se pudo contactar.&nbsp; Verifique\r\n"
+        "    su URL o intente su solicitud de nuevo.</em><p><em>Este error pudo haber sido "
+        "causado por:</em><ul>";
   }
-  for (const char* item : items[row]) lines += std::string("\r\n      <li><em>") + item + "</em></li>";
+  for (const char* item : items[row])
+    lines += std::string("\r\n      <li><em>") + item + "</em></li>";
   return lines + "\r\n    </ul>";
 }
 
@@ -86,12 +90,23 @@ std::string EscapeHtml(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -108,8 +123,8 @@ std::string ErrorPageText(ErrorPage page, int language, std::string_view message
       explanation = TimedOutExplanation(language);
       break;
     case ErrorPage::kPageNoLongerCached:
-      explanation = std::string("<em>") + kLead.For(language) + "</em><p>\t\t" +
-                    kCachedDetail.For(language);
+      explanation =
+          std::string("<em>") + kLead.For(language) + "</em><p>\t\t" + kCachedDetail.For(language);
       break;
     case ErrorPage::kEngineError:
       explanation = std::string("<em>") + kLead.For(language) + "</em><p>\t\t" +
@@ -118,8 +133,8 @@ std::string ErrorPageText(ErrorPage page, int language, std::string_view message
                     "</td></tr></table>";
       break;
     case ErrorPage::kGeneralError:
-      explanation = std::string("<em>") + kLead.For(language) + "</em><p>\t\t" +
-                    kGeneralDetail.For(language);
+      explanation =
+          std::string("<em>") + kLead.For(language) + "</em><p>\t\t" + kGeneralDetail.For(language);
       break;
     case ErrorPage::kEngineStartFailed:
       headline = kStartFailed.For(language);

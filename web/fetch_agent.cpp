@@ -67,7 +67,8 @@ void FetchAgent::Run(OriginRequest request) {
         if (n == 0) break;
         received_.append(block.data(), n);
         changed_.notify_all();
-        changed_.wait(lock, [&] { return aborted_ || !streaming_ || received_.size() < kStreamingLimit; });
+        changed_.wait(
+            lock, [&] { return aborted_ || !streaming_ || received_.size() < kStreamingLimit; });
       }
     } catch (const TimeoutException&) {
       throw;

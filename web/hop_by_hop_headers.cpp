@@ -6,11 +6,11 @@
 namespace pellam::web {
 
 std::function<bool(const std::string&)> HopByHopFilter(const HttpMessage& message,
-                                                        std::vector<std::string> also,
-                                                        bool keep_transfer_encoding) {
-  std::vector<std::string> names = {"connection",          "keep-alive", "proxy-connection",
-                                    "proxy-authenticate",  "te",         "trailer",
-                                    "trailers",            "upgrade",    "proxy-authorization"};
+                                                       std::vector<std::string> also,
+                                                       bool keep_transfer_encoding) {
+  std::vector<std::string> names = {"connection",         "keep-alive", "proxy-connection",
+                                    "proxy-authenticate", "te",         "trailer",
+                                    "trailers",           "upgrade",    "proxy-authorization"};
   if (!keep_transfer_encoding) names.push_back("transfer-encoding");
   names.insert(names.end(), also.begin(), also.end());
   // Names the Connection header lists are this hop's too.

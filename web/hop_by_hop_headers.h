@@ -15,7 +15,7 @@ namespace pellam::web {
 // A filter for HttpMessage::HeadText that leaves out the hop-by-hop headers
 // of `message` and the names in `also` (lower case).
 std::function<bool(const std::string&)> HopByHopFilter(const HttpMessage& message,
-                                                        std::vector<std::string> also = {},
-                                                        bool keep_transfer_encoding = false);
+                                                       std::vector<std::string> also = {},
+                                                       bool keep_transfer_encoding = false);
 
 }  // namespace pellam::web

@@ -50,9 +50,8 @@ bool MatchHostPattern(std::string_view pattern_text, std::string_view host_text)
   if (pattern.empty() || host.empty()) return false;
   if (pattern.find('*') != std::string::npos) return Glob(pattern, host);
   if (pattern[0] == '.') return host.size() > pattern.size() && host.ends_with(pattern);
-  return host == pattern ||
-         (host.size() > pattern.size() && host.ends_with(pattern) &&
-          host[host.size() - pattern.size() - 1] == '.');
+  return host == pattern || (host.size() > pattern.size() && host.ends_with(pattern) &&
+                             host[host.size() - pattern.size() - 1] == '.');
 }
 
 bool HostMatchesPatternList(std::string_view list, std::string_view host) {

@@ -24,25 +24,34 @@ std::atomic<std::uint32_t> g_last_page_translation{kModeUntranslated};
 
 const char* ReasonOf(int status) {
   switch (status) {
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 408: return "Request Timeout";
-    case 410: return "Gone";
-    case 411: return "Length Required";
-    case 414: return "URI Too Long";
-    case 431: return "Request Header Fields Too Large";
-    case 502: return "Bad Gateway";
-    case 504: return "Gateway Timeout";
-    default: return "Internal Server Error";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 408:
+      return "Request Timeout";
+    case 410:
+      return "Gone";
+    case 411:
+      return "Length Required";
+    case 414:
+      return "URI Too Long";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 502:
+      return "Bad Gateway";
+    case 504:
+      return "Gateway Timeout";
+    default:
+      return "Internal Server Error";
   }
 }
 
 // A page for a request the proxy refuses itself (no error frame).
 std::string RefusalPage(int status, const std::string& why) {
-  return "<!DOCTYPE html>\r\n<html><head><meta charset=\"UTF-8\"><title>" +
-         std::to_string(status) + " " + ReasonOf(status) + "</title></head><body><h2>" +
-         std::to_string(status) + " " + ReasonOf(status) + "</h2><p>" + EscapeHtml(why) +
-         "</p></body></html>\r\n";
+  return "<!DOCTYPE html>\r\n<html><head><meta charset=\"UTF-8\"><title>" + std::to_string(status) +
+         " " + ReasonOf(status) + "</title></head><body><h2>" + std::to_string(status) + " " +
+         ReasonOf(status) + "</h2><p>" + EscapeHtml(why) + "</p></body></html>\r\n";
 }
 
 // A Content-Length value: decimal digits only, within 64 bits.
@@ -113,6 +122,12 @@ void HttpConnection::Road() {
     body.length = std::nullopt;  // until the browser ends its side
   }
   if (!body.length || *body.length > body.start.size()) {
+    // A browser that waits for leave to send its body gets it here, since
+    // the origin only sees HTTP/1.0.
+    if (EqualIgnoringAsciiCase(request_.Header("expect"), "100-continue") &&
+        request_.version() != "HTTP/1.0") {
+      socket_.SendInterim("HTTP/1.1 100 Continue\r\n\r\n");
+    }
     body.source.reset(::dup(socket_.fd()));
     if (!body.source) throw NetException("dup", errno);
   }
@@ -160,8 +175,8 @@ void HttpConnection::Dispatch(HttpMessage& request, RequestBody body) {
 
 SimpleUrlFetcher& HttpConnection::MakeFetcher(const HttpMessage& request, RequestBody body,
                                               bool reuse) {
-  auto fetcher = std::make_unique<SimpleUrlFetcher>(request, std::move(body), reuse,
-                                                    context_.fetch);
+  auto fetcher =
+      std::make_unique<SimpleUrlFetcher>(request, std::move(body), reuse, context_.fetch);
   std::lock_guard lock(fetcher_mutex_);
   if (socket_.stopped()) fetcher->Abort();
   fetcher_ = std::move(fetcher);
@@ -170,8 +185,8 @@ SimpleUrlFetcher& HttpConnection::MakeFetcher(const HttpMessage& request, Reques
 
 HttpMessage HttpConnection::ReadResponseHead(SimpleUrlFetcher& fetcher) {
   HttpMessage response;
-  const std::string rest =
-      response.Read([&](std::span<char> b) { return fetcher.Read(b); }, HttpMessage::Kind::kResponse);
+  const std::string rest = response.Read([&](std::span<char> b) { return fetcher.Read(b); },
+                                         HttpMessage::Kind::kResponse);
   fetcher.PutBack(rest.size());
   return response;
 }

@@ -127,8 +127,8 @@ void HttpMessage::ProcessHeaderLine(const std::string& line, Kind kind) {
   if (colon == std::string::npos || colon == 0) return;
   std::string name = line.substr(0, colon);
   std::string value = TrimLeft(std::string_view(line).substr(colon + 1));
-  if (kind == Kind::kRequest && EqualIgnoringAsciiCase(name, "content-length") &&
-      HasHeader(name) && Header(name) != TrimRight(value)) {
+  if (kind == Kind::kRequest && EqualIgnoringAsciiCase(name, "content-length") && HasHeader(name) &&
+      Header(name) != TrimRight(value)) {
     throw HttpStatusException(400, "conflicting Content-Length");
   }
   headers_.emplace_back(std::move(name), std::move(value));

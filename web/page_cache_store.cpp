@@ -64,8 +64,8 @@ std::u16string PageCacheStore::AddPage(std::u16string text, std::u16string chars
     use_.pop_back();
   }
   use_.push_front(key);
-  entries_.emplace(key, Entry{{std::move(text), std::move(charset), std::move(url)}, size,
-                              use_.begin()});
+  entries_.emplace(
+      key, Entry{{std::move(text), std::move(charset), std::move(url)}, size, use_.begin()});
   total_ += size;
   return name;
 }

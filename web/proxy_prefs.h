@@ -18,11 +18,11 @@ class HttpProxyMainPrefFile : public PrefFile {
 };
 
 // Translation modes, the four-character codes the settings keep.
-inline constexpr std::uint32_t kModeUntranslated = 0x45;      // 'E'
-inline constexpr std::uint32_t kModeWholePage = 0x4A;         // 'J'
-inline constexpr std::uint32_t kModeInterlinear = 0x42;       // 'B'
+inline constexpr std::uint32_t kModeUntranslated = 0x45;         // 'E'
+inline constexpr std::uint32_t kModeWholePage = 0x4A;            // 'J'
+inline constexpr std::uint32_t kModeInterlinear = 0x42;          // 'B'
 inline constexpr std::uint32_t kModeHeadsAndAnchors = 0x486E41;  // 'HnA'
-inline constexpr std::uint32_t kModeLast = 0x4C415354;        // 'LAST'
+inline constexpr std::uint32_t kModeLast = 0x4C415354;           // 'LAST'
 
 struct OuterProxySettings {
   bool use = false;

@@ -47,9 +47,9 @@ OriginRequest SimpleUrlFetcher::BuildOriginRequest(const HttpMessage& request, R
   const bool via_outer = outer.use && !HostMatchesPatternList(outer.exclude, host);
   std::string line = request.method() + " ";
   if (via_outer) {
-    if (IsLoopbackName(outer.name) && (static_cast<std::uint16_t>(outer.port) ==
-                                           static_cast<std::uint16_t>(outer.own_port) ||
-                                       outer.port == context.own_port)) {
+    if (IsLoopbackName(outer.name) &&
+        (static_cast<std::uint16_t>(outer.port) == static_cast<std::uint16_t>(outer.own_port) ||
+         outer.port == context.own_port)) {
       throw FailedToConnectException(outer.name, "the outer proxy is this proxy");
     }
     out.host = outer.name;
@@ -61,12 +61,13 @@ OriginRequest SimpleUrlFetcher::BuildOriginRequest(const HttpMessage& request, R
     out.port = static_cast<std::uint16_t>(request.port());
   }
   line += request.path() + " HTTP/1.0";
-  const auto skip = HopByHopFilter(request, {"accept-encoding", "content-length", "host"});
+  const auto skip =
+      HopByHopFilter(request, {"accept-encoding", "content-length", "host", "expect"});
   out.head = line + "\r\n";
   std::string host_value = request.Header("host");
-  host_value = host_value.empty() ? request.Target().substr(0, request.Target().size() -
-                                                                   request.path().size())
-                                  : host_value.substr(host_value.rfind('|') + 1);
+  host_value = host_value.empty()
+                   ? request.Target().substr(0, request.Target().size() - request.path().size())
+                   : host_value.substr(host_value.rfind('|') + 1);
   out.head += "Host: " + host_value + "\r\n";
   for (const auto& [name, value] : request.headers()) {
     if (!skip(LowerAscii(name))) out.head += name + ": " + value + "\r\n";
@@ -88,7 +89,9 @@ SimpleUrlFetcher::SimpleUrlFetcher(const HttpMessage& request, RequestBody body,
     copy_ = "HTTP/1.1 200 OK\r\nContent-type: text/html;charset=utf-8\r\n\r\n" + ToUtf8(page->text);
     return;
   }
-  const std::string key = request.FullUrl();
+  // The key leaves the command segments out, so that a translation finds
+  // the fetch of the same page made without a command.
+  const std::string key = "http://" + request.Target();
   if (reuse && recent_) {
     if (auto kept = recent_->Take(key)) {
       if (kept->agent) {
@@ -115,7 +118,8 @@ std::size_t SimpleUrlFetcher::Read(std::span<char> out) {
   if (agent_) {
     n = agent_->Read(position_, out);
   } else {
-    n = std::min<std::size_t>(out.size(), copy_.size() - std::min<std::size_t>(position_, copy_.size()));
+    n = std::min<std::size_t>(out.size(),
+                              copy_.size() - std::min<std::size_t>(position_, copy_.size()));
     std::memcpy(out.data(), copy_.data() + position_, n);
   }
   position_ += n;

@@ -24,8 +24,8 @@ bool WaitReady(int fd, short events, SteadyTime deadline) {
   for (;;) {
     int timeout_ms = -1;
     if (deadline != kNoDeadline) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
       timeout_ms = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
     }

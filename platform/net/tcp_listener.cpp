@@ -62,8 +62,7 @@ TcpListener::TcpListener(std::uint16_t first_port, int ports_to_try, int backlog
   int tried = 0;
   for (unsigned port = first_port;; ++port, ++tried) {
     if (tried >= ports_to_try || port > 65535) {
-      throw NetException("bind: no free port from " + std::to_string(first_port),
-                         EADDRINUSE);
+      throw NetException("bind: no free port from " + std::to_string(first_port), EADDRINUSE);
     }
     const sockaddr_in address = Loopback(static_cast<std::uint16_t>(port));
     if (::bind(fd_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {

@@ -61,7 +61,9 @@ TEST(HttpMessageTest, HeadersAcrossBlocksAnyCaseAllLinesKept) {
     // The rest is what the last block held past the blank line.
     const std::string rest = m.Read(Over(text, step), HttpMessage::Kind::kResponse);
     EXPECT_TRUE(std::string("hello").starts_with(rest)) << rest;
-    if (step == 8192) EXPECT_EQ(rest, "hello");
+    if (step == 8192) {
+      EXPECT_EQ(rest, "hello");
+    }
     EXPECT_EQ(m.status(), "200");
     EXPECT_EQ(m.version(), "OK");
     EXPECT_EQ(m.Header("Content-Length"), "5");
@@ -76,7 +78,8 @@ TEST(HttpMessageTest, HeadersAcrossBlocksAnyCaseAllLinesKept) {
 TEST(HttpMessageTest, RefusesWhatIsTooLongOrMalformed) {
   const std::string long_url = "GET http://h/" + std::string(9000, 'a') + " HTTP/1.0\r\n\r\n";
   std::string many = "GET http://h/ HTTP/1.0\r\n";
-  for (int i = 0; i < 2000; ++i) many += "X-Filler-" + std::to_string(i) + ": 0123456789012345678901234567\r\n";
+  for (int i = 0; i < 2000; ++i)
+    many += "X-Filler-" + std::to_string(i) + ": 0123456789012345678901234567\r\n";
   many += "\r\n";
   struct Case {
     std::string text;
@@ -102,7 +105,8 @@ TEST(HttpMessageTest, RefusesWhatIsTooLongOrMalformed) {
   }
   // Equal repeated lengths are no conflict; a browser that sent nothing gives
   // an empty message.
-  EXPECT_EQ(StatusOf("GET http://h/ HTTP/1.0\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\n"), 0);
+  EXPECT_EQ(StatusOf("GET http://h/ HTTP/1.0\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\n"),
+            0);
   HttpMessage empty;
   EXPECT_EQ(empty.Read(Over(""), HttpMessage::Kind::kRequest), "");
   EXPECT_TRUE(empty.empty());

@@ -69,8 +69,9 @@ void TestOrigin::Serve(int raw) {
     std::string lower = head;
     std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
     const auto length_at = lower.find("\r\ncontent-length:");
-    const std::size_t length =
-        length_at == std::string::npos ? 0 : std::strtoull(head.c_str() + length_at + 17, nullptr, 10);
+    const std::size_t length = length_at == std::string::npos
+                                   ? 0
+                                   : std::strtoull(head.c_str() + length_at + 17, nullptr, 10);
     while (body.size() < length) {
       const std::size_t n = ReceiveSome(fd.get(), block, kNoDeadline);
       if (n == 0) break;

@@ -80,7 +80,8 @@ TEST(SocketIoTest, SendToAPeerThatDoesNotReadTimesOut) {
   const std::string block(1024 * 1024, 'x');
   EXPECT_THROW(
       {
-        for (int i = 0; i < 1000; ++i) SendAll(client.get(), block, DeadlineAfter(milliseconds(200)));
+        for (int i = 0; i < 1000; ++i)
+          SendAll(client.get(), block, DeadlineAfter(milliseconds(200)));
       },
       TimeoutException);
 }

@@ -30,7 +30,8 @@ TEST(TcpListenerTest, SkipsPortsInUseAndFailsWhenNoneIsLeft) {
 
 TEST(TcpListenerTest, AcceptsConnectionsOnLoopback) {
   TcpListener listener(0, 1);
-  UniqueFd client = ConnectTcp("127.0.0.1", listener.port(), DeadlineAfter(std::chrono::seconds(30)));
+  UniqueFd client =
+      ConnectTcp("127.0.0.1", listener.port(), DeadlineAfter(std::chrono::seconds(30)));
   UniqueFd accepted = listener.Accept();
   ASSERT_TRUE(accepted);
   SendAll(client.get(), "ping", kNoDeadline);
