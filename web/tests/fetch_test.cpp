@@ -10,7 +10,7 @@
 #include "web/proxy_prefs.h"
 #include "web/recent_responses.h"
 #include "web/simple_url_fetcher.h"
-#include "web/tests/test_origin.h"
+#include "web/testing/test_origin.h"
 
 namespace pellam::web {
 namespace {

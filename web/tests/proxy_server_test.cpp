@@ -18,7 +18,7 @@
 #include "web/page_cache_store.h"
 #include "web/proxy_prefs.h"
 #include "web/recent_responses.h"
-#include "web/tests/test_origin.h"
+#include "web/testing/test_origin.h"
 
 namespace pellam::web {
 namespace {

@@ -1,4 +1,4 @@
-#include "web/tests/test_origin.h"
+#include "web/testing/test_origin.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
