@@ -1,15 +1,18 @@
-// FetchAgent: one live fetch from an origin server (or an outer proxy) on a
-// worker thread of its own: it connects, sends the request head and streams
-// the request body from the browser's socket, then receives the response
-// while its readers read it, each at its own position. Every arrival, the
-// end and a failure wake every reader. A failure (no connection, a reset, a
-// time limit) is kept and raised to the readers at their next read, also
-// after part of the response came: a cut response is never a whole one.
+// FetchAgent: one live fetch from an origin server (or an outer proxy): it
+// connects, sends the request head and streams the request body from the
+// browser's socket, then receives the response while its readers read it,
+// each at its own position. While it has one reader, that reader's thread
+// does the work as it reads (no thread is handed over to); once a second
+// reader shares it or the recent-response table keeps it, a worker thread
+// takes over and finishes it whoever reads. Every arrival, the end and a
+// failure wake every reader. A failure (no connection, a reset, a time
+// limit) is kept and raised to the readers at their next read, also after
+// part of the response came: a cut response is never a whole one.
 //
 // Time limits: connecting, and each wait for the next bytes from the origin
 // or from the browser's body. In streaming mode (one reader, the response
-// not kept) bytes already read are dropped and the worker pauses while
-// 4 MiB wait unread, so a large download does not pile up in memory.
+// not kept) bytes already read are dropped, so a large download does not
+// pile up in memory.
 //
 // Threading: Read, Abort and the rest from any thread; the object lives as
 // long as its worker or a reader holds it. Not guaranteed: an aborted
@@ -67,7 +70,10 @@ class FetchAgent : public std::enable_shared_from_this<FetchAgent> {
   // The whole response so far (for the recent-response table).
   std::string Bytes() const;
 
+  // A second reader: the fetch goes on on a worker thread.
   void AddReader();
+  // The fetch goes on on a worker thread, read or not (for the table).
+  void ContinueInBackground();
   // Returns the readers left.
   int RemoveReader();
   // Drops bytes once read (only while one reader reads it).
@@ -77,10 +83,15 @@ class FetchAgent : public std::enable_shared_from_this<FetchAgent> {
   void Abort();
 
  private:
-  FetchAgent(std::string key, FetchLimits limits, RecentResponses* recent);
-  void Run(OriginRequest request);
-  void SendRequest(int origin, OriginRequest& request);
+  FetchAgent(std::string key, OriginRequest request, FetchLimits limits, RecentResponses* recent);
+  // One step of the fetch on the calling thread, which holds the right to
+  // drive it: connecting and sending, or one receive; false at the end.
+  bool Step();
+  // Step, and Finish at the end or on a failure; false when finished.
+  bool StepOrEnd();
+  void SendRequest();
   void Finish(std::exception_ptr error);
+  void RunInBackground();
 
   const std::string key_;
   const FetchLimits limits_;
@@ -95,7 +106,14 @@ class FetchAgent : public std::enable_shared_from_this<FetchAgent> {
   bool streaming_ = false;
   int readers_ = 0;
   std::exception_ptr error_;
-  int origin_fd_ = -1;  // for Abort's shutdown; owned by the worker
+  bool driving_ = false;     // a thread is in Step
+  bool background_ = false;  // a worker drives, not the readers
+  int origin_fd_ = -1;       // for Abort's shutdown; owned by the driver
+
+  // Used by the driving thread only.
+  OriginRequest request_;
+  UniqueFd origin_;
+  bool connected_ = false;
 };
 
 }  // namespace pellam::web

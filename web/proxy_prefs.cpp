@@ -3,14 +3,28 @@
 namespace pellam::web {
 namespace {
 
+constexpr std::u16string_view kKeyPath =
+    u"Software\\Halvorn_Corp\\PellamV21\\Web Translator\\Proxy Server Preferences";
+
+// Reads open the key for reading only and never create it: the proxy reads
+// its settings for every request, and creating the key each time costs a
+// registry write.
+class Reader final : public RegistryInterface {
+ public:
+  RegKey OpenKey() override {
+    std::optional<RegKey> key = RegKey::Open(HKEY_CURRENT_USER, kKeyPath, KEY_READ);
+    return key ? std::move(*key) : RegKey();
+  }
+};
+
 DWORD ReadNumber(std::string_view name, DWORD fallback) {
-  HttpProxyMainPrefFile prefs;
+  Reader prefs;
   DWORD value = fallback;
   return prefs.ReadDWORD(name, value) ? value : fallback;
 }
 
 std::string ReadText(std::string_view name) {
-  HttpProxyMainPrefFile prefs;
+  Reader prefs;
   std::string value;
   return prefs.GetString(name, value) ? value : std::string();
 }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "web/worker_threads.h"
+
 namespace pellam::web {
 
 ProxyServer::ProxyServer(const ProxyOptions& options)
@@ -41,7 +43,7 @@ void ProxyServer::Listen() {
       live_.insert(connection);
     }
     try {
-      std::thread([this, connection] { Serve(connection); }).detach();
+      WorkerThreads::Run([this, connection] { Serve(connection); });
     } catch (const std::system_error&) {
       // No thread for it: this connection is dropped, the next may fare better.
       std::lock_guard lock(mutex_);

@@ -34,6 +34,8 @@ void RecentResponses::Offer(const std::shared_ptr<FetchAgent>& agent) {
   }
   if (!chosen) chosen = &slots_[random_() % slots_.size()];
   *chosen = Slot{agent->key(), agent, std::nullopt, {}};
+  // A kept fetch is finished whether or not its reader reads on.
+  agent->ContinueInBackground();
 }
 
 void RecentResponses::Finished(const FetchAgent* agent, bool ok) {

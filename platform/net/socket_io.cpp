@@ -71,13 +71,14 @@ UniqueFd ConnectTcp(const std::string& host, std::uint16_t port, SteadyTime dead
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_ADDRCONFIG;
+  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
   addrinfo* found = nullptr;
   const std::string service = std::to_string(port);
+  // A numeric address needs no look-up (and no query of the machine's
+  // addresses, which AI_ADDRCONFIG makes).
   int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
-  if (rc == EAI_NONAME || rc == EAI_FAMILY || rc == EAI_ADDRFAMILY) {
-    // AI_ADDRCONFIG hides loopback-only hosts when no other address is up.
-    hints.ai_flags = 0;
+  if (rc == EAI_NONAME) {
+    hints.ai_flags = AI_NUMERICSERV;
     rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
   }
   if (rc != 0 || !found) throw ResolveException(host + ": " + gai_strerror(rc));
