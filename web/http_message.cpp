@@ -20,10 +20,16 @@ std::string TrimRight(std::string_view text) {
   return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
 }
 
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t hit; (hit = text.find(from, at)) != std::string_view::npos;
+       at = hit + from.size()) {
+    out.append(text.substr(at, hit - at));
+    out.append(to);
   }
+  out.append(text.substr(at));
+  return out;
 }
 
 void EraseFirst(std::string& text, std::string_view part) {
@@ -135,8 +141,7 @@ void HttpMessage::ProcessHeaderLine(const std::string& line, Kind kind) {
 }
 
 HttpMessage::UrlParts HttpMessage::SplitUrl(std::string url) {
-  ReplaceAll(url, "%7C", "|");
-  ReplaceAll(url, "%7c", "|");
+  url = ReplaceAll(ReplaceAll(url, "%7C", "|"), "%7c", "|");
   UrlParts parts;
   std::size_t rest = 0;
   const auto scheme_end = url.find("://");
