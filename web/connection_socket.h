@@ -44,7 +44,6 @@ class ConnectionSocket {
   // may still follow.
   void SendInterim(std::string_view data);
   bool sent_any() const { return sent_any_; }
-  bool open() const { return static_cast<bool>(fd_); }
 
   void Stop();
   bool stopped() const { return stopped_.load(); }

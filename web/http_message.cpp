@@ -125,7 +125,6 @@ void HttpMessage::ProcessFirstLine(const std::string& line) {
   host_ = std::move(parts.host);
   path_ = std::move(parts.path);
   port_ = parts.port;
-  port_given_ = parts.port_given;
 }
 
 void HttpMessage::ProcessHeaderLine(const std::string& line, Kind kind) {
@@ -155,7 +154,6 @@ HttpMessage::UrlParts HttpMessage::SplitUrl(std::string url) {
     parts.path = url.substr(slash);
   }
   if (const auto colon = parts.host.find(':'); colon != std::string::npos) {
-    parts.port_given = true;
     const std::string digits = parts.host.substr(colon + 1);
     parts.host.erase(colon);
     if (!digits.empty()) {

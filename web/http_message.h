@@ -49,7 +49,6 @@ class HttpMessage {
   const std::string& host() const { return host_; }
   const std::string& path() const { return path_; }
   int port() const { return port_; }
-  bool port_given() const { return port_given_; }
   // The status code of a response ("200").
   const std::string& status() const { return url_; }
 
@@ -75,7 +74,6 @@ class HttpMessage {
   void RemoveText(std::string_view text);
   // Removes the command prefix's first "|"-terminated segment.
   void RemoveFirstSegment();
-  void set_version(std::string version) { version_ = std::move(version); }
 
   // The head as text: the first line, each header line (names as received,
   // added ones written with capitals), the blank line. Headers whose
@@ -87,7 +85,6 @@ class HttpMessage {
     std::string host;
     std::string path;
     int port = 80;
-    bool port_given = false;
     bool port_valid = true;
   };
   static UrlParts SplitUrl(std::string url);
@@ -98,7 +95,6 @@ class HttpMessage {
 
   std::string first_line_, method_, url_, version_, host_, path_;
   int port_ = 80;
-  bool port_given_ = false;
   std::vector<std::pair<std::string, std::string>> headers_;  // name as received, value
 };
 

@@ -34,16 +34,8 @@ std::string ReadText(std::string_view name) {
 HttpProxyMainPrefFile::HttpProxyMainPrefFile()
     : PrefFile("Halvorn_Corp", "Web Translator", "Proxy Server Preferences") {}
 
-bool ReadTaskBarIcon() {
-  return ReadNumber("ProxyPrefs_TaskBarIcon", 1) != 0;
-}
-
 std::string ReadTranslationExcludeList() {
   return ReadText("WebTranslatorProxyExclude");
-}
-
-bool ReadProxyEnabled() {
-  return ReadNumber("ProxyEnabled", 0) != 0;
 }
 
 std::uint32_t ReadInitialPageTranslation() {

@@ -32,9 +32,7 @@ struct OuterProxySettings {
   std::uint32_t own_port = 8080;  // ProxyBasedTranslationPort
 };
 
-bool ReadTaskBarIcon();
 std::string ReadTranslationExcludeList();
-bool ReadProxyEnabled();
 std::uint32_t ReadInitialPageTranslation();
 // The exclusion list is read only when the outer proxy is in use.
 OuterProxySettings ReadOuterProxySettings();

@@ -42,7 +42,8 @@ std::optional<Endpoints> EndpointsOf(int fd) {
 // One exact lookup of the client's socket in the given family (AF_INET6
 // stands for an IPv4-mapped client socket).
 std::optional<uid_t> AskNetlink(const Endpoints& e, std::uint8_t family) {
-  UniqueFd nl(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  // One socket per thread: a proxy asks once per connection.
+  thread_local UniqueFd nl(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
   if (!nl) return std::nullopt;
   struct {
     nlmsghdr header;
@@ -51,6 +52,8 @@ std::optional<uid_t> AskNetlink(const Endpoints& e, std::uint8_t family) {
   message.header.nlmsg_len = sizeof message;
   message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
   message.header.nlmsg_flags = NLM_F_REQUEST;
+  thread_local std::uint32_t sequence = 0;
+  message.header.nlmsg_seq = ++sequence;
   message.request.sdiag_family = family;
   message.request.sdiag_protocol = IPPROTO_TCP;
   message.request.idiag_states = ~0u;
@@ -73,10 +76,14 @@ std::optional<uid_t> AskNetlink(const Endpoints& e, std::uint8_t family) {
     return std::nullopt;
   }
   alignas(nlmsghdr) char buffer[8192];
-  const ssize_t n = ::recv(nl.get(), buffer, sizeof buffer, 0);
-  if (n <= 0) return std::nullopt;
-  int left = static_cast<int>(n);
-  for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+  // A reply to an earlier question that was left unread is skipped.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t n = ::recv(nl.get(), buffer, sizeof buffer, 0);
+    if (n <= 0) return std::nullopt;
+    const auto* h = reinterpret_cast<const nlmsghdr*>(buffer);
+    if (!NLMSG_OK(h, static_cast<unsigned>(n)) || h->nlmsg_seq != message.header.nlmsg_seq) {
+      continue;
+    }
     if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY) return std::nullopt;  // NLMSG_ERROR: not found
     if (h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) return std::nullopt;
     const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
