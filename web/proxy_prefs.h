@@ -1,8 +1,10 @@
 // The proxy's own settings, "Web Translator\Proxy Server Preferences" of
-// the user's registry: read anew at every use, so a change made by another
-// program counts from the next request. Each reader answers the default
-// when the value is missing or of another type.
-// Threading: any thread (every call opens and closes the key itself).
+// the user's registry. The proxy asks for them at every request; they are
+// read from the registry at most once a second (a registry read per request
+// cost the proxy a fifth of its time), so a change another program makes
+// counts within a second, and one made here through HttpProxyMainPrefFile
+// counts at once. Each value is its default when missing or of another type.
+// Threading: any thread.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +14,12 @@
 
 namespace pellam::web {
 
+// Writes (and reads) the settings; every use makes the next read fresh.
 class HttpProxyMainPrefFile : public PrefFile {
  public:
   HttpProxyMainPrefFile();
+  RegKey OpenKey() override;
+  void CloseKey(RegKey key) override;
 };
 
 // Translation modes, the four-character codes the settings keep.
