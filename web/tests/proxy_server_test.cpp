@@ -56,15 +56,26 @@ OriginAction Serve(const std::string& head, const std::string& body) {
 
 class ProxyServerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  // The proxy's own time limits by default, so that a busy machine never
+  // makes an ordinary request time out; tests of the limits use short ones.
+  void SetUp() override { StartProxy({}); }
+
+  void StartProxy(const ProxyLimits& limits) {
+    proxy_.reset();
     ProxyOptions options;
     options.first_port = 0;
     options.ports_to_try = 1;
-    options.limits.header = milliseconds(300);
-    options.limits.fetch.idle = milliseconds(300);
+    options.limits = limits;
     options.cache = &cache_;
     options.recent = &recent_;
     proxy_ = std::make_unique<ProxyServer>(options);
+  }
+
+  static ProxyLimits Short() {
+    ProxyLimits limits;
+    limits.header = milliseconds(300);
+    limits.fetch.idle = milliseconds(300);
+    return limits;
   }
 
   std::string proxy_address() const { return "127.0.0.1:" + std::to_string(proxy_->port()); }
@@ -123,6 +134,7 @@ TEST_F(ProxyServerTest, PagesImagesAndPostsArriveByteExact) {
 }
 
 TEST_F(ProxyServerTest, SilentAndSlowBrowsersAreAnsweredWithATimeout) {
+  StartProxy(Short());
   EXPECT_TRUE(Exchange("").starts_with("HTTP/1.0 408 "));
   // A browser that sends its head a byte at a time never finishes it.
   UniqueFd fd = ConnectTcp("127.0.0.1", proxy_->port(), kNoDeadline);
@@ -149,6 +161,7 @@ TEST_F(ProxyServerTest, SilentAndSlowBrowsersAreAnsweredWithATimeout) {
 }
 
 TEST_F(ProxyServerTest, OriginFailuresGetGatewayStatusesWithACharset) {
+  StartProxy(Short());
   std::uint16_t closed;
   {
     TcpListener gone(0, 1);
