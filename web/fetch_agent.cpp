@@ -31,7 +31,7 @@ bool FetchAgent::Step() {
   const std::string& host = request_.host;
   if (!connected_) {
     try {
-      origin_ = ConnectTcp(host, request_.port, DeadlineAfter(limits_.connect));
+      origin_ = ConnectTcp(host, request_.port, DeadlineAfter(limits_.connect), &cancel_connect_);
     } catch (const TimeoutException&) {
       throw;
     } catch (const NetException& e) {
@@ -206,6 +206,7 @@ void FetchAgent::Abort() {
   std::lock_guard lock(mutex_);
   if (done_) return;
   aborted_ = true;
+  cancel_connect_ = true;
   if (!error_) error_ = std::make_exception_ptr(ConnectException(key_, "stopped"));
   if (origin_fd_ >= 0) ::shutdown(origin_fd_, SHUT_RDWR);
   changed_.notify_all();

@@ -19,6 +19,7 @@
 // fetch's partial bytes.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -103,6 +104,7 @@ class FetchAgent : public std::enable_shared_from_this<FetchAgent> {
   std::uint64_t dropped_ = 0;  // bytes before received_[0]
   bool done_ = false;
   bool aborted_ = false;
+  std::atomic<bool> cancel_connect_{false};  // set with aborted_
   bool streaming_ = false;
   int readers_ = 0;
   std::exception_ptr error_;

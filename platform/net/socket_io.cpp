@@ -42,7 +42,8 @@ struct AddrInfoFree {
 
 // Connects one address; the socket on success, an empty one with `error`
 // set when that address failed.
-UniqueFd ConnectOne(const addrinfo& address, SteadyTime deadline, int& error) {
+UniqueFd ConnectOne(const addrinfo& address, SteadyTime deadline,
+                    const std::atomic<bool>* cancelled, int& error) {
   UniqueFd fd(::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                        address.ai_protocol));
   if (!fd) ThrowErrno("socket", errno);
@@ -51,7 +52,15 @@ UniqueFd ConnectOne(const addrinfo& address, SteadyTime deadline, int& error) {
     error = errno;
     return {};
   }
-  if (!WaitReady(fd.get(), POLLOUT, deadline)) throw TimeoutException("connect: timed out");
+  // With a cancel flag the wait is cut in short slices that look at it.
+  constexpr auto kSlice = std::chrono::milliseconds(50);
+  for (;;) {
+    if (cancelled && cancelled->load()) throw NetException("connect: cancelled", ECANCELED);
+    const SteadyTime now = std::chrono::steady_clock::now();
+    const bool last = !cancelled || deadline - now <= kSlice;
+    if (WaitReady(fd.get(), POLLOUT, last ? deadline : now + kSlice)) break;
+    if (last) throw TimeoutException("connect: timed out");
+  }
   int so_error = 0;
   socklen_t length = sizeof so_error;
   if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &so_error, &length) != 0) so_error = errno;
@@ -67,7 +76,8 @@ SteadyTime DeadlineAfter(std::chrono::milliseconds limit) {
   return std::chrono::steady_clock::now() + limit;
 }
 
-UniqueFd ConnectTcp(const std::string& host, std::uint16_t port, SteadyTime deadline) {
+UniqueFd ConnectTcp(const std::string& host, std::uint16_t port, SteadyTime deadline,
+                    const std::atomic<bool>* cancelled) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -85,7 +95,7 @@ UniqueFd ConnectTcp(const std::string& host, std::uint16_t port, SteadyTime dead
   std::unique_ptr<addrinfo, AddrInfoFree> list(found);
   int error = ECONNREFUSED;
   for (const addrinfo* a = list.get(); a; a = a->ai_next) {
-    UniqueFd fd = ConnectOne(*a, deadline, error);
+    UniqueFd fd = ConnectOne(*a, deadline, cancelled, error);
     if (fd) return fd;
   }
   ThrowErrno("connect to " + host + ":" + service, error);

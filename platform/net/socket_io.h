@@ -9,6 +9,7 @@
 // return a few milliseconds after it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -29,8 +30,10 @@ inline constexpr SteadyTime kNoDeadline = SteadyTime::max();
 // A connected TCP socket (non-blocking, close-on-exec) to `host` (a name or a
 // numeric IPv4/IPv6 address) and `port`, trying each address in turn.
 // Raises ResolveException when the name has no address, TimeoutException
-// when `deadline` passes first, NetException when every address refused.
-UniqueFd ConnectTcp(const std::string& host, std::uint16_t port, SteadyTime deadline);
+// when `deadline` passes first, NetException when every address refused, or
+// (ECANCELED) soon after `*cancelled` became true.
+UniqueFd ConnectTcp(const std::string& host, std::uint16_t port, SteadyTime deadline,
+                    const std::atomic<bool>* cancelled = nullptr);
 
 // Receives up to buffer.size() bytes; 0 at the end of the stream. Raises
 // TimeoutException when nothing arrived by `deadline`, NetException on an

@@ -265,6 +265,31 @@ TEST_F(ProxyServerTest, StopEndsEveryConnectionAndReturns) {
   EXPECT_EQ(ReceiveSome(silent.get(), block, kNoDeadline), 0u);
 }
 
+TEST_F(ProxyServerTest, StopEndsAFetchThatIsStillConnecting) {
+  // A listener with a full queue that never accepts drops further
+  // handshakes: a connection to it stays unfinished.
+  TcpListener full(0, 1, 0);
+  std::vector<UniqueFd> held;
+  for (bool dropped = false; !dropped;) {
+    try {
+      held.push_back(ConnectTcp("127.0.0.1", full.port(), DeadlineAfter(milliseconds(300))));
+    } catch (const TimeoutException&) {
+      dropped = true;
+    }
+  }
+  ProxyOptions patient;
+  patient.first_port = 0;
+  patient.limits.fetch.connect = std::chrono::minutes(10);
+  ProxyServer proxy(patient);
+  UniqueFd browser = ConnectTcp("127.0.0.1", proxy.port(), kNoDeadline);
+  SendAll(browser.get(),
+          "GET http://127.0.0.1:" + std::to_string(full.port()) + "/ HTTP/1.0\r\n\r\n",
+          kNoDeadline);
+  while (proxy.live_connections() < 1) std::this_thread::yield();
+  proxy.Stop();  // would wait for the ten-minute connect limit
+  EXPECT_EQ(proxy.live_connections(), 0u);
+}
+
 TEST_F(ProxyServerTest, ABindFailureIsReportedAndATakenPortIsSkipped) {
   TcpListener taken(0, 1);
   ProxyOptions options;
