@@ -1,0 +1,63 @@
+// The benchmark's origin: answers GET /<n>k with n KiB of text/html on
+// 127.0.0.1, from a fixed set of threads that each accept and serve one
+// connection at a time (keep-alive honoured), so that it costs the proxies
+// in front of it as little as possible. Prints its port, then serves until
+// killed.
+#include <sys/socket.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net/net_exception.h"
+#include "platform/net/socket_io.h"
+#include "platform/net/tcp_listener.h"
+
+namespace {
+
+void Serve(pellam::UniqueFd fd) {
+  std::string in;
+  char block[16384];
+  try {
+    for (;;) {
+      std::size_t end;
+      while ((end = in.find("\r\n\r\n")) == std::string::npos) {
+        const std::size_t n = pellam::ReceiveSome(fd.get(), block, pellam::kNoDeadline);
+        if (n == 0) return;
+        in.append(block, n);
+      }
+      const std::string head = in.substr(0, end);
+      in.erase(0, end + 4);
+      const auto slash = head.find(" /");
+      const std::size_t kib =
+          slash == std::string::npos ? 1 : std::strtoul(head.c_str() + slash + 2, nullptr, 10);
+      const bool keep = head.find("HTTP/1.1") != std::string::npos &&
+                        head.find("onnection: close") == std::string::npos;
+      const std::string body(kib * 1024, 'x');
+      pellam::SendAll(fd.get(),
+                      "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                          std::to_string(body.size()) +
+                          (keep ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n") + body,
+                      pellam::kNoDeadline);
+      if (!keep) return;
+    }
+  } catch (const pellam::NetException&) {
+  }
+}
+
+}  // namespace
+
+int main() {
+  pellam::TcpListener listener(0, 1, 1024);
+  std::printf("%u\n", listener.port());
+  std::fflush(stdout);
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 64; ++i) {
+    workers.emplace_back([&] {
+      for (;;) Serve(listener.Accept());
+    });
+  }
+  for (auto& w : workers) w.join();
+}

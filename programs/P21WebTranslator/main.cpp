@@ -1,0 +1,47 @@
+// The web-page translator, "P21WebTranslator.Application": a local server
+// whose application object switches the local proxy on and off. With
+// "-Startup" it switches the proxy on itself and serves until a client
+// switches it off again.
+#include <signal.h>
+
+#include <cstdio>
+
+#include "common/prefs/common_prefs_file.h"
+#include "framework/ui_language_loader.h"
+#include "interfaces/web_translator.h"
+#include "platform/com/class_factory.h"
+#include "platform/com/transport/local_server.h"
+#include "web/web_translator_app.h"
+
+int main(int argc, char** argv) {
+  using namespace pellam;
+  // A browser that goes away mid-answer must not end the proxy.
+  ::signal(SIGPIPE, SIG_IGN);
+  RegisterWebTranslatorIdl();
+  LocalServerOptions options;
+  options.classes.push_back(
+      {{CLSID_WebTranslatorApp, u"P21WebTranslator.Application",
+        u"Pellam2020 Web Translator Application Class"},
+       [] { return ComPtr<IClassFactory>(MakeClassFactory<web::HttpProxyTranslationApp>()); }});
+  if (RegistrationSwitchOf(argc, argv) == RegistrationSwitch::kNone) {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    {
+      CommonPrefsFile common;
+      LoadUiLanguage(common, UserLocaleName());
+    }
+    if (HasWholeSwitch(argc, argv, "Startup")) {
+      const HRESULT hr = MakeComObject<web::HttpProxyTranslationApp>()->put_Running(1);
+      if (SUCCEEDED(hr)) {
+        // The running object table holds the application until a client
+        // switches the proxy off; no client need come before that.
+        options.idle_limit = std::chrono::hours(24 * 365);
+      } else {
+        std::fprintf(stderr, "P21WebTranslator: the proxy did not start (0x%08X)\n",
+                     static_cast<unsigned>(hr));
+      }
+    }
+  }
+  const int status = RunLocalServer(argc, argv, options);
+  if (RegistrationSwitchOf(argc, argv) == RegistrationSwitch::kNone) CoUninitialize();
+  return status;
+}

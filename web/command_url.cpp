@@ -1,0 +1,71 @@
+#include "web/command_url.h"
+
+#include <cstdlib>
+
+#include "web/http_message.h"
+
+namespace pellam::web {
+namespace {
+
+struct Named {
+  std::string_view name;
+  Command command;
+};
+
+constexpr Named kCommands[] = {
+    {"UnTranslated|", Command::kUntranslated},
+    {"TranslatePage|", Command::kTranslatePage},
+    {"TranslatePageInterlinear|", Command::kTranslateInterlinear},
+    {"TranslatePageHAndA|", Command::kTranslateHeadingsAndAnchors},
+    {"ShowOptionsDlg|", Command::kShowOptions},
+};
+
+bool StartsIgnoringCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         EqualIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+}
+
+std::string_view AfterFrameMarker(std::string_view host_field) {
+  return StartsIgnoringCase(host_field, "f|") ? host_field.substr(2) : host_field;
+}
+
+}  // namespace
+
+Command CommandOf(std::string_view host_field) {
+  const std::string_view rest = AfterFrameMarker(host_field);
+  for (const Named& c : kCommands) {
+    if (StartsIgnoringCase(rest, c.name)) return c.command;
+  }
+  return Command::kNone;
+}
+
+std::string_view CommandName(Command command) {
+  for (const Named& c : kCommands) {
+    if (c.command == command) return c.name;
+  }
+  return {};
+}
+
+DirectionSegment ParseDirection(std::string_view host_field) {
+  const std::string_view rest = AfterFrameMarker(host_field);
+  DirectionSegment out;
+  if (rest.starts_with("prxy|") || rest.starts_with("hncmd|") ||
+      CommandOf(rest) != Command::kNone) {
+    return out;
+  }
+  const auto bar = rest.find('|');
+  if (bar == std::string_view::npos) return out;
+  out.segment = std::string(rest.substr(0, bar + 1));
+  const std::string_view text = rest.substr(0, bar);
+  const auto dash = text.find('-');
+  out.direction = std::string(text.substr(0, dash));
+  for (char& c : out.direction) {
+    if (c == '_') c = ' ';
+  }
+  if (dash != std::string_view::npos) {
+    out.style_cookie = std::strtol(std::string(text.substr(dash + 1)).c_str(), nullptr, 10);
+  }
+  return out;
+}
+
+}  // namespace pellam::web

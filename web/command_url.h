@@ -1,0 +1,37 @@
+// The proxy's command URLs: a host field read as "|"-terminated segments,
+// an optional "f|" (frame marker, any case), an optional direction segment
+// ("Japanese_to_English-2|": the direction with blanks for "_" and a style
+// cookie), then a command ("TranslatePage|"..., any case) or one of the
+// private prefixes ("prxy|", "hncmd|", exact case), then the target host.
+// Pure functions; any thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pellam::web {
+
+enum class Command {
+  kNone = 0,
+  kTranslatePage = 4001,
+  kTranslateHeadingsAndAnchors = 4004,
+  kUntranslated = 4006,
+  kTranslateInterlinear = 4009,
+  kShowOptions = 5002,
+};
+
+struct DirectionSegment {
+  std::string segment;    // as it stands in the host field, with its "|"
+  std::string direction;  // "Japanese to English"
+  long style_cookie = 0;
+};
+
+// The direction segment of `host_field`, or an empty segment when there is
+// none.
+DirectionSegment ParseDirection(std::string_view host_field);
+// The command at the start of `host_field` (after an optional "f|").
+Command CommandOf(std::string_view host_field);
+// The command's name ("TranslatePage|"); empty for kNone.
+std::string_view CommandName(Command command);
+
+}  // namespace pellam::web

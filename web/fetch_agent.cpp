@@ -1,0 +1,215 @@
+#include "web/fetch_agent.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/net/net_exception.h"
+#include "platform/net/socket_io.h"
+#include "web/fetch_exceptions.h"
+#include "web/recent_responses.h"
+#include "web/worker_threads.h"
+
+namespace pellam::web {
+
+FetchAgent::FetchAgent(std::string key, OriginRequest request, FetchLimits limits,
+                       RecentResponses* recent)
+    : key_(std::move(key)), limits_(limits), recent_(recent), request_(std::move(request)) {}
+
+FetchAgent::~FetchAgent() = default;
+
+std::shared_ptr<FetchAgent> FetchAgent::Start(std::string key, OriginRequest request,
+                                              FetchLimits limits, RecentResponses* recent) {
+  std::shared_ptr<FetchAgent> agent(
+      new FetchAgent(std::move(key), std::move(request), limits, recent));
+  agent->readers_ = 1;
+  return agent;
+}
+
+bool FetchAgent::Step() {
+  const std::string& host = request_.host;
+  if (!connected_) {
+    try {
+      origin_ = ConnectTcp(host, request_.port, DeadlineAfter(limits_.connect), &cancel_connect_);
+    } catch (const TimeoutException&) {
+      throw;
+    } catch (const NetException& e) {
+      throw FailedToConnectException(host, e.what());
+    }
+    {
+      std::lock_guard lock(mutex_);
+      if (aborted_) throw ConnectException(host, "stopped");
+      origin_fd_ = origin_.get();
+    }
+    connected_ = true;
+    try {
+      SendRequest();
+    } catch (const TimeoutException&) {
+      throw;
+    } catch (const NetException& e) {
+      throw ConnectException(host, e.what());
+    }
+    return true;
+  }
+  char block[32 * 1024];
+  std::size_t n;
+  try {
+    n = ReceiveSome(origin_.get(), block, DeadlineAfter(limits_.idle));
+  } catch (const TimeoutException&) {
+    throw;
+  } catch (const NetException& e) {
+    throw ConnectException(host, e.what());
+  }
+  std::lock_guard lock(mutex_);
+  if (aborted_) throw ConnectException(host, "stopped");
+  if (n == 0) return false;
+  received_.append(block, n);
+  changed_.notify_all();
+  return true;
+}
+
+bool FetchAgent::StepOrEnd() {
+  std::exception_ptr error;
+  try {
+    if (Step()) return true;
+  } catch (...) {
+    error = std::current_exception();
+  }
+  Finish(error);
+  return false;
+}
+
+void FetchAgent::SendRequest() {
+  const SteadyTime deadline = DeadlineAfter(limits_.idle);
+  SendAll(origin_.get(), request_.head, deadline);
+  RequestBody& body = request_.body;
+  std::uint64_t left = body.length.value_or(UINT64_MAX);
+  std::string_view start = body.start;
+  if (start.size() > left) start = start.substr(0, left);
+  SendAll(origin_.get(), start, deadline);
+  left -= start.size();
+  if (body.source) {
+    std::string block(32 * 1024, '\0');
+    while (left > 0) {
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+      const std::size_t n = ReceiveSome(body.source.get(), std::span(block.data(), want),
+                                        DeadlineAfter(limits_.idle));
+      if (n == 0) {
+        if (body.length) throw ConnectException("browser", "request body cut short");
+        break;
+      }
+      SendAll(origin_.get(), std::string_view(block.data(), n), DeadlineAfter(limits_.idle));
+      left -= n;
+    }
+  }
+  request_ = OriginRequest{request_.host, request_.port, {}, {}};
+}
+
+void FetchAgent::Finish(std::exception_ptr error) {
+  // The table's lock comes before the agent's.
+  if (recent_) recent_->Finished(this, !error);
+  {
+    std::lock_guard lock(mutex_);
+    if (!error_ && error) error_ = error;
+    done_ = true;
+    origin_fd_ = -1;
+    changed_.notify_all();
+  }
+  origin_.reset();
+}
+
+void FetchAgent::RunInBackground() {
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return !driving_; });
+      if (done_) return;
+      driving_ = true;
+    }
+    const bool more = StepOrEnd();
+    std::lock_guard lock(mutex_);
+    driving_ = false;
+    changed_.notify_all();
+    if (!more) return;
+  }
+}
+
+std::size_t FetchAgent::Read(std::uint64_t position, std::span<char> out) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (error_) std::rethrow_exception(error_);
+    const std::uint64_t end = dropped_ + received_.size();
+    if (position < end && position >= dropped_) {
+      if (streaming_ && position > dropped_) {
+        received_.erase(0, static_cast<std::size_t>(position - dropped_));
+        dropped_ = position;
+      }
+      const std::size_t offset = static_cast<std::size_t>(position - dropped_);
+      const std::size_t n = std::min(out.size(), received_.size() - offset);
+      std::memcpy(out.data(), received_.data() + offset, n);
+      return n;
+    }
+    if (position < dropped_) throw ConnectException(key_, "read behind the kept bytes");
+    if (done_) return 0;
+    if (aborted_) throw ConnectException(key_, "stopped");
+    if (background_ || driving_) {
+      changed_.wait(lock);
+      continue;
+    }
+    // The one reader does the work itself.
+    driving_ = true;
+    lock.unlock();
+    StepOrEnd();
+    lock.lock();
+    driving_ = false;
+    changed_.notify_all();
+  }
+}
+
+std::string FetchAgent::Bytes() const {
+  std::lock_guard lock(mutex_);
+  return received_;
+}
+
+void FetchAgent::AddReader() {
+  {
+    std::lock_guard lock(mutex_);
+    ++readers_;
+    streaming_ = false;
+  }
+  ContinueInBackground();
+}
+
+void FetchAgent::ContinueInBackground() {
+  {
+    std::lock_guard lock(mutex_);
+    if (background_ || done_) return;
+    background_ = true;
+  }
+  std::shared_ptr<FetchAgent> self = shared_from_this();
+  WorkerThreads::Run([self] { self->RunInBackground(); });
+}
+
+int FetchAgent::RemoveReader() {
+  std::lock_guard lock(mutex_);
+  return --readers_;
+}
+
+void FetchAgent::SetStreaming() {
+  std::lock_guard lock(mutex_);
+  if (readers_ == 1 && !background_ && dropped_ == 0) streaming_ = true;
+}
+
+void FetchAgent::Abort() {
+  std::lock_guard lock(mutex_);
+  if (done_) return;
+  aborted_ = true;
+  cancel_connect_ = true;
+  if (!error_) error_ = std::make_exception_ptr(ConnectException(key_, "stopped"));
+  if (origin_fd_ >= 0) ::shutdown(origin_fd_, SHUT_RDWR);
+  changed_.notify_all();
+}
+
+}  // namespace pellam::web

@@ -1,0 +1,307 @@
+#include "web/http_connection.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+
+#include "framework/ui_language_setting.h"
+#include "platform/net/net_exception.h"
+#include "platform/net/peer_owner.h"
+#include "web/buffered_socket_writer.h"
+#include "web/engine_owner.h"
+#include "web/error_pages.h"
+#include "web/fetch_exceptions.h"
+#include "web/hop_by_hop_headers.h"
+#include "web/host_patterns.h"
+#include "web/http_status_exception.h"
+#include "web/proxy_prefs.h"
+
+namespace pellam::web {
+namespace {
+
+std::atomic<std::uint32_t> g_last_page_translation{kModeUntranslated};
+
+const char* ReasonOf(int status) {
+  switch (status) {
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 408:
+      return "Request Timeout";
+    case 410:
+      return "Gone";
+    case 411:
+      return "Length Required";
+    case 414:
+      return "URI Too Long";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 502:
+      return "Bad Gateway";
+    case 504:
+      return "Gateway Timeout";
+    default:
+      return "Internal Server Error";
+  }
+}
+
+// A page for a request the proxy refuses itself (no error frame).
+std::string RefusalPage(int status, const std::string& why) {
+  return "<!DOCTYPE html>\r\n<html><head><meta charset=\"UTF-8\"><title>" + std::to_string(status) +
+         " " + ReasonOf(status) + "</title></head><body><h2>" + std::to_string(status) + " " +
+         ReasonOf(status) + "</h2><p>" + EscapeHtml(why) + "</p></body></html>\r\n";
+}
+
+// A Content-Length value: decimal digits only, within 64 bits.
+std::optional<std::uint64_t> ParseLength(const std::string& text) {
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The media type of a Content-Type value, the text before its first ";".
+std::string MediaType(const HttpMessage& message) {
+  const std::string type = message.Header("content-type");
+  return type.substr(0, type.find(';'));
+}
+
+}  // namespace
+
+std::uint32_t LastPageTranslation() {
+  return g_last_page_translation.load(std::memory_order_relaxed);
+}
+
+HttpConnection::HttpConnection(UniqueFd fd, const ConnectionContext& context)
+    : context_(context), socket_(std::move(fd), context.limits.send) {}
+
+void HttpConnection::Run() {
+  if (PeerOwnerUid(socket_.fd()) != context_.allowed_uid) {
+    SendErrorPage(403, RefusalPage(403, "This proxy serves its own user only."));
+  } else {
+    try {
+      Road();
+    } catch (...) {
+      AnswerFailure();
+    }
+  }
+  {
+    std::lock_guard lock(fetcher_mutex_);
+    fetcher_.reset();
+  }
+  socket_.Close();
+}
+
+void HttpConnection::Stop() {
+  socket_.Stop();
+  std::lock_guard lock(fetcher_mutex_);
+  if (fetcher_) fetcher_->Abort();
+}
+
+void HttpConnection::Road() {
+  const SteadyTime deadline = DeadlineAfter(context_.limits.header);
+  std::string rest;
+  try {
+    rest = request_.Read([&](std::span<char> b) { return socket_.Receive(b, deadline); },
+                         HttpMessage::Kind::kRequest);
+  } catch (const TimeoutException&) {
+    throw HttpStatusException(408, "the request head did not come in time");
+  }
+  if (request_.empty()) return;
+  RequestBody body;
+  body.start = std::move(rest);
+  if (request_.HasHeader("transfer-encoding")) {
+    throw HttpStatusException(411, "a request body needs a Content-Length");
+  }
+  if (request_.HasHeader("content-length")) {
+    body.length = ParseLength(request_.Header("content-length"));
+    if (!body.length) throw HttpStatusException(400, "malformed Content-Length");
+  } else if (LowerAscii(request_.method()) == "post") {
+    body.length = std::nullopt;  // until the browser ends its side
+  }
+  if (!body.length || *body.length > body.start.size()) {
+    // A browser that waits for leave to send its body gets it here, since
+    // the origin only sees HTTP/1.0.
+    if (EqualIgnoringAsciiCase(request_.Header("expect"), "100-continue") &&
+        request_.version() != "HTTP/1.0") {
+      socket_.SendInterim("HTTP/1.1 100 Continue\r\n\r\n");
+    }
+    body.source.reset(::dup(socket_.fd()));
+    if (!body.source) throw NetException("dup", errno);
+  }
+  Dispatch(request_, std::move(body));
+}
+
+void HttpConnection::Dispatch(HttpMessage& request, RequestBody body) {
+  const DirectionSegment direction = ParseDirection(request.host());
+  if (!direction.segment.empty()) {
+    request.RemoveText(direction.segment);
+    direction_ = direction.direction;
+    style_cookie_ = direction.style_cookie;
+  }
+  const Command command = CommandOf(request.host());
+  switch (command) {
+    case Command::kTranslatePage:
+    case Command::kTranslateHeadingsAndAnchors:
+    case Command::kTranslateInterlinear: {
+      SimpleUrlFetcher& fetcher = MakeFetcher(request, std::move(body), true);
+      const HttpMessage response = ReadResponseHead(fetcher);
+      if (Translatable(request, response)) AcquireTranslationEngine(direction_, style_cookie_);
+      fetcher.KeepResponse(false);
+      RelayResponse(fetcher, response);
+      return;
+    }
+    case Command::kUntranslated: {
+      SimpleUrlFetcher& fetcher = MakeFetcher(request, std::move(body), false);
+      ServeUntranslatedPage(fetcher, ReadResponseHead(fetcher));
+      return;
+    }
+    case Command::kShowOptions: {
+      HttpMessage rest = request;
+      rest.RemoveFirstSegment();
+      Dispatch(rest, std::move(body));
+      return;
+    }
+    case Command::kNone:
+      break;
+  }
+  if (request.host().starts_with("prxy|") || request.host().starts_with("hncmd|")) {
+    throw std::runtime_error("the proxy's own pages are not served yet");
+  }
+  ServeRequestWithoutCommand(MakeFetcher(request, std::move(body), false), request);
+}
+
+SimpleUrlFetcher& HttpConnection::MakeFetcher(const HttpMessage& request, RequestBody body,
+                                              bool reuse) {
+  auto fetcher =
+      std::make_unique<SimpleUrlFetcher>(request, std::move(body), reuse, context_.fetch);
+  std::lock_guard lock(fetcher_mutex_);
+  if (socket_.stopped()) fetcher->Abort();
+  fetcher_ = std::move(fetcher);
+  return *fetcher_;
+}
+
+HttpMessage HttpConnection::ReadResponseHead(SimpleUrlFetcher& fetcher) {
+  HttpMessage response;
+  const std::string rest = response.Read([&](std::span<char> b) { return fetcher.Read(b); },
+                                         HttpMessage::Kind::kResponse);
+  fetcher.PutBack(rest.size());
+  return response;
+}
+
+bool HttpConnection::Translatable(const HttpMessage& request, const HttpMessage& response) const {
+  const std::string type = MediaType(response);
+  if (type != "text/html" && type != "text/plain") return false;
+  return !HostMatchesPatternList(ReadTranslationExcludeList(), request.TargetHost());
+}
+
+void HttpConnection::RelayResponse(SimpleUrlFetcher& fetcher, const HttpMessage& response) {
+  std::string head = response.HeadText(HopByHopFilter(response, {}, true));
+  head.insert(head.size() - 2, "Connection: close\r\n");
+  socket_.Send(head);
+  const auto length = ParseLength(response.Header("content-length"));
+  std::uint64_t total = 0;
+  std::string block(32 * 1024, '\0');
+  while (!length || total < *length) {
+    std::size_t n = fetcher.Read(block);
+    if (n == 0) break;
+    if (length) n = static_cast<std::size_t>(std::min<std::uint64_t>(n, *length - total));
+    socket_.Send(std::string_view(block.data(), n));
+    total += n;
+  }
+}
+
+void HttpConnection::ServeUntranslatedPage(SimpleUrlFetcher& fetcher, const HttpMessage& response) {
+  if (response.Header("content-type") == "text/html") {
+    g_last_page_translation.store(kModeUntranslated, std::memory_order_relaxed);
+  }
+  fetcher.KeepResponse(response.status() == "200" && html_);
+  RelayResponse(fetcher, response);
+}
+
+void HttpConnection::ServeRequestWithoutCommand(SimpleUrlFetcher& fetcher,
+                                                const HttpMessage& request) {
+  const HttpMessage response = ReadResponseHead(fetcher);
+  html_ = response.Header("content-type") == "text/html";
+  Command command;
+  if (html_ && ChooseInitialCommand(command)) {
+    RedirectToCommand(fetcher, request, response, command);
+  } else {
+    ServeUntranslatedPage(fetcher, response);
+  }
+}
+
+bool HttpConnection::ChooseInitialCommand(Command& command) const {
+  const std::uint32_t mode = ReadInitialPageTranslation();
+  const std::uint32_t last = LastPageTranslation();
+  auto is = [&](std::uint32_t wanted) {
+    return mode == wanted || (mode == kModeLast && last == wanted);
+  };
+  if (is(kModeWholePage)) {
+    command = Command::kTranslatePage;
+  } else if (is(kModeInterlinear)) {
+    command = Command::kTranslateInterlinear;
+  } else if (is(kModeHeadsAndAnchors)) {
+    command = Command::kTranslateHeadingsAndAnchors;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void HttpConnection::RedirectToCommand(SimpleUrlFetcher& fetcher, const HttpMessage& request,
+                                       const HttpMessage& response, Command command) {
+  fetcher.KeepResponse(response.status() == "200");
+  BufferedSocketWriter writer(socket_);
+  writer.Write("HTTP/1.0 302 Moved Temporarily\r\n");
+  std::string location = "http://" + std::string(CommandName(command)) + request.host();
+  if (request.port() != 80) location += ":" + std::to_string(request.port());
+  writer.Header("location", location + request.path());
+  writer.Header("connection", "close");
+  writer.Write("\r\n");
+  writer.Flush();
+}
+
+void HttpConnection::AnswerFailure() {
+  const int language = GetUiLanguageSetting().GetIndex();
+  try {
+    throw;
+  } catch (const BrowserSocketException&) {
+    // Nothing more can reach the browser.
+  } catch (const HttpStatusException& e) {
+    SendErrorPage(e.status(), RefusalPage(e.status(), e.what()));
+  } catch (const FailedToConnectException&) {
+    SendErrorPage(502, ErrorPageText(ErrorPage::kConnectionTimedOut, language));
+  } catch (const TimeoutException&) {
+    SendErrorPage(504, ErrorPageText(ErrorPage::kConnectionTimedOut, language));
+  } catch (const ConnectException&) {
+    SendErrorPage(502, ErrorPageText(ErrorPage::kConnectionTimedOut, language));
+  } catch (const CannotStartEngineException&) {
+    SendErrorPage(500, ErrorPageText(ErrorPage::kEngineStartFailed, language));
+  } catch (const PageNoLongerCachedException&) {
+    SendErrorPage(410, ErrorPageText(ErrorPage::kPageNoLongerCached, language));
+  } catch (...) {
+    SendErrorPage(500, ErrorPageText(ErrorPage::kGeneralError, language));
+  }
+}
+
+void HttpConnection::SendErrorPage(int status, const std::string& page) {
+  // Once part of an answer went out, a status line can no longer follow.
+  if (socket_.sent_any() || socket_.stopped()) return;
+  try {
+    BufferedSocketWriter writer(socket_);
+    writer.Write("HTTP/1.0 " + std::to_string(status) + " " + ReasonOf(status) + "\r\n");
+    writer.Header("content-type", "text/html; charset=UTF-8");
+    writer.Header("content-length", std::to_string(page.size()));
+    writer.Header("connection", "close");
+    writer.Write("\r\n");
+    writer.Write(page);
+    writer.Flush();
+  } catch (...) {
+    // The browser went away.
+  }
+}
+
+}  // namespace pellam::web

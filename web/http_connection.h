@@ -1,0 +1,79 @@
+// HttpConnection: one browser connection of the proxy, served on a thread
+// of its own: it refuses a peer that another user owns before reading
+// anything, reads one request (with time and size limits), streams its body
+// to the origin, dispatches it by its command URL and answers; any failure
+// becomes a status line and an error page when nothing was sent yet, or
+// the end of the connection otherwise. The socket is closed on this thread.
+//
+// Threading: Run on the connection's own thread; Stop from any thread (it
+// shuts the socket down and ends a running fetch, so Run returns soon).
+// Not guaranteed: an answer to a request that arrives after Stop.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/base/unique_fd.h"
+#include "web/command_url.h"
+#include "web/connection_socket.h"
+#include "web/http_message.h"
+#include "web/simple_url_fetcher.h"
+
+namespace pellam::web {
+
+struct ProxyLimits {
+  std::chrono::milliseconds header{std::chrono::seconds(30)};  // the whole request head
+  std::chrono::milliseconds send{std::chrono::seconds(60)};    // each send to the browser
+  FetchLimits fetch;
+};
+
+struct ConnectionContext {
+  ProxyLimits limits;
+  FetchContext fetch;
+  uid_t allowed_uid = 0;  // the only user whose processes may connect
+};
+
+// The mode of the page last served, shared by all connections ('E' at start).
+std::uint32_t LastPageTranslation();
+
+class HttpConnection {
+ public:
+  HttpConnection(UniqueFd fd, const ConnectionContext& context);
+
+  void Run();
+  void Stop();
+
+ private:
+  void Road();
+  void Dispatch(HttpMessage& request, RequestBody body);
+  SimpleUrlFetcher& MakeFetcher(const HttpMessage& request, RequestBody body, bool reuse);
+  HttpMessage ReadResponseHead(SimpleUrlFetcher& fetcher);
+  bool Translatable(const HttpMessage& request, const HttpMessage& response) const;
+
+  void RelayResponse(SimpleUrlFetcher& fetcher, const HttpMessage& response);
+  void ServeUntranslatedPage(SimpleUrlFetcher& fetcher, const HttpMessage& response);
+  void ServeRequestWithoutCommand(SimpleUrlFetcher& fetcher, const HttpMessage& request);
+  bool ChooseInitialCommand(Command& command) const;
+  void RedirectToCommand(SimpleUrlFetcher& fetcher, const HttpMessage& request,
+                         const HttpMessage& response, Command command);
+
+  void AnswerFailure();
+  void SendErrorPage(int status, const std::string& page);
+
+  const ConnectionContext& context_;
+  ConnectionSocket socket_;
+  HttpMessage request_;
+  std::string direction_;
+  long style_cookie_ = 0;
+  bool html_ = false;
+  std::mutex fetcher_mutex_;  // guards fetcher_ against Stop
+  std::unique_ptr<SimpleUrlFetcher> fetcher_;
+};
+
+}  // namespace pellam::web
