@@ -62,18 +62,11 @@ std::u16string_view Trimmed(std::u16string_view text) {
   return text;
 }
 
-template <typename T, typename Read>
-HRESULT Field(const AltWordInfo_X* record, T* out, Read read) {
-  if (!out) return E_POINTER;
-  if (!record) return E_INVALIDARG;
-  *out = read(*record);
-  return S_OK;
-}
-
 }  // namespace
 
-AlternateWordsInfoObject::AlternateWordsInfoObject(std::vector<AltWordInfo_X> alternates)
-    : alternates_(std::move(alternates)) {}
+AlternateWordsInfoObject::AlternateWordsInfoObject(std::vector<AltWordInfo_X> alternates) {
+  this->alternates() = std::move(alternates);
+}
 
 std::vector<AltWordInfo_X> AlternateWordsInfoObject::Build(IDispatch* input_engine,
                                                            IDispatch* output_engine,
@@ -122,60 +115,6 @@ std::vector<AltWordInfo_X> AlternateWordsInfoObject::Build(IDispatch* input_engi
   return result;
 }
 
-const AltWordInfo_X* AlternateWordsInfoObject::At(INT idx) const {
-  if (idx < 0 || static_cast<std::size_t>(idx) >= alternates_.size()) return nullptr;
-  return &alternates_[static_cast<std::size_t>(idx)];
-}
-
-HRESULT AlternateWordsInfoObject::get_count(UINT* count) {
-  if (!count) return E_POINTER;
-  *count = static_cast<UINT>(alternates_.size());
-  return S_OK;
-}
-
-HRESULT AlternateWordsInfoObject::GetSrcText(INT idx, BSTR* text) {
-  if (text) *text = nullptr;
-  return Field(At(idx), text, [](const AltWordInfo_X& r) { return AllocBstr(r.source_text); });
-}
-HRESULT AlternateWordsInfoObject::GetTrgText(INT idx, BSTR* text) {
-  if (text) *text = nullptr;
-  return Field(At(idx), text, [](const AltWordInfo_X& r) { return AllocBstr(r.target_text); });
-}
-HRESULT AlternateWordsInfoObject::GetSrcPOS(INT idx, UINT* pos) {
-  return Field(At(idx), pos, [](const AltWordInfo_X& r) { return r.source_pos; });
-}
-HRESULT AlternateWordsInfoObject::GetTrgPOS(INT idx, UINT* pos) {
-  return Field(At(idx), pos, [](const AltWordInfo_X& r) { return r.target_pos; });
-}
-HRESULT AlternateWordsInfoObject::GetDictID(INT idx, UINT* dict_id) {
-  return Field(At(idx), dict_id, [](const AltWordInfo_X& r) { return r.dict_id; });
-}
-HRESULT AlternateWordsInfoObject::GetDictWordLen(INT idx, UINT* dict_word_len) {
-  return Field(At(idx), dict_word_len, [](const AltWordInfo_X& r) { return r.dict_word_len; });
-}
-HRESULT AlternateWordsInfoObject::GetEnabled(INT idx, LONG* enabled) {
-  return Field(At(idx), enabled, [](const AltWordInfo_X& r) { return r.enabled ? 1 : 0; });
-}
-
-HRESULT AlternateWordsInfoObject::SimpleGenerateChosenInflection(
-    BSTR, UINT, BSTR, UINT, UINT, INT idx, BSTR* result_trg_text, UINT* result_src_pos,
-    UINT* result_trg_pos, UINT* result_dict_word_len, UINT* result_dict_id) {
-  if (!result_trg_text || !result_src_pos || !result_trg_pos || !result_dict_word_len ||
-      !result_dict_id) {
-    return E_POINTER;
-  }
-  *result_trg_text = nullptr;
-  const AltWordInfo_X* record = At(idx);
-  if (!record) return E_INVALIDARG;
-  *result_trg_text = AllocBstr(record->target_text);
-  if (!*result_trg_text) return E_OUTOFMEMORY;
-  *result_src_pos = record->source_pos;
-  *result_trg_pos = record->target_pos;
-  *result_dict_word_len = record->dict_word_len;
-  *result_dict_id = record->dict_id;
-  return S_OK;
-}
-
 HRESULT AlternateWordsInfoObject::FancyGenerateChosenInflection(
     BSTR src_sentence, INT src_word_start, INT src_word_end, VARIANT* shared_dict_id,
     VARIANT* shared_dict_word_len, VARIANT* src_start, VARIANT* src_length, VARIANT* src_pos,
@@ -184,24 +123,11 @@ HRESULT AlternateWordsInfoObject::FancyGenerateChosenInflection(
   const engine::WordArrayVariants arrays{
       shared_dict_id, shared_dict_word_len, src_start, src_length, src_pos, src_entry,
       trg_start,      trg_length,           trg_pos,   trg_entry};
-  if (!translation_sentence) return E_POINTER;
-  for (VARIANT* array : arrays) {
-    if (!array) return E_POINTER;
-  }
+  if (!engine::HasChosenWordArguments(translation_sentence, arrays)) return E_POINTER;
   return GuardComCall({}, [&] {
     std::u16string translation(BstrView(*translation_sentence));
     engine::WordAlignments words = engine::VariantArraysToRanges(arrays);
-    engine::SpliceChosenWord(BstrView(src_sentence), src_word_start, src_word_end, translation,
-                             words,
-                             [&](BSTR source_word, UINT source_pos, BSTR target_word,
-                                 UINT target_pos, UINT dict_word_len) {
-                               engine::ChosenWord chosen;
-                               ThrowIfFailed(SimpleGenerateChosenInflection(
-                                   source_word, source_pos, target_word, target_pos, dict_word_len,
-                                   idx, chosen.target_text.Receive(), &chosen.source_pos,
-                                   &chosen.target_pos, &chosen.dict_word_len, &chosen.dict_id));
-                               return chosen;
-                             });
+    SpliceRecord(BstrView(src_sentence), src_word_start, src_word_end, idx, translation, words);
     engine::WriteBackChosenWord(translation, words, translation_sentence, arrays);
     return S_OK;
   });
@@ -211,7 +137,7 @@ HRESULT AlternateWordsInfoObject::CheckWordMatches(BSTR src_word, UINT src_pos, 
                                                    UINT, LONG match_any_translation, LONG,
                                                    LONG* result) {
   if (!result) return E_POINTER;
-  const AltWordInfo_X* first = At(0);
+  const AltWordInfo_X* first = alternates().empty() ? nullptr : &alternates().front();
   *result = first && first->source_text == BstrView(src_word) && first->source_pos == src_pos &&
                     (match_any_translation != 0 || first->target_text == BstrView(trg_word))
                 ? 1
@@ -220,7 +146,10 @@ HRESULT AlternateWordsInfoObject::CheckWordMatches(BSTR src_word, UINT src_pos, 
 }
 
 HRESULT AlternateWordsInfoObject::LearnChoice(INT idx) {
-  return At(idx) ? S_OK : E_INVALIDARG;
+  return GuardComCall({}, [&] {
+    At(idx);
+    return S_OK;
+  });
 }
 
 HRESULT AlternateWordsInfoObject::EnableAlternate(INT, LONG) {

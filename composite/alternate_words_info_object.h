@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "common/server/server_lock.h"
-#include "engine/server/alt_word_info.h"
+#include "engine/chain/words/alternate_words_records.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_object.h"
 #include "platform/com/com_ptr.h"
-#include "platform/com/dispatch_impl.h"
 
 namespace pellam::composite {
 
@@ -35,7 +34,7 @@ struct AlternateWordRequest {
 };
 
 class AlternateWordsInfoObject final
-    : public ComObject<AlternateWordsInfoObject, DispatchImpl<IAlternateWordsInfo2>> {
+    : public ComObject<AlternateWordsInfoObject, engine::AlternateWordsRecords> {
  public:
   explicit AlternateWordsInfoObject(std::vector<engine::AltWordInfo_X> alternates);
 
@@ -46,19 +45,6 @@ class AlternateWordsInfoObject final
   static std::vector<engine::AltWordInfo_X> Build(IDispatch* input_engine, IDispatch* output_engine,
                                                   const AlternateWordRequest& request);
 
-  HRESULT get_count(UINT* count) override;
-  HRESULT GetSrcText(INT idx, BSTR* text) override;
-  HRESULT GetTrgText(INT idx, BSTR* text) override;
-  HRESULT GetSrcPOS(INT idx, UINT* pos) override;
-  HRESULT GetTrgPOS(INT idx, UINT* pos) override;
-  HRESULT GetDictID(INT idx, UINT* dict_id) override;
-  HRESULT GetDictWordLen(INT idx, UINT* dict_word_len) override;
-  HRESULT GetEnabled(INT idx, LONG* enabled) override;
-  // Record `idx` as it is; the word arguments are not used.
-  HRESULT SimpleGenerateChosenInflection(BSTR src_word, UINT src_pos, BSTR trg_word, UINT trg_pos,
-                                         UINT dict_word_len, INT idx, BSTR* result_trg_text,
-                                         UINT* result_src_pos, UINT* result_trg_pos,
-                                         UINT* result_dict_word_len, UINT* result_dict_id) override;
   // Puts record `idx` into the translation and its word records; on a
   // failure the client's arguments stay as they were.
   HRESULT FancyGenerateChosenInflection(BSTR src_sentence, INT src_word_start, INT src_word_end,
@@ -78,10 +64,7 @@ class AlternateWordsInfoObject final
   HRESULT EnableAlternate(INT idx, LONG enabled) override;
 
  private:
-  const engine::AltWordInfo_X* At(INT idx) const;
-
   const ServerLock server_lock_;
-  const std::vector<engine::AltWordInfo_X> alternates_;
 };
 
 }  // namespace pellam::composite

@@ -16,10 +16,9 @@ namespace pellam::engine {
 AlternateWordsInfoObject::AlternateWordsInfoObject(IDispatch* preferences, std::u16string sentence,
                                                    UINT word_start,
                                                    std::vector<AltWordInfo_X> alternates)
-    : preferences_(preferences),
-      sentence_(std::move(sentence)),
-      word_start_(word_start),
-      alternates_(std::move(alternates)) {}
+    : preferences_(preferences), sentence_(std::move(sentence)), word_start_(word_start) {
+  this->alternates() = std::move(alternates);
+}
 
 ComPtr<IDispatch> AlternateWordsInfoObject::Generate(const AlternateWordRequest& request) {
   std::vector<AltWordInfo_X> alternates;
@@ -36,78 +35,6 @@ ComPtr<IDispatch> AlternateWordsInfoObject::Generate(const AlternateWordRequest&
   return ComPtr<IDispatch>(static_cast<IAlternateWordsInfo2*>(made.Get()));
 }
 
-AltWordInfo_X& AlternateWordsInfoObject::At(INT idx) {
-  if (idx < 0 || static_cast<std::size_t>(idx) >= alternates_.size()) {
-    throw HresultException(E_INVALIDARG);
-  }
-  return alternates_[static_cast<std::size_t>(idx)];
-}
-
-template <typename T, typename Read>
-HRESULT AlternateWordsInfoObject::Get(INT idx, T* out, Read read) {
-  if (!out) return E_POINTER;
-  return GuardComCall(E_FAIL, [&] {
-    *out = read(At(idx));
-    return S_OK;
-  });
-}
-
-HRESULT AlternateWordsInfoObject::get_count(UINT* count) {
-  if (!count) return E_POINTER;
-  *count = static_cast<UINT>(alternates_.size());
-  return S_OK;
-}
-
-HRESULT AlternateWordsInfoObject::GetSrcText(INT idx, BSTR* text) {
-  if (text) *text = nullptr;
-  return Get(idx, text, [](const AltWordInfo_X& a) { return AllocBstr(a.source_text); });
-}
-
-HRESULT AlternateWordsInfoObject::GetTrgText(INT idx, BSTR* text) {
-  if (text) *text = nullptr;
-  return Get(idx, text, [](const AltWordInfo_X& a) { return AllocBstr(a.target_text); });
-}
-
-HRESULT AlternateWordsInfoObject::GetSrcPOS(INT idx, UINT* pos) {
-  return Get(idx, pos, [](const AltWordInfo_X& a) { return a.source_pos; });
-}
-
-HRESULT AlternateWordsInfoObject::GetTrgPOS(INT idx, UINT* pos) {
-  return Get(idx, pos, [](const AltWordInfo_X& a) { return a.target_pos; });
-}
-
-HRESULT AlternateWordsInfoObject::GetDictID(INT idx, UINT* dict_id) {
-  return Get(idx, dict_id, [](const AltWordInfo_X& a) { return a.dict_id; });
-}
-
-HRESULT AlternateWordsInfoObject::GetDictWordLen(INT idx, UINT* dict_word_len) {
-  return Get(idx, dict_word_len, [](const AltWordInfo_X& a) { return a.dict_word_len; });
-}
-
-HRESULT AlternateWordsInfoObject::GetEnabled(INT idx, LONG* enabled) {
-  return Get(idx, enabled, [](const AltWordInfo_X& a) { return a.enabled ? 1 : 0; });
-}
-
-HRESULT AlternateWordsInfoObject::SimpleGenerateChosenInflection(
-    BSTR, UINT, BSTR, UINT, UINT, INT idx, BSTR* result_trg_text, UINT* result_src_pos,
-    UINT* result_trg_pos, UINT* result_dict_word_len, UINT* result_dict_id) {
-  if (!result_trg_text || !result_src_pos || !result_trg_pos || !result_dict_word_len ||
-      !result_dict_id) {
-    return E_POINTER;
-  }
-  *result_trg_text = nullptr;
-  return GuardComCall(E_FAIL, [&] {
-    const AltWordInfo_X& alternate = At(idx);
-    *result_trg_text = AllocBstr(alternate.target_text);
-    if (!*result_trg_text) return E_OUTOFMEMORY;
-    *result_src_pos = alternate.source_pos;
-    *result_trg_pos = alternate.target_pos;
-    *result_dict_word_len = alternate.dict_word_len;
-    *result_dict_id = alternate.dict_id;
-    return S_OK;
-  });
-}
-
 HRESULT AlternateWordsInfoObject::FancyGenerateChosenInflection(
     BSTR src_sentence, INT src_word_start, INT src_word_end, VARIANT* shared_dict_id,
     VARIANT* shared_dict_word_len, VARIANT* src_start, VARIANT* src_length, VARIANT* src_pos,
@@ -116,10 +43,7 @@ HRESULT AlternateWordsInfoObject::FancyGenerateChosenInflection(
   const WordArrayVariants arrays{
       shared_dict_id, shared_dict_word_len, src_start, src_length, src_pos, src_entry,
       trg_start,      trg_length,           trg_pos,   trg_entry};
-  if (!translation_sentence) return E_POINTER;
-  for (VARIANT* array : arrays) {
-    if (!array) return E_POINTER;
-  }
+  if (!HasChosenWordArguments(translation_sentence, arrays)) return E_POINTER;
   return GuardComCall(E_FAIL, [&] {
     At(idx);
     // The results are made aside: the client's arguments change only once
@@ -131,16 +55,7 @@ HRESULT AlternateWordsInfoObject::FancyGenerateChosenInflection(
     } else {
       translation = BstrView(*translation_sentence);
       words = VariantArraysToRanges(arrays);
-      SpliceChosenWord(BstrView(src_sentence), src_word_start, src_word_end, translation, words,
-                       [&](BSTR source_word, UINT source_pos, BSTR target_word, UINT target_pos,
-                           UINT dict_word_len) {
-                         ChosenWord chosen;
-                         ThrowIfFailed(SimpleGenerateChosenInflection(
-                             source_word, source_pos, target_word, target_pos, dict_word_len, idx,
-                             chosen.target_text.Receive(), &chosen.source_pos, &chosen.target_pos,
-                             &chosen.dict_word_len, &chosen.dict_id));
-                         return chosen;
-                       });
+      SpliceRecord(BstrView(src_sentence), src_word_start, src_word_end, idx, translation, words);
     }
     WriteBackChosenWord(translation, words, translation_sentence, arrays);
     return S_OK;
@@ -175,8 +90,8 @@ HRESULT AlternateWordsInfoObject::CheckWordMatches(BSTR src_word, UINT, BSTR trg
                                                    LONG match_case_exactly, LONG* result) {
   if (!result) return E_POINTER;
   *result = 0;
-  if (alternates_.empty()) return E_FAIL;
-  const AltWordInfo_X& first = alternates_.front();
+  if (alternates().empty()) return E_FAIL;
+  const AltWordInfo_X& first = alternates().front();
   const auto same = [match_case_exactly](std::u16string_view a, std::u16string_view b) {
     return a == b || (match_case_exactly == 0 && EqualsIgnoreCase(a, b));
   };

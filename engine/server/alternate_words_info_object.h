@@ -17,17 +17,16 @@
 
 #include "common/server/server_lock.h"
 #include "engine/chain/word_alignment.h"
-#include "engine/server/alt_word_info.h"
+#include "engine/chain/words/alternate_words_records.h"
 #include "engine/server/engine_services.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_object.h"
 #include "platform/com/com_ptr.h"
-#include "platform/com/dispatch_impl.h"
 
 namespace pellam::engine {
 
 class AlternateWordsInfoObject final
-    : public ComObject<AlternateWordsInfoObject, DispatchImpl<IAlternateWordsInfo2>> {
+    : public ComObject<AlternateWordsInfoObject, AlternateWordsRecords> {
  public:
   AlternateWordsInfoObject(IDispatch* preferences, std::u16string sentence, UINT word_start,
                            std::vector<AltWordInfo_X> alternates);
@@ -36,18 +35,6 @@ class AlternateWordsInfoObject final
   // of the engine under the engine lock (raises what the guard raises).
   static ComPtr<IDispatch> Generate(const AlternateWordRequest& request);
 
-  HRESULT get_count(UINT* count) override;
-  HRESULT GetSrcText(INT idx, BSTR* text) override;
-  HRESULT GetTrgText(INT idx, BSTR* text) override;
-  HRESULT GetSrcPOS(INT idx, UINT* pos) override;
-  HRESULT GetTrgPOS(INT idx, UINT* pos) override;
-  HRESULT GetDictID(INT idx, UINT* dict_id) override;
-  HRESULT GetDictWordLen(INT idx, UINT* dict_word_len) override;
-  HRESULT GetEnabled(INT idx, LONG* enabled) override;
-  HRESULT SimpleGenerateChosenInflection(BSTR src_word, UINT src_pos, BSTR trg_word, UINT trg_pos,
-                                         UINT dict_word_len, INT idx, BSTR* result_trg_text,
-                                         UINT* result_src_pos, UINT* result_trg_pos,
-                                         UINT* result_dict_word_len, UINT* result_dict_id) override;
   HRESULT FancyGenerateChosenInflection(BSTR src_sentence, INT src_word_start, INT src_word_end,
                                         VARIANT* shared_dict_id, VARIANT* shared_dict_word_len,
                                         VARIANT* src_start, VARIANT* src_length, VARIANT* src_pos,
@@ -66,16 +53,10 @@ class AlternateWordsInfoObject final
   // the translation's failure.
   void Retranslate(std::u16string_view source, INT idx, std::u16string& translation,
                    WordAlignments& words);
-  // The alternate at `idx`; raises E_INVALIDARG outside the list.
-  AltWordInfo_X& At(INT idx);
-  template <typename T, typename Read>
-  HRESULT Get(INT idx, T* out, Read read);
-
   ServerLock lock_;
   ComPtr<IDispatch> preferences_;
   const std::u16string sentence_;
   const UINT word_start_;
-  std::vector<AltWordInfo_X> alternates_;
 };
 
 }  // namespace pellam::engine

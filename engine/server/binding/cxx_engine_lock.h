@@ -32,7 +32,7 @@
 #include "common/server/engine_profile.h"
 
 #include "engine/chain/word_alignment.h"
-#include "engine/server/alt_word_info.h"
+#include "engine/chain/words/alt_word_info.h"
 #include "engine/server/binding/cxx_converter_engine.h"
 #include "engine/server/binding/cxx_engine_wrapper.h"
 #include "platform/com/com_ptr.h"
