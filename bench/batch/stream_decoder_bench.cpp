@@ -18,6 +18,7 @@
 #include <string>
 
 #include "batch/documents/text_doc.h"
+#include "bench/support/ratio_reporter.h"
 #include "platform/text/code_page.h"
 #include "platform/text/text_stream_decoder.h"
 
@@ -140,42 +141,8 @@ BENCHMARK(StreamDecoder)->DenseRange(0, kLastSample)->Unit(benchmark::kMilliseco
 BENCHMARK(IcuConverter)->DenseRange(0, kLastSample)->Unit(benchmark::kMillisecond);
 BENCHMARK(TextDocLoad)->DenseRange(0, kLastSample)->Unit(benchmark::kMillisecond);
 
-// Prints "ratio <code page>: ours / ICU" after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred || !(run.aggregate_name.empty() || run.aggregate_name == "median"))
-        continue;
-      const auto rate = run.counters.find("bytes_per_second");
-      if (rate == run.counters.end()) continue;
-      const std::string& name = run.run_name.function_name;
-      if (name == "StreamDecoder") ours_[run.report_label] = rate->second.value;
-      if (name == "IcuConverter") icu_[run.report_label] = rate->second.value;
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const auto& [label, ours] : ours_) {
-      auto it = icu_.find(label);
-      if (it != icu_.end() && it->second > 0)
-        std::printf("ratio %s: ours / ICU = %.2f (%.0f vs %.0f MB/s)\n", label.c_str(),
-                    ours / it->second, ours / 1e6, it->second / 1e6);
-    }
-  }
-
- private:
-  std::map<std::string, double> ours_, icu_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return pellam::bench::RunWithRatios(argc, argv, "StreamDecoder", "IcuConverter", "ICU");
 }

@@ -8,10 +8,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
+#include "bench/support/ratio_reporter.h"
 #include "framework/charset_mapper_2sjis.h"
 
 namespace {
@@ -108,41 +108,8 @@ BENCHMARK(Iconv)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Iconv)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The console table, then ours / iconv per encoding (medians when the runs
-// are repeated).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred || !(run.aggregate_name.empty() || run.aggregate_name == "median"))
-        continue;
-      const auto rate = run.counters.find("bytes_per_second");
-      if (rate == run.counters.end()) continue;
-      const std::string& name = run.run_name.function_name;
-      (name == "Ours" ? ours_ : iconv_)[run.report_label] = rate->second.value;
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const auto& [label, rate] : ours_) {
-      const auto other = iconv_.find(label);
-      if (other == iconv_.end() || other->second == 0) continue;
-      std::printf("%-12s ours %.0f MB/s, iconv %.0f MB/s, ratio %.2f\n", label.c_str(), rate / 1e6,
-                  other->second / 1e6, rate / other->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> ours_, iconv_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return pellam::bench::RunWithRatios(argc, argv, "Ours", "Iconv", "iconv");
 }

@@ -9,11 +9,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "bench/support/ratio_reporter.h"
 #include "platform/text/code_page.h"
 
 namespace {
@@ -186,48 +186,8 @@ BENCHMARK(DecodeDirect)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(EncodeOurs)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(EncodeDirect)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-// The console table, then the ratio of each Ours/Direct pair (medians when
-// the runs are repeated).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred || !(run.aggregate_name.empty() || run.aggregate_name == "median"))
-        continue;
-      const auto rate = run.counters.find("bytes_per_second");
-      if (rate == run.counters.end()) continue;
-      std::string name = run.run_name.function_name;
-      const bool ours = name.ends_with("Ours");
-      name.resize(name.size() - (ours ? 4 : 6));
-      Pair& pair = pairs_[name + " " + run.report_label];
-      (ours ? pair.ours : pair.direct) = rate->second.value;
-    }
-  }
-
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const auto& [name, pair] : pairs_) {
-      if (pair.ours > 0 && pair.direct > 0)
-        std::printf("%-16s ours/direct = %.2f\n", name.c_str(), pair.ours / pair.direct);
-    }
-  }
-
- private:
-  struct Pair {
-    double ours = 0;
-    double direct = 0;
-  };
-  std::map<std::string, Pair> pairs_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return pellam::bench::RunWithRatios(argc, argv, "Ours", "Direct", "direct");
 }
