@@ -22,16 +22,21 @@ bool DictionaryPairRules::HasPlural() const {
   return std::ranges::find(source_inflection_names, kPlural) != source_inflection_names.end();
 }
 
-const DictionaryPairRules& JCtDictionaryRules() {
-  static const DictionaryPairRules rules{
+DictionaryPairRules JapaneseSourceRules(std::u16string_view translation_language,
+                                        long (*check_fields)(const EntryTexts& texts)) {
+  return {
       .source_language = u"Japanese",
-      .translation_language = u"ChineseT",
+      .translation_language = translation_language,
       .source_pos_names = {u"Unknown", u"Special", u"Noun", u"Adjective", u"Verb", u"Adverb",
                            u"Nominal Adjective"},
       .source_inflection_names = {u"Singular", u"Plural"},
       .user_pos_names = {u"Noun", u"Verb", u"Adjective", u"Adverb", u"Nominal Adjective"},
-      .check_fields = CheckJCtFields,
+      .check_fields = check_fields,
   };
+}
+
+const DictionaryPairRules& JCtDictionaryRules() {
+  static const DictionaryPairRules rules = JapaneseSourceRules(u"ChineseT", CheckJCtFields);
   return rules;
 }
 

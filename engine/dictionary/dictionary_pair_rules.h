@@ -26,6 +26,12 @@ struct DictionaryPairRules {
   bool HasPlural() const;
 };
 
+// The rules of a pair from Japanese to `translation_language`: Japanese
+// parts of speech with "Nominal Adjective", a reading kept as the second
+// source form, and `check_fields`.
+DictionaryPairRules JapaneseSourceRules(std::u16string_view translation_language,
+                                        long (*check_fields)(const EntryTexts& texts));
+
 // Japanese to Traditional Chinese.
 const DictionaryPairRules& JCtDictionaryRules();
 

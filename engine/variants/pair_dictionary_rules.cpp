@@ -64,15 +64,8 @@ const DictionaryPairRules& CsJDictionaryRules() {
 }
 
 const DictionaryPairRules& JCsDictionaryRules() {
-  static const DictionaryPairRules rules{
-      .source_language = u"Japanese",
-      .translation_language = u"ChineseS",
-      .source_pos_names = {u"Unknown", u"Special", u"Noun", u"Adjective", u"Verb", u"Adverb",
-                           u"Nominal Adjective"},
-      .source_inflection_names = {u"Singular", u"Plural"},
-      .user_pos_names = {u"Noun", u"Verb", u"Adjective", u"Adverb", u"Nominal Adjective"},
-      .check_fields = CheckJCsFields,
-  };
+  static const DictionaryPairRules rules =
+      engine::dictionary::JapaneseSourceRules(u"ChineseS", CheckJCsFields);
   return rules;
 }
 
