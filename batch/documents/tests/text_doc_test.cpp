@@ -1,7 +1,6 @@
 #include "batch/documents/text_doc.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <climits>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include "batch/documents/memory_buffer_doc.h"
 #include "framework/app_exceptions.h"
 #include "platform/registry/reg_key.h"
+#include "platform/testing/iconv_encode.h"
 #include "platform/text/utf.h"
 
 namespace pellam::batch {
@@ -19,25 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-// `text` encoded by glibc's iconv, independent of the decoder under test.
-std::string Encode(const char* charset, std::u16string_view text) {
-  iconv_t cd = iconv_open(charset, "UTF-16LE");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error(charset);
-  std::string in;
-  for (char16_t u : text) {
-    in.push_back(static_cast<char>(u & 0xFF));
-    in.push_back(static_cast<char>(u >> 8));
-  }
-  std::string out(in.size() * 4 + 16, '\0');
-  char* src = in.data();
-  char* dst = out.data();
-  std::size_t src_left = in.size(), dst_left = out.size();
-  const std::size_t done = iconv(cd, &src, &src_left, &dst, &dst_left);
-  iconv_close(cd);
-  if (done == static_cast<std::size_t>(-1)) throw std::runtime_error(charset);
-  out.resize(out.size() - dst_left);
-  return out;
-}
+using testing::IconvEncode;
 
 class TextDocTest : public ::testing::Test {
  protected:
@@ -89,14 +71,14 @@ TEST_F(TextDocTest, LoadsFilesInChunksWithCharactersAndLineEndsWhole) {
     std::string bytes;
     std::u16string text;
   } cases[] = {
-      {"Shift-JIS", "932", Encode("CP932", kJapanese), kJapaneseCrLf},
-      {"EUC-JP", "51932", Encode("EUC-JP", kJapanese), kJapaneseCrLf},
-      {"GB2312", "936", Encode("GB2312", kChinese), kChineseCrLf},
-      {"Big5", "950", Encode("BIG5", kTraditional), kTraditionalCrLf},
-      {"UTF-8", "", Encode("UTF-8", kJapanese), kJapaneseCrLf},
-      {"UTF-8 with BOM", "65001", Encode("UTF-8", u"\uFEFF" + kJapanese), kJapaneseCrLf},
-      {"UTF-16LE", "1200", Encode("UTF-16LE", u"\uFEFF" + kJapanese), kJapaneseCrLf},
-      {"UTF-16BE", "1201", Encode("UTF-16BE", u"\uFEFF" + kJapanese), kJapaneseCrLf},
+      {"Shift-JIS", "932", IconvEncode("CP932", kJapanese), kJapaneseCrLf},
+      {"EUC-JP", "51932", IconvEncode("EUC-JP", kJapanese), kJapaneseCrLf},
+      {"GB2312", "936", IconvEncode("GB2312", kChinese), kChineseCrLf},
+      {"Big5", "950", IconvEncode("BIG5", kTraditional), kTraditionalCrLf},
+      {"UTF-8", "", IconvEncode("UTF-8", kJapanese), kJapaneseCrLf},
+      {"UTF-8 with BOM", "65001", IconvEncode("UTF-8", u"\uFEFF" + kJapanese), kJapaneseCrLf},
+      {"UTF-16LE", "1200", IconvEncode("UTF-16LE", u"\uFEFF" + kJapanese), kJapaneseCrLf},
+      {"UTF-16BE", "1201", IconvEncode("UTF-16BE", u"\uFEFF" + kJapanese), kJapaneseCrLf},
   };
   for (const Case& c : cases) {
     const fs::path path = Write("source.txt", c.bytes);
@@ -115,13 +97,13 @@ TEST_F(TextDocTest, RealChunkSizeKeepsACharacterAcrossTheBoundaryWhole) {
   // "日" is two bytes in Shift-JIS: an odd ASCII prefix puts one across
   // byte 32768; a CR ends the first chunk in the UTF-8 file.
   const std::u16string sjis_text = u"a" + std::u16string(20000, u'日') + u"\r\nend";
-  const fs::path sjis = Write("sjis.txt", Encode("CP932", sjis_text));
+  const fs::path sjis = Write("sjis.txt", IconvEncode("CP932", sjis_text));
   TextDoc doc(sjis, nullptr, "932");
   doc.Open("rb", DocumentKind::kText);
   EXPECT_EQ(LoadAll(doc), sjis_text);
 
   const std::u16string utf8_text = std::u16string(TextDoc::kChunkUnits - 1, u'x') + u"\r\nnext";
-  const fs::path utf8 = Write("utf8.txt", Encode("UTF-8", utf8_text));
+  const fs::path utf8 = Write("utf8.txt", IconvEncode("UTF-8", utf8_text));
   TextDoc second(utf8, nullptr, "");
   second.Open("rb", DocumentKind::kText);
   EXPECT_EQ(LoadAll(second), utf8_text);
@@ -187,7 +169,7 @@ TEST_F(TextDocTest, ImportersGiveTheTextOfPdfAndOfficeSourcesAndTheirFailuresAre
 
 TEST_F(TextDocTest, HtmlWithoutAChosenCodePageIsReadInTheCharsetItDeclares) {
   const std::u16string page = u"<meta charset=\"EUC-JP\"><p>日本語</p>";
-  TextDoc doc(Write("page.html", Encode("EUC-JP", page)), nullptr, "");
+  TextDoc doc(Write("page.html", IconvEncode("EUC-JP", page)), nullptr, "");
   doc.set_kind(DocumentKind::kHtml);
   doc.Open("rb", DocumentKind::kHtml);
   EXPECT_EQ(doc.code_page(), 51932);
@@ -200,7 +182,7 @@ TEST_F(TextDocTest, HtmlWithoutAChosenCodePageIsReadInTheCharsetItDeclares) {
 }
 
 TEST_F(TextDocTest, HtmlTakesTheCodePageItsCharsetNames) {
-  TextDoc doc(Write("page.htm", Encode("CP932", u"<p>日本</p>")), nullptr, "");
+  TextDoc doc(Write("page.htm", IconvEncode("CP932", u"<p>日本</p>")), nullptr, "");
   doc.set_kind(DocumentKind::kHtml);
   doc.set_importers({.html_charset = [](const fs::path&) { return std::string("Shift_JIS"); }});
   doc.Open("rb", DocumentKind::kHtml);

@@ -1,7 +1,7 @@
 #include "platform/text/text_stream_decoder.h"
+#include "platform/testing/iconv_encode.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <stdexcept>
 #include <string>
@@ -9,26 +9,7 @@
 namespace pellam {
 namespace {
 
-// `text` encoded by glibc's iconv: an encoder independent of ours.
-std::string Encode(const char* charset, std::u16string_view text) {
-  iconv_t cd = iconv_open(charset, "UTF-16LE");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error(charset);
-  std::string in;
-  for (char16_t u : text) {
-    in.push_back(static_cast<char>(u & 0xFF));
-    in.push_back(static_cast<char>(u >> 8));
-  }
-  std::string out(in.size() * 4 + 16, '\0');
-  char* src = in.data();
-  char* dst = out.data();
-  std::size_t src_left = in.size(), dst_left = out.size();
-  const std::size_t done = iconv(cd, &src, &src_left, &dst, &dst_left);
-  iconv(cd, nullptr, nullptr, &dst, &dst_left);  // back to the initial shift state
-  iconv_close(cd);
-  if (done == static_cast<std::size_t>(-1)) throw std::runtime_error(charset);
-  out.resize(out.size() - dst_left);
-  return out;
-}
+using testing::IconvEncode;
 
 // All of `bytes` through one decoder, `chunk` bytes at a time.
 std::u16string DecodeInChunks(UINT code_page, std::string_view bytes, std::size_t chunk) {
@@ -56,18 +37,18 @@ TEST(TextStreamDecoderTest, CharactersCutByChunkBoundariesStayWhole) {
     std::string bytes;
     std::u16string text;
   } cases[] = {
-      {"Shift-JIS", 932, Encode("CP932", kJapanese), kJapanese},
-      {"EUC-JP", 51932, Encode("EUC-JP", kJapanese), kJapanese},
-      {"ISO-2022-JP", 50220, Encode("ISO-2022-JP", u"前\r\n日本語のテキストABC漢字"),
+      {"Shift-JIS", 932, IconvEncode("CP932", kJapanese), kJapanese},
+      {"EUC-JP", 51932, IconvEncode("EUC-JP", kJapanese), kJapanese},
+      {"ISO-2022-JP", 50220, IconvEncode("ISO-2022-JP", u"前\r\n日本語のテキストABC漢字"),
        u"前\r\n日本語のテキストABC漢字"},
-      {"GB2312", 936, Encode("GB2312", kSimplified), kSimplified},
-      {"Big5", 950, Encode("BIG5", kTraditional), kTraditional},
-      {"UTF-8", 65001, Encode("UTF-8", kAll), kAll},
-      {"UTF-8 with BOM", 932, Encode("UTF-8", u"\uFEFF" + kAll), kAll},
-      {"UTF-16LE", 1200, Encode("UTF-16LE", kAll), kAll},
-      {"UTF-16LE with BOM", 932, Encode("UTF-16LE", u"\uFEFF" + kAll), kAll},
-      {"UTF-16BE with BOM", 932, Encode("UTF-16BE", u"\uFEFF" + kAll), kAll},
-      {"UTF-16BE", 1201, Encode("UTF-16BE", kAll), kAll},
+      {"GB2312", 936, IconvEncode("GB2312", kSimplified), kSimplified},
+      {"Big5", 950, IconvEncode("BIG5", kTraditional), kTraditional},
+      {"UTF-8", 65001, IconvEncode("UTF-8", kAll), kAll},
+      {"UTF-8 with BOM", 932, IconvEncode("UTF-8", u"\uFEFF" + kAll), kAll},
+      {"UTF-16LE", 1200, IconvEncode("UTF-16LE", kAll), kAll},
+      {"UTF-16LE with BOM", 932, IconvEncode("UTF-16LE", u"\uFEFF" + kAll), kAll},
+      {"UTF-16BE with BOM", 932, IconvEncode("UTF-16BE", u"\uFEFF" + kAll), kAll},
+      {"UTF-16BE", 1201, IconvEncode("UTF-16BE", kAll), kAll},
   };
   for (const Case& c : cases) {
     for (std::size_t chunk = 1; chunk <= c.bytes.size(); ++chunk)
@@ -123,8 +104,14 @@ TEST(TextStreamDecoderTest, EndOfStreamDecodesAnIncompleteCharacterAsDefault) {
 }
 
 TEST(TextStreamDecoderTest, LoneSurrogatesBecomeReplacementCharacters) {
-  const std::u16string text = u"abc\xD800" u"defg\xDC00" u"hi😀jk";
-  const std::u16string expected = u"abc\uFFFD" u"defg\uFFFD" u"hi😀jk";
+  const std::u16string text =
+      u"abc\xD800"
+      u"defg\xDC00"
+      u"hi😀jk";
+  const std::u16string expected =
+      u"abc\uFFFD"
+      u"defg\uFFFD"
+      u"hi😀jk";
   for (const char* charset : {"UTF-16LE", "UTF-16BE"}) {
     std::string bytes;
     for (char16_t u : text) {
