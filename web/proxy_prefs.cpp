@@ -103,4 +103,9 @@ OuterProxySettings ReadOuterProxySettings() {
   return Current()->outer;
 }
 
+bool ReadTaskBarIconShown() {
+  bool shown = true;
+  return Reader().GetBool("ProxyPrefs_TaskBarIcon", shown) ? shown : true;
+}
+
 }  // namespace pellam::web

@@ -41,5 +41,9 @@ std::string ReadTranslationExcludeList();
 std::uint32_t ReadInitialPageTranslation();
 // The exclusion list is read only when the outer proxy is in use.
 OuterProxySettings ReadOuterProxySettings();
+// Whether the taskbar icon shows while the proxy runs
+// ("ProxyPrefs_TaskBarIcon", default true); read from the registry at each
+// call, not kept.
+bool ReadTaskBarIconShown();
 
 }  // namespace pellam::web

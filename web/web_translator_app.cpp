@@ -3,11 +3,13 @@
 #include <memory>
 #include <mutex>
 
+#include "framework/ui_language_setting.h"
 #include "platform/com/bstr.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_guard.h"
 #include "platform/com/transport/running_object_table.h"
 #include "web/page_cache_store.h"
+#include "web/proxy_prefs.h"
 #include "web/recent_responses.h"
 
 namespace pellam::web {
@@ -23,6 +25,7 @@ struct AppState {
   std::atomic<int> server_port{-1};
   PageCacheStore cache;
   RecentResponses recent;
+  HttpProxyTranslationApp::TaskbarIconRefresh refresh_icon;
 };
 
 AppState& State() {
@@ -30,7 +33,62 @@ AppState& State() {
   return state;
 }
 
+// Counts a switch on or off: the first on makes the server and registers
+// `app` strongly in the running object table, the last off undoes both.
+HRESULT SwitchRunning(AppState& s, LONG running, IHTTPProxyTranslationApp2* app) {
+  if (running != 0) {
+    if (!s.server) {
+      ProxyOptions options;
+      options.first_port = s.first_port;
+      options.cache = &s.cache;
+      options.recent = &s.recent;
+      s.server = std::make_unique<ProxyServer>(options);
+      s.server_port = s.server->port();
+    }
+    if (s.cookie == 0) {
+      const HRESULT hr =
+          RegisterActiveObject(app, CLSID_WebTranslatorApp, ACTIVEOBJECT_STRONG, &s.cookie);
+      if (FAILED(hr)) {
+        if (s.running_count == 0) {
+          s.server.reset();
+          s.server_port = -1;
+        }
+        return hr;
+      }
+    }
+    ++s.running_count;
+    return S_OK;
+  }
+  // Switching off more often than on changes nothing.
+  if (s.running_count == 0 || --s.running_count > 0) return S_OK;
+  s.server.reset();
+  s.server_port = -1;
+  const DWORD cookie = std::exchange(s.cookie, 0);
+  if (cookie != 0) RevokeActiveObject(cookie, nullptr);
+  return S_OK;
+}
+
+// Shows the icon while the proxy runs and the settings want it, hides it
+// otherwise. Called under the running count's lock.
+void RefreshTaskbarIcon(AppState& s) {
+  if (!s.refresh_icon) return;
+  if (s.server && ReadTaskBarIconShown()) {
+    s.refresh_icon(TaskbarIconTip(GetUiLanguageSetting().GetIndex()));
+  } else {
+    s.refresh_icon(std::nullopt);
+  }
+}
+
 }  // namespace
+
+std::u16string TaskbarIconTip(int language) {
+  return language == 1 ? u"ペラム2020 ホームページ翻訳" : u"Pellam2020 Web Translator";
+}
+
+void HttpProxyTranslationApp::SetTaskbarIconRefresh(TaskbarIconRefresh refresh) {
+  std::lock_guard lock(State().running_lock);
+  State().refresh_icon = std::move(refresh);
+}
 
 void HttpProxyTranslationApp::SetFirstPort(std::uint16_t port) {
   std::lock_guard lock(State().running_lock);
@@ -56,37 +114,9 @@ HRESULT HttpProxyTranslationApp::put_Running(LONG running) {
   return GuardComCall(E_FAIL, [&] {
     AppState& s = State();
     std::lock_guard lock(s.running_lock);
-    if (running != 0) {
-      if (!s.server) {
-        ProxyOptions options;
-        options.first_port = s.first_port;
-        options.cache = &s.cache;
-        options.recent = &s.recent;
-        s.server = std::make_unique<ProxyServer>(options);
-        s.server_port = s.server->port();
-      }
-      if (s.cookie == 0) {
-        const HRESULT hr =
-            RegisterActiveObject(static_cast<IHTTPProxyTranslationApp2*>(this),
-                                 CLSID_WebTranslatorApp, ACTIVEOBJECT_STRONG, &s.cookie);
-        if (FAILED(hr)) {
-          if (s.running_count == 0) {
-            s.server.reset();
-            s.server_port = -1;
-          }
-          return hr;
-        }
-      }
-      ++s.running_count;
-      return S_OK;
-    }
-    // Switching off more often than on changes nothing.
-    if (s.running_count == 0 || --s.running_count > 0) return S_OK;
-    s.server.reset();
-    s.server_port = -1;
-    const DWORD cookie = std::exchange(s.cookie, 0);
-    if (cookie != 0) RevokeActiveObject(cookie, nullptr);
-    return S_OK;
+    const HRESULT hr = SwitchRunning(s, running, this);
+    RefreshTaskbarIcon(s);
+    return hr;
   });
 }
 

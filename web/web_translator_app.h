@@ -8,12 +8,20 @@
 // listens on (-1 while it is off). The page cache takes pages other
 // programs hand over (SetPage) and gives them back by the name it returned.
 //
+// While the proxy runs, a taskbar icon shows (unless the proxy settings'
+// "ProxyPrefs_TaskBarIcon" is 0, read at every switch); the program that
+// has an icon area installs the routine that shows and hides it.
+//
 // Each client gets its own object over the one process-wide state, and each
 // object holds the server process while it lives.
 // Threading: any thread (COM calls of the multithreaded apartment); the
 // running count's lock serialises switching the proxy on and off.
 // Not guaranteed: pages in the cache survive a restart.
 #pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "interfaces/web_translator.h"
 #include "platform/com/com_object.h"
@@ -41,6 +49,16 @@ class HttpProxyTranslationApp final
   // Where the proxy starts looking for a free port (8080 unless changed;
   // tests choose 0, any free port). Call before the proxy is switched on.
   static void SetFirstPort(std::uint16_t port);
+
+  // Shows the taskbar icon with the tip text given, or hides it (nullopt).
+  // Called after every put Running under the running count's lock, on the
+  // caller's thread: it must hand the work to its own thread and return.
+  using TaskbarIconRefresh = std::function<void(std::optional<std::u16string> tip)>;
+  static void SetTaskbarIconRefresh(TaskbarIconRefresh refresh);
 };
+
+// The taskbar icon's tip in a user-interface language (0 English,
+// 1 Japanese, 2 Spanish).
+std::u16string TaskbarIconTip(int language);
 
 }  // namespace pellam::web

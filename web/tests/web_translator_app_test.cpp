@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/ui_language_setting.h"
 #include "platform/com/bstr.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/transport/running_object_table.h"
 #include "platform/net/http_client.h"
+#include "web/proxy_prefs.h"
 
 namespace pellam::web {
 namespace {
@@ -75,6 +81,36 @@ TEST_F(WebTranslatorAppTest, GetPageFindsWhatSetPageStored) {
                           none3.Receive()),
             E_INVALIDARG);
   EXPECT_EQ(none1.Get(), nullptr);
+}
+
+TEST_F(WebTranslatorAppTest, TheTaskbarIconShowsWhileTheProxyRunsUnlessSwitchedOff) {
+  std::vector<std::optional<std::u16string>> shown;
+  HttpProxyTranslationApp::SetTaskbarIconRefresh(
+      [&](std::optional<std::u16string> tip) { shown.push_back(std::move(tip)); });
+  const std::u16string tip = TaskbarIconTip(GetUiLanguageSetting().GetIndex());
+
+  ASSERT_EQ(app_->put_Running(1), S_OK);
+  ASSERT_EQ(app_->put_Running(1), S_OK);
+  ASSERT_EQ(app_->put_Running(0), S_OK);  // still running
+  ASSERT_EQ(app_->put_Running(0), S_OK);
+  EXPECT_EQ(shown, (std::vector<std::optional<std::u16string>>{tip, tip, tip, std::nullopt}));
+
+  // The setting is read again at each switch.
+  shown.clear();
+  HttpProxyMainPrefFile prefs;
+  ASSERT_EQ(prefs.SetDWORD("ProxyPrefs_TaskBarIcon", 0), ERROR_SUCCESS);
+  ASSERT_EQ(app_->put_Running(1), S_OK);
+  ASSERT_EQ(prefs.SetDWORD("ProxyPrefs_TaskBarIcon", 1), ERROR_SUCCESS);
+  ASSERT_EQ(app_->put_Running(1), S_OK);
+  ASSERT_EQ(app_->put_Running(0), S_OK);
+  ASSERT_EQ(app_->put_Running(0), S_OK);
+  EXPECT_EQ(shown,
+            (std::vector<std::optional<std::u16string>>{std::nullopt, tip, tip, std::nullopt}));
+  HttpProxyTranslationApp::SetTaskbarIconRefresh(nullptr);
+
+  EXPECT_EQ(TaskbarIconTip(0), u"Pellam2020 Web Translator");
+  EXPECT_EQ(TaskbarIconTip(1), u"ペラム2020 ホームページ翻訳");
+  EXPECT_EQ(TaskbarIconTip(2), u"Pellam2020 Web Translator");
 }
 
 }  // namespace
