@@ -1,9 +1,8 @@
-// A small locator server standing for the composite engine's locator in the
-// locator tests: it knows one composite pair, "ChineseS to Korean", served
-// by one engine in one version.
-#include "interfaces/engine_locator.h"
+// A small wild-card locator server standing for the composite engine's
+// locator in the locator tests: it offers the specification of one composite
+// pair, "ChineseS to Korean", served by one engine in one version.
+#include "interfaces/composite_engine.h"
 #include "interfaces/engine_pairs.h"
-#include "platform/com/bstr.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/safearray.h"
@@ -26,31 +25,13 @@ standins::EngineEntry Entry() {
   return entry;
 }
 
-HRESULT PutTexts(std::u16string_view text, VARIANT* out) {
-  SafeArray array = SafeArray::Vector(VT_BSTR, 1);
-  LONG index = 0;
-  Bstr value(text);
-  const HRESULT hr = SafeArrayPutElement(array.Get(), &index, value.Get());
-  out->vt = VT_ARRAY | VT_BSTR;
-  out->parray = array.Detach();
-  return hr;
-}
-
 class FakeCompositeLocator final
-    : public ComObject<FakeCompositeLocator, DispatchImpl<ITranslationEngineLocator>> {
+    : public ComObject<FakeCompositeLocator, DispatchImpl<IWildCardTranslationEngineLocator>> {
  public:
   FakeCompositeLocator() { CoAddRefServerProcess(); }
   ~FakeCompositeLocator() override { CoReleaseServerProcess(); }
 
-  HRESULT GetLanguagePairs(BYTE, VARIANT* pairs) override {
-    return PutTexts(Entry().pair(), pairs);
-  }
-  HRESULT GetEngineNames(BSTR pair, BYTE, VARIANT* names) override {
-    if (BstrView(pair) != Entry().pair()) return S_OK;  // empty: no engine
-    return PutTexts(kName, names);
-  }
-  HRESULT GetEngineVersions(BSTR name, VARIANT* specifications) override {
-    if (BstrView(name) != kName) return S_OK;
+  HRESULT get_AllTranslationEngineSpecs(VARIANT* specifications) override {
     SafeArray array = SafeArray::Vector(VT_DISPATCH, 1);
     LONG index = 0;
     ComPtr<IDispatch> specification(MakeComObject<standins::EngineSpecificationObject>(Entry()));
@@ -58,13 +39,6 @@ class FakeCompositeLocator final
     specifications->vt = VT_ARRAY | VT_DISPATCH;
     specifications->parray = array.Detach();
     return hr;
-  }
-  HRESULT GetEngineSpecification(BSTR name, IDispatch** specification) override {
-    *specification = nullptr;
-    if (BstrView(name) != kName) return S_OK;
-    *specification =
-        ComPtr<IDispatch>(MakeComObject<standins::EngineSpecificationObject>(Entry())).Detach();
-    return S_OK;
   }
 };
 

@@ -1,5 +1,5 @@
-// The engines registered under HKEY_LOCAL_MACHINE\Software\Halvorn_Corp\
-// PellamV21\TranslationEngines, one subkey each, named
+// The engines registered under the key
+// HKEY_LOCAL_MACHINE\Software\Halvorn_Corp\PellamV21\TranslationEngines, one subkey each, named
 // "<engine name> <version>" (the version being the last word when it starts
 // with a digit). A subkey with WildCard set names another locator, whose
 // engines join this one's.

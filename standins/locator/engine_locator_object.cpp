@@ -1,6 +1,7 @@
 #include "standins/locator/engine_locator_object.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/base/hresult_exception.h"
 #include "platform/com/bstr.h"
@@ -9,7 +10,6 @@
 #include "platform/com/safearray.h"
 #include "platform/com/transport/class_registration.h"
 #include "platform/com/variant.h"
-#include "platform/com/variant_to_wstring_vector.h"
 #include "standins/locator/engine_specification_object.h"
 
 namespace pellam::standins {
@@ -34,10 +34,40 @@ ComPtr<IDispatch> MakeSpecification(const EngineEntry& entry) {
   return ComPtr<IDispatch>(MakeComObject<EngineSpecificationObject>(entry));
 }
 
-std::vector<std::u16string> Texts(ITranslationEngineLocator& other, auto call) {
-  Variant texts;
-  ThrowIfFailed(call(other, texts.Receive()));
-  return VariantToWStringVector(*texts);
+// A VARIANT holding the objects as an array of IDispatch.
+void PutObjects(const std::vector<ComPtr<IDispatch>>& objects, VARIANT* out) {
+  SafeArray array = SafeArray::Vector(VT_DISPATCH, static_cast<ULONG>(objects.size()));
+  for (LONG i = 0; i < static_cast<LONG>(objects.size()); ++i) {
+    ThrowIfFailed(SafeArrayPutElement(array.Get(), &i, objects[static_cast<std::size_t>(i)].Get()));
+  }
+  out->vt = VT_ARRAY | VT_DISPATCH;
+  out->parray = array.Detach();
+}
+
+std::u16string Text(ITranslationEngineSpecification& specification,
+                    HRESULT (ITranslationEngineSpecification::*get)(BSTR*)) {
+  Bstr text;
+  ThrowIfFailed((specification.*get)(text.Receive()));
+  return std::u16string(text.view());
+}
+
+// The specification objects of a wild-card locator's answer: an empty
+// VARIANT or a one-dimensional array of IDispatch.
+std::vector<ComPtr<IDispatch>> SpecificationObjects(IWildCardTranslationEngineLocator& locator) {
+  Variant list;
+  ThrowIfFailed(locator.get_AllTranslationEngineSpecs(list.Receive()));
+  std::vector<ComPtr<IDispatch>> objects;
+  if (list->vt == VT_EMPTY) return objects;
+  if (list->vt != (VT_ARRAY | VT_DISPATCH) || !list->parray || SafeArrayGetDim(list->parray) != 1) {
+    throw HresultException(DISP_E_BADVARTYPE);
+  }
+  SafeArrayDataLock lock(list->parray);
+  ThrowIfFailed(lock.hr());
+  for (IDispatch* object : lock.Elements<IDispatch*>()) {
+    if (!object) throw HresultException(E_POINTER);
+    objects.emplace_back(object);
+  }
+  return objects;
 }
 
 }  // namespace
@@ -50,12 +80,12 @@ EngineLocatorObject::EngineLocatorObject() {
       continue;
     }
     CLSID clsid;
-    ComPtr<ITranslationEngineLocator> other;
+    ComPtr<IWildCardTranslationEngineLocator> other;
     if (SUCCEEDED(CLSIDFromProgID(entry.engine_progid.c_str(), &clsid)) &&
         SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC | CLSCTX_LOCAL_SERVER,
-                                   IID_ITranslationEngineLocator,
+                                   IID_IWildCardTranslationEngineLocator,
                                    reinterpret_cast<void**>(other.GetAddressOf())))) {
-      others_.push_back(std::move(other));
+      wild_cards_.push_back(std::move(other));
     }
   }
 }
@@ -64,18 +94,35 @@ EngineLocatorObject::~EngineLocatorObject() {
   CoReleaseServerProcess();
 }
 
+std::vector<EngineLocatorObject::WildCardEngine> EngineLocatorObject::WildCardEngines() const {
+  std::vector<WildCardEngine> engines;
+  for (const auto& locator : wild_cards_) {
+    try {
+      std::vector<WildCardEngine> offered;
+      for (ComPtr<IDispatch>& object : SpecificationObjects(*locator)) {
+        ComPtr<ITranslationEngineSpecification> specification;
+        ThrowIfFailed(object.As(&specification));
+        offered.push_back(
+            {Text(*specification, &ITranslationEngineSpecification::get_VersionIndependentFullName),
+             Text(*specification, &ITranslationEngineSpecification::get_LanguagePair),
+             std::move(object)});
+      }
+      std::move(offered.begin(), offered.end(), std::back_inserter(engines));
+    } catch (const HresultException&) {
+      // A locator whose answer cannot be read offers nothing.
+    }
+  }
+  return engines;
+}
+
 HRESULT EngineLocatorObject::GetLanguagePairs(BYTE flag, VARIANT* pairs) {
   if (pairs == nullptr) return E_POINTER;
   VariantInit(pairs);
   return GuardComCall({}, [&] {
     std::vector<std::u16string> list;
     for (const EngineEntry& entry : direct_) AppendOnce(list, entry.pair());
-    for (const auto& other : others_) {
-      for (std::u16string& pair : Texts(*other, [&](ITranslationEngineLocator&l, VARIANT*v) {
-             return l.GetLanguagePairs(flag, v);
-           })) {
-        AppendOnce(list, std::move(pair));
-      }
+    if (flag != 0) {
+      for (WildCardEngine& engine : WildCardEngines()) AppendOnce(list, std::move(engine.pair));
     }
     PutTexts(list, pairs);
     return S_OK;
@@ -90,11 +137,9 @@ HRESULT EngineLocatorObject::GetEngineNames(BSTR pair, BYTE flag, VARIANT* names
     for (const EngineEntry& entry : direct_) {
       if (entry.pair() == BstrView(pair)) AppendOnce(list, entry.name);
     }
-    for (const auto& other : others_) {
-      for (std::u16string& name : Texts(*other, [&](ITranslationEngineLocator&l, VARIANT*v) {
-             return l.GetEngineNames(pair, flag, v);
-           })) {
-        AppendOnce(list, std::move(name));
+    if (flag != 0) {
+      for (WildCardEngine& engine : WildCardEngines()) {
+        if (engine.pair == BstrView(pair)) AppendOnce(list, std::move(engine.name));
       }
     }
     PutTexts(list, names);
@@ -110,28 +155,19 @@ HRESULT EngineLocatorObject::GetEngineVersions(BSTR name, VARIANT* specification
     for (const EngineEntry& entry : direct_) {
       if (entry.name == BstrView(name)) versions.push_back(&entry);
     }
-    if (versions.empty()) {
-      // An engine the direct entries lack may be another locator's.
-      for (const auto& other : others_) {
-        Variant answer;
-        if (SUCCEEDED(other->GetEngineVersions(name, answer.Receive())) && answer->vt != VT_EMPTY) {
-          answer.Detach(specifications);
-          return S_OK;
-        }
-      }
-      return S_OK;
-    }
     // Newest first.
     std::stable_sort(versions.begin(), versions.end(), [](const auto* a, const auto* b) {
       return VersionLess(b->version, a->version);
     });
-    SafeArray array = SafeArray::Vector(VT_DISPATCH, static_cast<ULONG>(versions.size()));
-    for (LONG i = 0; i < static_cast<LONG>(versions.size()); ++i) {
-      ComPtr<IDispatch> specification = MakeSpecification(*versions[static_cast<std::size_t>(i)]);
-      ThrowIfFailed(SafeArrayPutElement(array.Get(), &i, specification.Get()));
+    std::vector<ComPtr<IDispatch>> objects;
+    for (const EngineEntry* entry : versions) objects.push_back(MakeSpecification(*entry));
+    if (objects.empty()) {
+      // An engine the direct entries lack may be a wild-card locator's.
+      for (WildCardEngine& engine : WildCardEngines()) {
+        if (engine.name == BstrView(name)) objects.push_back(std::move(engine.specification));
+      }
     }
-    specifications->vt = VT_ARRAY | VT_DISPATCH;
-    specifications->parray = array.Detach();
+    if (!objects.empty()) PutObjects(objects, specifications);
     return S_OK;
   });
 }
@@ -151,8 +187,9 @@ HRESULT EngineLocatorObject::GetEngineSpecification(BSTR name, IDispatch** speci
       *specification = MakeSpecification(*latest).Detach();
       return S_OK;
     }
-    for (const auto& other : others_) {
-      if (SUCCEEDED(other->GetEngineSpecification(name, specification)) && *specification) {
+    for (WildCardEngine& engine : WildCardEngines()) {
+      if (engine.name == BstrView(name)) {
+        *specification = engine.specification.Detach();
         return S_OK;
       }
     }

@@ -242,11 +242,13 @@ HRESULT TransportRuntime::Make(bus::IncomingCall& call, DWORD cookie, REFIID iid
     ending = released_;
   }
   changed_.notify_all();
-  if (ending) {
+  if (ending && SUCCEEDED(hr)) {
     // The server is going: the object must not outlive it in a client.
     object->reset();
     return CO_E_SERVER_STOPPING;
   }
+  // A failed creation (an interface the object lacks, say) may itself have
+  // ended the server: its own failure is the answer, not a retry.
   return hr;
 }
 

@@ -186,6 +186,26 @@ TEST_F(ProcessTest, UnknownProgIdAndUnregisteredClassFail) {
             REGDB_E_CLASSNOTREG);
 }
 
+// Asking for an interface the object lacks fails with E_NOINTERFACE, also
+// when the failed creation leaves a freshly started server with nothing to
+// serve (it must not read as a stopping server to retry).
+TEST_F(ProcessTest, MissingInterfaceFailsWithNoInterfaceWhetherOrNotTheServerIsHeld) {
+  constexpr IID kLackedIid = MakeGuid("00000000-5555-6666-7777-888888888888");
+  CLSID clsid{};
+  ASSERT_EQ(CLSIDFromProgID(test_server::kProgId, &clsid), S_OK);
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "server held by another object" : "server started by the call");
+    ASSERT_TRUE(ServerStopped());
+    ComPtr<IDispatch> holder;
+    if (held) holder = CreateServerObject();
+    ComPtr<IUnknown> object;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, kLackedIid,
+                               reinterpret_cast<void**>(object.GetAddressOf())),
+              E_NOINTERFACE);
+    EXPECT_FALSE(object);
+  }
+}
+
 TEST_F(ProcessTest, EveryVariantTypeRoundTripsExactly) {
   auto object = CreateServerObject();
   ASSERT_TRUE(object);
