@@ -28,6 +28,7 @@
 #include "platform/com/variant.h"
 #include "platform/com/variant_to_wstring_vector.h"
 #include "platform/text/utf.h"
+#include "standins/testing/translate_through.h"
 
 namespace pellam {
 namespace {
@@ -40,6 +41,7 @@ using engine::testing::PlainRecordingSink;
 using engine::testing::RecordingErrorSink;
 using engine::testing::RecordingProgress;
 using engine_client::ServerOf;
+using testing::TranslateThrough;
 
 constexpr const char* kEngines[] = {"P21CsJTranslationEngine", "P21JCtTranslationEngine",
                                     "P21CtJTranslationEngine", "P21JCsTranslationEngine",
@@ -150,27 +152,6 @@ TEST_F(CompositeProcessTest, ListsThePairsAPivotJoinsAndNoDirectOne) {
   EXPECT_EQ(VariantToWStringVector(*pivots), std::vector<std::u16string>{u"Japanese"});
 }
 
-// What the direct engines make of `text` one after the other (the second
-// may be null).
-std::u16string TranslateInSequence(std::u16string_view text, const char16_t* first,
-                                   const char16_t* second) {
-  Bstr translated(text);
-  for (const char16_t* progid : {first, second}) {
-    if (!progid) break;
-    CLSID clsid{};
-    EXPECT_EQ(CLSIDFromProgID(progid, &clsid), S_OK);
-    ComPtr<ITranslationEngine3> engine;
-    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, ITranslationEngine3::kIid,
-                               reinterpret_cast<void**>(engine.GetAddressOf())),
-              S_OK);
-    if (!engine) return u"";
-    Bstr next;
-    EXPECT_EQ(engine->Translate(translated.Get(), next.Receive()), S_OK);
-    translated = std::move(next);
-  }
-  return std::u16string(translated.view());
-}
-
 TEST_F(CompositeProcessTest, TranslatesAsTheTwoEnginesDoOneAfterTheOther) {
   const struct {
     std::u16string_view pair, source;
@@ -186,7 +167,7 @@ TEST_F(CompositeProcessTest, TranslatesAsTheTwoEnginesDoOneAfterTheOther) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(ToUtf8(c.pair));
-    const std::u16string expected = TranslateInSequence(c.source, c.input_engine, c.output_engine);
+    const std::u16string expected = TranslateThrough(c.source, {c.input_engine, c.output_engine});
     ASSERT_FALSE(expected.empty());
     const ComPtr<ITranslationEngine3> engine = EngineFor(c.pair);
     ASSERT_TRUE(engine);
@@ -252,8 +233,8 @@ TEST_F(CompositeProcessTest, StartWithIntermediateHandsOutThePivotSentences) {
   std::u16string pivot;
   for (const std::u16string& sentence : intermediate->sentences()) pivot += sentence;
   ASSERT_EQ(intermediate->sentences().size(), 2u);
-  EXPECT_EQ(pivot, TranslateInSequence(u"我是学生。今天天气很好。", kCsJ, nullptr));
-  EXPECT_EQ(sink->text(), TranslateInSequence(u"我是学生。今天天气很好。", kCsJ, kJCt));
+  EXPECT_EQ(pivot, TranslateThrough(u"我是学生。今天天气很好。", {kCsJ}));
+  EXPECT_EQ(sink->text(), TranslateThrough(u"我是学生。今天天气很好。", {kCsJ, kJCt}));
 }
 
 TEST_F(CompositeProcessTest, TerminateEndsTheRunWithOneDone) {

@@ -24,10 +24,12 @@
 #include "platform/com/variant_to_wstring_vector.h"
 #include "platform/registry/reg_key.h"
 #include "platform/text/utf.h"
+#include "standins/testing/translate_through.h"
 
 namespace pellam {
 namespace {
 
+using testing::TranslateThrough;
 using Texts = std::vector<std::u16string>;
 
 constexpr std::u16string_view kEnginesKey =
@@ -82,25 +84,6 @@ ComPtr<ITranslationEngineSpecification> AsSpecification(IDispatch* object) {
                                      reinterpret_cast<void**>(specification.GetAddressOf())),
               S_OK);
   return specification;
-}
-
-// What `text` becomes through the engine servers of `progids` in turn.
-std::u16string TranslateInSequence(std::u16string_view text,
-                                   std::initializer_list<const char16_t*> progids) {
-  Bstr translated(text);
-  for (const char16_t* progid : progids) {
-    CLSID clsid{};
-    EXPECT_EQ(CLSIDFromProgID(progid, &clsid), S_OK);
-    ComPtr<ITranslationEngine3> engine;
-    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, ITranslationEngine3::kIid,
-                               reinterpret_cast<void**>(engine.GetAddressOf())),
-              S_OK);
-    if (!engine) return u"";
-    Bstr next;
-    EXPECT_EQ(engine->Translate(translated.Get(), next.Receive()), S_OK);
-    translated = std::move(next);
-  }
-  return std::u16string(translated.view());
 }
 
 class EngineLocatorProcessTest : public ::testing::Test {
@@ -180,7 +163,7 @@ TEST_F(EngineLocatorProcessTest, ACompositeEngineIsSpecifiedAndTranslatesThrough
   ComPtr<ITranslationEngine3> engine;
   ASSERT_EQ(engine_object.As(&engine), S_OK);
   const std::u16string source = u"我是学生。";
-  const std::u16string expected = TranslateInSequence(
+  const std::u16string expected = TranslateThrough(
       source,
       {u"P21CsJTranslationEngine.TranslationEngine", u"P21JCtTranslationEngine.TranslationEngine"});
   ASSERT_FALSE(expected.empty());
