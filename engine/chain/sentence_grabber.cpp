@@ -1,6 +1,7 @@
 #include "engine/chain/sentence_grabber.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/chain/eof_exception.h"
 #include "engine/chain/sentence_end_in_string.h"
@@ -41,56 +42,80 @@ std::size_t SentenceGrabber::MeasureNextSentence(SentenceLexer::InputCharStream&
 std::vector<Token> SentenceGrabber::SplitTokensAtSentenceEnd(TokenQueue& pending,
                                                              Producer& upstream,
                                                              const TokenTextStore& store) {
-  std::vector<Token> collected;
-  std::vector<std::size_t> lengths;  // text length each collected token adds
-  // Room for a sentence of one-character tokens, so they rarely grow.
+  // The tokens the last cut put back are reused with their texts while they
+  // still lead `pending`, so each token's text is read once per paragraph
+  // rather than once per sentence.
+  std::vector<RunToken> carried = std::move(carried_);
+  std::u16string carried_text = std::move(carried_text_);
+  carried_.clear();
+  carried_text_.clear();
+  const bool reuse =
+      carried.size() <= pending.size() &&
+      std::equal(carried.begin(), carried.end(), pending.begin(),
+                 [](const RunToken& run_token, Token token) { return run_token.token == token; });
+  if (!reuse) carried.clear();
+
+  std::vector<RunToken> collected;
+  // Room for a sentence of one-character tokens, so it rarely grows.
   collected.reserve(kWindow / 2);
-  lengths.reserve(kWindow / 2);
-  std::u16string window;  // the first kWindow units of their joined text
-  window.reserve(kWindow);
+  std::u16string joined;  // the joined text of the collected tokens, whole
+  joined.reserve(kWindow);
   bool seen_text = false;    // any token text that is not white
   bool joined_text = false;  // any text-type token text that is not white
   bool ended = false;
-  auto collect = [&](Token token) {
+  // `text` is what the token adds to the joined text: its own text if it is
+  // of a text type, nothing otherwise.
+  auto collect = [&](Token token, std::u16string_view text, bool non_white) {
     TokenType type = TypeOf(token);
     if (type == token_type::kEndOfSentence && !seen_text) return;
-    std::u16string_view text = store.Text(token);
-    // Once text was joined, no later text changes either flag.
-    bool has_text = !joined_text && HasNonWhite(text);
-    if (!IsTextTokenType(type)) text = {};
-    collected.push_back(token);
-    lengths.push_back(text.size());
-    window.append(text.substr(0, kWindow - window.size()));
+    collected.push_back({token, text.size(), non_white});
+    joined.append(text);
     // A no-translate region is content without text of its own: the end
     // after it closes it into a sentence rather than being dropped.
-    seen_text = seen_text || has_text || type == token_type::kNoTranslate;
-    joined_text = joined_text || (has_text && !text.empty());
+    seen_text = seen_text || non_white || type == token_type::kNoTranslate;
+    joined_text = joined_text || (non_white && !text.empty());
     ended = type == token_type::kEndOfSentence || type == token_type::kEOF;
+  };
+  auto collect_new = [&](Token token) {
+    std::u16string_view text = store.Text(token);
+    const bool non_white = HasNonWhite(text);
+    collect(token, IsTextTokenType(TypeOf(token)) ? text : std::u16string_view(), non_white);
   };
   // Once the window is full and holds text, nothing further can change where
   // the sentence ends: collecting stops there rather than at the end token,
   // so a long run without one is not read again for every sentence.
-  auto done = [&] { return ended || (window.size() == kWindow && joined_text); };
+  auto done = [&] { return ended || (joined.size() >= kWindow && joined_text); };
+  std::size_t offset = 0;
+  for (std::size_t i = 0; i < carried.size() && !done(); ++i) {
+    pending.pop_front();
+    collect(carried[i].token, std::u16string_view(carried_text).substr(offset, carried[i].length),
+            carried[i].non_white);
+    offset += carried[i].length;
+  }
   while (!done() && !pending.empty()) {
     Token token = pending.front();
     pending.pop_front();
-    collect(token);
+    collect_new(token);
   }
-  while (!done()) collect(upstream.Produce());
+  while (!done()) collect_new(upstream.Produce());
 
   std::size_t taken = collected.size();
+  std::size_t covered = 0;
   if (joined_text) {
+    std::u16string window = joined.substr(0, kWindow);
     // A NUL in the text is a character like any other, not the end of it.
     std::replace(window.begin(), window.end(), u'\0', u'\uFFFD');
     std::size_t sentence = CutPlainSentence(window);
-    std::size_t covered = 0;
     taken = 0;
-    while (covered < sentence) covered += lengths[taken++];
+    while (covered < sentence) covered += collected[taken++].length;
   }
-  pending.insert(pending.begin(), collected.begin() + static_cast<std::ptrdiff_t>(taken),
-                 collected.end());
-  collected.resize(taken);
-  return collected;
+  std::vector<Token> sentence;
+  sentence.reserve(taken);
+  for (std::size_t i = 0; i < taken; ++i) sentence.push_back(collected[i].token);
+  for (std::size_t i = collected.size(); i > taken; --i) pending.push_front(collected[i - 1].token);
+  carried_.assign(collected.begin() + static_cast<std::ptrdiff_t>(taken), collected.end());
+  if (taken < collected.size()) carried_text_ = joined.substr(covered);
+  return sentence;
 }
 
 }  // namespace pellam::chain

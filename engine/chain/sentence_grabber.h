@@ -45,6 +45,9 @@ class SentenceGrabber {
   // not part of the sentence go back to the front of `pending`. A run without text is returned
   // whole, with its end token. Throws SentenceLexer::EOFException when the joined text starts with
   // a character 0; exceptions of `upstream` pass through.
+  // The texts of the tokens put back are kept for the next call, which reads them from the store
+  // again only if `pending` no longer starts with those tokens; their texts must not change in
+  // between.
   std::vector<Token> SplitTokensAtSentenceEnd(TokenQueue& pending, Producer& upstream,
                                               const TokenTextStore& store);
 
@@ -57,7 +60,19 @@ class SentenceGrabber {
   // SentenceLexer::EOFException when there is none.
   std::size_t CutPlainSentence(std::u16string_view window);
 
+  // A token of a run being cut: what it adds to the joined text, and whether
+  // its own text holds anything but white space.
+  struct RunToken {
+    Token token;
+    std::size_t length;
+    bool non_white;
+  };
+
   std::size_t consumed_ = 0;
+  // The tokens the last cut put back to the front of `pending`, and their
+  // joined text, whole.
+  std::vector<RunToken> carried_;
+  std::u16string carried_text_;
 };
 
 }  // namespace pellam::chain

@@ -26,10 +26,12 @@ ComPtr<Interface> Query(IDispatch* object) {
 
 // Sink writes unanswered at once: enough to hide the round trip and to
 // travel in messages of many writes each (a bus message per write costs more
-// than translating a short sentence), in few enough messages that several
-// jobs writing to one client stay far below the calls a peer may have
-// running in a process (kMaxCallsPerPeer).
-constexpr std::size_t kWritesInFlight = 256;
+// than translating a short sentence; at a quarter of this the messages and
+// their replies cost the server a tenth of its time on a markup page and the
+// client and the bus daemon twice their time), in few enough messages that
+// several jobs writing to one client stay far below the calls a peer may
+// have running in a process (kMaxCallsPerPeer).
+constexpr std::size_t kWritesInFlight = 1024;
 
 int32_t ClampToInt(std::size_t count) {
   return static_cast<int32_t>(std::min<std::size_t>(count, std::numeric_limits<int32_t>::max()));

@@ -271,6 +271,79 @@ TEST_F(SplitTest, LongRunIsNotReadAheadToItsEnd) {
   EXPECT_EQ(upstream.pulls, static_cast<int>(run.size()) + 1);
 }
 
+// One grabber cutting a run sentence by sentence keeps the texts of the
+// tokens it puts back; it must cut exactly where a fresh grabber per sentence
+// does, across tags, end tokens, white runs and tokens longer than a window.
+TEST_F(SplitTest, ReusedGrabberCutsAsAFreshOneDoes) {
+  const std::u16string long_word(SentenceGrabber::kWindow + 100, u'y');
+  const std::u16string white(SentenceGrabber::kWindow + 30, u' ');
+  struct Piece {
+    TokenType type;
+    std::u16string text;  // one token per character when of type kWord and longer than 1
+  };
+  const std::vector<std::vector<Piece>> runs = {
+      {{tt::kWord, u"One. Two? Three! Four."}},
+      {{tt::kWord, u"Ab "},
+       {tt::kStartTag, u"<b>"},
+       {tt::kWord, u"cd. Ef"},
+       {tt::kEndTag, u"</b>"},
+       {tt::kWord, u" gh. "},
+       {tt::kEndOfSentence, u""},
+       {tt::kWord, u"Ij kl. Mn."}},
+      {{tt::kEndOfSentence, u""},
+       {tt::kNoTranslate, u""},
+       {tt::kEndOfSentence, u""},
+       {tt::kWord, u"Op. Qr."},
+       {tt::kEndOfSentence, u""},
+       {tt::kEndOfSentence, u""}},
+      {{tt::kSpace, white}, {tt::kWord, u"St. Uv."}},
+      {{tt::kWord, u"Wx. "}, {tt::kSpace, long_word}, {tt::kWord, u"z. Za. Zb."}},
+      {{tt::kWord, std::u16string(u"A\0b. C.", 7)}},
+  };
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    SCOPED_TRACE(r);
+    std::vector<Token> run;
+    for (const Piece& piece : runs[r]) {
+      if (piece.type == tt::kWord && piece.text.size() > 1) {
+        for (Token token : Chars(piece.text)) run.push_back(token);
+      } else {
+        run.push_back(Make(piece.type, piece.text));
+      }
+    }
+    // Sentences past the first of a run that starts with a long word's
+    // remainder: the text in every window but the first comes from the
+    // tokens the reused grabber kept.
+    for (int i = 0; i < 2; ++i) {
+      for (char16_t c : u"Next one. And the last")
+        run.push_back(Make(tt::kWord, std::u16string(1, c)));
+    }
+    SentenceGrabber reused;
+    TokenQueue reused_pending, fresh_pending;
+    ListProducer reused_upstream(run), fresh_upstream(run);
+    for (int sentences = 0;; ++sentences) {
+      ASSERT_LT(sentences, 100);
+      auto expected =
+          SentenceGrabber().SplitTokensAtSentenceEnd(fresh_pending, fresh_upstream, store_);
+      auto got = reused.SplitTokensAtSentenceEnd(reused_pending, reused_upstream, store_);
+      ASSERT_EQ(got, expected) << "sentence " << sentences;
+      ASSERT_EQ(reused_pending, fresh_pending);
+      if (TypeOf(expected.back()) == tt::kEOF) break;
+    }
+  }
+}
+
+// Tokens the caller puts in front of what the grabber gave back are cut with
+// their own texts, not the kept ones.
+TEST_F(SplitTest, KeptTextsAreDroppedWhenPendingChanges) {
+  ListProducer upstream(Chars(u"Ab. Cd. Ef."));
+  EXPECT_EQ(TextOf(grabber_.SplitTokensAtSentenceEnd(pending_, upstream, store_)), u"Ab.");
+  pending_.push_front(Make(tt::kWord, u"Gh. "));
+  EXPECT_EQ(TextOf(grabber_.SplitTokensAtSentenceEnd(pending_, upstream, store_)), u"Gh. ");
+  EXPECT_EQ(TextOf(grabber_.SplitTokensAtSentenceEnd(pending_, upstream, store_)), u" Cd.");
+  pending_.pop_front();  // the caller takes a token the grabber kept
+  EXPECT_EQ(TextOf(grabber_.SplitTokensAtSentenceEnd(pending_, upstream, store_)), u"Ef.");
+}
+
 TEST_F(SplitTest, CharacterZeroIsTextLikeAnyOther) {
   const Token zero = Make(tt::kWord, std::u16string(u"\0a. ", 4));
   const Token next = Make(tt::kWord, u"Next one.");

@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "engine/chain/eof_exception.h"
-#include "engine/chain/sentence_grabber.h"
 
 namespace pellam::engine {
 
@@ -13,10 +12,9 @@ namespace token_type = chain::token_type;
 void CxXSentenceEnder::FillQueue() {
   chain::Producer* upstream = GetUpstream();
   if (upstream == nullptr) throw std::logic_error("sentence ender pulled before it was connected");
-  chain::SentenceGrabber grabber;
   std::vector<Token> sentence;
   try {
-    sentence = grabber.SplitTokensAtSentenceEnd(pending(), *upstream, *store_);
+    sentence = grabber_.SplitTokensAtSentenceEnd(pending(), *upstream, *store_);
   } catch (const chain::SentenceLexer::EOFException&) {
     queue().push_back(allocator_->NewToken(token_type::kEOF));
     return;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/chain/markup/sgml_sentence_ender.h"
+#include "engine/chain/sentence_grabber.h"
 
 namespace pellam::engine {
 
@@ -19,6 +20,10 @@ class CxXSentenceEnder final : public chain::SGMLSentenceEnder {
 
  protected:
   void FillQueue() override;
+
+ private:
+  // Keeps the texts of the tokens after each sentence for the next one.
+  chain::SentenceGrabber grabber_;
 };
 
 }  // namespace pellam::engine
