@@ -298,6 +298,10 @@ void EngineSession::AddUserDictionary(uint32_t key, const std::filesystem::path&
 
 void EngineSession::SetLearningFolder(uint32_t key, const std::filesystem::path& folder) {
   Instance& instance = Get(key);
+  if (folder.empty()) {
+    instance.choices = session_choices_;
+    return;
+  }
   auto& choices = learned_[folder];
   if (!choices) {
     try {

@@ -104,6 +104,8 @@ class EngineSession {
   std::vector<std::filesystem::path> TechnicalFolders(uint32_t key) const;
   // The folder must exist; its dictionary file may not yet.
   void AddUserDictionary(uint32_t key, const std::filesystem::path& folder);
+  // An empty folder takes the instance back to the choices kept in memory
+  // only, as before any folder was set.
   void SetLearningFolder(uint32_t key, const std::filesystem::path& folder);
 
   // Takes user and technical words by longest headword match (user before

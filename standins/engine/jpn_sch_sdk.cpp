@@ -181,8 +181,12 @@ PELLAM_SDK_EXPORT int32_t GetProfDictPath(uint32_t key, char* buffer, int32_t si
   });
 }
 
+// An empty path takes the instance's learning folder away.
 PELLAM_SDK_EXPORT int32_t SetUserLearningDataPath(uint32_t key, const char16_t* folder) {
-  return GuardedCall(g_lock, [&] { Session().SetLearningFolder(key, WideFolder(folder)); });
+  return GuardedCall(g_lock, [&] {
+    Session().SetLearningFolder(
+        key, folder && *folder == u'\0' ? std::filesystem::path() : WideFolder(folder));
+  });
 }
 
 // The options change nothing in this library's translations.

@@ -700,6 +700,11 @@ TEST_F(EngineSdkTest, ChoicesInALearningFolderSurviveAReload) {
   EXPECT_EQ(Translate(u"彼女").text, u"她") << "not yet told the learning folder";
   ASSERT_EQ(sdk_.SetUserLearningDataPath(kKey, Wide(learning).c_str()), 0);
   EXPECT_EQ(Translate(u"彼女").text, u"女朋友");
+  // An empty path takes the learning folder away; the folder keeps its choices.
+  ASSERT_EQ(sdk_.SetUserLearningDataPath(kKey, u""), 0);
+  EXPECT_EQ(Translate(u"彼女").text, u"她");
+  ASSERT_EQ(sdk_.SetUserLearningDataPath(kKey, Wide(learning).c_str()), 0);
+  EXPECT_EQ(Translate(u"彼女").text, u"女朋友");
 
   EXPECT_NE(sdk_.SetUserLearningDataPath(kKey, Wide(learning / "missing").c_str()), 0);
   WriteFile(learning / "priorities.txt", "damaged\n");

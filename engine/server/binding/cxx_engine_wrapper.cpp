@@ -171,8 +171,10 @@ void CxXEngineWrapper::OpenEngineWithDictionaries(uint32_t key,
   if (opened != 0 && opened != 3) throw EngineError(opened, 673);
   const std::string base = WideToAnsiString((engine_folder_ / "DCT").u16string());
   CheckEngineResult(set_basic_dict_path_(key, base.c_str()), 680);
-  // A romanising instance is given no other dictionary and no learning data.
+  // A romanising instance is given no other dictionary and no learning data:
+  // a style that names a learning folder gets an empty one.
   if (profile_.romanising) {
+    if (!learning.empty()) CheckEngineResult(set_learning_path_(key, u""), 716);
     set_translation_option_(key, 1, 0, 0, 0, 0, 0, option, 0, flag ? 1 : 0);
     return;
   }

@@ -87,9 +87,11 @@ class RomanisingBuildTest : public ::testing::Test {
     engine::ConfigureEngineLock(JCtEngineProfile(), engine::OpenMainEngineAndConverters());
   }
 
-  static std::u16string Romanise(std::u16string_view sentence, std::u16string_view detect = u"0") {
+  static std::u16string Romanise(std::u16string_view sentence, std::u16string_view detect = u"0",
+                                 std::u16string_view learning = u"") {
     auto style = MakeComObject<engine::TranslationPreferences>(CsEEngineProfile(), PELLAM_BIN_DIR);
     style->put_Preference(Bstr(u"AutoDetectDialect").Get(), Bstr(detect).Get());
+    style->put_Preference(Bstr(u"UseLearningFolder").Get(), Bstr(learning).Get());
     std::u16string translation;
     engine::WordAlignments words;
     EXPECT_EQ(
@@ -116,6 +118,8 @@ TEST_F(RomanisingBuildTest, MixedSentencesBecomeTonedPinyin) {
     EXPECT_EQ(Romanise(sentence), pinyin) << ToUtf8(sentence);
   }
   EXPECT_EQ(Romanise(u"我們", u"1"), u"wǒ men  ");
+  // A style that names a learning folder gives the library an empty one.
+  EXPECT_EQ(Romanise(u"你好。", u"0", u"Learning"), u"nǐ hǎo。 ");
 }
 
 TEST_F(RomanisingBuildTest, ARunTheLibraryFailsOnBecomesQuestionMarks) {
