@@ -21,19 +21,21 @@ void BuildCompositeEngineSpecs(bool filter, VARIANT* out) {
   std::vector<LanguagePair> candidates = installed.CandidatePairs();
   if (filter) candidates = CompositeEngineFilterPrefFile().FilterCompositePairs(candidates);
   const std::vector<std::u16string>& names = installed.pair_names();
-  std::vector<ComPtr<IDispatch>> specs;
+  std::vector<ComPtr<IDispatch>> descriptions;
   for (const LanguagePair& pair : candidates) {
     if (std::find(names.begin(), names.end(), MakePairName(pair.source, pair.target)) !=
         names.end()) {
       continue;
     }
     if (FindPivotLanguages(pair.source, pair.target, direct).empty()) continue;
-    specs.emplace_back(MakeComObject<TranslationEngineSpecification>(pair.source, pair.target));
+    descriptions.emplace_back(
+        MakeComObject<TranslationEngineSpecification>(pair.source, pair.target));
   }
-  if (specs.empty()) return;
-  SafeArray array = SafeArray::Vector(VT_DISPATCH, static_cast<ULONG>(specs.size()));
-  for (LONG i = 0; i < static_cast<LONG>(specs.size()); ++i) {
-    ThrowIfFailed(SafeArrayPutElement(array.Get(), &i, specs[static_cast<std::size_t>(i)].Get()));
+  if (descriptions.empty()) return;
+  SafeArray array = SafeArray::Vector(VT_DISPATCH, static_cast<ULONG>(descriptions.size()));
+  for (LONG i = 0; i < static_cast<LONG>(descriptions.size()); ++i) {
+    ThrowIfFailed(
+        SafeArrayPutElement(array.Get(), &i, descriptions[static_cast<std::size_t>(i)].Get()));
   }
   out->vt = VT_ARRAY | VT_DISPATCH;
   out->parray = array.Detach();
@@ -59,13 +61,13 @@ HRESULT CompositeEngineLocator::get_AllTranslationEngineSpecs(VARIANT* lang_pair
 }
 
 HRESULT CompositeEngineLocator::GetTranslationEngineSpec(BSTR source, BSTR target,
-                                                         IDispatch** spec) {
-  if (!source || !target || !spec) return E_INVALIDARG;
-  *spec = nullptr;
+                                                         IDispatch** description) {
+  if (!source || !target || !description) return E_INVALIDARG;
+  *description = nullptr;
   return GuardComCall({}, [&] {
     auto made = MakeComObject<TranslationEngineSpecification>(std::u16string(BstrView(source)),
                                                               std::u16string(BstrView(target)));
-    *spec = made.Detach();
+    *description = made.Detach();
     return S_OK;
   });
 }

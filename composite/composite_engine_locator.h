@@ -26,7 +26,7 @@ class CompositeEngineLocator final
   // VT_EMPTY when no pair is offered.
   HRESULT get_AllTranslationEngineSpecs(VARIANT* lang_pairs) override;
   // E_INVALIDARG for a null language; the pair need not be reachable.
-  HRESULT GetTranslationEngineSpec(BSTR source, BSTR target, IDispatch** spec) override;
+  HRESULT GetTranslationEngineSpec(BSTR source, BSTR target, IDispatch** description) override;
   HRESULT get_AllTranslationEngineSpecsUnfiltered(VARIANT* lang_pairs) override;
   // Over the installed pairs (filter_engines 0) or over the candidate pairs
   // that pass the user's filter; an array of no elements when none joins

@@ -25,10 +25,10 @@ constexpr std::u16string_view kEnginesKey =
 constexpr std::u16string_view kFilterKey =
     u"Software\\Halvorn_Corp\\PellamV21\\Composite Engine\\Filter";
 
-std::u16string Text(ITranslationEngineSpecification* spec,
+std::u16string Text(ITranslationEngineSpecification* description,
                     HRESULT (ITranslationEngineSpecification::*member)(BSTR*)) {
   Bstr value;
-  EXPECT_EQ((spec->*member)(value.Receive()), S_OK);
+  EXPECT_EQ((description->*member)(value.Receive()), S_OK);
   return std::u16string(value.view());
 }
 
@@ -40,9 +40,9 @@ std::vector<std::u16string> Pairs(const VARIANT& list) {
   for (LONG i = 0; i <= upper; ++i) {
     ComPtr<IDispatch> item;
     EXPECT_EQ(SafeArrayGetElement(list.parray, &i, item.GetAddressOf()), S_OK);
-    ComPtr<ITranslationEngineSpecification> spec;
-    EXPECT_EQ(item.As(&spec), S_OK);
-    out.push_back(Text(spec.Get(), &ITranslationEngineSpecification::get_LanguagePair));
+    ComPtr<ITranslationEngineSpecification> description;
+    EXPECT_EQ(item.As(&description), S_OK);
+    out.push_back(Text(description.Get(), &ITranslationEngineSpecification::get_LanguagePair));
   }
   return out;
 }
@@ -76,28 +76,28 @@ class CompositeEngineLocatorTest : public ::testing::Test {
 };
 
 TEST_F(CompositeEngineLocatorTest, OffersThePairsAPivotJoinsAndNoInstalledOne) {
-  Variant specs;
-  ASSERT_EQ(locator_->get_AllTranslationEngineSpecs(specs.get()), S_OK);
-  EXPECT_EQ(Pairs(*specs), std::vector<std::u16string>{u"Japanese to Korean"});
+  Variant descriptions;
+  ASSERT_EQ(locator_->get_AllTranslationEngineSpecs(descriptions.get()), S_OK);
+  EXPECT_EQ(Pairs(*descriptions), std::vector<std::u16string>{u"Japanese to Korean"});
 
   ComPtr<IDispatch> item;
   LONG first = 0;
-  ASSERT_EQ(SafeArrayGetElement(specs->parray, &first, item.GetAddressOf()), S_OK);
-  ComPtr<ITranslationEngineSpecification> spec;
-  ASSERT_EQ(item.As(&spec), S_OK);
+  ASSERT_EQ(SafeArrayGetElement(descriptions->parray, &first, item.GetAddressOf()), S_OK);
+  ComPtr<ITranslationEngineSpecification> description;
+  ASSERT_EQ(item.As(&description), S_OK);
   using S = ITranslationEngineSpecification;
-  EXPECT_EQ(Text(spec.Get(), &S::get_FullName),
+  EXPECT_EQ(Text(description.Get(), &S::get_FullName),
             u"Pellam2020 Composite Translation Engine 21.0[Japanese/Korean]");
-  EXPECT_EQ(Text(spec.Get(), &S::get_VersionIndependentFullName),
+  EXPECT_EQ(Text(description.Get(), &S::get_VersionIndependentFullName),
             u"Pellam2020 Composite Translation Engine[Japanese/Korean]");
-  EXPECT_EQ(Text(spec.Get(), &S::get_DetailedVersionInfo),
+  EXPECT_EQ(Text(description.Get(), &S::get_DetailedVersionInfo),
             u"Pellam2020 Composite Translation Engine [21.0.0.3] [Jun 26 2019]");
-  EXPECT_EQ(Text(spec.Get(), &S::get_SourceLanguage), u"Japanese");
-  EXPECT_EQ(Text(spec.Get(), &S::get_TargetLanguage), u"Korean");
-  EXPECT_EQ(Text(spec.Get(), &S::get_TranslationEngineProgID),
+  EXPECT_EQ(Text(description.Get(), &S::get_SourceLanguage), u"Japanese");
+  EXPECT_EQ(Text(description.Get(), &S::get_TargetLanguage), u"Korean");
+  EXPECT_EQ(Text(description.Get(), &S::get_TranslationEngineProgID),
             u"P21CompositeTranslationEngine.TranslationEngine.2");
-  EXPECT_EQ(Text(spec.Get(), &S::get_PreferencesEditorProgID), u"");
-  EXPECT_EQ(Text(spec.Get(), &S::get_DictionaryBrowserProgID),
+  EXPECT_EQ(Text(description.Get(), &S::get_PreferencesEditorProgID), u"");
+  EXPECT_EQ(Text(description.Get(), &S::get_DictionaryBrowserProgID),
             u"P21DictionaryBrowserLight.Application");
 }
 
@@ -152,10 +152,10 @@ TEST_F(CompositeEngineLocatorTest, ASpecificationForAnyPairAndItsEngine) {
   ASSERT_EQ(locator_->GetTranslationEngineSpec(Bstr(u"Klingon").Get(), Bstr(u"Latin").Get(),
                                                made.GetAddressOf()),
             S_OK);
-  ComPtr<ITranslationEngineSpecification> spec;
-  ASSERT_EQ(made.As(&spec), S_OK);
+  ComPtr<ITranslationEngineSpecification> description;
+  ASSERT_EQ(made.As(&description), S_OK);
   ComPtr<IDispatch> engine;
-  ASSERT_EQ(spec->GetRemoteTranslationEngine(engine.GetAddressOf()), S_OK);
+  ASSERT_EQ(description->GetRemoteTranslationEngine(engine.GetAddressOf()), S_OK);
   ComPtr<ITranslationEngine3> typed;
   ASSERT_EQ(engine.As(&typed), S_OK);
 

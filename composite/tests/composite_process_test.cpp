@@ -112,9 +112,9 @@ class CompositeProcessTest : public ::testing::Test {
 
   // The engine of the listed pair `pair`.
   ComPtr<ITranslationEngine3> EngineFor(std::u16string_view pair) {
-    Variant specs;
-    EXPECT_EQ(locator_->get_AllTranslationEngineSpecs(specs.get()), S_OK);
-    for (const auto& specification : Specifications(*specs)) {
+    Variant descriptions;
+    EXPECT_EQ(locator_->get_AllTranslationEngineSpecs(descriptions.get()), S_OK);
+    for (const auto& specification : Specifications(*descriptions)) {
       if (PairOf(specification.Get()) != pair) continue;
       ComPtr<IDispatch> engine;
       EXPECT_EQ(specification->GetRemoteTranslationEngine(engine.GetAddressOf()), S_OK);
@@ -130,10 +130,10 @@ class CompositeProcessTest : public ::testing::Test {
 };
 
 TEST_F(CompositeProcessTest, ListsThePairsAPivotJoinsAndNoDirectOne) {
-  Variant specs;
-  ASSERT_EQ(locator_->get_AllTranslationEngineSpecs(specs.get()), S_OK);
+  Variant descriptions;
+  ASSERT_EQ(locator_->get_AllTranslationEngineSpecs(descriptions.get()), S_OK);
   std::vector<std::u16string> pairs;
-  for (const auto& specification : Specifications(*specs)) {
+  for (const auto& specification : Specifications(*descriptions)) {
     pairs.push_back(PairOf(specification.Get()));
   }
   for (std::u16string_view pair : {u"ChineseS to ChineseT", u"ChineseT to ChineseS",

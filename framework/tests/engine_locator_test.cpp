@@ -65,9 +65,10 @@ class EngineLocatorTest : public ::testing::Test {
                u"PellamTest.CompositeLocator", 1);
   }
 
-  static std::vector<std::u16string> Versions(const std::vector<EngineSpecification>& specs) {
+  static std::vector<std::u16string> Versions(
+      const std::vector<EngineSpecification>& descriptions) {
     std::vector<std::u16string> out;
-    for (const EngineSpecification& engine_spec : specs)
+    for (const EngineSpecification& engine_spec : descriptions)
       out.push_back(engine_spec.GetMajorVersionName());
     return out;
   }
