@@ -63,12 +63,6 @@ void SGMLTranslationFilter::SetStateStore(const MarkupStateStore* tracker) {
   preformatted_.clear();
 }
 
-bool SGMLTranslationFilter::StaysInPlace(Token token) const {
-  if (TypeOf(token) == token_type::kNoTranslate) return true;
-  const std::u16string_view text = store_->Text(token);
-  return std::all_of(text.begin(), text.end(), [](char16_t c) { return IsSpace(c); });
-}
-
 bool SGMLTranslationFilter::IsPreformatted(Token token) const {
   MarkupStateStore::ChainKey key = nullptr;
   if (tracker_ == nullptr || TypeOf(token) == token_type::kNoTranslate ||
@@ -100,7 +94,13 @@ bool SGMLTranslationFilter::IsPreformatted(Token token) const {
 
 SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
   Sentence sentence;
-  std::vector<Token> items;
+  // The sentence's tokens but its element markup, each with its text (none
+  // for a no-translate region), read from the store once.
+  struct Item {
+    Token token;
+    std::u16string_view text;
+  };
+  std::vector<Item> items;
   items.reserve(256);
   for (;;) {
     const Token token = PullUpstream();
@@ -110,7 +110,7 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
       break;
     }
     if (type == token_type::kNoTranslate) {
-      items.push_back(token);
+      items.push_back({token, {}});
       continue;
     }
     const char16_t* text;
@@ -118,29 +118,35 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
     if (!store_->GetWithLength(token, text, length)) continue;
     const std::u16string_view view(text, length);
     if (MarkupTags::IsMarkupToken(token) && tags_->ParseMarkup(view, nullptr, nullptr)) continue;
-    items.push_back(token);
+    items.push_back({token, view});
   }
-  // Whether each item stays in place, asked once per item.
+  // A no-translate region, or a token whose text is only white space, stays
+  // in place.
   std::vector<char> stays(items.size());
-  std::transform(items.begin(), items.end(), stays.begin(),
-                 [this](Token token) { return StaysInPlace(token); });
+  std::transform(items.begin(), items.end(), stays.begin(), [](const Item& item) {
+    return TypeOf(item.token) == token_type::kNoTranslate ||
+           std::all_of(item.text.begin(), item.text.end(), [](char16_t c) { return IsSpace(c); });
+  });
+  const auto tokens_of = [&](std::size_t from, std::size_t to, std::vector<Token>& out) {
+    for (std::size_t i = from; i != to; ++i) out.push_back(items[i].token);
+  };
   const auto first =
       static_cast<std::size_t>(std::find(stays.begin(), stays.end(), false) - stays.begin());
   if (first == items.size()) {
-    sentence.leading = std::move(items);
+    tokens_of(0, items.size(), sentence.leading);
     return sentence;
   }
   const auto last = static_cast<std::size_t>(std::find(stays.rbegin(), stays.rend(), false).base() -
                                              stays.begin());
-  sentence.leading.assign(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(first));
-  sentence.trailing.assign(items.begin() + static_cast<std::ptrdiff_t>(last), items.end());
+  tokens_of(0, first, sentence.leading);
+  tokens_of(last, items.size(), sentence.trailing);
   // The text between is translated in pieces cut at the white space of
   // preformatted elements, which stays in place as pieces of its own.
-  std::vector<Token> core;
+  std::vector<Item> core;
   std::vector<char> core_stays;
   for (std::size_t i = first; i != last; ++i) {
-    if (TypeOf(items[i]) == token_type::kNoTranslate) {
-      sentence.inner_regions.push_back(items[i]);
+    if (TypeOf(items[i].token) == token_type::kNoTranslate) {
+      sentence.inner_regions.push_back(items[i].token);
     } else {
       core.push_back(items[i]);
       core_stays.push_back(stays[i]);
@@ -154,10 +160,10 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
     }
     std::size_t end = i;
     std::u16string run;
-    for (; end < core.size() && core_stays[end]; ++end) run += store_->Text(core[end]);
+    for (; end < core.size() && core_stays[end]; ++end) run += core[end].text;
     // An engine may write white space its own way: in preformatted text
     // anything but a single space between words stays as it is.
-    if (run != u" " && IsPreformatted(core[i]))
+    if (run != u" " && IsPreformatted(core[i].token))
       std::fill(kept.begin() + i, kept.begin() + end, true);
     i = end;
   }
@@ -165,8 +171,11 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
     if (sentence.pieces.empty() || (i > 0 && kept[i] != kept[i - 1]))
       sentence.pieces.emplace_back();
     Piece& piece = sentence.pieces.back();
-    piece.tokens.push_back(core[i]);
-    if (!kept[i]) piece.text += store_->Text(core[i]);
+    piece.tokens.push_back(core[i].token);
+    if (!kept[i]) {
+      piece.text += core[i].text;
+      piece.ends.push_back(piece.text.size());
+    }
   }
   return sentence;
 }
@@ -225,10 +234,7 @@ bool SGMLTranslationFilter::MarkupChangesWithin(const std::vector<Token>& source
 void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string_view translation,
                                               const engine::WordAlignments& words,
                                               std::vector<WordAnnotation>& annotations) {
-  std::vector<std::size_t> ends;
-  ends.reserve(piece.tokens.size());
-  std::size_t offset = 0;
-  for (const Token token : piece.tokens) ends.push_back(offset += store_->Text(token).size());
+  const std::vector<std::size_t>& ends = piece.ends;
   std::vector<std::vector<Token>> sources(words.size());
   std::vector<std::size_t> range_counts(words.size());
   for (std::size_t w = 0; w < words.size(); ++w) {

@@ -65,6 +65,7 @@ class SGMLTranslationFilter : public Filter {
   struct Piece {
     std::vector<Token> tokens;
     std::u16string text;
+    std::vector<std::size_t> ends;  // where each token's text ends in `text` (when translated)
   };
   // One sentence: the white-space tokens and no-translate regions before its
   // first and after its last text, in order; the pieces of its text; the
@@ -78,8 +79,6 @@ class SGMLTranslationFilter : public Filter {
   };
 
   Sentence GatherSentence();
-  // A no-translate region, or a token whose text is only white space.
-  bool StaysInPlace(Token token) const;
   // A token inside a preformatted element (PRE, LISTING, XMP).
   bool IsPreformatted(Token token) const;
   // Appends the translation's tokens to the output and its words'

@@ -225,9 +225,13 @@ void HTMLStartOfBodyFilter::RewriteFrameSource(Token token) {
 Token HTMLStartOfBodyFilter::Produce() {
   while (output_.empty()) {
     const Token token = PullUpstream();
-    if (TypeOf(token) == token_type::kStartTag) {
-      if (IsElement(token, u"FRAME") || IsElement(token, u"IFRAME")) RewriteFrameSource(token);
-      if (IsElement(token, u"BASE")) {
+    // A start tag's name is parsed once; rewriting its text leaves the name.
+    std::u16string_view name;
+    if (TypeOf(token) == token_type::kStartTag &&
+        tags_->ParseMarkup(store_->Text(token), &name, nullptr)) {
+      if (EqualsIgnoreCase(name, u"FRAME") || EqualsIgnoreCase(name, u"IFRAME"))
+        RewriteFrameSource(token);
+      if (EqualsIgnoreCase(name, u"BASE")) {
         ReleaseHeld();
         RewriteBaseHref(token);
         insertion_done_ = true;
@@ -237,8 +241,7 @@ Token HTMLStartOfBodyFilter::Produce() {
       InsertText(body_start_text_);
       body_start_text_.clear();
     }
-    if (rewrite_anchors_ && TypeOf(token) == token_type::kStartTag && IsElement(token, u"A"))
-      RewriteAnchor(token);
+    if (rewrite_anchors_ && EqualsIgnoreCase(name, u"A")) RewriteAnchor(token);
     QueueToken(token);
     if (!after_body_text_.empty() && !IsHeadContent(token)) {
       InsertText(after_body_text_);
