@@ -36,7 +36,12 @@ HTMLRefSubstituter::HTMLRefSubstituter(Producer* upstream, const MarkupTags* tag
       substitute_named_(substitute_named) {}
 
 Token HTMLRefSubstituter::Produce() {
-  if (output_.empty()) Replace(PullUpstream());
+  if (output_.empty()) {
+    const Token token = PullUpstream();
+    // Only markup can be a reference: anything else passes straight on.
+    if (!MarkupTags::IsMarkupToken(token)) return token;
+    Replace(token);
+  }
   const Token token = output_.front();
   output_.pop_front();
   return token;

@@ -23,8 +23,8 @@ Token HTMLSentenceEnder::Produce() {
       output_.push_back(allocator_->NewToken(token_type::kEndOfSentence));
       after_end_ = true;
     } else {
-      output_.push_back(token);
       after_end_ = TypeOf(token) == token_type::kEndOfSentence;
+      return token;
     }
   }
   const Token token = output_.front();

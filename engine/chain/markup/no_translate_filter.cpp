@@ -33,11 +33,10 @@ Token NoTranslateFilter::Produce() {
         Close();
         break;
       default:
-        if (depth_ > 0) {
-          collected_.push_back(token);
-        } else {
-          output_.push_back(token);
-        }
+        // Outside a region a token passes straight on (nothing is queued
+        // before it while the loop runs).
+        if (depth_ == 0) return token;
+        collected_.push_back(token);
     }
   }
   const Token token = output_.front();

@@ -242,6 +242,10 @@ Token HTMLStartOfBodyFilter::Produce() {
       body_start_text_.clear();
     }
     if (rewrite_anchors_ && EqualsIgnoreCase(name, u"A")) RewriteAnchor(token);
+    // Past the insertion, a token with nothing queued around it goes
+    // straight on.
+    if (!in_prologue_ && insertion_done_ && output_.empty() && after_body_text_.empty())
+      return token;
     QueueToken(token);
     if (!after_body_text_.empty() && !IsHeadContent(token)) {
       InsertText(after_body_text_);

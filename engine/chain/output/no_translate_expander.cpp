@@ -21,10 +21,7 @@ void NoTranslateExpander::QueuePart(Token part) {
 Token NoTranslateExpander::Produce() {
   while (output_.empty()) {
     const Token token = PullUpstream();
-    if (TypeOf(token) != token_type::kNoTranslate) {
-      output_.push_back(token);
-      continue;
-    }
+    if (TypeOf(token) != token_type::kNoTranslate) return token;
     std::vector<Token> parts;
     if (regions_->GetParts(token, parts))
       for (const Token part : parts) QueuePart(part);
