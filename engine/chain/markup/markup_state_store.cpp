@@ -324,14 +324,16 @@ void MarkupStateStore::RemoveClosedPairs(std::vector<Token>& tokens) const {
   tokens = std::move(kept);
 }
 
-std::vector<Token> MarkupStateStore::TokensSinceSentenceEnd(Token token) const {
-  std::vector<Token> tokens;
-  VisitBackFrom(token, [&](Token earlier) {
-    tokens.push_back(earlier);
-    return true;
-  });
-  std::reverse(tokens.begin(), tokens.end());
-  return tokens;
+void MarkupStateStore::TokensSinceSentenceEnd(Token token, std::vector<Token>& tokens) const {
+  tokens.clear();
+  const auto end = FindLatest(token);
+  if (end == history_.cend()) return;
+  auto begin = end;
+  while (begin != history_.cbegin() &&
+         TypeOf(std::prev(begin)->token) != token_type::kEndOfSentence)
+    --begin;
+  tokens.reserve(static_cast<std::size_t>(end - begin));
+  for (auto it = begin; it != end; ++it) tokens.push_back(it->token);
 }
 
 std::vector<Token> MarkupStateStore::GetOpenElements() {

@@ -78,8 +78,9 @@ class MarkupStateStore {
   bool GetAttachmentChain(Token token, std::vector<Token>& chain) const;
   // Drops every end tag and, for each, the latest earlier token it closed.
   void RemoveClosedPairs(std::vector<Token>& tokens) const;
-  // The tokens recorded before `token`, back to the last "EndOfSentence".
-  std::vector<Token> TokensSinceSentenceEnd(Token token) const;
+  // Sets `tokens` to the tokens recorded before `token`, back to the last
+  // "EndOfSentence"; empty when `token` was never recorded.
+  void TokensSinceSentenceEnd(Token token, std::vector<Token>& tokens) const;
   // Calls `visit` with those tokens, latest first, until it returns false.
   template <typename Visit>
   void VisitBackFrom(Token token, Visit visit) const {
