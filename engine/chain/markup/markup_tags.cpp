@@ -260,7 +260,14 @@ bool MarkupTags::AddTag(std::u16string_view name, MarkupTagInfo info) {
 void MarkupTags::AddCharacterReference(char32_t code, std::u16string_view name) {
   if (tables_->references.contains(code) && tables_->codes.contains(name)) return;
   MarkupTables& tables = MutableTables();
-  tables.references.try_emplace(code, name);
+  if (tables.references.try_emplace(code, name).second) {
+    // A code beyond the code space stands for no character of a text.
+    if (code < 0x10000) {
+      tables.reference_units.set(code);
+    } else if (code <= 0x10FFFF) {
+      tables.reference_units.set(0xD800 + ((code - 0x10000) >> 10));
+    }
+  }
   tables.codes.try_emplace(std::u16string(name), code);
   tables.longest_reference_name = std::max(tables.longest_reference_name, name.size());
 }
