@@ -119,7 +119,10 @@ class MarkupStateStore {
     const Record* enclosing;
     const Record* opened;
   };
-  using History = std::deque<Entry>;
+  // One block: an entry is found by its index, and ForgetBefore moves only
+  // the entries after the written sentence (those of the sentence being read)
+  // to the front.
+  using History = std::vector<Entry>;
   // Opens an element of `token` inside the current one.
   const Record* Open(Token token);
   // Whether a record ends the walk back of AttachEmptyMarkup: a sentence end
