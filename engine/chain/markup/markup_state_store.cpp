@@ -306,22 +306,25 @@ bool MarkupStateStore::GetAttachmentChain(Token token, std::vector<Token>& chain
 }
 
 void MarkupStateStore::RemoveClosedPairs(std::vector<Token>& tokens) const {
-  std::vector<Token> kept;
-  for (const Token token : tokens) {
+  // The tokens kept are moved to the front in place: [begin, kept).
+  auto kept = tokens.begin();
+  for (auto next = tokens.begin(); next != tokens.end(); ++next) {
+    const Token token = *next;
     MarkupKind kind;
     if (!KindOf(token, kind) || kind != MarkupKind::kEndTag) {
-      kept.push_back(token);
+      *kept++ = token;
       continue;
     }
-    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+    for (auto it = kept; it != tokens.begin();) {
+      --it;
       Token end_tag;
       if (GetTokenState(*it, end_tag) && SerialOf(end_tag) == SerialOf(token)) {
-        kept.erase(std::next(it).base());
+        kept = std::move(it + 1, kept, it);
         break;
       }
     }
   }
-  tokens = std::move(kept);
+  tokens.erase(kept, tokens.end());
 }
 
 void MarkupStateStore::TokensSinceSentenceEnd(Token token, std::vector<Token>& tokens) const {

@@ -94,12 +94,6 @@ bool MarkupTags::CanContain(std::u16string_view container, std::u16string_view c
   return !tables_->tags.contains(upper_child.view());
 }
 
-bool MarkupTags::IsMarkupToken(Token token) {
-  const TokenType type = TypeOf(token);
-  return type == token_type::kStartTag || type == token_type::kEndTag ||
-         type == token_type::kReference;
-}
-
 std::optional<std::u16string_view> MarkupTags::MarkupTextOf(Token token) const {
   const char16_t* text;
   size_t length;

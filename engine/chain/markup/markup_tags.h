@@ -111,7 +111,11 @@ class MarkupTags {
   // answers as each form says.
   //
   // Whether the token is element markup, by its type alone.
-  static bool IsMarkupToken(Token token);
+  static bool IsMarkupToken(Token token) {
+    const TokenType type = TypeOf(token);
+    return type == token_type::kStartTag || type == token_type::kEndTag ||
+           type == token_type::kReference;
+  }
   // The end tag for a start-tag token of an element that has one; else "".
   std::u16string EndTagFor(Token token) const;
   // The start tag for an end-tag token; else "".

@@ -272,6 +272,19 @@ TEST_F(MarkupStateStoreTest, RemoveClosedPairsDropsEachEndTagAndItsStartTag) {
   std::vector<Token> tokens = {p, i, x, end_i, y};
   tracker_.RemoveClosedPairs(tokens);
   EXPECT_THAT(tokens, ElementsAre(p, x, y));
+
+  // Nested pairs, the start tag not the last token kept, a start tag listed
+  // twice (its latest goes) and an end tag whose start is not listed (it
+  // goes alone).
+  const Token b = Add(u"<B>");
+  const Token u = Add(u"<U>");
+  const Token z = Add(u"z");
+  const Token end_u = Add(u"</U>");
+  const Token end_b = Add(u"</B>");
+  const Token end_p = Add(u"</P>");
+  tokens = {b, x, b, u, z, end_u, y, end_b, end_p, z};
+  tracker_.RemoveClosedPairs(tokens);
+  EXPECT_THAT(tokens, ElementsAre(b, x, z, y, z));
 }
 
 TEST_F(MarkupStateStoreTest, TokensSinceSentenceEnd) {
