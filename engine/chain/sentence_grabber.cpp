@@ -44,9 +44,12 @@ std::vector<Token> SentenceGrabber::SplitTokensAtSentenceEnd(TokenQueue& pending
                                                              const TokenTextStore& store) {
   // The tokens the last cut put back are reused with their texts while they
   // still lead `pending`, so each token's text is read once per paragraph
-  // rather than once per sentence.
-  std::vector<RunToken> carried = std::move(carried_);
-  std::u16string carried_text = std::move(carried_text_);
+  // rather than once per sentence. They are taken out first, so a cut that
+  // throws leaves none behind.
+  std::vector<RunToken>& carried = previous_;
+  std::u16string& carried_text = previous_text_;
+  carried.swap(carried_);
+  carried_text.swap(carried_text_);
   carried_.clear();
   carried_text_.clear();
   const bool reuse =
@@ -55,11 +58,12 @@ std::vector<Token> SentenceGrabber::SplitTokensAtSentenceEnd(TokenQueue& pending
                  [](const RunToken& run_token, Token token) { return run_token.token == token; });
   if (!reuse) carried.clear();
 
-  std::vector<RunToken> collected;
-  // Room for a sentence of one-character tokens, so it rarely grows.
-  collected.reserve(kWindow / 2);
-  std::u16string joined;  // the joined text of the collected tokens, whole
-  joined.reserve(kWindow);
+  // These buffers, like the two above, keep their room from one cut to the
+  // next.
+  std::vector<RunToken>& collected = collected_;
+  std::u16string& joined = joined_;  // the joined text of the collected tokens, whole
+  collected.clear();
+  joined.clear();
   bool seen_text = false;    // any token text that is not white
   bool joined_text = false;  // any text-type token text that is not white
   bool ended = false;
@@ -102,10 +106,10 @@ std::vector<Token> SentenceGrabber::SplitTokensAtSentenceEnd(TokenQueue& pending
   std::size_t taken = collected.size();
   std::size_t covered = 0;
   if (joined_text) {
-    std::u16string window = joined.substr(0, kWindow);
+    window_.assign(joined, 0, kWindow);
     // A NUL in the text is a character like any other, not the end of it.
-    std::replace(window.begin(), window.end(), u'\0', u'\uFFFD');
-    std::size_t sentence = CutPlainSentence(window);
+    std::replace(window_.begin(), window_.end(), u'\0', u'\uFFFD');
+    std::size_t sentence = CutPlainSentence(window_);
     taken = 0;
     while (covered < sentence) covered += collected[taken++].length;
   }
@@ -114,7 +118,7 @@ std::vector<Token> SentenceGrabber::SplitTokensAtSentenceEnd(TokenQueue& pending
   for (std::size_t i = 0; i < taken; ++i) sentence.push_back(collected[i].token);
   for (std::size_t i = collected.size(); i > taken; --i) pending.push_front(collected[i - 1].token);
   carried_.assign(collected.begin() + static_cast<std::ptrdiff_t>(taken), collected.end());
-  if (taken < collected.size()) carried_text_ = joined.substr(covered);
+  if (taken < collected.size()) carried_text_.assign(joined, covered);
   return sentence;
 }
 

@@ -73,6 +73,14 @@ class SentenceGrabber {
   // joined text, whole.
   std::vector<RunToken> carried_;
   std::u16string carried_text_;
+  // Room a cut works in, kept between cuts: what the last cut put back while
+  // it is read, the tokens collected, their joined text, and the window the
+  // sentence rule reads.
+  std::vector<RunToken> previous_;
+  std::u16string previous_text_;
+  std::vector<RunToken> collected_;
+  std::u16string joined_;
+  std::u16string window_;
 };
 
 }  // namespace pellam::chain

@@ -26,10 +26,6 @@ const char16_t* SingleCharacters() {
   return table.data() + kLengthUnits;
 }
 
-std::size_t LengthOf(const char16_t* text) {
-  return static_cast<std::size_t>(text[-2]) | (static_cast<std::size_t>(text[-1]) << 16);
-}
-
 }  // namespace
 
 void TokenTextStore::Set(Token token, std::u16string_view text) {
@@ -51,39 +47,6 @@ void TokenTextStore::Set(Token token, std::u16string_view text) {
     stored = copy;
   }
   pages_[page_index]->texts[serial & (kPageSize - 1)] = stored;
-}
-
-bool TokenTextStore::Find(Token token, const char16_t*& text, std::size_t& length) const {
-  const Serial serial = SerialOf(token);
-  const std::size_t page_index = serial >> kPageBits;
-  if (page_index >= pages_.size() || !pages_[page_index]) return false;
-  text = pages_[page_index]->texts[serial & (kPageSize - 1)];
-  if (text == nullptr) return false;
-  length = LengthOf(text);
-  return true;
-}
-
-bool TokenTextStore::Get(Token token, const char16_t*& text) const {
-  std::size_t length = 0;
-  if (Find(token, text, length)) return true;
-  text = nullptr;
-  return false;
-}
-
-bool TokenTextStore::GetWithLength(Token token, const char16_t*& text, std::size_t& length) const {
-  std::size_t found_length = 0;
-  if (!Find(token, text, found_length)) {
-    text = nullptr;
-    return false;
-  }
-  length = found_length;
-  return true;
-}
-
-std::u16string_view TokenTextStore::Text(Token token) const {
-  const char16_t* text = nullptr;
-  std::size_t length = 0;
-  return Find(token, text, length) ? std::u16string_view(text, length) : std::u16string_view();
 }
 
 }  // namespace pellam::chain

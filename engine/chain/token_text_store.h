@@ -29,12 +29,32 @@ class TokenTextStore {
   // std::length_error for a text of 2^32 characters or more.
   void Set(Token token, std::u16string_view text);
 
+  // The readers are defined here, so that every stage's many look-ups are
+  // inlined.
+  //
   // The text of `token`'s serial, or false (and `text` null) when none was set.
-  [[nodiscard]] bool Get(Token token, const char16_t*& text) const;
+  [[nodiscard]] bool Get(Token token, const char16_t*& text) const {
+    std::size_t length = 0;
+    if (Find(token, text, length)) return true;
+    text = nullptr;
+    return false;
+  }
   // As Get, and the text's length in characters (written only when found).
-  [[nodiscard]] bool GetWithLength(Token token, const char16_t*& text, std::size_t& length) const;
+  [[nodiscard]] bool GetWithLength(Token token, const char16_t*& text, std::size_t& length) const {
+    std::size_t found_length = 0;
+    if (!Find(token, text, found_length)) {
+      text = nullptr;
+      return false;
+    }
+    length = found_length;
+    return true;
+  }
   // The text as a view; empty when none was set.
-  [[nodiscard]] std::u16string_view Text(Token token) const;
+  [[nodiscard]] std::u16string_view Text(Token token) const {
+    const char16_t* text = nullptr;
+    std::size_t length = 0;
+    return Find(token, text, length) ? std::u16string_view(text, length) : std::u16string_view();
+  }
 
  private:
   // Serials are issued densely from 1, so texts sit in pages indexed by
@@ -48,7 +68,15 @@ class TokenTextStore {
   };
 
   // The text and length of `token`'s serial; false when none was set.
-  bool Find(Token token, const char16_t*& text, std::size_t& length) const;
+  bool Find(Token token, const char16_t*& text, std::size_t& length) const {
+    const Serial serial = SerialOf(token);
+    const std::size_t page_index = serial >> kPageBits;
+    if (page_index >= pages_.size() || !pages_[page_index]) return false;
+    text = pages_[page_index]->texts[serial & (kPageSize - 1)];
+    if (text == nullptr) return false;
+    length = static_cast<std::size_t>(text[-2]) | (static_cast<std::size_t>(text[-1]) << 16);
+    return true;
+  }
 
   std::vector<std::unique_ptr<Page>> pages_;
   StringPool pool_;

@@ -133,10 +133,26 @@ Token HTMLTagTranslator::TranslateAttributes(Token token) {
   if (!MarkupTags::IsMarkupToken(token)) return token;
   std::u16string text(store_->Text(token));
   if (text.empty()) return token;
-  MarkupNameSet names = tags_->GetGlobalTranslateAttributes();
-  names.merge(tags_->GetTranslateAttributes(text));
+  // The names of both sets in their order, each once, read where the
+  // tables keep them.
+  const MarkupNameSet& global = tags_->Tables().global_translate_attributes;
+  const MarkupTagInfo* entry = tags_->FindTagEntry(text);
+  static const MarkupNameSet kNone;
+  const MarkupNameSet& own = entry != nullptr ? entry->translate_attributes : kNone;
   bool changed = false;
-  for (const std::u16string& name : names) changed |= TranslateAttribute(text, name);
+  auto g = global.begin();
+  auto o = own.begin();
+  while (g != global.end() || o != own.end()) {
+    const bool take_global = o == own.end() || (g != global.end() && *g <= *o);
+    const std::u16string& name = take_global ? *g : *o;
+    if (take_global) {
+      if (o != own.end() && *o == *g) ++o;
+      ++g;
+    } else {
+      ++o;
+    }
+    changed |= TranslateAttribute(text, name);
+  }
   return changed ? NewTokenWithText(token, text) : token;
 }
 

@@ -306,32 +306,37 @@ bool MarkupStateStore::GetAttachmentChain(Token token, std::vector<Token>& chain
 }
 
 void MarkupStateStore::RemoveClosedPairs(std::vector<Token>& tokens) const {
-  std::vector<Token> kept;
-  for (const Token token : tokens) {
+  // The tokens kept are moved to the front in place: [begin, kept).
+  auto kept = tokens.begin();
+  for (auto next = tokens.begin(); next != tokens.end(); ++next) {
+    const Token token = *next;
     MarkupKind kind;
     if (!KindOf(token, kind) || kind != MarkupKind::kEndTag) {
-      kept.push_back(token);
+      *kept++ = token;
       continue;
     }
-    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+    for (auto it = kept; it != tokens.begin();) {
+      --it;
       Token end_tag;
       if (GetTokenState(*it, end_tag) && SerialOf(end_tag) == SerialOf(token)) {
-        kept.erase(std::next(it).base());
+        kept = std::move(it + 1, kept, it);
         break;
       }
     }
   }
-  tokens = std::move(kept);
+  tokens.erase(kept, tokens.end());
 }
 
-std::vector<Token> MarkupStateStore::TokensSinceSentenceEnd(Token token) const {
-  std::vector<Token> tokens;
-  VisitBackFrom(token, [&](Token earlier) {
-    tokens.push_back(earlier);
-    return true;
-  });
-  std::reverse(tokens.begin(), tokens.end());
-  return tokens;
+void MarkupStateStore::TokensSinceSentenceEnd(Token token, std::vector<Token>& tokens) const {
+  tokens.clear();
+  const auto end = FindLatest(token);
+  if (end == history_.cend()) return;
+  auto begin = end;
+  while (begin != history_.cbegin() &&
+         TypeOf(std::prev(begin)->token) != token_type::kEndOfSentence)
+    --begin;
+  tokens.reserve(static_cast<std::size_t>(end - begin));
+  for (auto it = begin; it != end; ++it) tokens.push_back(it->token);
 }
 
 std::vector<Token> MarkupStateStore::GetOpenElements() {

@@ -78,8 +78,9 @@ class MarkupStateStore {
   bool GetAttachmentChain(Token token, std::vector<Token>& chain) const;
   // Drops every end tag and, for each, the latest earlier token it closed.
   void RemoveClosedPairs(std::vector<Token>& tokens) const;
-  // The tokens recorded before `token`, back to the last "EndOfSentence".
-  std::vector<Token> TokensSinceSentenceEnd(Token token) const;
+  // Sets `tokens` to the tokens recorded before `token`, back to the last
+  // "EndOfSentence"; empty when `token` was never recorded.
+  void TokensSinceSentenceEnd(Token token, std::vector<Token>& tokens) const;
   // Calls `visit` with those tokens, latest first, until it returns false.
   template <typename Visit>
   void VisitBackFrom(Token token, Visit visit) const {
@@ -118,7 +119,10 @@ class MarkupStateStore {
     const Record* enclosing;
     const Record* opened;
   };
-  using History = std::deque<Entry>;
+  // One block: an entry is found by its index, and ForgetBefore moves only
+  // the entries after the written sentence (those of the sentence being read)
+  // to the front.
+  using History = std::vector<Entry>;
   // Opens an element of `token` inside the current one.
   const Record* Open(Token token);
   // Whether a record ends the walk back of AttachEmptyMarkup: a sentence end

@@ -94,12 +94,6 @@ bool MarkupTags::CanContain(std::u16string_view container, std::u16string_view c
   return !tables_->tags.contains(upper_child.view());
 }
 
-bool MarkupTags::IsMarkupToken(Token token) {
-  const TokenType type = TypeOf(token);
-  return type == token_type::kStartTag || type == token_type::kEndTag ||
-         type == token_type::kReference;
-}
-
 std::optional<std::u16string_view> MarkupTags::MarkupTextOf(Token token) const {
   const char16_t* text;
   size_t length;
@@ -260,7 +254,14 @@ bool MarkupTags::AddTag(std::u16string_view name, MarkupTagInfo info) {
 void MarkupTags::AddCharacterReference(char32_t code, std::u16string_view name) {
   if (tables_->references.contains(code) && tables_->codes.contains(name)) return;
   MarkupTables& tables = MutableTables();
-  tables.references.try_emplace(code, name);
+  if (tables.references.try_emplace(code, name).second) {
+    // A code beyond the code space stands for no character of a text.
+    if (code < 0x10000) {
+      tables.reference_units.set(code);
+    } else if (code <= 0x10FFFF) {
+      tables.reference_units.set(0xD800 + ((code - 0x10000) >> 10));
+    }
+  }
   tables.codes.try_emplace(std::u16string(name), code);
   tables.longest_reference_name = std::max(tables.longest_reference_name, name.size());
 }

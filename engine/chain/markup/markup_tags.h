@@ -17,6 +17,7 @@
 // threads.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -59,6 +60,11 @@ struct MarkupTables {
   // Character code to reference name (case as written), ascending codes; the
   // first reference of a code wins.
   std::map<char32_t, std::u16string> references;
+  // One bit per UTF-16 unit that can begin a character with a reference: the
+  // unit of each code below 0x10000, the high surrogate of each code above.
+  // Kept with `references`, so that a character without one (nearly every
+  // character of a text) is told by one test.
+  std::bitset<0x10000> reference_units;
   // Reference name to character code, for look-ups from the text's side; the
   // first reference of a name wins.
   std::map<std::u16string, char32_t, std::less<>> codes;
@@ -105,7 +111,11 @@ class MarkupTags {
   // answers as each form says.
   //
   // Whether the token is element markup, by its type alone.
-  static bool IsMarkupToken(Token token);
+  static bool IsMarkupToken(Token token) {
+    const TokenType type = TypeOf(token);
+    return type == token_type::kStartTag || type == token_type::kEndTag ||
+           type == token_type::kReference;
+  }
   // The end tag for a start-tag token of an element that has one; else "".
   std::u16string EndTagFor(Token token) const;
   // The start tag for an end-tag token; else "".

@@ -36,19 +36,17 @@ bool BySerial(Token a, Token b) {
 
 // Where each of a sentence's recorded tokens stands among them, by serial
 // (a serial recorded twice: its first place). One sorted block searched by
-// halves: it is built for every sentence.
+// halves: it is built for every sentence, in the room of the last one.
 using Places = std::vector<std::pair<Serial, std::size_t>>;
 
-Places PlacesOf(const std::vector<Token>& recorded) {
-  Places places;
-  places.reserve(recorded.size());
+void FillPlaces(const std::vector<Token>& recorded, Places& places) {
+  places.clear();
   for (std::size_t i = 0; i < recorded.size(); ++i) places.emplace_back(SerialOf(recorded[i]), i);
   // Recorded in the order made, the serials mostly ascend already.
   const auto by_serial = [](const auto& a, const auto& b) { return a.first < b.first; };
   if (!std::is_sorted(places.begin(), places.end(), by_serial)) {
     std::stable_sort(places.begin(), places.end(), by_serial);
   }
-  return places;
 }
 
 std::optional<std::size_t> PlaceOf(const Places& places, Token token) {
@@ -68,7 +66,8 @@ std::vector<Token> Difference(const std::vector<Token>& a, const std::vector<Tok
 
 }  // namespace
 
-HTMLAnnotator::Annotations::Annotations(const std::vector<WordAnnotation>& words) {
+void HTMLAnnotator::Annotations::Assign(const std::vector<WordAnnotation>& words) {
+  targets_.clear();
   for (const WordAnnotation& word : words) {
     const bool paired = word.target_tokens.size() == word.source_tokens.size();
     for (std::size_t i = 0; i < word.target_tokens.size(); ++i) {
@@ -132,12 +131,13 @@ void HTMLAnnotator::Refill() {
     end = PullUpstream();
     pending_.push_back(end);
   } while (!EndsSentence(end));
-  recorded_ = tracker_->TokensSinceSentenceEnd(end);
-  places_ = PlacesOf(recorded_);
+  tracker_->TokensSinceSentenceEnd(end, recorded_);
+  FillPlaces(recorded_, places_);
   const bool annotated =
       annotations_ != nullptr &&
       annotations_->Read(SerialOf(end), [&](const std::vector<WordAnnotation>& words) {
-        ProcessSentence(end, Annotations(words));
+        words_.Assign(words);
+        ProcessSentence(end, words_);
       });
   if (!annotated && EndsInput(end)) {
     ProcessRemainder(end);
@@ -159,7 +159,8 @@ void HTMLAnnotator::KeepMarkupBeforeLeadingSpace() {
   // output, so that white space with no markup to move costs no walk of the
   // rest of the sentence; made when first needed and after each move.
   constexpr std::size_t kNowhere = std::numeric_limits<std::size_t>::max();
-  std::vector<std::size_t> earliest;
+  std::vector<std::size_t>& earliest = earliest_;
+  earliest.clear();
   const auto find_earliest = [&] {
     earliest.assign(sentence_output_.size() + 1, kNowhere);
     for (std::size_t i = sentence_output_.size(); i-- > 0;) {
@@ -199,7 +200,8 @@ bool HTMLAnnotator::IsPreservedReference(Token token) const {
 }
 
 void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {
-  std::vector<Token> leading;
+  std::vector<Token>& leading = leading_;
+  leading.clear();
   while (!pending_.empty() && !EndsSentence(pending_.front()) &&
          !ParsesAsMarkup(pending_.front()) && !annotations.IsTarget(pending_.front())) {
     leading.push_back(pending_.front());
@@ -436,11 +438,13 @@ bool HTMLAnnotator::IsBlankText(Token token) const {
 
 void HTMLAnnotator::AddUnemittedMarkup() {
   const std::vector<Token>& recorded = recorded_;
-  std::vector<Token> wanted;
+  std::vector<Token>& wanted = wanted_;
+  wanted.clear();
   std::copy_if(recorded.begin(), recorded.end(), std::back_inserter(wanted),
                [&](Token token) { return ParsesAsMarkup(token); });
   if (wanted.empty()) return;
-  std::vector<Token> present;
+  std::vector<Token>& present = present_;
+  present.clear();
   std::copy_if(sentence_output_.begin(), sentence_output_.end(), std::back_inserter(present),
                [&](Token token) { return ParsesAsMarkup(token); });
   std::sort(wanted.begin(), wanted.end(), BySerial);

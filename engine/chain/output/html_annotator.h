@@ -59,7 +59,8 @@ class HTMLAnnotator final : public Filter {
   class Annotations {
    public:
     Annotations() = default;
-    explicit Annotations(const std::vector<WordAnnotation>& words);
+    // Takes the words of a sentence in place of the last one's.
+    void Assign(const std::vector<WordAnnotation>& words);
     // Whether `token` was made for one of the words.
     bool IsTarget(Token token) const;
     // The source token of the first word with source tokens that `token`
@@ -138,6 +139,15 @@ class HTMLAnnotator final : public Filter {
   // at its first place).
   std::vector<Token> recorded_;
   std::vector<std::pair<Serial, std::size_t>> places_;
+  // Room the rebuilding of a sentence works in, kept from one sentence to
+  // the next: its words, the white space before its first word, the
+  // earliest markup place of KeepMarkupBeforeLeadingSpace, and the markup
+  // recorded for it and written of AddUnemittedMarkup.
+  Annotations words_;
+  std::vector<Token> leading_;
+  std::vector<std::size_t> earliest_;
+  std::vector<Token> wanted_;
+  std::vector<Token> present_;
 };
 
 }  // namespace pellam::chain

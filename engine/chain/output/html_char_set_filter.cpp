@@ -1,5 +1,6 @@
 #include "engine/chain/output/html_char_set_filter.h"
 
+#include <algorithm>
 #include <string>
 
 namespace pellam::chain {
@@ -28,11 +29,20 @@ Token HTMLCharSetFilter::Produce() {
   const Token token = PullUpstream();
   if (store_ == nullptr || IsParsedMarkup(token)) return token;
   const std::u16string_view text = store_->Text(token);
-  const auto& references = tags_->Tables().references;
-  if (text.empty() || references.empty()) return token;
+  const MarkupTables& tables = tags_->Tables();
+  const auto& references = tables.references;
+  // Nearly every text has no character with a reference: it is passed on
+  // after one test of each unit.
+  const auto first = std::find_if(text.begin(), text.end(),
+                                  [&](char16_t unit) { return tables.reference_units.test(unit); });
+  if (first == text.end()) return token;
+  auto start = static_cast<std::size_t>(first - text.begin());
+  // A low surrogate read alone only when the unit before it does not pair
+  // with it.
+  if (start > 0 && IsLowSurrogate(text[start]) && IsHighSurrogate(text[start - 1])) --start;
   std::u16string encoded;
   bool replaced = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = start; i < text.size(); ++i) {
     std::size_t units = 1;
     char32_t code = text[i];
     if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {

@@ -68,10 +68,10 @@ void TerminalConsumerFromITranslationSink::FlushSentence(const std::vector<Token
     WriteFancySentence(tokens);
   } else {
     if (!plain_sink_) throw HresultException(E_NOINTERFACE);
-    std::u16string text;
-    text.reserve(1024);
-    AppendTokenTexts(tokens, text, nullptr);
-    const Bstr data(text);
+    // The buffer keeps its room from one sentence to the next.
+    plain_text_.clear();
+    AppendTokenTexts(tokens, plain_text_, nullptr);
+    const Bstr data(plain_text_);
     Raise(plain_sink_->WriteCharacters(data.Get()));
   }
   const Token end = tokens.back();

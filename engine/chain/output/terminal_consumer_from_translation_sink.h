@@ -93,6 +93,8 @@ class TerminalConsumerFromITranslationSink : public TerminalConsumer {
   const CompoundTokenDatabase* regions_ = nullptr;
   WordAnnotationStore* annotations_ = nullptr;
   SentenceTokensDatabase* sentences_ = nullptr;
+  // The text of the sentence a plain sink is given.
+  std::u16string plain_text_;
 };
 
 }  // namespace pellam::chain

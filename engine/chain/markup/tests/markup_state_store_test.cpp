@@ -52,6 +52,14 @@ class MarkupStateStoreTest : public testing::Test {
     return Texts(chain);
   }
 
+  // The tokens since the last sentence end, into a vector that held others:
+  // they are replaced, not added to.
+  std::vector<Token> SinceSentenceEnd(Token token) const {
+    std::vector<Token> tokens{MakeToken(token_type::kWord, 999999)};
+    tracker_.TokensSinceSentenceEnd(token, tokens);
+    return tokens;
+  }
+
   std::vector<std::u16string> AttachmentChain(Token token) const {
     std::vector<Token> chain;
     tracker_.GetAttachmentChain(token, chain);
@@ -264,6 +272,19 @@ TEST_F(MarkupStateStoreTest, RemoveClosedPairsDropsEachEndTagAndItsStartTag) {
   std::vector<Token> tokens = {p, i, x, end_i, y};
   tracker_.RemoveClosedPairs(tokens);
   EXPECT_THAT(tokens, ElementsAre(p, x, y));
+
+  // Nested pairs, the start tag not the last token kept, a start tag listed
+  // twice (its latest goes) and an end tag whose start is not listed (it
+  // goes alone).
+  const Token b = Add(u"<B>");
+  const Token u = Add(u"<U>");
+  const Token z = Add(u"z");
+  const Token end_u = Add(u"</U>");
+  const Token end_b = Add(u"</B>");
+  const Token end_p = Add(u"</P>");
+  tokens = {b, x, b, u, z, end_u, y, end_b, end_p, z};
+  tracker_.RemoveClosedPairs(tokens);
+  EXPECT_THAT(tokens, ElementsAre(b, x, z, y, z));
 }
 
 TEST_F(MarkupStateStoreTest, TokensSinceSentenceEnd) {
@@ -272,8 +293,8 @@ TEST_F(MarkupStateStoreTest, TokensSinceSentenceEnd) {
   const Token b = Add(u"b");
   const Token c = Add(u"<B>");
   const Token d = Add(u"d");
-  EXPECT_THAT(tracker_.TokensSinceSentenceEnd(d), ElementsAre(b, c));
-  EXPECT_THAT(tracker_.TokensSinceSentenceEnd(allocator_.NewToken(token_type::kWord)), IsEmpty());
+  EXPECT_THAT(SinceSentenceEnd(d), ElementsAre(b, c));
+  EXPECT_THAT(SinceSentenceEnd(allocator_.NewToken(token_type::kWord)), IsEmpty());
 }
 
 TEST_F(MarkupStateStoreTest, AWrittenSentenceIsForgottenButItsOpenElementsStay) {
@@ -288,7 +309,7 @@ TEST_F(MarkupStateStoreTest, AWrittenSentenceIsForgottenButItsOpenElementsStay) 
   EXPECT_FALSE(tracker_.GetOpenChain(p, chain));
   EXPECT_THAT(OpenChain(b), ElementsAre(u"<BODY>", u"<P>"));
   EXPECT_THAT(OpenChain(end), ElementsAre(u"<BODY>", u"<P>"));
-  EXPECT_THAT(tracker_.TokensSinceSentenceEnd(b), IsEmpty());
+  EXPECT_THAT(SinceSentenceEnd(b), IsEmpty());
   // The elements still close with their end tags.
   const Token end_p = Add(u"</P>");
   const Token after = Add(u"c");
@@ -320,7 +341,7 @@ TEST_F(MarkupStateStoreTest, ForgettingLongRunsOfSentencesKeepsEveryRecordStillA
   tracker_.ForgetBefore(end);
   EXPECT_THAT(OpenChain(held_back), ElementsAre(u"<BODY>"));
   EXPECT_THAT(OpenChain(after), ElementsAre(u"<BODY>"));
-  EXPECT_THAT(tracker_.TokensSinceSentenceEnd(after), ElementsAre(held_back));
+  EXPECT_THAT(SinceSentenceEnd(after), ElementsAre(held_back));
   const Token next_end = Add(u"", token_type::kEndOfSentence);
   tracker_.ForgetBefore(next_end);
   std::vector<Token> chain;

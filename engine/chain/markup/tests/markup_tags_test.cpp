@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bitset>
+#include <memory>
+#include <string>
+
 #include "engine/chain/markup/markup_scheme_loader.h"
 #include "engine/chain/token_text_store.h"
 #include "platform/text/utf.h"
@@ -218,6 +222,53 @@ TEST(MarkupTagsTest, CopiesShareTablesUntilChanged) {
   EXPECT_TRUE(clone->IsBreaking(u"<BLINK>"));
   EXPECT_EQ(Html().FindTagEntry(u"<BLINK>"), nullptr);
   EXPECT_EQ(clone->Tables().tags.size(), Html().Tables().tags.size() + 1);
+}
+
+// The units that can begin a character with a reference, worked out from the
+// reference table itself.
+std::bitset<0x10000> UnitsOfReferences(const MarkupTables& tables) {
+  std::bitset<0x10000> units;
+  for (const auto& [code, name] : tables.references) {
+    if (code < 0x10000) {
+      units.set(code);
+    } else if (code <= 0x10FFFF) {
+      units.set(0xD800 + ((code - 0x10000) >> 10));
+    }
+  }
+  return units;
+}
+
+TEST(MarkupTagsTest, ReferenceUnitsFollowTheReferenceTable) {
+  // The built-in scheme's references, as loaded and as added to a copy.
+  EXPECT_EQ(Html().Tables().reference_units, UnitsOfReferences(Html().Tables()));
+  EXPECT_TRUE(Html().Tables().reference_units.test(u'&'));
+  EXPECT_TRUE(Html().Tables().reference_units.test(0xA0));
+  EXPECT_FALSE(Html().Tables().reference_units.test(u'a'));
+  EXPECT_FALSE(Html().Tables().reference_units.test(0x65E5));
+
+  const std::unique_ptr<MarkupTags> tags = Html().Clone();
+  const char32_t codes[] = {0x1D538, 0x1D539, 0x10000, 0x10FFFF, 0xFFFF, 0x110000, 0xFFFFFFFF};
+  for (const char32_t code : codes)
+    tags->AddCharacterReference(code, u"r" + ToUtf16(std::to_string(code)));
+  // A second name of a code kept already changes nothing.
+  tags->AddCharacterReference(u'a', u"a1");
+  tags->AddCharacterReference(u'a', u"a2");
+  EXPECT_EQ(tags->Tables().reference_units, UnitsOfReferences(tags->Tables()));
+  EXPECT_TRUE(tags->Tables().reference_units.test(0xD835));  // 0x1D538, 0x1D539
+  EXPECT_TRUE(tags->Tables().reference_units.test(0xD800));  // 0x10000
+  EXPECT_TRUE(tags->Tables().reference_units.test(0xDBFF));  // 0x10FFFF
+  EXPECT_TRUE(tags->Tables().reference_units.test(0xFFFF));
+  EXPECT_TRUE(tags->Tables().reference_units.test(u'a'));
+  EXPECT_FALSE(tags->Tables().reference_units.test(0xDC00));
+  // The shared tables are left as they were.
+  EXPECT_FALSE(Html().Tables().reference_units.test(0xD835));
+
+  // Tables filled by CopyFrom into tables of their own.
+  SGMLMarkupTags own;
+  own.AddCharacterReference(0x1F600, u"grin");
+  own.CopyFrom(*tags);
+  EXPECT_EQ(own.Tables().reference_units, UnitsOfReferences(own.Tables()));
+  EXPECT_TRUE(own.Tables().reference_units.test(0xD83D));
 }
 
 TEST(MarkupTagsTest, TagNamesAreFoundInAnyCase) {

@@ -103,6 +103,41 @@ TEST_F(StageTest, CharSetFilterWritesNamedReferencesOnlyOutsideMarkup) {
   EXPECT_EQ(store_.Text(reference), u"&amp;");
 }
 
+TEST_F(StageTest, CharSetFilterReadsSurrogatePairsWholeAndLoneSurrogatesAlone) {
+  // A character beyond the first plane with a reference, one beside it
+  // without, and a lone low surrogate with one.
+  tags_->AddCharacterReference(0x1D538, u"Aopf");
+  tags_->AddCharacterReference(0xDC01, u"lone");
+  const char16_t high = 0xD835;   // the high half of both 0x1D538 and 0x1D539
+  const char16_t other = 0xD800;  // a high half no reference begins with
+  const char16_t low_a = 0xDD38;  // 0x1D538 with `high`
+  const char16_t low_b = 0xDD39;  // 0x1D539 with `high`
+  const char16_t lone = 0xDC01;
+  struct Case {
+    std::u16string text;
+    std::u16string written;
+  };
+  const Case cases[] = {
+      {u"日本語のテキスト", u"日本語のテキスト"},
+      {u"a<b & c\u00A0d", u"a&lt;b &amp; c&nbsp;d"},
+      {std::u16string{u'x', high, low_a, u'y'}, u"x&Aopf;y"},
+      {std::u16string{high, low_b}, std::u16string{high, low_b}},
+      // The low half of a pair is no lone surrogate, even when the pair has
+      // no reference of its own.
+      {std::u16string{other, lone}, std::u16string{other, lone}},
+      {std::u16string{u'a', lone, high}, std::u16string{u'a'} + u"&lone;" + high},
+      {std::u16string{other, high, low_a, lone}, std::u16string{other} + u"&Aopf;&lone;"},
+      {std::u16string{high, high, low_a, u'&'}, std::u16string{high} + u"&Aopf;&amp;"},
+  };
+  for (const Case& c : cases) {
+    const Token token = Make(token_type::kWord, c.text);
+    ListSource source({token}, &allocator_);
+    HTMLCharSetFilter filter(&source, tags_.get(), &allocator_, &store_);
+    EXPECT_THAT(Drain(filter), ElementsAre(token));
+    EXPECT_EQ(store_.Text(token), c.written);
+  }
+}
+
 // --- NoTranslateExpander ------------------------------------------------
 
 TEST_F(StageTest, ExpanderRestoresRegionsWithTheirReferencesAndDropsUnknownOnes) {
