@@ -37,6 +37,11 @@ HRESULT CachedPreferences::ForwardWrite(Call&& call) {
   return hr;
 }
 
+unsigned CachedPreferences::Generation() {
+  const std::lock_guard lock(mu_);
+  return generation_;
+}
+
 HRESULT CachedPreferences::get_Preference(BSTR name, BSTR* value) {
   if (!value) return E_POINTER;
   std::u16string key(BstrView(name));

@@ -48,6 +48,10 @@ class CachedPreferences final
   HRESULT IsPreEditDictionaryName(BSTR name, LONG* valid) override;
   HRESULT IsPostEditDictionaryName(BSTR name, LONG* valid) override;
 
+  // Counts the writes, clears and merges made through this object: what was
+  // read of the style while the count stays the same still holds.
+  unsigned Generation();
+
  private:
   // Which question about a dictionary name an answer is for.
   enum class Kind { kSystem, kTechnical, kUser, kTMA, kSEF, kPreEdit, kPostEdit };

@@ -14,6 +14,7 @@
 #include "engine/server/binding/cxx_converter_engine.h"
 #include "engine/server/binding/script_conversion_table.h"
 #include "engine/server/binding/user_tma.h"
+#include "engine/server/cached_preferences.h"
 #include "platform/base/hresult_exception.h"
 #include "platform/sys/critical_section.h"
 #include "platform/text/char_class.h"
@@ -38,6 +39,10 @@ struct Instance {
   int guards = 0;
   int holds = 0;
   std::optional<CxXEngineLock::Style> applied;  // none: not open
+  // The style last read from a job's cached preferences, and the count of
+  // their writes it was read at.
+  std::optional<CxXEngineLock::Style> read;
+  unsigned read_generation = 0;
 };
 
 // The process-wide engine state, reached only with `lock` held.
@@ -286,13 +291,37 @@ CxXEngineLock::Style CxXEngineLock::ReadStyle(IDispatch* preferences) {
   return style;
 }
 
+CxXEngineLock::Style CxXEngineLock::ReadStyleOnce(IDispatch* preferences, IUnknown* identity) {
+  auto* cached = dynamic_cast<CachedPreferences*>(preferences);
+  if (cached == nullptr) return ReadStyle(preferences);
+  // A job translates sentence after sentence under one cached style: it is
+  // read again only after a write through it. The instance that keeps it
+  // lives as long as the job's hold.
+  EngineState& state = State();
+  const unsigned generation = cached->Generation();
+  {
+    const std::lock_guard lock(state.lock);
+    if (const Instance* instance = state.Find(identity);
+        instance != nullptr && instance->read && instance->read_generation == generation) {
+      return *instance->read;
+    }
+  }
+  Style style = ReadStyle(preferences);
+  const std::lock_guard lock(state.lock);
+  if (Instance* instance = state.Find(identity)) {
+    instance->read = style;
+    instance->read_generation = generation;
+  }
+  return style;
+}
+
 CxXEngineLock::CxXEngineLock(IDispatch* preferences) : preferences_(preferences) {
   if (preferences_) {
     ComPtr<IUnknown> identity;
     preferences_.As(&identity);
     identity_ = identity.Get();  // kept alive by preferences_
   }
-  style_ = ReadStyle(preferences_.Get());
+  style_ = ReadStyleOnce(preferences_.Get(), identity_);
   EngineState& state = State();
   state.lock.lock();
   Instance* instance = nullptr;

@@ -143,6 +143,9 @@ class CxXEngineLock {
   static Style ReadStyle(IDispatch* preferences);
 
  private:
+  // ReadStyle of `preferences`, whose identity is `identity`; a job's cached
+  // style is read once for each count of its writes.
+  static Style ReadStyleOnce(IDispatch* preferences, IUnknown* identity);
   // What a Chinese to Japanese build asks the example sentences and gives
   // the engine for a sentence; a sentence that holds kana is copied.
   struct ChineseSentence {

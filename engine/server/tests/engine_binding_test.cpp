@@ -8,9 +8,11 @@
 #include "common/languages/chinese_script.h"
 #include "common/paths/user_data_paths.h"
 #include "engine/server/binding/cxx_engine_lock.h"
+#include "engine/server/cached_preferences.h"
 #include "engine/server/tests/engine_binding_fixture.h"
 #include "engine/server/tests/test_profiles.h"
 #include "engine/testing/recording_error_sink.h"
+#include "platform/com/bstr.h"
 #include "platform/fs/library.h"
 
 namespace pellam::engine {
@@ -553,6 +555,35 @@ TEST_F(BuildOpeningTest, AFailingOpenClosesTheInstanceAndHoldsNothing) {
   ASSERT_EQ(calls_.size(), 2u);
   EXPECT_EQ(calls_[0].step, "open");
   EXPECT_EQ(calls_[1].step, "close");
+}
+
+TEST_F(BuildOpeningTest, AJobsCachedStyleIsReadOnceAndAgainAfterAWriteThroughIt) {
+  const auto client = Style({}, u"file:///L.lrnjct");
+  client->values[u"OutputFormality"] = u"Polite";
+  const ComPtr<IDispatch> cached = CachedStyle(client.Get());
+  ComPtr<ITranslationPreferences2> writer;
+  ASSERT_TRUE(SUCCEEDED(cached.As(&writer)));
+  const std::u16string l = u"file:///L.lrnjct";
+  uint32_t key = 0;
+  {
+    const CxXEngineLock::Hold hold(cached.Get());
+    for (int sentence = 0; sentence < 3; ++sentence) {
+      CxXEngineLock guard(cached.Get());
+      key = guard.key();
+      EXPECT_EQ(guard.style().option(u"OutputFormality"), u"Polite");
+    }
+    // The next sentence sees a write made through the job's style.
+    ASSERT_EQ(writer->put_Preference(Bstr(u"OutputFormality").Get(), Bstr(u"Informal").Get()),
+              S_OK);
+    for (int sentence = 0; sentence < 2; ++sentence) {
+      CxXEngineLock guard(cached.Get());
+      EXPECT_EQ(guard.style().option(u"OutputFormality"), u"Informal");
+    }
+  }
+  EXPECT_EQ(calls_, (std::vector<Call>{{"open", key, l, u"Polite"},
+                                       {"close", key, l, u"Polite"},
+                                       {"open", key, l, u"Informal"},
+                                       {"close", key, l, u"Informal"}}));
 }
 
 }  // namespace
