@@ -94,14 +94,8 @@ bool SGMLTranslationFilter::IsPreformatted(Token token) const {
 
 SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
   Sentence sentence;
-  // The sentence's tokens but its element markup, each with its text (none
-  // for a no-translate region), read from the store once.
-  struct Item {
-    Token token;
-    std::u16string_view text;
-  };
-  std::vector<Item> items;
-  items.reserve(256);
+  std::vector<Item>& items = items_;
+  items.clear();
   for (;;) {
     const Token token = PullUpstream();
     const TokenType type = TypeOf(token);
@@ -122,7 +116,8 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
   }
   // A no-translate region, or a token whose text is only white space, stays
   // in place.
-  std::vector<char> stays(items.size());
+  std::vector<char>& stays = stays_;
+  stays.resize(items.size());
   std::transform(items.begin(), items.end(), stays.begin(), [](const Item& item) {
     return TypeOf(item.token) == token_type::kNoTranslate ||
            std::all_of(item.text.begin(), item.text.end(), [](char16_t c) { return IsSpace(c); });
@@ -142,17 +137,22 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
   tokens_of(last, items.size(), sentence.trailing);
   // The text between is translated in pieces cut at the white space of
   // preformatted elements, which stays in place as pieces of its own.
-  std::vector<Item> core;
-  std::vector<char> core_stays;
+  std::vector<Item>& core = core_;
+  std::vector<char>& core_stays = core_stays_;
+  core.clear();
+  core_stays.clear();
+  std::size_t text_size = 0;
   for (std::size_t i = first; i != last; ++i) {
     if (TypeOf(items[i].token) == token_type::kNoTranslate) {
       sentence.inner_regions.push_back(items[i].token);
     } else {
       core.push_back(items[i]);
       core_stays.push_back(stays[i]);
+      text_size += items[i].text.size();
     }
   }
-  std::vector<bool> kept(core.size());
+  std::vector<char>& kept = kept_;
+  kept.assign(core.size(), false);
   for (std::size_t i = 0; i < core.size();) {
     if (!core_stays[i]) {
       ++i;
@@ -168,8 +168,15 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
     i = end;
   }
   for (std::size_t i = 0; i < core.size(); ++i) {
-    if (sentence.pieces.empty() || (i > 0 && kept[i] != kept[i - 1]))
-      sentence.pieces.emplace_back();
+    if (sentence.pieces.empty() || (i > 0 && kept[i] != kept[i - 1])) {
+      // Room for the rest of the sentence, which usually is one piece.
+      Piece& piece = sentence.pieces.emplace_back();
+      piece.tokens.reserve(core.size() - i);
+      if (!kept[i]) {
+        piece.text.reserve(text_size);
+        piece.ends.reserve(core.size() - i);
+      }
+    }
     Piece& piece = sentence.pieces.back();
     piece.tokens.push_back(core[i].token);
     if (!kept[i]) {

@@ -78,6 +78,13 @@ class SGMLTranslationFilter : public Filter {
     Token end = kNoToken;
   };
 
+  // The sentence's tokens but its element markup, each with its text (none
+  // for a no-translate region), read from the store once.
+  struct Item {
+    Token token;
+    std::u16string_view text;
+  };
+
   Sentence GatherSentence();
   // A token inside a preformatted element (PRE, LISTING, XMP).
   bool IsPreformatted(Token token) const;
@@ -103,6 +110,13 @@ class SGMLTranslationFilter : public Filter {
   // Whether each open chain asked about is inside a preformatted element.
   mutable std::unordered_map<MarkupStateStore::ChainKey, bool> preformatted_;
   TokenQueue output_;
+  // GatherSentence's working lists, kept so that a sentence costs no
+  // allocation of its own.
+  std::vector<Item> items_;
+  std::vector<char> stays_;
+  std::vector<Item> core_;
+  std::vector<char> core_stays_;
+  std::vector<char> kept_;
 };
 
 }  // namespace pellam::chain
