@@ -19,12 +19,14 @@
 
 #include <bitset>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "engine/chain/token.h"
 
@@ -53,10 +55,20 @@ enum class MarkupKind {
   kEndTag = 2,     // "</..."
 };
 
+// Hashes a name held as a string or as a view, so that a table keyed by names
+// is searched with a view of a text's name, without a copy.
+struct MarkupNameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::u16string_view name) const {
+    return std::hash<std::u16string_view>{}(name);
+  }
+};
+
 // The tables of one scheme.
 struct MarkupTables {
-  // Element name (upper case) to its entry; the first entry of a name wins.
-  std::map<std::u16string, MarkupTagInfo, std::less<>> tags;
+  // Element name (upper case) to its entry, hashed (in no order): every
+  // markup token asks it. The first entry of a name wins.
+  std::unordered_map<std::u16string, MarkupTagInfo, MarkupNameHash, std::equal_to<>> tags;
   // Character code to reference name (case as written), ascending codes; the
   // first reference of a code wins.
   std::map<char32_t, std::u16string> references;

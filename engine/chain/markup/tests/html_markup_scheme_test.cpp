@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/chain/markup/builtin_markup_schemes.h"
 #include "engine/chain/markup/markup_scheme_loader.h"
 #include "engine/chain/markup/sgml_markup_tags.h"
@@ -12,6 +14,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::UnorderedElementsAre;
 
 class HtmlMarkupSchemeTest : public testing::Test {
  protected:
@@ -26,6 +29,8 @@ class HtmlMarkupSchemeTest : public testing::Test {
     std::vector<std::u16string> names;
     for (const auto& [name, info] : scheme_.Tables().tags)
       if (info.*flag) names.push_back(name);
+    // The table keeps no order.
+    std::sort(names.begin(), names.end());
     return names;
   }
 
@@ -98,7 +103,7 @@ TEST_F(HtmlMarkupSchemeTest, HasTheListsOfTheContentTable) {
         EXPECT_TRUE(scheme_.Tables().tags.contains(member))
             << ToUtf8(name) << ": " << ToUtf8(member);
   }
-  EXPECT_THAT(translated, ElementsAre(u"APPLET", u"AREA", u"IMG"));
+  EXPECT_THAT(translated, UnorderedElementsAre(u"APPLET", u"AREA", u"IMG"));
   EXPECT_THAT(dont_copied, ElementsAre(u"FONT"));
 
   // Sizes that tell the groups apart: inline 33, special 8, block 23, items 10.
