@@ -10,13 +10,6 @@
 namespace pellam::chain {
 namespace {
 
-// One target range of one word, cut to the translation.
-struct Insertion {
-  std::size_t start;
-  std::size_t end;
-  std::size_t word;  // index of the word record
-};
-
 // `value` within [0, limit].
 std::size_t Clamp(std::int64_t value, std::size_t limit) {
   return value < 0 ? 0 : std::min(static_cast<std::size_t>(value), limit);
@@ -243,21 +236,19 @@ void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string
                                               std::vector<WordAnnotation>& annotations) {
   const std::vector<std::size_t>& ends = piece.ends;
   std::vector<std::vector<Token>> sources(words.size());
-  std::vector<std::size_t> range_counts(words.size());
   for (std::size_t w = 0; w < words.size(); ++w) {
     for (const engine::TextRange& range : words[w].source_ranges()) {
       if (range.start < 0 || range.length <= 0) continue;
       SelectTokensInRange(piece, ends, static_cast<std::size_t>(range.start),
                           static_cast<std::size_t>(range.length), sources[w]);
     }
-    range_counts[w] = words[w].target_ranges().size();
   }
   // A word the engine wrote as its source text, whose source tokens stand
   // in different markup (white space on both sides of an end tag, a word
   // with a tag inside it), gets one target token per source token, so that
   // each part comes out in its own markup.
   const auto split_as_source = [&](std::size_t w, std::u16string_view text) {
-    if (range_counts[w] != 1 || !MarkupChangesWithin(sources[w])) return false;
+    if (words[w].target_ranges().size() != 1 || !MarkupChangesWithin(sources[w])) return false;
     std::u16string source_text;
     for (const Token token : sources[w]) source_text += store_->Text(token);
     // White space may have been written as other white space (a line
@@ -266,17 +257,20 @@ void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string
                       [](char16_t a, char16_t b) { return a == b || (IsSpace(a) && IsSpace(b)); });
   };
 
-  std::vector<Insertion> insertions;
-  insertions.reserve(50);
+  std::vector<Insertion>& insertions = insertions_;
+  insertions.clear();
   for (std::size_t w = 0; w < words.size(); ++w) {
     for (const engine::TextRange& range : words[w].target_ranges()) {
       const std::size_t start = Clamp(range.start, translation.size());
       const std::int64_t end = std::int64_t{range.start} + std::max(range.length, 0);
-      insertions.push_back({start, std::max(start, Clamp(end, translation.size())), w});
+      insertions.push_back(
+          {start, std::max(start, Clamp(end, translation.size())), w, insertions.size()});
     }
   }
-  std::stable_sort(insertions.begin(), insertions.end(),
-                   [](const Insertion& a, const Insertion& b) { return a.start < b.start; });
+  // By start, ranges with one start in the order the words gave them.
+  std::sort(insertions.begin(), insertions.end(), [](const Insertion& a, const Insertion& b) {
+    return a.start != b.start ? a.start < b.start : a.order < b.order;
+  });
 
   // Each range keeps only what no earlier range covered, so the emitted
   // text never goes backwards or repeats.

@@ -85,6 +85,14 @@ class SGMLTranslationFilter : public Filter {
     std::u16string_view text;
   };
 
+  // One target range of one word, cut to the translation.
+  struct Insertion {
+    std::size_t start;
+    std::size_t end;
+    std::size_t word;   // index of the word record
+    std::size_t order;  // among the ranges of the piece, as the words gave them
+  };
+
   Sentence GatherSentence();
   // A token inside a preformatted element (PRE, LISTING, XMP).
   bool IsPreformatted(Token token) const;
@@ -117,6 +125,7 @@ class SGMLTranslationFilter : public Filter {
   std::vector<Item> core_;
   std::vector<char> core_stays_;
   std::vector<char> kept_;
+  std::vector<Insertion> insertions_;  // BuildOutputTokens's, likewise
 };
 
 }  // namespace pellam::chain
