@@ -25,6 +25,20 @@ bool HandlesEMailPrefixes(IDispatch* preferences) {
 
 }  // namespace
 
+SimplePiggyTranslateHelper::SentenceParts SimplePiggyTranslateHelper::SplitSentence(
+    std::u16string_view sentence) {
+  std::size_t begin = 0;
+  while (begin < sentence.size() && IsSpace(sentence[begin])) ++begin;
+  std::size_t end = sentence.size();
+  while (end > begin && IsSpace(sentence[end - 1])) --end;
+  SentenceParts parts{sentence.substr(0, begin), sentence.substr(end),
+                      std::u16string(sentence.substr(begin, end - begin))};
+  for (char16_t& u : parts.core) {
+    if (IsCntrl(u)) u = u' ';
+  }
+  return parts;
+}
+
 SimplePiggyTranslateHelper::SimplePiggyTranslateHelper(IDispatch* source, IDispatch* preferences,
                                                        IDispatch* error_interface)
     : source_(source), preferences_(preferences), error_interface_(error_interface) {}
@@ -75,16 +89,10 @@ void SimplePiggyTranslateHelper::TranslateSentence(std::u16string_view sentence,
                                                    std::u16string& translation,
                                                    WordAlignments& words) {
   translation.clear();
-  std::size_t begin = 0;
-  while (begin < sentence.size() && IsSpace(sentence[begin])) ++begin;
-  std::size_t end = sentence.size();
-  while (end > begin && IsSpace(sentence[end - 1])) --end;
-  const std::u16string_view leading = sentence.substr(0, begin);
-  const std::u16string_view trailing = sentence.substr(end);
-  std::u16string core(sentence.substr(begin, end - begin));
-  for (char16_t& u : core) {
-    if (IsCntrl(u)) u = u' ';
-  }
+  const SentenceParts parts = SplitSentence(sentence);
+  const std::u16string_view leading = parts.leading;
+  const std::u16string_view trailing = parts.trailing;
+  const std::u16string& core = parts.core;
 
   // The example sentences are searched outside the engine lock, which is
   // taken only for the engine itself; a white-space sentence takes neither.

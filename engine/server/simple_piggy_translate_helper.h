@@ -44,6 +44,16 @@ class SimplePiggyTranslateHelper {
   void TranslateSentenceWithInfo(std::u16string_view sentence, std::u16string& translation,
                                  WordAlignments& words);
 
+  // A sentence as the engine and the example sentences are given it: the
+  // core, without the white space at the sentence's ends and with control
+  // characters made spaces, between the white space left out.
+  struct SentenceParts {
+    std::u16string_view leading;
+    std::u16string_view trailing;
+    std::u16string core;
+  };
+  static SentenceParts SplitSentence(std::u16string_view sentence);
+
   // Characters of the source the sentence rule has taken so far (0 while
   // the source delivers ready-made sentences).
   [[nodiscard]] std::size_t GetCharactersConsumed() const {

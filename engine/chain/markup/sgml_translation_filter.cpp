@@ -28,27 +28,45 @@ SGMLTranslationFilter::SGMLTranslationFilter(Producer* upstream, TokenAllocator*
 
 Token SGMLTranslationFilter::Produce() {
   if (output_.empty()) {
-    const Sentence sentence = GatherSentence();
-    output_.insert(output_.end(), sentence.leading.begin(), sentence.leading.end());
-    std::vector<WordAnnotation> annotations;
-    for (const Piece& piece : sentence.pieces) {
-      if (piece.text.empty()) {
-        output_.insert(output_.end(), piece.tokens.begin(), piece.tokens.end());
-        continue;
-      }
-      std::u16string translation;
-      engine::WordAlignments words;
-      Translate(piece.text, translation, words);
-      BuildOutputTokens(piece, translation, words, annotations);
-    }
-    output_.insert(output_.end(), sentence.inner_regions.begin(), sentence.inner_regions.end());
-    output_.insert(output_.end(), sentence.trailing.begin(), sentence.trailing.end());
-    output_.push_back(sentence.end);
-    annotations_->Store(SerialOf(sentence.end), std::move(annotations));
+    if (ahead_.empty()) ahead_.push_back(GatherForeseen());
+    while (ahead_.size() <= sentences_ahead_ && TypeOf(ahead_.back().end) != token_type::kEOF)
+      ahead_.push_back(GatherForeseen());
+    const Sentence sentence = std::move(ahead_.front());
+    ahead_.pop_front();
+    Emit(sentence);
   }
   const Token token = output_.front();
   output_.pop_front();
   return token;
+}
+
+void SGMLTranslationFilter::Foresee(std::u16string_view) {}
+
+SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherForeseen() {
+  Sentence sentence = GatherSentence();
+  for (const Piece& piece : sentence.pieces) {
+    if (!piece.text.empty()) Foresee(piece.text);
+  }
+  return sentence;
+}
+
+void SGMLTranslationFilter::Emit(const Sentence& sentence) {
+  output_.insert(output_.end(), sentence.leading.begin(), sentence.leading.end());
+  std::vector<WordAnnotation> annotations;
+  for (const Piece& piece : sentence.pieces) {
+    if (piece.text.empty()) {
+      output_.insert(output_.end(), piece.tokens.begin(), piece.tokens.end());
+      continue;
+    }
+    std::u16string translation;
+    engine::WordAlignments words;
+    Translate(piece.text, translation, words);
+    BuildOutputTokens(piece, translation, words, annotations);
+  }
+  output_.insert(output_.end(), sentence.inner_regions.begin(), sentence.inner_regions.end());
+  output_.insert(output_.end(), sentence.trailing.begin(), sentence.trailing.end());
+  output_.push_back(sentence.end);
+  annotations_->Store(SerialOf(sentence.end), std::move(annotations));
 }
 
 void SGMLTranslationFilter::SetStateStore(const MarkupStateStore* tracker) {

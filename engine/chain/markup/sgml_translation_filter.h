@@ -26,11 +26,16 @@
 // target token per source token, in order, so that each can go back into its
 // own markup.
 //
+// A subclass may have sentences gathered ahead of the one produced
+// (GatherAhead): each text is then shown to Foresee as soon as its sentence
+// is gathered, before it is translated; the tokens produced are the same.
+//
 // Borrows upstream, allocator, store, annotation store and markup tags. Runs
 // on the thread that steps its chain; exceptions of Translate pass out of
 // Produce and the sentence's tokens are lost with the chain.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,6 +58,13 @@ class SGMLTranslationFilter : public Filter {
  protected:
   SGMLTranslationFilter(Producer* upstream, TokenAllocator* allocator, TokenTextStore* store,
                         WordAnnotationStore* annotations, const MarkupTags* tags);
+
+  // Gathers up to `sentences` sentences ahead of the one produced (none
+  // unless set), each handed to Foresee as it is gathered.
+  void GatherAhead(std::size_t sentences) { sentences_ahead_ = sentences; }
+  // Called with each text Translate will be given, as soon as its sentence
+  // is gathered, in order; does nothing unless overridden.
+  virtual void Foresee(std::u16string_view text);
 
   // The translation of a sentence's text (not empty) and its word records,
   // whose ranges count characters of `text` and of `translation`.
@@ -94,6 +106,11 @@ class SGMLTranslationFilter : public Filter {
   };
 
   Sentence GatherSentence();
+  // GatherSentence, each of its texts foreseen.
+  Sentence GatherForeseen();
+  // Appends the tokens of `sentence` to the output, translated, and stores
+  // its words' annotations.
+  void Emit(const Sentence& sentence);
   // A token inside a preformatted element (PRE, LISTING, XMP).
   bool IsPreformatted(Token token) const;
   // Appends the translation's tokens to the output and its words'
@@ -118,6 +135,8 @@ class SGMLTranslationFilter : public Filter {
   // Whether each open chain asked about is inside a preformatted element.
   mutable std::unordered_map<MarkupStateStore::ChainKey, bool> preformatted_;
   TokenQueue output_;
+  std::size_t sentences_ahead_ = 0;
+  std::deque<Sentence> ahead_;  // gathered, not yet produced, in order
   // GatherSentence's working lists, kept so that a sentence costs no
   // allocation of its own.
   std::vector<Item> items_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <deque>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -15,6 +17,7 @@
 #include "engine/server/binding/script_conversion_table.h"
 #include "engine/server/binding/user_tma.h"
 #include "engine/server/cached_preferences.h"
+#include "engine/server/translation_workers.h"
 #include "platform/base/hresult_exception.h"
 #include "platform/sys/critical_section.h"
 #include "platform/text/char_class.h"
@@ -186,7 +189,34 @@ struct ExampleSearch {
       closing.swap(tma);
       tried = false;
     }
+    {
+      std::lock_guard lock(ahead_mutex);
+      ahead.clear();
+    }
     if (closing) closing->Close();
+  }
+
+  // The searches started ahead of their sentences, oldest first, with the
+  // sentence each answers. Each search is a round trip to another process:
+  // several run at once on `searchers`, so that a document's sentences do
+  // not wait for them one by one.
+  using Answer = std::shared_future<std::optional<std::u16string>>;
+  static constexpr std::size_t kSearchers = 8;
+  static constexpr std::size_t kMostAhead = 128;
+  std::mutex ahead_mutex;
+  std::deque<std::pair<std::u16string, Answer>> ahead;  // guarded by ahead_mutex
+  TranslationWorkers searchers{kSearchers};
+
+  // The answer searched ahead for `sentence`, taken out; none when it was
+  // not searched ahead.
+  std::optional<Answer> TakeAhead(std::u16string_view sentence) {
+    std::lock_guard lock(ahead_mutex);
+    const auto found = std::find_if(ahead.begin(), ahead.end(),
+                                    [&](const auto& entry) { return entry.first == sentence; });
+    if (found == ahead.end()) return std::nullopt;
+    Answer answer = std::move(found->second);
+    ahead.erase(found);
+    return answer;
   }
 };
 
@@ -198,8 +228,8 @@ ExampleSearch& Examples() {
 // The user's example sentence for `sentence` (with a translation as a hint,
 // or none) when the search scores it at the threshold or above; a failing
 // search counts as no match.
-std::optional<std::u16string> FindExample(std::u16string_view sentence,
-                                          std::u16string_view hint = {}) {
+std::optional<std::u16string> SearchExample(std::u16string_view sentence,
+                                            std::u16string_view hint) {
   try {
     ExampleSearch& examples = Examples();
     const std::shared_ptr<UserTMA> tma = examples.Get();
@@ -212,6 +242,16 @@ std::optional<std::u16string> FindExample(std::u16string_view sentence,
     // No match.
   }
   return std::nullopt;
+}
+
+// SearchExample, answered by a search started ahead when there is one.
+std::optional<std::u16string> FindExample(std::u16string_view sentence,
+                                          std::u16string_view hint = {}) {
+  if (hint.empty()) {
+    if (std::optional<ExampleSearch::Answer> ahead = Examples().TakeAhead(sentence))
+      return ahead->get();
+  }
+  return SearchExample(sentence, hint);
 }
 
 bool PassesThrough(std::u16string_view sentence) {
@@ -398,6 +438,29 @@ std::u16string CxXEngineLock::InEngineScript(std::u16string text) {
 std::u16string CxXEngineLock::InOutputScript(std::u16string text) {
   const uint32_t code_page = EngineLockProfile().output_code_page;
   return code_page == 0 ? text : ConvertScript(text, code_page);
+}
+
+bool CxXEngineLock::SearchesExamplesAhead() {
+  return EngineLockProfile().sentence_source_code_page == 0 && Examples().Get() != nullptr;
+}
+
+void CxXEngineLock::SearchExamplesAhead(std::u16string_view sentence) {
+  if (PassesThrough(sentence) || !SearchesExamplesAhead()) return;
+  ExampleSearch& examples = Examples();
+  auto task = std::make_shared<std::packaged_task<std::optional<std::u16string>()>>(
+      [text = std::u16string(sentence)] { return SearchExample(text, {}); });
+  ExampleSearch::Answer answer = task->get_future().share();
+  {
+    std::lock_guard lock(examples.ahead_mutex);
+    // An answer nobody took (a run that ended early) gives way to new ones.
+    if (examples.ahead.size() >= ExampleSearch::kMostAhead) examples.ahead.pop_front();
+    examples.ahead.emplace_back(std::u16string(sentence), answer);
+  }
+  try {
+    examples.searchers.Post([task] { (*task)(); });
+  } catch (const std::system_error&) {
+    (*task)();  // no thread to be had: searched at once
+  }
 }
 
 std::exception_ptr CxXEngineLock::TranslateOneSentence(IDispatch* preferences,

@@ -98,6 +98,16 @@ class CxXEngineLock {
   // instead; the word records come with the engine's translation only. The
   // searches run outside the engine lock, so call this while the thread
   // holds no guard. Raises what a guard's construction raises.
+  // Whether SearchExamplesAhead starts searches: in a build that searches
+  // its example sentences as they are given (no Chinese source) and finds
+  // the search.
+  static bool SearchesExamplesAhead();
+  // Starts the example-sentence search of a sentence TranslateOneSentence
+  // will soon be given (exactly as it will be given), on a thread of the
+  // search's own, so that its answer is ready then. At most 64 answers wait
+  // to be taken; older ones are dropped. Never raises for a failing search:
+  // like TranslateOneSentence's own, it counts as no match.
+  static void SearchExamplesAhead(std::u16string_view sentence);
   [[nodiscard]] static std::exception_ptr TranslateOneSentence(IDispatch* preferences,
                                                                std::u16string_view sentence,
                                                                std::u16string& translation,

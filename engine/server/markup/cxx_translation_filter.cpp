@@ -13,7 +13,17 @@ CxXTranslationFilter::CxXTranslationFilter(chain::Producer* upstream,
                                            IDispatch* error_interface)
     : SGMLTranslationFilter(upstream, allocator, store, annotations, tags),
       preferences_(preferences),
-      error_interface_(error_interface) {}
+      error_interface_(error_interface),
+      search_ahead_(CxXEngineLock::SearchesExamplesAhead()) {
+  // The example sentences are searched in another process, a round trip per
+  // sentence: the sentences after the one translated are searched meanwhile.
+  if (search_ahead_) GatherAhead(kSentencesAhead);
+}
+
+void CxXTranslationFilter::Foresee(std::u16string_view text) {
+  if (search_ahead_)
+    CxXEngineLock::SearchExamplesAhead(SimplePiggyTranslateHelper::SplitSentence(text).core);
+}
 
 void CxXTranslationFilter::Translate(std::u16string_view text, std::u16string& translation,
                                      WordAlignments& words) {

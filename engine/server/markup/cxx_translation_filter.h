@@ -2,7 +2,10 @@
 // sentence's text goes through the plain sentence loop's translation under
 // the engine lock (white space at its edges kept, the example sentences
 // tried first), with its word records (their dictionary and dictionary word
-// length 0 in a build whose markup carries no dictionary data).
+// length 0 in a build whose markup carries no dictionary data). Where the
+// example sentences are searched (in another process, a round trip each),
+// the filter gathers up to 32 sentences ahead and starts their searches
+// while it translates.
 //
 // Holds references to the style and the client's error object (which may be
 // null). Runs on the thread that steps its chain; a sentence the engine fails
@@ -26,10 +29,16 @@ class CxXTranslationFilter final : public chain::SGMLTranslationFilter {
  protected:
   void Translate(std::u16string_view text, std::u16string& translation,
                  WordAlignments& words) override;
+  // Starts the example-sentence search of a text to be translated soon.
+  void Foresee(std::u16string_view text) override;
 
  private:
+  // Enough sentences searched ahead to keep the search's threads busy.
+  static constexpr std::size_t kSentencesAhead = 32;
+
   ComPtr<IDispatch> preferences_;
   ComPtr<IDispatch> error_interface_;
+  const bool search_ahead_;  // whether the example sentences are searched ahead
 };
 
 }  // namespace pellam::engine

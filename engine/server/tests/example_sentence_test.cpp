@@ -5,15 +5,21 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "common/paths/user_data_paths.h"
 #include "common/server/engine_profile.h"
+#include "engine/chain/markup/markup_scheme_loader.h"
+#include "engine/chain/markup/sgml_markup_tags.h"
 #include "engine/server/binding/user_tma.h"
+#include "engine/server/markup/cxx_translation_filter.h"
 #include "engine/server/tests/engine_binding_fixture.h"
+#include "engine/testing/list_source.h"
 #include "platform/com/class_factory.h"
 #include "platform/fs/library.h"
 #include "platform/registry/reg_key.h"
@@ -66,19 +72,24 @@ struct SearchQuestion {
   bool operator==(const SearchQuestion&) const = default;
 };
 
-// What the search server of these tests answers: the queued answers in
-// order, then `translation` and `score`.
+// What the search server of these tests answers: the answer given for the
+// sentence, else the queued answers in order, then `translation` and
+// `score`. Searches may come from several threads: they take turns.
 struct SearchScript {
   LONG open_result = 1;
   HRESULT search_result = S_OK;
   std::u16string translation;
   LONG score = -1;
+  std::map<std::u16string, SearchAnswer> by_sentence;
   std::vector<SearchAnswer> answers;
   std::vector<SearchQuestion> asked;
   int searches = 0;
+  int searches_elsewhere = 0;  // on a thread other than `home`
+  std::thread::id home;
   Gate* gate = nullptr;  // searches wait at it when set
 };
 SearchScript g_script;
+std::mutex g_script_turns;
 
 class FakeSearch final : public ComObject<FakeSearch, DispatchImpl<IExampleSentenceSearch>> {
  public:
@@ -88,12 +99,17 @@ class FakeSearch final : public ComObject<FakeSearch, DispatchImpl<IExampleSente
   }
   HRESULT Close() override { return S_OK; }
   HRESULT Search(BSTR, BSTR sentence, BSTR hint, BSTR* translation, LONG* score) override {
-    ++g_script.searches;
-    g_script.asked.push_back({std::u16string(BstrView(sentence)), std::u16string(BstrView(hint))});
     if (g_script.gate) g_script.gate->Pass();
+    const std::lock_guard lock(g_script_turns);
+    ++g_script.searches;
+    if (std::this_thread::get_id() != g_script.home) ++g_script.searches_elsewhere;
+    g_script.asked.push_back({std::u16string(BstrView(sentence)), std::u16string(BstrView(hint))});
     if (FAILED(g_script.search_result)) return g_script.search_result;
     SearchAnswer answer{g_script.score, g_script.translation};
-    if (!g_script.answers.empty()) {
+    if (const auto own = g_script.by_sentence.find(std::u16string(BstrView(sentence)));
+        own != g_script.by_sentence.end()) {
+      answer = own->second;
+    } else if (!g_script.answers.empty()) {
       answer = g_script.answers.front();
       g_script.answers.erase(g_script.answers.begin());
     }
@@ -240,6 +256,64 @@ TEST_F(ExampleSentenceTest, AMatchNeedsNoEngine) {
   EXPECT_THROW(
       (void)CxXEngineLock::TranslateOneSentence(style.Get(), u"私たち", translation, u"", words),
       EngineDLLNotFound);
+}
+
+// The markup chain searches the sentences after the one it translates: each
+// sentence is answered by its own search, searched once.
+TEST_F(ExampleSentenceTest, SentencesSearchedAheadAreAnsweredByTheirOwnSearches) {
+  UseProgramFolder(PELLAM_BIN_DIR);
+  const auto style = Style({u"file:///System.sdjct"});
+  ASSERT_TRUE(CxXEngineLock::SearchesExamplesAhead());
+  chain::TokenAllocator allocator;
+  chain::TokenTextStore store;
+  chain::SGMLMarkupTags tags;
+  chain::MarkupSchemeLoader().Load(tags, "builtin://HTMLMarkup", &store, nullptr);
+  chain::testing::ListSource source(&allocator);
+  // Forty sentences, more than are gathered ahead; every third has an example.
+  std::vector<std::u16string> expected;
+  for (int i = 0; i < 40; ++i) {
+    const std::u16string sentence = u"私たち" + std::u16string(static_cast<std::size_t>(i), u'、');
+    const chain::Token token = allocator.NewToken(chain::token_type::kWord);
+    store.Set(token, u" " + sentence + u"\n");
+    source.tokens.push_back(token);
+    source.tokens.push_back(allocator.NewToken(chain::token_type::kEndOfSentence));
+    if (i % 3 == 0) {
+      const std::u16string example = u"例句" + std::u16string(static_cast<std::size_t>(i), u'一');
+      g_script.by_sentence[sentence] = {95, example};
+      expected.push_back(u" " + example + u"\n");
+    } else {
+      g_script.by_sentence[sentence] = {0, u""};
+      expected.push_back(u"");  // the engine's
+    }
+  }
+  chain::WordAnnotationStore annotations;
+  CxXTranslationFilter filter(&source, &allocator, &store, &annotations, &tags, style.Get(),
+                              nullptr);
+  g_script.home = std::this_thread::get_id();
+  std::vector<std::u16string> translated(1);
+  for (chain::Token token; chain::TypeOf(token = filter.Produce()) != chain::token_type::kEOF;) {
+    if (chain::TypeOf(token) == chain::token_type::kEndOfSentence) {
+      translated.emplace_back();
+    } else {
+      translated.back() += store.Text(token);
+    }
+  }
+  translated.pop_back();
+  ASSERT_EQ(translated.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (expected[i].empty()) {
+      EXPECT_EQ(translated[i].find(u"例句"), std::u16string::npos) << "an example of another";
+    } else {
+      EXPECT_EQ(translated[i], expected[i]);
+    }
+  }
+  const std::lock_guard lock(g_script_turns);
+  EXPECT_EQ(g_script.searches, 40) << "each sentence searched once";
+  EXPECT_GT(g_script.searches_elsewhere, 0) << "none searched ahead";
+  std::set<std::u16string> asked;
+  for (const SearchQuestion& question : g_script.asked) asked.insert(question.sentence);
+  EXPECT_EQ(asked.size(), 40u);
 }
 
 // The search server is another process: while one thread waits for its

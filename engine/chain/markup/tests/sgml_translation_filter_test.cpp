@@ -27,8 +27,11 @@ class ScriptedFilter final : public SGMLTranslationFilter {
   std::u16string translation;
   WordAlignments words;
   std::vector<std::u16string> asked;
+  std::vector<std::u16string> foreseen;
+  using SGMLTranslationFilter::GatherAhead;
 
  protected:
+  void Foresee(std::u16string_view text) override { foreseen.emplace_back(text); }
   void Translate(std::u16string_view text, std::u16string& out,
                  WordAlignments& out_words) override {
     asked.emplace_back(text);
@@ -253,6 +256,33 @@ TEST_F(SGMLTranslationFilterTest, SentencesFollowOneAnotherAndEndsOfInputPass) {
   EXPECT_EQ(filter_.asked, (std::vector<std::u16string>{u"one", u"two"}));
   std::vector<WordAnnotation> found;
   EXPECT_TRUE(annotations_.Find(SerialOf(second.back()), found));
+}
+
+TEST_F(SGMLTranslationFilterTest, SentencesGatheredAheadAreForeseenAndComeOutTheSame) {
+  Add(u"one");
+  const Token first = AddEnd();
+  Add(u"<B>", token_type::kStartTag);
+  Add(u"two");
+  AddEnd();
+  Add(u" ");  // white space only: nothing to foresee
+  AddEnd();
+  Add(u"three");
+  AddEnd();
+  Add(u"four");
+  filter_.translation = u"T";
+  filter_.GatherAhead(2);
+  EXPECT_EQ(Sentence().back(), first);
+  EXPECT_EQ(filter_.asked, std::vector<std::u16string>{u"one"});
+  EXPECT_EQ(filter_.foreseen, (std::vector<std::u16string>{u"one", u"two"}))
+      << "the sentence produced and the two after it";
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < 4; ++i) {
+    const std::vector<Token> out = Sentence();
+    texts.push_back(out.size() > 1 ? std::u16string(store_.Text(out.front())) : u"");
+  }
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"T", u" ", u"T", u"T"}));
+  EXPECT_EQ(filter_.foreseen, (std::vector<std::u16string>{u"one", u"two", u"three", u"four"}));
+  EXPECT_EQ(filter_.asked, filter_.foreseen) << "everything foreseen is translated, in order";
 }
 
 }  // namespace
