@@ -34,11 +34,11 @@ Token HTMLCharSetFilter::Produce() {
   // Nearly every text has no character with a reference: it is passed on
   // after one test of each unit.
   const auto first = std::find_if(text.begin(), text.end(),
-                                  [&](char16_t unit) { return tables.reference_units.test(unit); });
+                                  [&](char16_t unit) { return tables.reference_units[unit]; });
   if (first == text.end()) return token;
   auto start = static_cast<std::size_t>(first - text.begin());
-  // A low surrogate read alone only when the unit before it does not pair
-  // with it.
+  // The walk starts where a walk from the start would be: at the high half
+  // of a pair whose low half was found.
   if (start > 0 && IsLowSurrogate(text[start]) && IsHighSurrogate(text[start - 1])) --start;
   std::u16string encoded;
   bool replaced = false;
