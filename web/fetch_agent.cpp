@@ -14,13 +14,17 @@
 namespace pellam::web {
 
 FetchAgent::FetchAgent(std::string key, OriginRequest request, FetchLimits limits,
-                       RecentResponses* recent)
-    : key_(std::move(key)), limits_(limits), recent_(recent), request_(std::move(request)) {}
+                       std::weak_ptr<RecentResponses> recent)
+    : key_(std::move(key)),
+      limits_(limits),
+      recent_(std::move(recent)),
+      request_(std::move(request)) {}
 
 FetchAgent::~FetchAgent() = default;
 
 std::shared_ptr<FetchAgent> FetchAgent::Start(std::string key, OriginRequest request,
-                                              FetchLimits limits, RecentResponses* recent) {
+                                              FetchLimits limits,
+                                              const std::shared_ptr<RecentResponses>& recent) {
   std::shared_ptr<FetchAgent> agent(
       new FetchAgent(std::move(key), std::move(request), limits, recent));
   agent->readers_ = 1;
@@ -108,8 +112,10 @@ void FetchAgent::SendRequest() {
 }
 
 void FetchAgent::Finish(std::exception_ptr error) {
-  // The table's lock comes before the agent's.
-  if (recent_) recent_->Finished(this, !error);
+  // The table's lock comes before the agent's. A table ended before the
+  // fetch (its proxy stopped) is told nothing.
+  if (const std::shared_ptr<RecentResponses> recent = recent_.lock())
+    recent->Finished(this, !error);
   {
     std::lock_guard lock(mutex_);
     if (!error_ && error) error_ = error;

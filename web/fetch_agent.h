@@ -59,9 +59,11 @@ struct OriginRequest {
 
 class FetchAgent : public std::enable_shared_from_this<FetchAgent> {
  public:
-  // Starts the worker. `recent` (may be null) is told when the fetch ends.
+  // Starts the worker. `recent` (may be null) is told when the fetch ends,
+  // unless it ended first: the agent does not keep it alive.
   static std::shared_ptr<FetchAgent> Start(std::string key, OriginRequest request,
-                                           FetchLimits limits, RecentResponses* recent);
+                                           FetchLimits limits,
+                                           const std::shared_ptr<RecentResponses>& recent);
   ~FetchAgent();
 
   const std::string& key() const { return key_; }
@@ -84,7 +86,8 @@ class FetchAgent : public std::enable_shared_from_this<FetchAgent> {
   void Abort();
 
  private:
-  FetchAgent(std::string key, OriginRequest request, FetchLimits limits, RecentResponses* recent);
+  FetchAgent(std::string key, OriginRequest request, FetchLimits limits,
+             std::weak_ptr<RecentResponses> recent);
   // One step of the fetch on the calling thread, which holds the right to
   // drive it: connecting and sending, or one receive; false at the end.
   bool Step();
@@ -96,7 +99,7 @@ class FetchAgent : public std::enable_shared_from_this<FetchAgent> {
 
   const std::string key_;
   const FetchLimits limits_;
-  RecentResponses* const recent_;
+  const std::weak_ptr<RecentResponses> recent_;
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;

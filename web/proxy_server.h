@@ -27,7 +27,7 @@ struct ProxyOptions {
   int ports_to_try = 100;
   ProxyLimits limits;
   PageCacheStore* cache = nullptr;
-  RecentResponses* recent = nullptr;
+  std::shared_ptr<RecentResponses> recent;
 };
 
 class ProxyServer {

@@ -26,7 +26,7 @@ class RecentResponses;
 
 struct FetchContext {
   PageCacheStore* cache = nullptr;
-  RecentResponses* recent = nullptr;
+  std::shared_ptr<RecentResponses> recent;
   FetchLimits limits;
   std::uint16_t own_port = 0;  // the proxy's own port, never an outer proxy
 };
@@ -56,7 +56,7 @@ class SimpleUrlFetcher {
                                           const FetchContext& context);
 
  private:
-  RecentResponses* recent_;
+  std::shared_ptr<RecentResponses> recent_;
   std::shared_ptr<FetchAgent> agent_;
   std::string copy_;
   std::uint64_t position_ = 0;

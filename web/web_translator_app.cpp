@@ -24,7 +24,8 @@ struct AppState {
   std::uint16_t first_port = 8080;
   std::atomic<int> server_port{-1};
   PageCacheStore cache;
-  RecentResponses recent;
+  // Shared with the fetches still running in the background.
+  std::shared_ptr<RecentResponses> recent = std::make_shared<RecentResponses>();
   HttpProxyTranslationApp::TaskbarIconRefresh refresh_icon;
 };
 
@@ -41,7 +42,7 @@ HRESULT SwitchRunning(AppState& s, LONG running, IHTTPProxyTranslationApp2* app)
       ProxyOptions options;
       options.first_port = s.first_port;
       options.cache = &s.cache;
-      options.recent = &s.recent;
+      options.recent = s.recent;
       s.server = std::make_unique<ProxyServer>(options);
       s.server_port = s.server->port();
     }

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "web/page_cache_store.h"
 #include "web/proxy_server.h"
@@ -17,11 +18,10 @@ int main() {
   sigaddset(&ending, SIGINT);
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);  // the proxy's threads inherit it
   pellam::web::PageCacheStore cache;
-  pellam::web::RecentResponses recent;
   pellam::web::ProxyOptions options;
   options.first_port = 0;
   options.cache = &cache;
-  options.recent = &recent;
+  options.recent = std::make_shared<pellam::web::RecentResponses>();
   pellam::web::ProxyServer proxy(options);
   std::printf("%u\n", proxy.port());
   std::fflush(stdout);

@@ -51,11 +51,11 @@ TEST(FetchTest, ACutResponseIsAFailureNotAWholePage) {
   TestOrigin origin([](const std::string&, const std::string&) {
     return OriginAction{"HTTP/1.0 200 OK\r\n\r\npart of a page", true};
   });
-  RecentResponses recent;
-  auto agent = FetchAgent::Start("k", Simple(origin, "/"), {}, &recent);
-  recent.Offer(agent);
+  const auto recent = std::make_shared<RecentResponses>();
+  auto agent = FetchAgent::Start("k", Simple(origin, "/"), {}, recent);
+  recent->Offer(agent);
   EXPECT_THROW(ReadAll(*agent), ConnectException);
-  EXPECT_FALSE(recent.Take("k"));  // nothing cut is kept for reuse
+  EXPECT_FALSE(recent->Take("k"));  // nothing cut is kept for reuse
 }
 
 TEST(FetchTest, EveryReaderOfASharedFetchIsWoken) {
@@ -78,6 +78,23 @@ TEST(FetchTest, EveryReaderOfASharedFetchIsWoken) {
   EXPECT_EQ(second, first);
 }
 
+// A fetch kept by the table goes on in the background; when the proxy ends
+// and its table with it first, the fetch still ends cleanly.
+TEST(FetchTest, AFetchOutlivingItsTableEndsWithoutIt) {
+  std::promise<void> go;
+  std::shared_future<void> released = go.get_future().share();
+  TestOrigin origin([&](const std::string&, const std::string&) {
+    released.wait();
+    return OriginAction{TestOrigin::Response("text/html", "late page")};
+  });
+  auto recent = std::make_shared<RecentResponses>();
+  auto agent = FetchAgent::Start("k", Simple(origin, "/"), {}, recent);
+  recent->Offer(agent);  // kept: a worker thread finishes it
+  recent.reset();
+  go.set_value();
+  EXPECT_EQ(ReadAll(*agent), TestOrigin::Response("text/html", "late page"));
+}
+
 TEST(FetchTest, ASilentOriginTimesOutAndAbortWakesReaders) {
   TestOrigin origin([](const std::string&, const std::string&) {
     return OriginAction{{}, false, true};
@@ -96,26 +113,26 @@ TEST(FetchTest, KeptResponsesAreReusedOnceAndOnlyWithinTheWindow) {
   TestOrigin origin([](const std::string&, const std::string&) {
     return OriginAction{TestOrigin::Response("text/html", "page")};
   });
-  RecentResponses recent(std::chrono::minutes(5));
+  const auto recent = std::make_shared<RecentResponses>(std::chrono::minutes(5));
   {
-    auto agent = FetchAgent::Start("k", Simple(origin, "/"), {}, &recent);
-    recent.Offer(agent);
+    auto agent = FetchAgent::Start("k", Simple(origin, "/"), {}, recent);
+    recent->Offer(agent);
     ReadAll(*agent);
   }
   // The agent may still be handing its bytes to the table.
-  std::optional<RecentResponses::Reuse> kept = recent.Take("k");
+  std::optional<RecentResponses::Reuse> kept = recent->Take("k");
   ASSERT_TRUE(kept);
   const std::string bytes = kept->agent ? ReadAll(*kept->agent) : kept->bytes;
   EXPECT_EQ(bytes, TestOrigin::Response("text/html", "page"));
-  EXPECT_FALSE(recent.Take("k"));
+  EXPECT_FALSE(recent->Take("k"));
 
-  RecentResponses brief(std::chrono::milliseconds(1));
-  auto agent = FetchAgent::Start("k", Simple(origin, "/"), {}, &brief);
-  brief.Offer(agent);
+  const auto brief = std::make_shared<RecentResponses>(std::chrono::milliseconds(1));
+  auto agent = FetchAgent::Start("k", Simple(origin, "/"), {}, brief);
+  brief->Offer(agent);
   ReadAll(*agent);
-  while (brief.Holds(agent.get())) std::this_thread::yield();
+  while (brief->Holds(agent.get())) std::this_thread::yield();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(brief.Take("k"));
+  EXPECT_FALSE(brief->Take("k"));
 }
 
 TEST(FetchTest, StreamingKeepsEveryByteInOrder) {

@@ -67,7 +67,7 @@ class ProxyServerTest : public ::testing::Test {
     options.ports_to_try = 1;
     options.limits = limits;
     options.cache = &cache_;
-    options.recent = &recent_;
+    options.recent = recent_;
     proxy_ = std::make_unique<ProxyServer>(options);
   }
 
@@ -98,7 +98,7 @@ class ProxyServerTest : public ::testing::Test {
   }
 
   PageCacheStore cache_;
-  RecentResponses recent_;
+  std::shared_ptr<RecentResponses> recent_ = std::make_shared<RecentResponses>();
   TestOrigin origin_{Serve};
   std::unique_ptr<ProxyServer> proxy_;
 };
