@@ -65,9 +65,31 @@ std::u16string SimplePiggyTranslateHelper::ReadNextSentence() {
   }
 }
 
+std::u16string SimplePiggyTranslateHelper::NextSentence() {
+  if (!search_ahead_) search_ahead_ = CxXEngineLock::SearchesExamplesAhead();
+  const std::size_t wanted = *search_ahead_ ? CxXEngineLock::kExampleSentencesAhead + 1 : 1;
+  while (ahead_.size() < wanted && !ended_) {
+    std::u16string sentence = ReadNextSentence();
+    if (HandlesEMailPrefixes(preferences_.Get())) chain::BlankEMailPrefixes(sentence);
+    if (sentence.empty()) {
+      ended_ = true;
+      break;
+    }
+    if (*search_ahead_) CxXEngineLock::SearchExamplesAhead(SplitSentence(sentence).core);
+    ahead_.push_back({std::move(sentence), grabber_.GetCharactersConsumed()});
+  }
+  if (ahead_.empty()) {
+    consumed_ = grabber_.GetCharactersConsumed();
+    return {};
+  }
+  ReadSentence next = std::move(ahead_.front());
+  ahead_.pop_front();
+  consumed_ = next.consumed;
+  return std::move(next.text);
+}
+
 bool SimplePiggyTranslateHelper::TranslateNextSentence() {
-  std::u16string sentence = ReadNextSentence();
-  if (HandlesEMailPrefixes(preferences_.Get())) chain::BlankEMailPrefixes(sentence);
+  const std::u16string sentence = NextSentence();
   if (sentence.empty()) return false;
   std::u16string translation;
   WordAlignments words;

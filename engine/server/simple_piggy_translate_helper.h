@@ -12,7 +12,9 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,9 +58,7 @@ class SimplePiggyTranslateHelper {
 
   // Characters of the source the sentence rule has taken so far (0 while
   // the source delivers ready-made sentences).
-  [[nodiscard]] std::size_t GetCharactersConsumed() const {
-    return grabber_.GetCharactersConsumed();
-  }
+  [[nodiscard]] std::size_t GetCharactersConsumed() const { return consumed_; }
 
  protected:
   // Called once per translated sentence with its word records, the length
@@ -69,8 +69,18 @@ class SimplePiggyTranslateHelper {
   IDispatch* preferences() const { return preferences_.Get(); }
 
  private:
+  // A sentence as read, and the characters taken once it was.
+  struct ReadSentence {
+    std::u16string text;
+    std::size_t consumed = 0;
+  };
+
   // The next sentence, empty at the end of the input.
   std::u16string ReadNextSentence();
+  // The next sentence to translate (e-mail prefixes blanked), empty at the
+  // end. Where the example sentences are searched in another process, the
+  // sentences after it are read ahead and their searches started.
+  std::u16string NextSentence();
   void TranslateSentence(std::u16string_view sentence, std::u16string& translation,
                          WordAlignments& words);
   void ReportOnce(const std::exception_ptr& failure);
@@ -84,6 +94,10 @@ class SimplePiggyTranslateHelper {
   std::unique_ptr<chain::TranslationSourceReader> sentences_;
   std::unique_ptr<chain::SentenceLexer::InputCharStream> stream_;
   bool failure_reported_ = false;
+  std::deque<ReadSentence> ahead_;    // read, not yet translated
+  bool ended_ = false;                // the input's end was read
+  std::optional<bool> search_ahead_;  // decided at the first sentence
+  std::size_t consumed_ = 0;          // as of the last sentence handed out
 };
 
 }  // namespace pellam::engine

@@ -102,6 +102,9 @@ class CxXEngineLock {
   // its example sentences as they are given (no Chinese source) and finds
   // the search.
   static bool SearchesExamplesAhead();
+  // How many sentences the roads read ahead for SearchExamplesAhead: enough
+  // to keep the search's threads busy.
+  static constexpr std::size_t kExampleSentencesAhead = 32;
   // Starts the example-sentence search of a sentence TranslateOneSentence
   // will soon be given (exactly as it will be given), on a thread of the
   // search's own, so that its answer is ready then. At most 64 answers wait

@@ -17,7 +17,7 @@ CxXTranslationFilter::CxXTranslationFilter(chain::Producer* upstream,
       search_ahead_(CxXEngineLock::SearchesExamplesAhead()) {
   // The example sentences are searched in another process, a round trip per
   // sentence: the sentences after the one translated are searched meanwhile.
-  if (search_ahead_) GatherAhead(kSentencesAhead);
+  if (search_ahead_) GatherAhead(CxXEngineLock::kExampleSentencesAhead);
 }
 
 void CxXTranslationFilter::Foresee(std::u16string_view text) {

@@ -33,9 +33,6 @@ class CxXTranslationFilter final : public chain::SGMLTranslationFilter {
   void Foresee(std::u16string_view text) override;
 
  private:
-  // Enough sentences searched ahead to keep the search's threads busy.
-  static constexpr std::size_t kSentencesAhead = 32;
-
   ComPtr<IDispatch> preferences_;
   ComPtr<IDispatch> error_interface_;
   const bool search_ahead_;  // whether the example sentences are searched ahead

@@ -18,8 +18,11 @@
 #include "engine/chain/markup/sgml_markup_tags.h"
 #include "engine/server/binding/user_tma.h"
 #include "engine/server/markup/cxx_translation_filter.h"
+#include "engine/server/simple_piggy_translate_helper_with_progress_and_normal_sink.h"
 #include "engine/server/tests/engine_binding_fixture.h"
+#include "engine/testing/fake_sources.h"
 #include "engine/testing/list_source.h"
+#include "engine/testing/recording_client_objects.h"
 #include "platform/com/class_factory.h"
 #include "platform/fs/library.h"
 #include "platform/registry/reg_key.h"
@@ -314,6 +317,51 @@ TEST_F(ExampleSentenceTest, SentencesSearchedAheadAreAnsweredByTheirOwnSearches)
   std::set<std::u16string> asked;
   for (const SearchQuestion& question : g_script.asked) asked.insert(question.sentence);
   EXPECT_EQ(asked.size(), 40u);
+}
+
+// The plain road reads the sentences ahead of the one it translates and
+// searches them meanwhile: each sentence is answered by its own search, and
+// the characters taken are counted as of the sentence delivered.
+TEST_F(ExampleSentenceTest, PlainTextIsSearchedAheadSentenceBySentence) {
+  UseProgramFolder(PELLAM_BIN_DIR);
+  const auto style = Style({u"file:///System.sdjct"});
+  std::u16string text;
+  std::u16string expected;
+  std::vector<std::size_t> ends;  // where each sentence ends in the text
+  for (int i = 0; i < 50; ++i) {
+    const std::u16string sentence = u"私たち" + std::u16string(static_cast<std::size_t>(i), u'、');
+    text += sentence + u"。";
+    ends.push_back(text.size());
+    if (i % 3 == 0) {
+      const std::u16string example = u"例句" + std::u16string(static_cast<std::size_t>(i), u'一');
+      g_script.by_sentence[sentence + u"。"] = {95, example};
+      expected += example;
+    } else {
+      g_script.by_sentence[sentence + u"。"] = {0, u""};
+    }
+  }
+  const auto sink = MakeComObject<testing::PlainRecordingSink>();
+  const auto progress = MakeComObject<testing::RecordingProgress>(0.0f);
+  SimplePiggyTranslateHelperWithProgressAndNormalSink loop(
+      chain::testing::ChunkSource::Split(text, 64).Get(), sink.Get(), progress.Get(), style.Get(),
+      nullptr);
+  g_script.home = std::this_thread::get_id();
+  std::size_t sentences = 0;
+  while (loop.TranslateNextSentence()) {
+    ASSERT_LT(sentences, ends.size());
+    EXPECT_EQ(loop.GetCharactersConsumed(), ends[sentences]) << "counted past the sentence";
+    ++sentences;
+  }
+  EXPECT_EQ(sentences, 50u);
+  EXPECT_EQ(loop.GetCharactersConsumed(), text.size());
+  std::u16string examples;
+  for (const auto& written : sink->written()) {
+    if (written.text.starts_with(u"例句")) examples += written.text;
+  }
+  EXPECT_EQ(examples, expected) << "each example with its own sentence, in order";
+  const std::lock_guard lock(g_script_turns);
+  EXPECT_EQ(g_script.searches, 50) << "each sentence searched once";
+  EXPECT_GT(g_script.searches_elsewhere, 0) << "none searched ahead";
 }
 
 // The search server is another process: while one thread waits for its
