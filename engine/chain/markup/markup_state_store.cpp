@@ -99,7 +99,7 @@ MarkupStateStore::History::const_iterator MarkupStateStore::FindLatest(Token tok
   const std::size_t page = SerialOf(token) >> kPageBits;
   if (page >= latest_.size() || !latest_[page]) return history_.cend();
   const std::uint32_t position = (*latest_[page])[SerialOf(token) & ((1u << kPageBits) - 1)];
-  return position == 0 || position - 1 < forgotten_ ? history_.cend() : At(position - 1);
+  return position == 0 || position - 1 < live_ ? history_.cend() : At(position - 1);
 }
 
 void MarkupStateStore::Add(Token token) {
@@ -332,8 +332,7 @@ void MarkupStateStore::TokensSinceSentenceEnd(Token token, std::vector<Token>& t
   const auto end = FindLatest(token);
   if (end == history_.cend()) return;
   auto begin = end;
-  while (begin != history_.cbegin() &&
-         TypeOf(std::prev(begin)->token) != token_type::kEndOfSentence)
+  while (begin != At(live_) && TypeOf(std::prev(begin)->token) != token_type::kEndOfSentence)
     --begin;
   tokens.reserve(static_cast<std::size_t>(end - begin));
   for (auto it = begin; it != end; ++it) tokens.push_back(it->token);
@@ -374,6 +373,7 @@ void MarkupStateStore::LoadContext(const std::vector<std::u16string>& strings) {
   attached_.clear();
   elements_.clear();
   forgotten_ = 0;
+  live_ = 0;
   unwalked_.clear();
   pending_ = MakeToken(0, SerialOf(pending_));
   current_ = nullptr;
@@ -405,12 +405,14 @@ void MarkupStateStore::LoadContext(const std::vector<std::u16string>& strings) {
 void MarkupStateStore::ForgetBefore(Token end) {
   const auto found = FindLatest(end);
   if (found == history_.cend()) return;
-  const auto count = static_cast<std::size_t>(found - history_.cbegin());
+  const auto dead = static_cast<std::size_t>(found - history_.cbegin());
+  live_ = forgotten_ + dead;
+  if (dead < history_.size() - dead) return;
   history_.erase(history_.cbegin(), found);
-  forgotten_ += count;
+  forgotten_ = live_;
   // The pages wholly below the lowest serial still recorded hold only
   // forgotten positions.
-  Serial lowest = SerialOf(found->token);
+  Serial lowest = SerialOf(history_.front().token);
   for (const Entry& entry : history_) lowest = std::min(lowest, SerialOf(entry.token));
   const std::size_t below = std::min(static_cast<std::size_t>(lowest >> kPageBits), latest_.size());
   for (; released_pages_ < below; ++released_pages_) latest_[released_pages_].reset();

@@ -100,8 +100,9 @@ class MarkupStateStore {
   void LoadContext(const std::vector<std::u16string>& strings);
   // Lets go of the records of the tokens recorded before the sentence end
   // `end`: nothing is asked about them any more (GetOpenChain and
-  // TokensSinceSentenceEnd no longer know them), and the look-up room of
-  // serials below every remaining record's is freed. The elements they
+  // TokensSinceSentenceEnd no longer know them), and their room is freed,
+  // with the look-up room of serials below every remaining record's, once
+  // they are as many as the records kept. The elements they
   // opened are kept, with what is known of their ends and attachments.
   void ForgetBefore(Token end);
 
@@ -119,9 +120,10 @@ class MarkupStateStore {
     const Record* enclosing;
     const Record* opened;
   };
-  // One block: an entry is found by its index, and ForgetBefore moves only
-  // the entries after the written sentence (those of the sentence being read)
-  // to the front.
+  // One block: an entry is found by its index. ForgetBefore only marks the
+  // entries before the written sentence as let go of; they are taken out
+  // once they are as many as those kept, so that sentences read far ahead
+  // are not moved and looked over at each sentence written.
   using History = std::vector<Entry>;
   // Opens an element of `token` inside the current one.
   const Record* Open(Token token);
@@ -159,9 +161,11 @@ class MarkupStateStore {
   const MarkupTags* tags_;
   TokenTextStore* store_;
   History history_;
-  // Entries let go of by ForgetBefore: the absolute position of the first
+  // Entries taken out by ForgetBefore: the absolute position of the first
   // entry in the history.
   std::size_t forgotten_ = 0;
+  // The absolute position of the first entry not let go of.
+  std::size_t live_ = 0;
   // The absolute position in the history of the latest entry of each serial,
   // plus one (0: none), in pages of consecutive serials made when first
   // needed, so that a look-up does not walk the whole document.
