@@ -14,19 +14,28 @@ CxXTranslationFilter::CxXTranslationFilter(chain::Producer* upstream,
     : SGMLTranslationFilter(upstream, allocator, store, annotations, tags),
       preferences_(preferences),
       error_interface_(error_interface),
-      search_ahead_(CxXEngineLock::SearchesExamplesAhead()) {
-  // The example sentences are searched in another process, a round trip per
-  // sentence: the sentences after the one translated are searched meanwhile.
-  if (search_ahead_) GatherAhead(CxXEngineLock::kExampleSentencesAhead);
+      search_ahead_(CxXEngineLock::SearchesExamplesAhead()),
+      ahead_([this](std::u16string_view text, std::u16string& translation, WordAlignments& words) {
+        TranslateHere(text, translation, words);
+      }) {
+  // Enough sentences ahead to keep the example search's threads busy; the
+  // translation thread is woken a few sentences at a time.
+  GatherAhead(CxXEngineLock::kExampleSentencesAhead);
 }
 
 void CxXTranslationFilter::Foresee(std::u16string_view text) {
   if (search_ahead_)
     CxXEngineLock::SearchExamplesAhead(SimplePiggyTranslateHelper::SplitSentence(text).core);
+  ahead_.Post(std::u16string(text));
 }
 
 void CxXTranslationFilter::Translate(std::u16string_view text, std::u16string& translation,
                                      WordAlignments& words) {
+  if (!ahead_.Take(text, translation, words)) TranslateHere(text, translation, words);
+}
+
+void CxXTranslationFilter::TranslateHere(std::u16string_view text, std::u16string& translation,
+                                         WordAlignments& words) {
   SimplePiggyTranslateHelperWithProgress helper(nullptr, nullptr, preferences_.Get(),
                                                 error_interface_.Get());
   helper.TranslateSentenceWithInfo(text, translation, words);

@@ -2,10 +2,11 @@
 // sentence's text goes through the plain sentence loop's translation under
 // the engine lock (white space at its edges kept, the example sentences
 // tried first), with its word records (their dictionary and dictionary word
-// length 0 in a build whose markup carries no dictionary data). Where the
-// example sentences are searched (in another process, a round trip each),
-// the filter gathers up to 32 sentences ahead and starts their searches
-// while it translates.
+// length 0 in a build whose markup carries no dictionary data). The filter
+// gathers up to 32 sentences ahead of the one it produces: they are
+// translated meanwhile on a thread of the filter's own (TranslationsAhead),
+// in document order, and where the example sentences are searched (in
+// another process, a round trip each) their searches are started as well.
 //
 // Holds references to the style and the client's error object (which may be
 // null). Runs on the thread that steps its chain; a sentence the engine fails
@@ -13,7 +14,11 @@
 // failure passes out of Produce.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "engine/chain/markup/sgml_translation_filter.h"
+#include "engine/server/markup/translations_ahead.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
 
@@ -29,13 +34,18 @@ class CxXTranslationFilter final : public chain::SGMLTranslationFilter {
  protected:
   void Translate(std::u16string_view text, std::u16string& translation,
                  WordAlignments& words) override;
-  // Starts the example-sentence search of a text to be translated soon.
+  // Starts the translation of a text to be emitted soon, and its
+  // example-sentence search.
   void Foresee(std::u16string_view text) override;
 
  private:
+  // The translation of `text` on the calling thread.
+  void TranslateHere(std::u16string_view text, std::u16string& translation, WordAlignments& words);
+
   ComPtr<IDispatch> preferences_;
   ComPtr<IDispatch> error_interface_;
   const bool search_ahead_;  // whether the example sentences are searched ahead
+  TranslationsAhead ahead_;  // last: its thread ends before the members it uses go
 };
 
 }  // namespace pellam::engine

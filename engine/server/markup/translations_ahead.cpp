@@ -1,0 +1,106 @@
+#include "engine/server/markup/translations_ahead.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "engine/server/translation_workers.h"
+
+namespace pellam::engine {
+namespace {
+
+// The threads that translate ahead, kept from one document to the next (a
+// thread keeps the memory its allocations were made in). One per chain
+// running at once; a chain beyond the pool's size waits for one to end.
+TranslationWorkers& AheadWorkers() {
+  static auto* workers = new TranslationWorkers(4 * TranslationWorkers::kMaxBackgroundWorkers);
+  return *workers;  // lives to the process's end
+}
+
+}  // namespace
+
+TranslationsAhead::TranslationsAhead(Translator translator) : translator_(std::move(translator)) {
+  serving_ = true;
+  try {
+    AheadWorkers().Post([this] { Serve(); });
+  } catch (const std::system_error&) {
+    serving_ = false;  // no thread: the chain translates each sentence itself
+  }
+}
+
+TranslationsAhead::~TranslationsAhead() {
+  std::unique_lock lock(mu_);
+  stopping_ = true;
+  work_.notify_one();
+  ended_.wait(lock, [this] { return !serving_; });
+}
+
+void TranslationsAhead::Post(std::u16string text) {
+  std::lock_guard lock(mu_);
+  if (!serving_) return;
+  auto sentence = std::make_shared<Sentence>();
+  sentence->text = std::move(text);
+  posted_.push_back(std::move(sentence));
+  if (posted_.size() - started_ == kBatch || started_ < kLead) work_.notify_one();
+}
+
+bool TranslationsAhead::Take(std::u16string_view text, std::u16string& translation,
+                             WordAlignments& words) {
+  std::unique_lock lock(mu_);
+  const auto found = std::find_if(posted_.begin(), posted_.end(),
+                                  [&](const auto& sentence) { return sentence->text == text; });
+  if (found == posted_.end()) return false;
+  const auto given_up = static_cast<std::size_t>(found - posted_.begin());
+  posted_.erase(posted_.begin(), found);
+  started_ -= std::min(started_, given_up);
+  const std::shared_ptr<Sentence> sentence = posted_.front();
+  if (!sentence->done) {
+    hurry_ = true;
+    work_.notify_one();
+    done_.wait(lock, [&] { return sentence->done; });
+    hurry_ = false;
+  }
+  posted_.pop_front();
+  --started_;
+  if (started_ < kLead && posted_.size() > started_) work_.notify_one();
+  lock.unlock();
+  if (sentence->failure) std::rethrow_exception(sentence->failure);
+  translation = std::move(sentence->translation);
+  words = std::move(sentence->words);
+  return true;
+}
+
+void TranslationsAhead::Serve() {
+  std::unique_lock lock(mu_);
+  for (;;) {
+    work_.wait(lock, [this] {
+      const std::size_t waiting = posted_.size() - started_;
+      return stopping_ || waiting >= kBatch || (waiting > 0 && (hurry_ || started_ < kLead));
+    });
+    if (stopping_) {
+      serving_ = false;
+      ended_.notify_one();
+      return;
+    }
+    while (started_ < posted_.size() && !stopping_) {
+      const std::shared_ptr<Sentence> sentence = posted_[started_++];
+      lock.unlock();
+      std::u16string translation;
+      WordAlignments words;
+      std::exception_ptr failure;
+      try {
+        translator_(sentence->text, translation, words);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      sentence->translation = std::move(translation);
+      sentence->words = std::move(words);
+      sentence->failure = failure;
+      sentence->done = true;
+      if (hurry_) done_.notify_one();
+    }
+  }
+}
+
+}  // namespace pellam::engine
