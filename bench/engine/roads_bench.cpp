@@ -8,6 +8,8 @@
 //   the stand-in engine alone over the pages' sentences (their text cut by
 //   the sentence rule), the markup tokenizer alone over the pages, and one
 //   script conversion per sentence;
+// - BM_MarkupRoadEngine: the floor's engine part alone, what the road's cost
+//   beyond the engine is counted from;
 // - BM_MarkupRoadAnchor: `apertium-deshtml | apertium-rehtml` on the pages;
 // - BM_PlainRoadServer: about 700 KB of Japanese text (the lines holding
 //   Japanese of the manual's Japanese pages, debian-reference-ja) through
@@ -356,6 +358,18 @@ void BM_MarkupRoadFloor(benchmark::State& state) {
   state.counters["sentences"] = static_cast<double>(pages.sentences.size());
 }
 
+void BM_MarkupRoadEngine(benchmark::State& state) {
+  UseScratchHome();
+  const Input& pages = Pages();
+  if (pages.utf8.empty()) {
+    state.SkipWithError("install debian-reference-en for the pages");
+    return;
+  }
+  BareEngine engine;
+  for (auto _ : state) engine.TranslateAll(pages.sentences);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(pages.utf8.size()));
+}
+
 void BM_MarkupRoadAnchor(benchmark::State& state) {
   const Input& pages = Pages();
   if (pages.utf8.empty() || std::system("command -v apertium-deshtml >/dev/null 2>&1") != 0) {
@@ -397,6 +411,7 @@ void BM_PlainRoadFloor(benchmark::State& state) {
 
 BENCHMARK(BM_MarkupRoadServer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MarkupRoadFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MarkupRoadEngine)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MarkupRoadAnchor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainRoadServer)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainRoadFloor)->Unit(benchmark::kMillisecond)->UseRealTime();

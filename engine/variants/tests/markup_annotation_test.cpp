@@ -83,7 +83,9 @@ TEST_F(MarkupAnnotationTest, DictionaryDataReachesTheAnnotationOnlyWhereTheBuild
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].source_tokens, std::vector<Token>{word});
     EXPECT_EQ(found[0].dictionary_id, c.dictionary_data ? 1 : 0) << "the style's system dictionary";
-    if (!c.dictionary_data) EXPECT_EQ(found[0].dictionary_word_length, 0);
+    if (!c.dictionary_data) {
+      EXPECT_EQ(found[0].dictionary_word_length, 0);
+    }
   }
 }
 

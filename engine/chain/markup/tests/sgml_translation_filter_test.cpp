@@ -108,7 +108,7 @@ TEST_F(SGMLTranslationFilterTest, MarkupIsLeftOutOfTheTextAndWordsRecordTheirSou
   const Token a2 = Add(u"b");
   Add(u"</B>", token_type::kEndTag);
   source_.tokens.push_back(allocator_.NewToken(token_type::kTokenBreak));  // no text: skipped
-  const Token lone = Add(u"<", token_type::kStartTag);                     // not markup: text
+  Add(u"<", token_type::kStartTag);                                        // not markup: text
   const Token c = Add(u"c");
   const Token end = AddEnd();
   filter_.translation = u"XYZW";
