@@ -358,16 +358,21 @@ void BM_MarkupRoadFloor(benchmark::State& state) {
   state.counters["sentences"] = static_cast<double>(pages.sentences.size());
 }
 
-void BM_MarkupRoadEngine(benchmark::State& state) {
+// The engine alone over the sentences of `input` (one script conversion each).
+void RunEngineAlone(benchmark::State& state, const Input& input, const char* missing) {
   UseScratchHome();
-  const Input& pages = Pages();
-  if (pages.utf8.empty()) {
-    state.SkipWithError("install debian-reference-en for the pages");
+  if (input.utf8.empty()) {
+    state.SkipWithError(missing);
     return;
   }
   BareEngine engine;
-  for (auto _ : state) engine.TranslateAll(pages.sentences);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(pages.utf8.size()));
+  for (auto _ : state) engine.TranslateAll(input.sentences);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(input.utf8.size()));
+  state.counters["sentences"] = static_cast<double>(input.sentences.size());
+}
+
+void BM_MarkupRoadEngine(benchmark::State& state) {
+  RunEngineAlone(state, Pages(), "install debian-reference-en for the pages");
 }
 
 void BM_MarkupRoadAnchor(benchmark::State& state) {
@@ -397,16 +402,7 @@ void BM_PlainRoadServer(benchmark::State& state) {
 }
 
 void BM_PlainRoadFloor(benchmark::State& state) {
-  UseScratchHome();
-  const Input& japanese = JapaneseText();
-  if (japanese.utf8.empty()) {
-    state.SkipWithError("install debian-reference-ja for the text");
-    return;
-  }
-  BareEngine engine;
-  for (auto _ : state) engine.TranslateAll(japanese.sentences);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(japanese.utf8.size()));
-  state.counters["sentences"] = static_cast<double>(japanese.sentences.size());
+  RunEngineAlone(state, JapaneseText(), "install debian-reference-ja for the text");
 }
 
 BENCHMARK(BM_MarkupRoadServer)->Unit(benchmark::kMillisecond)->UseRealTime();
