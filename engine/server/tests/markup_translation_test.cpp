@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/chain/markup/markup_scheme_loader.h"
 #include "engine/chain/markup/sgml_markup_tags.h"
@@ -10,6 +13,8 @@
 #include "engine/server/markup/cxx_translation_filter.h"
 #include "engine/server/tests/engine_binding_fixture.h"
 #include "engine/testing/list_source.h"
+#include "engine/testing/recording_error_sink.h"
+#include "platform/text/utf.h"
 
 namespace pellam::engine {
 namespace {
@@ -70,6 +75,39 @@ TEST_F(MarkupTranslationTest, SentencesAreTranslatedAroundTheirMarkup) {
   ASSERT_EQ(found[0].target_tokens.size(), 1u);
   EXPECT_EQ(store_.Text(found[0].target_tokens[0]), u"我們");
   EXPECT_EQ(found[0].dictionary_id, 1);
+}
+
+// Sentences are translated ahead of the one produced, on another thread:
+// each still gets its own translation, in order, and one the library fails
+// on passes through and is reported.
+TEST_F(MarkupTranslationTest, SentencesTranslatedAheadComeOutInOrderAndAFailureIsReported) {
+  UseProgramFolder(ProgramFolder("markup-ahead", FakeEngine("scripted")));
+  const auto errors = MakeComObject<testing::RecordingErrorSink>();
+  chain::WordAnnotationStore annotations;
+  CxXTranslationFilter filter(&source_, &allocator_, &store_, &annotations, &tags_, StyleObject(),
+                              static_cast<ITranslationError*>(errors.Get()));
+  constexpr int kSentences = 100;  // several times the sentences gathered ahead
+  std::vector<std::u16string> expected;
+  for (int i = 0; i < kSentences; ++i) {
+    std::u16string text = u"sentence " + ToUtf16(std::to_string(i)) + (i == 57 ? u"!" : u"");
+    Add(u"<P>", token_type::kStartTag);
+    Add(text);
+    source_.tokens.push_back(allocator_.NewToken(token_type::kEndOfSentence));
+    expected.push_back(std::move(text));
+  }
+  source_.tokens.push_back(allocator_.NewToken(token_type::kEOF));
+
+  std::vector<std::u16string> produced;
+  std::u16string sentence;
+  for (Token token; chain::TypeOf(token = filter.Produce()) != token_type::kEOF;) {
+    if (chain::TypeOf(token) == token_type::kEndOfSentence) {
+      produced.push_back(std::exchange(sentence, u""));
+    } else if (!chain::MarkupTags::IsMarkupToken(token)) {
+      sentence += store_.Text(token);
+    }
+  }
+  EXPECT_EQ(produced, expected) << "the library copies; the failing one passes through";
+  EXPECT_EQ(errors->reports().size(), 1u);
 }
 
 TEST_F(MarkupTranslationTest, AttributeValuesAreTranslatedAndEscaped) {
