@@ -15,6 +15,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::SizeIs;
 
 class MarkupStateStoreTest : public testing::Test {
  protected:
@@ -321,6 +322,33 @@ TEST_F(MarkupStateStoreTest, AWrittenSentenceIsForgottenButItsOpenElementsStay) 
   // A token never recorded, or forgotten, forgets nothing.
   tracker_.ForgetBefore(a);
   EXPECT_THAT(OpenChain(b), ElementsAre(u"<BODY>", u"<P>"));
+}
+
+TEST_F(MarkupStateStoreTest, SentencesWrittenWhileMoreAreReadAheadAreForgottenOneByOne) {
+  // Thirty sentences are recorded before the first is written, as a chain
+  // reading ahead records them; each one written is forgotten at once,
+  // and the ones ahead keep their records.
+  Add(u"<BODY>");
+  std::vector<Token> words;
+  std::vector<Token> ends;
+  for (int sentence = 0; sentence < 30; ++sentence) {
+    Add(u"<P>");
+    words.push_back(Add(u"w"));
+    Add(u"</P>");
+    ends.push_back(Add(u"", token_type::kEndOfSentence));
+  }
+  std::vector<Token> chain;
+  for (std::size_t written = 0; written < ends.size(); ++written) {
+    tracker_.ForgetBefore(ends[written]);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      EXPECT_EQ(tracker_.GetOpenChain(words[i], chain), i > written)
+          << "word " << i << " after sentence " << written << " was written";
+    }
+    if (written + 1 < words.size()) {
+      EXPECT_THAT(OpenChain(words[written + 1]), ElementsAre(u"<BODY>", u"<P>"));
+      EXPECT_THAT(SinceSentenceEnd(words[written + 1]), SizeIs(1)) << "its P alone";
+    }
+  }
 }
 
 TEST_F(MarkupStateStoreTest, ForgettingLongRunsOfSentencesKeepsEveryRecordStillAskedAbout) {
