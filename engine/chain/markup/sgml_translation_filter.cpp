@@ -221,7 +221,7 @@ Token SGMLTranslationFilter::MakeWordToken(std::u16string_view text) {
   return token;
 }
 
-bool SGMLTranslationFilter::MarkupChangesWithin(const std::vector<Token>& sources) const {
+bool SGMLTranslationFilter::MarkupChangesWithin(const std::vector<Token>& sources) {
   if (tracker_ == nullptr || sources.size() < 2) return false;
   // A token the tracker did not record stands in the empty chain.
   const auto chain_at = [this](Token token) {
@@ -229,9 +229,9 @@ bool SGMLTranslationFilter::MarkupChangesWithin(const std::vector<Token>& source
     return tracker_->GetOpenChainKey(token, key) ? key : nullptr;
   };
   const MarkupStateStore::ChainKey first = chain_at(sources.front());
-  std::vector<Token> first_only;
-  std::vector<Token> only;
-  std::vector<Token> attached;
+  std::vector<Token>& first_only = first_only_;
+  std::vector<Token>& only = only_;
+  std::vector<Token>& attached = attached_;
   bool changes = false;
   for (auto it = sources.begin() + 1; it != sources.end(); ++it) {
     if (store_->Text(*it).empty()) return false;
@@ -253,13 +253,20 @@ void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string
                                               const engine::WordAlignments& words,
                                               std::vector<WordAnnotation>& annotations) {
   const std::vector<std::size_t>& ends = piece.ends;
-  std::vector<std::vector<Token>> sources(words.size());
+  // Each word's tokens are selected into one list kept for it, then copied
+  // at their size: one allocation a word.
+  std::vector<std::vector<Token>>& sources = sources_;
+  sources.clear();
+  sources.resize(words.size());
   for (std::size_t w = 0; w < words.size(); ++w) {
+    std::vector<Token>& selected = selected_;
+    selected.clear();
     for (const engine::TextRange& range : words[w].source_ranges()) {
       if (range.start < 0 || range.length <= 0) continue;
       SelectTokensInRange(piece, ends, static_cast<std::size_t>(range.start),
-                          static_cast<std::size_t>(range.length), sources[w]);
+                          static_cast<std::size_t>(range.length), selected);
     }
+    sources[w].assign(selected.begin(), selected.end());
   }
   // A word the engine wrote as its source text, whose source tokens stand
   // in different markup (white space on both sides of an end tag, a word
@@ -292,7 +299,9 @@ void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string
 
   // Each range keeps only what no earlier range covered, so the emitted
   // text never goes backwards or repeats.
-  std::vector<std::vector<Token>> targets(words.size());
+  std::vector<std::vector<Token>>& targets = targets_;
+  targets.clear();
+  targets.resize(words.size());
   std::size_t position = 0;
   for (const Insertion& insertion : insertions) {
     const std::size_t start = std::max(insertion.start, position);
