@@ -327,6 +327,9 @@ void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string
   }
   if (position < translation.size()) output_.push_back(MakeWordToken(translation.substr(position)));
 
+  // Room for the words at once, doubled as a sentence's pieces need more.
+  if (const std::size_t needed = annotations.size() + words.size(); needed > annotations.capacity())
+    annotations.reserve(std::max(needed, 2 * annotations.capacity()));
   for (std::size_t w = 0; w < words.size(); ++w) {
     const engine::WordAlignment& word = words[w];
     WordAnnotation annotation;
