@@ -191,7 +191,12 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
     Piece& piece = sentence.pieces.back();
     piece.tokens.push_back(core[i].token);
     if (!kept[i]) {
-      piece.text += core[i].text;
+      // Most tokens are one character: pushed, it costs no call.
+      if (core[i].text.size() == 1) {
+        piece.text.push_back(core[i].text.front());
+      } else {
+        piece.text += core[i].text;
+      }
       piece.ends.push_back(piece.text.size());
     }
   }
