@@ -73,7 +73,12 @@ std::vector<Token> SentenceGrabber::SplitTokensAtSentenceEnd(TokenQueue& pending
     TokenType type = TypeOf(token);
     if (type == token_type::kEndOfSentence && !seen_text) return;
     collected.push_back({token, text.size(), non_white});
-    joined.append(text);
+    // Most tokens are one character: pushed, it costs no call.
+    if (text.size() == 1) {
+      joined.push_back(text.front());
+    } else {
+      joined.append(text);
+    }
     // A no-translate region is content without text of its own: the end
     // after it closes it into a sentence rather than being dropped.
     seen_text = seen_text || non_white || type == token_type::kNoTranslate;

@@ -59,8 +59,13 @@ MarkupTags::~MarkupTags() = default;
 MarkupTables& MarkupTags::MutableTables() {
   // Tables shared with a copy are never changed in place: the copy (possibly
   // in the scheme cache, read by other threads) keeps the old ones.
+  ForgetNames();
   if (tables_.use_count() > 1) tables_ = std::make_shared<const MarkupTables>(*tables_);
   return const_cast<MarkupTables&>(*tables_);
+}
+
+void MarkupTags::ForgetNames() {
+  for (RememberedName& remembered : remembered_) remembered.length = 0;
 }
 
 bool MarkupTags::IsEmpty(std::u16string_view text) const {
@@ -157,8 +162,24 @@ const MarkupTagInfo* MarkupTags::FindTagEntry(std::u16string_view text) const {
   std::u16string_view name;
   MarkupKind kind;
   if (!ParseMarkup(text, &name, &kind) || !IsStartOrEndTag(kind)) return nullptr;
-  const auto found = tables_->tags.find(UpperName(name).view());
-  return found == tables_->tags.end() ? nullptr : &found->second;
+  return FindNamedEntry(name);
+}
+
+const MarkupTagInfo* MarkupTags::FindNamedEntry(std::u16string_view name) const {
+  const auto look_up = [&] {
+    const auto found = tables_->tags.find(UpperName(name).view());
+    return found == tables_->tags.end() ? nullptr : &found->second;
+  };
+  if (name.empty() || name.size() > kRememberedNameLength) return look_up();
+  RememberedName& remembered =
+      remembered_[(name.size() * 7 + name.front() * 3 + name.back()) % kRememberedNames];
+  if (remembered.length == name.size() &&
+      std::equal(name.begin(), name.end(), remembered.name.begin()))
+    return remembered.entry;
+  remembered.entry = look_up();
+  std::copy(name.begin(), name.end(), remembered.name.begin());
+  remembered.length = static_cast<std::uint8_t>(name.size());
+  return remembered.entry;
 }
 
 bool MarkupTags::IsRequiredContainer(std::u16string_view container,
@@ -280,6 +301,7 @@ void MarkupTags::CopyFrom(const MarkupTags& other) {
   if (&other == this) return;
   text_store_ = other.text_store_;
   if (IsEmptyTables(*tables_)) {
+    ForgetNames();
     tables_ = other.tables_;
     return;
   }

@@ -10,15 +10,18 @@
 // hold, answer with a stated default and report nothing.
 //
 // Threading: the tables are filled once (by the scheme loader) and then only
-// read; one object belongs to one chain on one thread. Copies (the copy
-// constructor, Clone, CopyFrom into an empty object) share the tables until
-// one of them is changed, so copying a cached scheme costs no table copy;
-// shared tables are never changed in place, so copies may live on different
-// threads.
+// read; one object belongs to one chain on one thread (it remembers the
+// element names it was last asked about, so even its const questions must not
+// come from two threads at once). Copies (the copy constructor, Clone,
+// CopyFrom into an empty object) share the tables until one of them is
+// changed, so copying a cached scheme costs no table copy; shared tables are
+// never changed in place, so copies may live on different threads.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -194,9 +197,24 @@ class MarkupTags {
   // The text of an element-markup token; nullopt for other tokens and for a
   // text the store lacks.
   std::optional<std::u16string_view> MarkupTextOf(Token token) const;
+  // The entry of an element name as written; null when the tables lack it.
+  const MarkupTagInfo* FindNamedEntry(std::u16string_view name) const;
+  // Forgets the remembered names (their entries point into the tables).
+  void ForgetNames();
 
   std::shared_ptr<const MarkupTables> tables_;
   TokenTextStore* text_store_ = nullptr;
+  // The names last looked up, as written, with their entries: every stage
+  // asks about the same tag again, and a remembered name is found without
+  // upper-casing and hashing it. Slot chosen by length and end characters.
+  static constexpr std::size_t kRememberedNameLength = 15;
+  static constexpr std::size_t kRememberedNames = 64;
+  struct RememberedName {
+    std::uint8_t length = 0;  // 0: an empty slot
+    std::array<char16_t, kRememberedNameLength> name;
+    const MarkupTagInfo* entry = nullptr;
+  };
+  mutable std::array<RememberedName, kRememberedNames> remembered_{};
 };
 
 }  // namespace pellam::chain

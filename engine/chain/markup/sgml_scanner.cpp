@@ -283,8 +283,7 @@ void SGMLScanner::EnterAtomicIfNeeded(std::u16string_view start_tag) {
   entered_atomic_ = true;
 }
 
-int SGMLScanner::Scan(std::u16string& text) {
-  entered_atomic_ = false;
+void SGMLScanner::ForgetPassedAttempts() {
   // Forget the attempts once the scan has passed them all, or when they have
   // grown too many to keep (forgetting costs time, never a result).
   if (!attempts_.empty() &&
@@ -292,6 +291,20 @@ int SGMLScanner::Scan(std::u16string& text) {
     attempts_seen_.clear();
     attempts_.clear();
   }
+}
+
+bool SGMLScanner::ScanTextCharacter(char16_t& c) {
+  if (condition_ != Condition::kNormal || !At(0, c) || c == u'<' || c == u'&' || c == u'\n')
+    return false;
+  entered_atomic_ = false;
+  ForgetPassedAttempts();
+  ++position_;
+  return true;
+}
+
+int SGMLScanner::Scan(std::u16string& text) {
+  entered_atomic_ = false;
+  ForgetPassedAttempts();
   char16_t c;
   if (!At(0, c)) {
     text.clear();

@@ -48,6 +48,11 @@ class SGMLScanner {
   // The next match: its code and text. At the end returns kEndOfInput with an
   // empty text, again on every later call.
   int Scan(std::u16string& text);
+  // When the next match is one character of text that no rule could make
+  // more of (outside comments and atomic content; no "<", "&" or line feed),
+  // takes it as Scan would and returns true; otherwise takes nothing and
+  // returns false. Spares the plain text, nearly every match, a string.
+  bool ScanTextCharacter(char16_t& c);
   // Whether the last match was a start tag that began atomic content.
   bool entered_atomic() const { return entered_atomic_; }
 
@@ -74,6 +79,7 @@ class SGMLScanner {
   // Rules for "&": the length of the token and whether one was found.
   std::size_t MatchReference();
   int ScanNormal(std::size_t& length);
+  void ForgetPassedAttempts();
   int ScanAtomic(std::size_t& length);
   void EnterAtomicIfNeeded(std::u16string_view start_tag);
 

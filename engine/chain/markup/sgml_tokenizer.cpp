@@ -146,6 +146,15 @@ void SGMLTokenizer::Emit(const Piece& piece) {
 Token SGMLTokenizer::Produce() {
   while (output_.empty()) {
     if (FlushControlTokens(output_position_)) break;
+    if (char16_t c; scanner_.ScanTextCharacter(c)) {
+      // The plain text's way, as Emit takes it for a one-character "Word".
+      const Token token = allocator_->NewToken(token_type::kWord);
+      FlushControlTokens(output_position_);
+      if (store_ != nullptr) store_->Set(token, std::u16string_view(&c, 1));
+      ++output_position_;
+      output_.push_back(token);
+      continue;
+    }
     Pieces pieces = NextToken();
     if (TypeOf(pieces.first.token) == token_type::kWord && pieces.first.text.starts_with(u'<'))
       pieces = AssembleTag(std::move(pieces));

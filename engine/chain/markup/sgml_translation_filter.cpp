@@ -191,7 +191,12 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
     Piece& piece = sentence.pieces.back();
     piece.tokens.push_back(core[i].token);
     if (!kept[i]) {
-      piece.text += core[i].text;
+      // Most tokens are one character: pushed, it costs no call.
+      if (core[i].text.size() == 1) {
+        piece.text.push_back(core[i].text.front());
+      } else {
+        piece.text += core[i].text;
+      }
       piece.ends.push_back(piece.text.size());
     }
   }
@@ -221,7 +226,7 @@ Token SGMLTranslationFilter::MakeWordToken(std::u16string_view text) {
   return token;
 }
 
-bool SGMLTranslationFilter::MarkupChangesWithin(const std::vector<Token>& sources) const {
+bool SGMLTranslationFilter::MarkupChangesWithin(const std::vector<Token>& sources) {
   if (tracker_ == nullptr || sources.size() < 2) return false;
   // A token the tracker did not record stands in the empty chain.
   const auto chain_at = [this](Token token) {
@@ -229,9 +234,9 @@ bool SGMLTranslationFilter::MarkupChangesWithin(const std::vector<Token>& source
     return tracker_->GetOpenChainKey(token, key) ? key : nullptr;
   };
   const MarkupStateStore::ChainKey first = chain_at(sources.front());
-  std::vector<Token> first_only;
-  std::vector<Token> only;
-  std::vector<Token> attached;
+  std::vector<Token>& first_only = first_only_;
+  std::vector<Token>& only = only_;
+  std::vector<Token>& attached = attached_;
   bool changes = false;
   for (auto it = sources.begin() + 1; it != sources.end(); ++it) {
     if (store_->Text(*it).empty()) return false;
@@ -253,13 +258,20 @@ void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string
                                               const engine::WordAlignments& words,
                                               std::vector<WordAnnotation>& annotations) {
   const std::vector<std::size_t>& ends = piece.ends;
-  std::vector<std::vector<Token>> sources(words.size());
+  // Each word's tokens are selected into one list kept for it, then copied
+  // at their size: one allocation a word.
+  std::vector<std::vector<Token>>& sources = sources_;
+  sources.clear();
+  sources.resize(words.size());
   for (std::size_t w = 0; w < words.size(); ++w) {
+    std::vector<Token>& selected = selected_;
+    selected.clear();
     for (const engine::TextRange& range : words[w].source_ranges()) {
       if (range.start < 0 || range.length <= 0) continue;
       SelectTokensInRange(piece, ends, static_cast<std::size_t>(range.start),
-                          static_cast<std::size_t>(range.length), sources[w]);
+                          static_cast<std::size_t>(range.length), selected);
     }
+    sources[w].assign(selected.begin(), selected.end());
   }
   // A word the engine wrote as its source text, whose source tokens stand
   // in different markup (white space on both sides of an end tag, a word
@@ -292,7 +304,9 @@ void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string
 
   // Each range keeps only what no earlier range covered, so the emitted
   // text never goes backwards or repeats.
-  std::vector<std::vector<Token>> targets(words.size());
+  std::vector<std::vector<Token>>& targets = targets_;
+  targets.clear();
+  targets.resize(words.size());
   std::size_t position = 0;
   for (const Insertion& insertion : insertions) {
     const std::size_t start = std::max(insertion.start, position);
@@ -318,6 +332,9 @@ void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string
   }
   if (position < translation.size()) output_.push_back(MakeWordToken(translation.substr(position)));
 
+  // Room for the words at once, doubled as a sentence's pieces need more.
+  if (const std::size_t needed = annotations.size() + words.size(); needed > annotations.capacity())
+    annotations.reserve(std::max(needed, 2 * annotations.capacity()));
   for (std::size_t w = 0; w < words.size(); ++w) {
     const engine::WordAlignment& word = words[w];
     WordAnnotation annotation;

@@ -127,7 +127,7 @@ class SGMLTranslationFilter : public Filter {
   Token MakeWordToken(std::u16string_view text);
   // Whether the source tokens of one word, none of them empty, do not all
   // stand in the same markup: another open element, or attached markup.
-  bool MarkupChangesWithin(const std::vector<Token>& sources) const;
+  bool MarkupChangesWithin(const std::vector<Token>& sources);
 
   WordAnnotationStore* annotations_;
   const MarkupTags* tags_;
@@ -144,7 +144,16 @@ class SGMLTranslationFilter : public Filter {
   std::vector<Item> core_;
   std::vector<char> core_stays_;
   std::vector<char> kept_;
-  std::vector<Insertion> insertions_;  // BuildOutputTokens's, likewise
+  // BuildOutputTokens's, likewise: each word's source and target tokens
+  // (handed on to the annotations), one word's selection, and
+  // MarkupChangesWithin's chains.
+  std::vector<Insertion> insertions_;
+  std::vector<std::vector<Token>> sources_;
+  std::vector<std::vector<Token>> targets_;
+  std::vector<Token> selected_;
+  std::vector<Token> first_only_;
+  std::vector<Token> only_;
+  std::vector<Token> attached_;
 };
 
 }  // namespace pellam::chain

@@ -304,6 +304,40 @@ TEST(MarkupTagsTest, TagNamesAreFoundInAnyCase) {
   EXPECT_TRUE(tags.CanContain(u"<list>", u"<unknown>"));
 }
 
+// The names an object remembers never answer for another name, nor for
+// tables it no longer has.
+TEST(MarkupTagsTest, RememberedNamesFollowTheTables) {
+  SGMLMarkupTags tags;
+  tags.AddTag(u"title", WithFlag(&MarkupTagInfo::breaking));
+  tags.AddTag(u"table", WithFlag(&MarkupTagInfo::empty));
+  // Names of one length and the same first and last characters, asked in
+  // turn and again, in both cases.
+  for (int round = 0; round < 2; ++round) {
+    for (const std::u16string_view markup : {u"<TITLE>", u"<TABLE>", u"<title>", u"</Table>"}) {
+      const bool title = markup.find(u"it") != std::u16string_view::npos ||
+                         markup.find(u"IT") != std::u16string_view::npos;
+      const MarkupTagInfo* entry = tags.FindTagEntry(markup);
+      ASSERT_NE(entry, nullptr) << ToUtf8(std::u16string(markup));
+      EXPECT_EQ(entry, &tags.Tables().tags.at(title ? u"TITLE" : u"TABLE"));
+    }
+  }
+  // A name found missing is found once it is added, also by a copy that
+  // changes tables it shared.
+  EXPECT_EQ(tags.FindTagEntry(u"<tbody>"), nullptr);
+  const std::unique_ptr<MarkupTags> copy = tags.Clone();
+  EXPECT_EQ(copy->FindTagEntry(u"<tbody>"), nullptr);
+  copy->AddTag(u"TBODY", WithFlag(&MarkupTagInfo::breaking));
+  EXPECT_TRUE(copy->IsBreaking(u"<tbody>"));
+  EXPECT_EQ(tags.FindTagEntry(u"<tbody>"), nullptr);
+  tags.AddTag(u"tbody", WithFlag(&MarkupTagInfo::empty));
+  EXPECT_TRUE(tags.IsEmpty(u"<tbody>"));
+  // An empty object that takes over another's tables forgets its own answers.
+  SGMLMarkupTags empty;
+  EXPECT_EQ(empty.FindTagEntry(u"<title>"), nullptr);
+  empty.CopyFrom(tags);
+  EXPECT_TRUE(empty.IsBreaking(u"<title>"));
+}
+
 TEST(MarkupTagsTest, CopyFromKeepsEntriesAlreadyPresent) {
   SGMLMarkupTags own;
   own.AddTag(u"P", WithFlag(&MarkupTagInfo::empty));

@@ -8,6 +8,7 @@
 
 #include "engine/chain/markup/markup_stage_dump.h"
 #include "engine/chain/token.h"
+#include "engine/testing/markup_test_support.h"
 
 namespace pellam::chain {
 namespace {
@@ -15,7 +16,8 @@ namespace {
 // A scanner over a string, read in pieces of up to `piece` units.
 class StringScanner {
  public:
-  explicit StringScanner(std::u16string text, std::size_t piece = 4096)
+  explicit StringScanner(std::u16string text, std::size_t piece = 4096,
+                         const MarkupTags* tags = nullptr)
       : text_(std::move(text)),
         scanner_(
             [this, piece](char16_t* buffer, std::size_t max) {
@@ -24,9 +26,10 @@ class StringScanner {
               read_ += count;
               return count;
             },
-            nullptr) {}
+            tags) {}
 
   int Scan(std::u16string& text) { return scanner_.Scan(text); }
+  bool ScanTextCharacter(char16_t& c) { return scanner_.ScanTextCharacter(c); }
 
  private:
   std::u16string text_;
@@ -63,6 +66,41 @@ TEST(SGMLScannerTest, RememberedAttemptsGiveTheSameMatches) {
                                    << MarkupStageDump::Escape(text.substr(position, 80));
       }
       position += match.size();
+    }
+    EXPECT_EQ(position, text.size());
+  }
+}
+
+// Taking plain characters one by one must cut the text as Scan alone does:
+// around tags, end tags after line feeds, references, comments and atomic
+// content, and across the reader's pieces.
+TEST(SGMLScannerTest, TextCharactersAreTakenWhereScanWouldTakeThem) {
+  const std::u16string pieces[] = {
+      u"ab ", u"<P>", u"\n</P>",   u"&amp;",     u"& x", u"<!--", u"-->",   u"- -",          u"<",
+      u"\n",  u">",   u"<SCRIPT>", u"</SCRIPT>", u"x<y", u"\r\n", u"&#65 ", u"<B title='>'>"};
+  std::mt19937 random(2207);
+  for (int round = 0; round < 60; ++round) {
+    std::u16string text;
+    const std::size_t length = 50 + random() % 1500;
+    while (text.size() < length) text += pieces[random() % std::size(pieces)];
+    const std::size_t piece = 1 + random() % 200;
+    StringScanner scanned(text, piece, &HtmlScheme());
+    StringScanner taken(text, piece, &HtmlScheme());
+    std::u16string expected;
+    std::u16string match;
+    std::size_t position = 0;
+    for (int code;; position += match.size()) {
+      const int expected_code = scanned.Scan(expected);
+      if (char16_t c; taken.ScanTextCharacter(c)) {
+        code = token_type::kWord;
+        match.assign(1, c);
+      } else {
+        code = taken.Scan(match);
+      }
+      ASSERT_EQ(code, expected_code) << "round " << round << " at " << position;
+      ASSERT_EQ(match, expected) << "round " << round << " at " << position << ": "
+                                 << MarkupStageDump::Escape(text.substr(position, 80));
+      if (code == SGMLScanner::kEndOfInput) break;
     }
     EXPECT_EQ(position, text.size());
   }
