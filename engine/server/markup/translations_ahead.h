@@ -35,7 +35,7 @@ class TranslationsAhead {
   using Translator = std::function<void(std::u16string_view text, std::u16string& translation,
                                         WordAlignments& words)>;
   static constexpr std::size_t kBatch = 8;
-  static constexpr std::size_t kLead = 4;
+  static constexpr std::size_t kLead = 8;
 
   explicit TranslationsAhead(Translator translator);
   // Gives up the sentences not started and waits for the one being
