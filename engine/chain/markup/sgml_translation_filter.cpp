@@ -42,6 +42,8 @@ Token SGMLTranslationFilter::Produce() {
 
 void SGMLTranslationFilter::Foresee(std::u16string_view) {}
 
+void SGMLTranslationFilter::Discard(engine::WordAlignments) {}
+
 SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherForeseen() {
   Sentence sentence = GatherSentence();
   for (const Piece& piece : sentence.pieces) {
@@ -62,6 +64,7 @@ void SGMLTranslationFilter::Emit(const Sentence& sentence) {
     engine::WordAlignments words;
     Translate(piece.text, translation, words);
     BuildOutputTokens(piece, translation, words, annotations);
+    Discard(std::move(words));
   }
   output_.insert(output_.end(), sentence.inner_regions.begin(), sentence.inner_regions.end());
   output_.insert(output_.end(), sentence.trailing.begin(), sentence.trailing.end());

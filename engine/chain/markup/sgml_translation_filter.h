@@ -70,6 +70,9 @@ class SGMLTranslationFilter : public Filter {
   // whose ranges count characters of `text` and of `translation`.
   virtual void Translate(std::u16string_view text, std::u16string& translation,
                          engine::WordAlignments& words) = 0;
+  // Takes the word records of a translation once its output is built; lets
+  // them go here unless overridden.
+  virtual void Discard(engine::WordAlignments words);
 
  private:
   // A run of a sentence's text tokens: translated as one text when its text

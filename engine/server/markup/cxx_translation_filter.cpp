@@ -29,6 +29,10 @@ void CxXTranslationFilter::Foresee(std::u16string_view text) {
   ahead_.Post(std::u16string(text));
 }
 
+void CxXTranslationFilter::Discard(WordAlignments words) {
+  ahead_.Discard(std::move(words));
+}
+
 void CxXTranslationFilter::Translate(std::u16string_view text, std::u16string& translation,
                                      WordAlignments& words) {
   if (!ahead_.Take(text, translation, words)) TranslateHere(text, translation, words);

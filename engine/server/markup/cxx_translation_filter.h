@@ -37,6 +37,8 @@ class CxXTranslationFilter final : public chain::SGMLTranslationFilter {
   // Starts the translation of a text to be emitted soon, and its
   // example-sentence search.
   void Foresee(std::u16string_view text) override;
+  // The word records go back to the thread that made them.
+  void Discard(WordAlignments words) override;
 
  private:
   // The translation of `text` on the calling thread.

@@ -44,6 +44,11 @@ void TranslationsAhead::Post(std::u16string text) {
   if (posted_.size() - started_ == kBatch || started_ < kLead) work_.notify_one();
 }
 
+void TranslationsAhead::Discard(WordAlignments words) {
+  std::lock_guard lock(mu_);
+  if (serving_ && !stopping_) discarded_.push_back(std::move(words));
+}
+
 bool TranslationsAhead::Take(std::u16string_view text, std::u16string& translation,
                              WordAlignments& words) {
   std::unique_lock lock(mu_);
@@ -73,6 +78,14 @@ bool TranslationsAhead::Take(std::u16string_view text, std::u16string& translati
 void TranslationsAhead::Serve() {
   std::unique_lock lock(mu_);
   for (;;) {
+    if (!discarded_.empty()) {
+      std::vector<WordAlignments> discarded;
+      discarded.swap(discarded_);
+      lock.unlock();
+      discarded.clear();
+      lock.lock();
+      continue;
+    }
     work_.wait(lock, [this] {
       const std::size_t waiting = posted_.size() - started_;
       return stopping_ || waiting >= kBatch || (waiting > 0 && (hurry_ || started_ < kLead));

@@ -25,6 +25,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/chain/word_alignment.h"
 
@@ -50,6 +51,9 @@ class TranslationsAhead {
   // translator raised for it is raised here.
   [[nodiscard]] bool Take(std::u16string_view text, std::u16string& translation,
                           WordAlignments& words);
+  // Lets go of word records on the thread, which made them: freeing memory
+  // where it was taken costs less, and the thread has time to spare.
+  void Discard(WordAlignments words);
 
  private:
   struct Sentence {
@@ -71,9 +75,10 @@ class TranslationsAhead {
   // the one it translates.
   std::deque<std::shared_ptr<Sentence>> posted_;  // guarded by mu_
   std::size_t started_ = 0;  // posted_'s leading sentences the thread took; guarded by mu_
-  bool hurry_ = false;       // the chain waits; guarded by mu_
-  bool stopping_ = false;    // guarded by mu_
-  bool serving_ = false;     // Serve was handed to a thread and goes on; guarded by mu_
+  std::vector<WordAlignments> discarded_;  // to be let go of; guarded by mu_
+  bool hurry_ = false;                     // the chain waits; guarded by mu_
+  bool stopping_ = false;                  // guarded by mu_
+  bool serving_ = false;  // Serve was handed to a thread and goes on; guarded by mu_
 };
 
 }  // namespace pellam::engine

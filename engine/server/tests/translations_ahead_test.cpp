@@ -129,6 +129,26 @@ TEST(TranslationsAheadTest, WhatTheTranslatorRaisesIsRaisedWhereTheSentenceIsTak
   EXPECT_EQ(translation, u"WORKS");
 }
 
+TEST(TranslationsAheadTest, DiscardedWordRecordsAreLetGoOfOnTheTranslatingThread) {
+  Recorder recorder;
+  TranslationsAhead ahead(recorder.Translator());
+  std::promise<std::thread::id> freed;
+  WordAlignments words;
+  words.emplace_back(std::vector<TextRange>{{0, 1}}, std::vector<TextRange>{{0, 1}},
+                     WordAlignment::AttributeBlock(new WordAttributes, [&](WordAttributes* block) {
+                       freed.set_value(std::this_thread::get_id());
+                       delete block;
+                     }));
+  ahead.Discard(std::move(words));
+  ahead.Post(u"wakes the thread");
+  std::u16string translation;
+  WordAlignments taken;
+  ASSERT_TRUE(ahead.Take(u"wakes the thread", translation, taken));
+  const std::thread::id freeing = freed.get_future().get();
+  EXPECT_EQ(freeing, recorder.threads.at(0));
+  EXPECT_NE(freeing, std::this_thread::get_id());
+}
+
 TEST(TranslationsAheadTest, EndingWhileASentenceIsTranslatedWaitsForItAndEnds) {
   std::promise<void> entered;
   std::promise<void> release;
