@@ -8,10 +8,11 @@
 // The thread sleeps while fewer than kBatch sentences wait, as long as it
 // has kLead sentences translated ahead of the chain: each wake-up costs
 // more than a short sentence's translation.
-// Threading: Post and Take from one thread (the chain's); the translator
-// runs on a thread of a pool the process keeps for this, and must be safe to
-// call beside whatever the chain's thread calls meanwhile. Without a thread
-// to be had, nothing is posted and Take answers false.
+// Threading: Post, Take and Discard from one thread (the chain's); the
+// translator runs on a thread of a pool the process keeps for this, and must
+// be safe to call beside whatever the chain's thread calls meanwhile.
+// Without a thread to be had, nothing is posted, Take answers false and
+// Discard lets go at once.
 // Not guaranteed: the translation of a sentence posted and never taken; it
 // may be made and dropped.
 #pragma once
