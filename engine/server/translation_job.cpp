@@ -9,10 +9,10 @@
 #include "engine/server/cached_preferences.h"
 #include "engine/server/markup/cxx_sgml_translation_chain_helper.h"
 #include "engine/server/simple_piggy_translate_helper_with_progress_and_normal_sink.h"
+#include "engine/server/sink_writer.h"
 #include "platform/com/bstr.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_guard.h"
-#include "platform/com/transport/pipelined_calls.h"
 
 namespace pellam::engine {
 namespace {
@@ -98,22 +98,22 @@ void TranslationJob::Run() {
   // style stays open for the job instead of for each sentence.
   preferences_ = CachedStyle(preferences_.Get());
   const CxXEngineLock::Hold engine_instance(preferences_.Get());
-  // The sink's writes go out without waiting for each reply, in order; the
-  // replies still out are awaited before the job ends (and before Done), and
-  // a failure among them fails the job.
-  PipelinedCalls writes(sink_.Get(), kWritesInFlight);
+  // The sink's writes are made by a thread of their own, in order, without
+  // waiting for each reply; they are all made and answered before the job
+  // ends (and before Done), and a failure among them fails the job.
+  SinkWriter writes(sink_.Get(), kWritesInFlight);
   const ChainOptions options = ChainOptions::Read(PreferencesAccessor(preferences_.Get()));
   if (options.html || options.sgml) {
-    RunMarkup();
+    RunMarkup(writes.Sink());
   } else {
-    RunPlain();
+    RunPlain(writes.Sink());
   }
   ThrowIfFailed(writes.Finish());
 }
 
-void TranslationJob::RunPlain() {
+void TranslationJob::RunPlain(IDispatch* sink) {
   SimplePiggyTranslateHelperWithProgressAndNormalSink loop(
-      source_.Get(), sink_.Get(), progress_.Get(), preferences_.Get(), error_interface_.Get());
+      source_.Get(), sink, progress_.Get(), preferences_.Get(), error_interface_.Get());
   while (loop.TranslateNextSentence()) {
     consumed_ = ClampToInt(loop.GetCharactersConsumed());
     if (stop_) break;
@@ -127,9 +127,9 @@ void TranslationJob::RequestStop() noexcept {
   if (markup_ != nullptr) markup_->RequestStop();
 }
 
-void TranslationJob::RunMarkup() {
-  CxXSGMLTranslationChainHelper helper(source_.Get(), preferences_.Get(), sink_.Get(),
-                                       progress_.Get(), StartContextStrings(start_context_.Get()),
+void TranslationJob::RunMarkup(IDispatch* sink) {
+  CxXSGMLTranslationChainHelper helper(source_.Get(), preferences_.Get(), sink, progress_.Get(),
+                                       StartContextStrings(start_context_.Get()),
                                        error_interface_.Get());
   // Withdraws the helper before it is destroyed, however the run ends. The
   // job's count of consumed characters belongs to the plain loop: a markup

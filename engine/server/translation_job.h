@@ -53,8 +53,9 @@ class TranslationJob {
  private:
   // Translates the whole request; raises on failure.
   void Run();
-  void RunPlain();
-  void RunMarkup();
+  // Each writes to `sink`, which stands in for the client's.
+  void RunPlain(IDispatch* sink);
+  void RunMarkup(IDispatch* sink);
 
   ServerLock lock_;
   ComPtr<IDispatch> preferences_;

@@ -15,6 +15,11 @@ TranslationWorkers& TranslationWorkers::Process() {
   return *workers;
 }
 
+TranslationWorkers& TranslationWorkers::Helpers() {
+  static auto* workers = new TranslationWorkers(4 * kMaxBackgroundWorkers);
+  return *workers;  // lives to the process's end, as Process()'s
+}
+
 TranslationWorkers::TranslationWorkers(std::size_t max_workers)
     : max_workers_(max_workers == 0 ? 1 : max_workers) {}
 

@@ -20,6 +20,11 @@ class TranslationWorkers {
   // The server process's pool of kMaxBackgroundWorkers workers.
   static TranslationWorkers& Process();
   static constexpr std::size_t kMaxBackgroundWorkers = 16;
+  // The process's pool of the threads that work beside the translations
+  // (translating ahead, writing to the sink), kept from one translation to
+  // the next: a thread keeps the memory its allocations were made in. Room
+  // for every translation's helpers, so that none waits for another's.
+  static TranslationWorkers& Helpers();
 
   explicit TranslationWorkers(std::size_t max_workers);
   // Runs the queued work, then waits for every worker to end.

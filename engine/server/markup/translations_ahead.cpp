@@ -7,22 +7,10 @@
 #include "engine/server/translation_workers.h"
 
 namespace pellam::engine {
-namespace {
-
-// The threads that translate ahead, kept from one document to the next (a
-// thread keeps the memory its allocations were made in). One per chain
-// running at once; a chain beyond the pool's size waits for one to end.
-TranslationWorkers& AheadWorkers() {
-  static auto* workers = new TranslationWorkers(4 * TranslationWorkers::kMaxBackgroundWorkers);
-  return *workers;  // lives to the process's end
-}
-
-}  // namespace
-
 TranslationsAhead::TranslationsAhead(Translator translator) : translator_(std::move(translator)) {
   serving_ = true;
   try {
-    AheadWorkers().Post([this] { Serve(); });
+    TranslationWorkers::Helpers().Post([this] { Serve(); });
   } catch (const std::system_error&) {
     serving_ = false;  // no thread: the chain translates each sentence itself
   }
