@@ -129,17 +129,14 @@ Token HTMLTagTranslator::RemoveAttributes(Token token) {
   return changed ? NewTokenWithText(token, text) : token;
 }
 
-Token HTMLTagTranslator::TranslateAttributes(Token token) {
-  if (!MarkupTags::IsMarkupToken(token)) return token;
-  std::u16string text(store_->Text(token));
-  if (text.empty()) return token;
+template <typename Take>
+void HTMLTagTranslator::ForEachNameToTranslate(std::u16string_view text, Take&& take) const {
   // The names of both sets in their order, each once, read where the
   // tables keep them.
   const MarkupNameSet& global = tags_->Tables().global_translate_attributes;
   const MarkupTagInfo* entry = tags_->FindTagEntry(text);
   static const MarkupNameSet kNone;
   const MarkupNameSet& own = entry != nullptr ? entry->translate_attributes : kNone;
-  bool changed = false;
   auto g = global.begin();
   auto o = own.begin();
   while (g != global.end() || o != own.end()) {
@@ -151,23 +148,51 @@ Token HTMLTagTranslator::TranslateAttributes(Token token) {
     } else {
       ++o;
     }
-    changed |= TranslateAttribute(text, name);
+    take(name);
   }
+}
+
+Token HTMLTagTranslator::TranslateAttributes(Token token) {
+  if (!MarkupTags::IsMarkupToken(token)) return token;
+  std::u16string text(store_->Text(token));
+  if (text.empty()) return token;
+  bool changed = false;
+  ForEachNameToTranslate(
+      text, [&](std::u16string_view name) { changed |= TranslateAttribute(text, name); });
   return changed ? NewTokenWithText(token, text) : token;
+}
+
+void HTMLTagTranslator::ValuesToTranslate(std::u16string_view tag,
+                                          std::vector<std::u16string_view>& values) const {
+  values.clear();
+  if (tag.empty()) return;
+  ForEachNameToTranslate(tag, [&](std::u16string_view name) {
+    if (const std::optional<TagAttribute> attribute = AttributeToTranslate(tag, name))
+      values.push_back(
+          tag.substr(attribute->value_start, attribute->value_end - attribute->value_start));
+  });
 }
 
 std::u16string HTMLTagTranslator::TranslateText(std::u16string_view text) {
   return std::u16string(text);
 }
 
+std::optional<TagAttribute> HTMLTagTranslator::AttributeToTranslate(std::u16string_view text,
+                                                                    std::u16string_view name) {
+  std::optional<TagAttribute> attribute = FindAttribute(text, name);
+  if (!attribute || !attribute->has_value || !attribute->closed ||
+      IsBlank(text.substr(attribute->value_start, attribute->value_end - attribute->value_start)))
+    return std::nullopt;
+  return attribute;
+}
+
 bool HTMLTagTranslator::TranslateAttribute(std::u16string& text, std::u16string_view name) {
-  const std::optional<TagAttribute> attribute = FindAttribute(text, name);
-  if (!attribute || !attribute->has_value || !attribute->closed) return false;
+  const std::optional<TagAttribute> attribute = AttributeToTranslate(text, name);
+  if (!attribute) return false;
   const std::size_t length = attribute->value_end - attribute->value_start;
-  const std::u16string_view value =
-      std::u16string_view(text).substr(attribute->value_start, length);
-  if (IsBlank(value)) return false;
-  const std::u16string translated = EscapeValue(TranslateText(value), attribute->quote);
+  const std::u16string translated =
+      EscapeValue(TranslateText(std::u16string_view(text).substr(attribute->value_start, length)),
+                  attribute->quote);
   text.replace(attribute->value_start, length, translated);
   return true;
 }

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/chain/filter.h"
 #include "engine/chain/markup/markup_tags.h"
@@ -64,6 +65,9 @@ class HTMLTagTranslator : public Filter {
   // `token` itself, or a new token of its type whose text carries the
   // translated values of its TRANSLATEATTRIBUTES attributes.
   Token TranslateAttributes(Token token);
+  // The values of a start tag's text that TranslateAttributes would hand to
+  // TranslateText, in order, as views into `tag`.
+  void ValuesToTranslate(std::u16string_view tag, std::vector<std::u16string_view>& values) const;
 
  protected:
   // The translation of an attribute value, its character references as
@@ -71,9 +75,16 @@ class HTMLTagTranslator : public Filter {
   virtual std::u16string TranslateText(std::u16string_view text);
 
  private:
+  // Calls `take` with the name of each attribute of `text`'s element to be
+  // translated: the global ones and the element's own, in order, each once.
+  template <typename Take>
+  void ForEachNameToTranslate(std::u16string_view text, Take&& take) const;
+  // The first `name` attribute of `text` when it is to be translated: it has
+  // a value, its quote is closed and the value is not only white space.
+  static std::optional<TagAttribute> AttributeToTranslate(std::u16string_view text,
+                                                          std::u16string_view name);
   // Translates the value of the first `name` attribute of `text` in place;
-  // false when there is none, it has no value, its quote is not closed or the
-  // value is only white space.
+  // false when it is not to be translated.
   bool TranslateAttribute(std::u16string& text, std::u16string_view name);
   // A new token of `like`'s type with `text` stored for it.
   Token NewTokenWithText(Token like, std::u16string_view text);

@@ -42,6 +42,8 @@ Token SGMLTranslationFilter::Produce() {
 
 void SGMLTranslationFilter::Foresee(std::u16string_view) {}
 
+void SGMLTranslationFilter::ForeseeMarkup(std::u16string_view) {}
+
 void SGMLTranslationFilter::Discard(engine::WordAlignments) {}
 
 SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherForeseen() {
@@ -125,7 +127,10 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
     std::size_t length;
     if (!store_->GetWithLength(token, text, length)) continue;
     const std::u16string_view view(text, length);
-    if (MarkupTags::IsMarkupToken(token) && tags_->ParseMarkup(view, nullptr, nullptr)) continue;
+    if (MarkupTags::IsMarkupToken(token) && tags_->ParseMarkup(view, nullptr, nullptr)) {
+      ForeseeMarkup(view);
+      continue;
+    }
     items.push_back({token, view});
   }
   // A no-translate region, or a token whose text is only white space, stays

@@ -65,6 +65,9 @@ class SGMLTranslationFilter : public Filter {
   // Called with each text Translate will be given, as soon as its sentence
   // is gathered, in order; does nothing unless overridden.
   virtual void Foresee(std::u16string_view text);
+  // Called likewise with the text of each element markup token as its
+  // sentence is gathered; does nothing unless overridden.
+  virtual void ForeseeMarkup(std::u16string_view tag);
 
   // The translation of a sentence's text (not empty) and its word records,
   // whose ranges count characters of `text` and of `translation`.

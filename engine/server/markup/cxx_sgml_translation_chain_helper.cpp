@@ -23,6 +23,7 @@ CxXSGMLTranslationChainHelper::CxXSGMLTranslationChainHelper(IDispatch* source,
       tag_translator_(nullptr, &tags_, &allocator_, &store_, preferences, error_interface) {
   // A source that delivers whole sentences has them cut already.
   sentence_ender_.set_enabled(!SourceHasSentences());
+  translation_filter_.ForeseeTagsFor(&tag_translator_);
 }
 
 void CxXSGMLTranslationChainHelper::ConfigureChain(chain::SGMLTranslationChain& chain) {

@@ -33,6 +33,10 @@ void CxXTranslationFilter::Discard(WordAlignments words) {
   ahead_.Discard(std::move(words));
 }
 
+void CxXTranslationFilter::ForeseeMarkup(std::u16string_view tag) {
+  if (tag_translator_ != nullptr) tag_translator_->Foresee(tag);
+}
+
 void CxXTranslationFilter::Translate(std::u16string_view text, std::u16string& translation,
                                      WordAlignments& words) {
   if (!ahead_.Take(text, translation, words)) TranslateHere(text, translation, words);

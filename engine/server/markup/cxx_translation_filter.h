@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "engine/chain/markup/sgml_translation_filter.h"
+#include "engine/server/markup/cxx_tag_translator.h"
 #include "engine/server/markup/translations_ahead.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
@@ -31,6 +32,10 @@ class CxXTranslationFilter final : public chain::SGMLTranslationFilter {
                        const chain::MarkupTags* tags, IDispatch* preferences,
                        IDispatch* error_interface);
 
+  // The tag translator the element markup gathered is shown to, so that it
+  // translates their values ahead; null for none.
+  void ForeseeTagsFor(CxXTagTranslator* tag_translator) { tag_translator_ = tag_translator; }
+
  protected:
   void Translate(std::u16string_view text, std::u16string& translation,
                  WordAlignments& words) override;
@@ -39,6 +44,8 @@ class CxXTranslationFilter final : public chain::SGMLTranslationFilter {
   void Foresee(std::u16string_view text) override;
   // The word records go back to the thread that made them.
   void Discard(WordAlignments words) override;
+  // Shows the tag to the tag translator, when one was given.
+  void ForeseeMarkup(std::u16string_view tag) override;
 
  private:
   // The translation of `text` on the calling thread.
@@ -47,6 +54,7 @@ class CxXTranslationFilter final : public chain::SGMLTranslationFilter {
   ComPtr<IDispatch> preferences_;
   ComPtr<IDispatch> error_interface_;
   const bool search_ahead_;  // whether the example sentences are searched ahead
+  CxXTagTranslator* tag_translator_ = nullptr;
   TranslationsAhead ahead_;  // last: its thread ends before the members it uses go
 };
 

@@ -132,5 +132,51 @@ TEST_F(MarkupTranslationTest, AttributeValuesAreTranslatedAndEscaped) {
   EXPECT_EQ(translator.Produce(), plain);
 }
 
+// Values foreseen are translated ahead; what is reached comes out as it
+// would unforeseen, also when a foreseen tag never comes, tags come in
+// another order, or a tag was not foreseen.
+TEST_F(MarkupTranslationTest, AttributeValuesForeseenComeOutAsWhenReached) {
+  CxXTagTranslator translator(&source_, &tags_, &allocator_, &store_, StyleObject(), nullptr);
+  translator.Foresee(uR"(<IMG ALT="先生">)");
+  translator.Foresee(uR"(<IMG SRC="a.png" ALT=私たち TITLE="先生">)");
+  translator.Foresee(uR"(<IMG ALT="never reached">)");
+  translator.Foresee(uR"(<A HREF="x" title='私 "' >)");
+  translator.Foresee(uR"(<IMG ALT="私たち">)");
+  struct Case {
+    std::u16string_view in;
+    std::u16string_view out;
+  } const cases[] = {
+      {uR"(<IMG SRC="a.png" ALT=私たち TITLE="先生">)",
+       uR"(<IMG SRC="a.png" ALT=我們 TITLE="老師">)"},
+      {uR"(<IMG ALT="私たち">)", uR"(<IMG ALT="我們">)"},
+      {uR"(<A HREF="x" title='私 "' >)", uR"(<A HREF="x" title='我 "' >)"},
+      {uR"(<IMG ALT="先生">)", uR"(<IMG ALT="老師">)"},
+      {uR"(<IMG ALT="私 'a' 私">)", uR"(<IMG ALT="我 'a' 我">)"},
+  };
+  for (const Case& c : cases) {
+    Add(c.in, token_type::kStartTag);
+    EXPECT_EQ(store_.Text(translator.Produce()), c.out) << ToUtf8(c.in);
+  }
+}
+
+TEST_F(MarkupTranslationTest, TheValuesToTranslateAreThoseTranslated) {
+  CxXTagTranslator translator(&source_, &tags_, &allocator_, &store_, StyleObject(), nullptr);
+  struct Case {
+    std::u16string_view tag;
+    std::vector<std::u16string_view> values;
+  } const cases[] = {
+      {uR"(<IMG SRC="a.png" ALT=x TITLE="y z">)", {u"x", u"y z"}},
+      {uR"(<IMG ALT="  " TITLE='open)", {}},  // blank, and a quote not closed
+      {uR"(<P CLASS="c">)", {}},
+      {uR"(<A TITLE="t" HREF="u">)", {u"t"}},
+      {u"", {}},
+  };
+  std::vector<std::u16string_view> values;
+  for (const Case& c : cases) {
+    translator.ValuesToTranslate(c.tag, values);
+    EXPECT_EQ(values, c.values) << ToUtf8(c.tag);
+  }
+}
+
 }  // namespace
 }  // namespace pellam::engine
