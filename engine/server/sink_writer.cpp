@@ -17,6 +17,7 @@
 #include "platform/com/error_info.h"
 #include "platform/com/transport/pipelined_calls.h"
 #include "platform/com/variant.h"
+#include "platform/sys/allocator_arena.h"
 
 namespace pellam::engine {
 
@@ -32,7 +33,10 @@ class SinkWriter::Writes {
   };
 
   Writes(ComPtr<ITranslationSink> plain, ComPtr<IFancyTranslationSink> fancy, std::size_t in_flight)
-      : plain_(std::move(plain)), fancy_(std::move(fancy)), in_flight_(in_flight) {}
+      : plain_(std::move(plain)),
+        fancy_(std::move(fancy)),
+        in_flight_(in_flight),
+        arena_(AllocatorArena::Current()) {}
 
   // Hands the thread its work; false when no thread can be had.
   bool Start() {
@@ -97,6 +101,7 @@ class SinkWriter::Writes {
   }
 
   void Serve() {
+    const AllocatorArena::Scope arena(arena_);
     const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     {
       PipelinedCalls calls(fancy_ ? static_cast<IUnknown*>(fancy_.Get()) : plain_.Get(),
@@ -136,6 +141,7 @@ class SinkWriter::Writes {
   const ComPtr<ITranslationSink> plain_;
   const ComPtr<IFancyTranslationSink> fancy_;
   const std::size_t in_flight_;
+  const AllocatorArena arena_;  // the job's, which the thread allocates from
   std::mutex mu_;
   std::condition_variable work_;   // to the thread: writes wait, or finish
   std::condition_variable ended_;  // to Finish: the thread is done

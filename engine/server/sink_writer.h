@@ -17,7 +17,8 @@
 // sink does, and ITranslationSink when it does and is not fancy; an object
 // that is neither is handed on as it is.
 // Threading: made, finished and destroyed on one thread; the stand-in's
-// writes from one thread at a time. Not guaranteed: order against calls to
+// writes from one thread at a time. The thread allocates from the allocator
+// arena of the thread that made the writer. Not guaranteed: order against calls to
 // other objects (a progress object may hear of a sentence first).
 #pragma once
 

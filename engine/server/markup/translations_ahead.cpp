@@ -7,7 +7,8 @@
 #include "engine/server/translation_workers.h"
 
 namespace pellam::engine {
-TranslationsAhead::TranslationsAhead(Translator translator) : translator_(std::move(translator)) {
+TranslationsAhead::TranslationsAhead(Translator translator)
+    : translator_(std::move(translator)), arena_(AllocatorArena::Current()) {
   serving_ = true;
   try {
     TranslationWorkers::Helpers().Post([this] { Serve(); });
@@ -64,6 +65,7 @@ bool TranslationsAhead::Take(std::u16string_view text, std::u16string& translati
 }
 
 void TranslationsAhead::Serve() {
+  const AllocatorArena::Scope arena(arena_);
   std::unique_lock lock(mu_);
   for (;;) {
     if (!discarded_.empty()) {

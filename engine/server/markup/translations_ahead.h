@@ -10,7 +10,8 @@
 // more than a short sentence's translation.
 // Threading: Post, Take and Discard from one thread (the chain's); the
 // translator runs on a thread of a pool the process keeps for this, and must
-// be safe to call beside whatever the chain's thread calls meanwhile.
+// be safe to call beside whatever the chain's thread calls meanwhile. The
+// thread allocates from the allocator arena of the thread that made this.
 // Without a thread to be had, nothing is posted, Take answers false and
 // Discard lets go at once.
 // Not guaranteed: the translation of a sentence posted and never taken; it
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "engine/chain/word_alignment.h"
+#include "platform/sys/allocator_arena.h"
 
 namespace pellam::engine {
 
@@ -68,6 +70,7 @@ class TranslationsAhead {
   void Serve();
 
   const Translator translator_;
+  const AllocatorArena arena_;
   std::mutex mu_;
   std::condition_variable work_;   // to the thread: sentences wait, or stop
   std::condition_variable done_;   // to the chain: a sentence was translated
