@@ -2,6 +2,7 @@
 // translation library.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -38,6 +39,21 @@ class MarkupTranslationTest : public EngineBindingTest {
     return token;
   }
   IDispatch* StyleObject() { return static_cast<ITranslationPreferences2*>(style_.Get()); }
+
+  // Each start tag through `translator` becomes a new token with the text
+  // given.
+  struct TagCase {
+    std::u16string_view in;
+    std::u16string_view out;
+  };
+  void ExpectTagsTranslated(CxXTagTranslator& translator, std::initializer_list<TagCase> cases) {
+    for (const TagCase& c : cases) {
+      const Token in = Add(c.in, token_type::kStartTag);
+      const Token out = translator.Produce();
+      EXPECT_NE(out, in) << ToUtf8(c.in);
+      EXPECT_EQ(store_.Text(out), c.out) << ToUtf8(c.in);
+    }
+  }
 
   ComPtr<testing::FakePreferences> style_ =
       Style({u"file:///User.zdujct", u"file:///System.sdjct"});
@@ -112,22 +128,14 @@ TEST_F(MarkupTranslationTest, SentencesTranslatedAheadComeOutInOrderAndAFailureI
 
 TEST_F(MarkupTranslationTest, AttributeValuesAreTranslatedAndEscaped) {
   CxXTagTranslator translator(&source_, &tags_, &allocator_, &store_, StyleObject(), nullptr);
-  struct Case {
-    std::u16string_view in;
-    std::u16string_view out;
-  } const cases[] = {
-      {uR"(<IMG SRC="a.png" ALT=私たち TITLE="先生">)",
-       uR"(<IMG SRC="a.png" ALT=我們 TITLE="老師">)"},
-      {uR"(<A HREF="x" title='私 "' >)", uR"(<A HREF="x" title='我 "' >)"},
-      {uR"(<IMG ALT="私 'a' 私">)", uR"(<IMG ALT="我 'a' 我">)"},
-      {uR"(<IMG ALT=私&amp;私>)", uR"(<IMG ALT=我&amp;我>)"},
-  };
-  for (const Case& c : cases) {
-    const Token in = Add(c.in, token_type::kStartTag);
-    const Token out = translator.Produce();
-    EXPECT_NE(out, in);
-    EXPECT_EQ(store_.Text(out), c.out);
-  }
+  ExpectTagsTranslated(translator,
+                       {
+                           {uR"(<IMG SRC="a.png" ALT=私たち TITLE="先生">)",
+                            uR"(<IMG SRC="a.png" ALT=我們 TITLE="老師">)"},
+                           {uR"(<A HREF="x" title='私 "' >)", uR"(<A HREF="x" title='我 "' >)"},
+                           {uR"(<IMG ALT="私 'a' 私">)", uR"(<IMG ALT="我 'a' 我">)"},
+                           {uR"(<IMG ALT=私&amp;私>)", uR"(<IMG ALT=我&amp;我>)"},
+                       });
   const Token plain = Add(u"<P>", token_type::kStartTag);
   EXPECT_EQ(translator.Produce(), plain);
 }
@@ -142,21 +150,15 @@ TEST_F(MarkupTranslationTest, AttributeValuesForeseenComeOutAsWhenReached) {
   translator.Foresee(uR"(<IMG ALT="never reached">)");
   translator.Foresee(uR"(<A HREF="x" title='私 "' >)");
   translator.Foresee(uR"(<IMG ALT="私たち">)");
-  struct Case {
-    std::u16string_view in;
-    std::u16string_view out;
-  } const cases[] = {
-      {uR"(<IMG SRC="a.png" ALT=私たち TITLE="先生">)",
-       uR"(<IMG SRC="a.png" ALT=我們 TITLE="老師">)"},
-      {uR"(<IMG ALT="私たち">)", uR"(<IMG ALT="我們">)"},
-      {uR"(<A HREF="x" title='私 "' >)", uR"(<A HREF="x" title='我 "' >)"},
-      {uR"(<IMG ALT="先生">)", uR"(<IMG ALT="老師">)"},
-      {uR"(<IMG ALT="私 'a' 私">)", uR"(<IMG ALT="我 'a' 我">)"},
-  };
-  for (const Case& c : cases) {
-    Add(c.in, token_type::kStartTag);
-    EXPECT_EQ(store_.Text(translator.Produce()), c.out) << ToUtf8(c.in);
-  }
+  ExpectTagsTranslated(translator,
+                       {
+                           {uR"(<IMG SRC="a.png" ALT=私たち TITLE="先生">)",
+                            uR"(<IMG SRC="a.png" ALT=我們 TITLE="老師">)"},
+                           {uR"(<IMG ALT="私たち">)", uR"(<IMG ALT="我們">)"},
+                           {uR"(<A HREF="x" title='私 "' >)", uR"(<A HREF="x" title='我 "' >)"},
+                           {uR"(<IMG ALT="先生">)", uR"(<IMG ALT="老師">)"},
+                           {uR"(<IMG ALT="私 'a' 私">)", uR"(<IMG ALT="我 'a' 我">)"},
+                       });
 }
 
 TEST_F(MarkupTranslationTest, TheValuesToTranslateAreThoseTranslated) {
