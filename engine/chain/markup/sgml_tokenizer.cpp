@@ -121,16 +121,6 @@ void SGMLTokenizer::RequeueTokens(std::vector<Piece>& collected) {
   collected.clear();
 }
 
-bool SGMLTokenizer::FlushControlTokens(std::uint64_t position) {
-  bool moved = false;
-  while (!deferred_.empty() && deferred_.front().first <= position) {
-    output_.push_back(deferred_.front().second);
-    deferred_.pop_front();
-    moved = true;
-  }
-  return moved;
-}
-
 void SGMLTokenizer::Emit(const Piece& piece) {
   if (!piece.text.empty()) {
     if (store_ != nullptr) store_->Set(piece.token, piece.text);
@@ -152,6 +142,8 @@ Token SGMLTokenizer::Produce() {
       FlushControlTokens(output_position_);
       if (store_ != nullptr) store_->Set(token, std::u16string_view(&c, 1));
       ++output_position_;
+      // Nothing queued before it: handed out without the queue.
+      if (output_.empty()) return token;
       output_.push_back(token);
       continue;
     }

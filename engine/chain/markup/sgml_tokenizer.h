@@ -56,7 +56,17 @@ class SGMLTokenizer final : public Filter {
   // to the next ">". Returns the pieces Produce goes on with.
   Pieces AssembleTag(Pieces start);
   void RequeueTokens(std::vector<Piece>& collected);
-  bool FlushControlTokens(std::uint64_t position);
+  // Queues the deferred control tokens due at `position`; whether there were
+  // any. Inline: asked twice for every character.
+  bool FlushControlTokens(std::uint64_t position) {
+    bool moved = false;
+    while (!deferred_.empty() && deferred_.front().first <= position) {
+      output_.push_back(deferred_.front().second);
+      deferred_.pop_front();
+      moved = true;
+    }
+    return moved;
+  }
   // Stores the text, advances the output position, queues the token and a
   // "TokenBreak" after breaking markup.
   void Emit(const Piece& piece);
