@@ -264,9 +264,11 @@ int SGMLScanner::ScanAtomic(std::size_t& length) {
 }
 
 void SGMLScanner::EnterAtomicIfNeeded(std::u16string_view start_tag) {
-  if (tags_ == nullptr || tags_->IsEmpty(start_tag)) return;
+  if (tags_ == nullptr) return;
+  // The entry first: it rules out nearly every tag without the longer
+  // question whether the markup is empty.
   const MarkupTagInfo* entry = tags_->FindTagEntry(start_tag);
-  if (entry == nullptr || !entry->treat_as_empty) return;
+  if (entry == nullptr || !entry->treat_as_empty || tags_->IsEmpty(start_tag)) return;
   atomic_element_ = start_tag;
   atomic_depth_ = 1;
   condition_ = Condition::kAtomic;
