@@ -11,7 +11,10 @@ namespace pellam::chain {
 namespace {
 
 bool HasNonWhite(std::u16string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char16_t c) { return !IsSpace(c); });
+  // Printable ASCII is answered without a call: every character of a run is
+  // asked.
+  return std::any_of(text.begin(), text.end(),
+                     [](char16_t c) { return (c > u' ' && c < 0x7F) || !IsSpace(c); });
 }
 
 }  // namespace
@@ -66,12 +69,41 @@ std::vector<Token> SentenceGrabber::SplitTokensAtSentenceEnd(TokenQueue& pending
   joined.clear();
   bool seen_text = false;    // any token text that is not white
   bool joined_text = false;  // any text-type token text that is not white
-  bool ended = false;
-  // `text` is what the token adds to the joined text: its own text if it is
-  // of a text type, nothing otherwise.
-  auto collect = [&](Token token, std::u16string_view text, bool non_white) {
-    TokenType type = TypeOf(token);
-    if (type == token_type::kEndOfSentence && !seen_text) return;
+  bool ended = false;        // an end token was collected
+  // One loop for every token, so that its state stays in registers: the
+  // tokens put back with their known texts first, then the other pending
+  // ones, then fresh ones from upstream. Once the window is full and holds
+  // text, nothing further can change where the sentence ends: collecting
+  // stops there rather than at the end token, so a long run without one is
+  // not read again for every sentence.
+  std::size_t next_carried = 0;
+  std::size_t offset = 0;  // of the next carried token's text in carried_text
+  while (!ended && !(joined.size() >= kWindow && joined_text)) {
+    Token token;
+    // What the token adds to the joined text: its own text if it is of a
+    // text type, nothing otherwise.
+    std::u16string_view text;
+    bool non_white;
+    if (next_carried < carried.size()) {
+      const RunToken& run_token = carried[next_carried++];
+      pending.pop_front();
+      token = run_token.token;
+      text = std::u16string_view(carried_text).substr(offset, run_token.length);
+      non_white = run_token.non_white;
+      offset += run_token.length;
+    } else {
+      if (pending.empty()) {
+        token = upstream.Produce();
+      } else {
+        token = pending.front();
+        pending.pop_front();
+      }
+      text = store.Text(token);
+      non_white = HasNonWhite(text);
+      if (!IsTextTokenType(TypeOf(token))) text = {};
+    }
+    const TokenType type = TypeOf(token);
+    if (type == token_type::kEndOfSentence && !seen_text) continue;
     collected.push_back({token, text.size(), non_white});
     // Most tokens are one character: pushed, it costs no call.
     if (text.size() == 1) {
@@ -84,29 +116,7 @@ std::vector<Token> SentenceGrabber::SplitTokensAtSentenceEnd(TokenQueue& pending
     seen_text = seen_text || non_white || type == token_type::kNoTranslate;
     joined_text = joined_text || (non_white && !text.empty());
     ended = type == token_type::kEndOfSentence || type == token_type::kEOF;
-  };
-  auto collect_new = [&](Token token) {
-    std::u16string_view text = store.Text(token);
-    const bool non_white = HasNonWhite(text);
-    collect(token, IsTextTokenType(TypeOf(token)) ? text : std::u16string_view(), non_white);
-  };
-  // Once the window is full and holds text, nothing further can change where
-  // the sentence ends: collecting stops there rather than at the end token,
-  // so a long run without one is not read again for every sentence.
-  auto done = [&] { return ended || (joined.size() >= kWindow && joined_text); };
-  std::size_t offset = 0;
-  for (std::size_t i = 0; i < carried.size() && !done(); ++i) {
-    pending.pop_front();
-    collect(carried[i].token, std::u16string_view(carried_text).substr(offset, carried[i].length),
-            carried[i].non_white);
-    offset += carried[i].length;
   }
-  while (!done() && !pending.empty()) {
-    Token token = pending.front();
-    pending.pop_front();
-    collect_new(token);
-  }
-  while (!done()) collect_new(upstream.Produce());
 
   std::size_t taken = collected.size();
   std::size_t covered = 0;

@@ -9,7 +9,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/chain/token.h"
@@ -34,7 +34,8 @@ class CompoundTokenDatabase {
   void Remove(Token token);
 
  private:
-  std::map<Serial, std::vector<Token>> lists_;
+  // Hashed: entries are only ever looked up by serial, never walked.
+  std::unordered_map<Serial, std::vector<Token>> lists_;
 };
 
 }  // namespace pellam::chain

@@ -35,9 +35,11 @@ Token HTMLNoTranslateFilter::Produce() {
   }
   if (!MarkupTags::IsMarkupToken(token)) return token;
   const std::u16string_view text = store_->Text(token);
-  if (text.empty() || tags_->IsEmpty(text)) return token;
+  if (text.empty()) return token;
+  // The entry first: it rules out nearly every tag without the longer
+  // question whether the markup is empty.
   const MarkupTagInfo* entry = tags_->FindTagEntry(text);
-  if (entry == nullptr || !entry->dont_translate) return token;
+  if (entry == nullptr || !entry->dont_translate || tags_->IsEmpty(text)) return token;
   open_ = token;
   depth_ = 1;
   held_ = token;

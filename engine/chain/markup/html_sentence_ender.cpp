@@ -6,9 +6,8 @@ HTMLSentenceEnder::HTMLSentenceEnder(Producer* upstream, const MarkupTags* tags,
                                      TokenAllocator* allocator)
     : Filter(upstream, allocator), tags_(tags) {}
 
-bool HTMLSentenceEnder::IsBoundary(Token token) const {
-  if (TypeOf(token) == token_type::kNoTranslate) return true;
-  if (!MarkupTags::IsMarkupToken(token) || tags_->text_store() == nullptr) return false;
+bool HTMLSentenceEnder::IsBreakingMarkup(Token token) const {
+  if (tags_->text_store() == nullptr) return false;
   const std::u16string_view text = tags_->text_store()->Text(token);
   const MarkupTagInfo* entry = text.empty() ? nullptr : tags_->FindTagEntry(text);
   return entry != nullptr && entry->breaking;

@@ -18,7 +18,12 @@ class HTMLSentenceEnder final : public Filter {
   Token Produce() override;
 
  private:
-  bool IsBoundary(Token token) const;
+  // Asked of every token: the type alone answers for all but markup.
+  bool IsBoundary(Token token) const {
+    if (TypeOf(token) == token_type::kNoTranslate) return true;
+    return MarkupTags::IsMarkupToken(token) && IsBreakingMarkup(token);
+  }
+  bool IsBreakingMarkup(Token token) const;
 
   const MarkupTags* tags_;
   TokenQueue output_;

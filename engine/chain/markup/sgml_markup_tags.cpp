@@ -1,5 +1,7 @@
 #include "engine/chain/markup/sgml_markup_tags.h"
 
+#include <array>
+
 namespace pellam::chain {
 namespace {
 
@@ -7,9 +9,19 @@ bool IsLeadingSpace(char16_t c) {
   return c == u' ' || c == u'\t' || c == u'\n';
 }
 
+// ASCII letters, digits, "." and "-".
+constexpr std::array<bool, 128> kNameCharacters = [] {
+  std::array<bool, 128> table{};
+  for (char16_t c = u'A'; c <= u'Z'; ++c) table[c] = true;
+  for (char16_t c = u'a'; c <= u'z'; ++c) table[c] = true;
+  for (char16_t c = u'0'; c <= u'9'; ++c) table[c] = true;
+  table[u'.'] = true;
+  table[u'-'] = true;
+  return table;
+}();
+
 bool IsNameCharacter(char16_t c) {
-  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
-         c == u'.' || c == u'-';
+  return c < kNameCharacters.size() && kNameCharacters[c];
 }
 
 std::u16string_view SkipLeadingSpace(std::u16string_view text) {
@@ -29,34 +41,39 @@ size_t NameLength(std::u16string_view text) {
 
 bool SGMLMarkupTags::ParseMarkup(std::u16string_view text, std::u16string_view* name,
                                  MarkupKind* kind) const {
+  // Every stage asks this of every markup token: the text is indexed
+  // directly, without the bounds checks of taking views of it.
   text = SkipLeadingSpace(text);
-  if (text.empty()) return false;
+  const char16_t* markup = text.data();
+  const size_t size = text.size();
+  if (size == 0) return false;
   size_t name_start;
   size_t taken = 0;  // characters that belong to the name whatever they are
-  if (text[0] == u'&') {
+  if (markup[0] == u'&') {
     if (kind != nullptr) *kind = MarkupKind::kReference;
     name_start = 1;
-    if (text.size() > 1 && text[1] == u'#') {
+    if (size > 1 && markup[1] == u'#') {
       name_start = 2;
       taken = 1;
     }
-  } else if (text[0] == u'<') {
-    if (text.size() < 2) return false;
-    if (text[1] == u'/') {
+  } else if (markup[0] == u'<') {
+    if (size < 2) return false;
+    if (markup[1] == u'/') {
       if (kind != nullptr) *kind = MarkupKind::kEndTag;
       name_start = 2;
     } else {
       if (kind != nullptr) *kind = MarkupKind::kStartTag;
       name_start = 1;
-      if (text[1] == u'!' || text[1] == u'?') taken = 1;
+      if (markup[1] == u'!' || markup[1] == u'?') taken = 1;
     }
   } else {
     return false;
   }
-  if (name_start + taken > text.size()) return false;
-  const size_t length = taken + NameLength(text.substr(name_start + taken));
+  if (name_start + taken > size) return false;
+  const size_t length =
+      taken + NameLength({markup + name_start + taken, size - name_start - taken});
   if (length == 0) return false;
-  if (name != nullptr) *name = text.substr(name_start, length);
+  if (name != nullptr) *name = std::u16string_view(markup + name_start, length);
   return true;
 }
 

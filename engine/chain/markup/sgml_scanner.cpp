@@ -99,16 +99,6 @@ SGMLScanner::SGMLScanner(Reader reader, const MarkupTags* tags)
       tags_(tags),
       buffer_(std::make_unique_for_overwrite<char16_t[]>(kCapacity)) {}
 
-bool SGMLScanner::At(std::size_t offset, char16_t& c) {
-  if (offset >= kWindow) return false;
-  // A refill may move the text to the buffer's start: index afresh.
-  while (position_ + offset >= size_) {
-    if (!Refill()) return false;
-  }
-  c = buffer_[position_ + offset];
-  return true;
-}
-
 bool SGMLScanner::Refill() {
   if (input_ended_) return false;
   if (size_ + kReadSize > kCapacity) {
@@ -207,7 +197,7 @@ std::size_t SGMLScanner::MatchReference() {
 }
 
 int SGMLScanner::ScanNormal(std::size_t& length) {
-  char16_t c;
+  char16_t c = 0;  // Scan has seen that there is one
   At(0, c);
   length = 1;
   int code = token_type::kWord;
@@ -245,7 +235,7 @@ int SGMLScanner::ScanNormal(std::size_t& length) {
 }
 
 int SGMLScanner::ScanAtomic(std::size_t& length) {
-  char16_t c;
+  char16_t c = 0;  // Scan has seen that there is one
   At(0, c);
   length = 1;
   if (c == u'<') {
@@ -274,9 +264,11 @@ int SGMLScanner::ScanAtomic(std::size_t& length) {
 }
 
 void SGMLScanner::EnterAtomicIfNeeded(std::u16string_view start_tag) {
-  if (tags_ == nullptr || tags_->IsEmpty(start_tag)) return;
+  if (tags_ == nullptr) return;
+  // The entry first: it rules out nearly every tag without the longer
+  // question whether the markup is empty.
   const MarkupTagInfo* entry = tags_->FindTagEntry(start_tag);
-  if (entry == nullptr || !entry->treat_as_empty) return;
+  if (entry == nullptr || !entry->treat_as_empty || tags_->IsEmpty(start_tag)) return;
   atomic_element_ = start_tag;
   atomic_depth_ = 1;
   condition_ = Condition::kAtomic;
@@ -291,15 +283,6 @@ void SGMLScanner::ForgetPassedAttempts() {
     attempts_seen_.clear();
     attempts_.clear();
   }
-}
-
-bool SGMLScanner::ScanTextCharacter(char16_t& c) {
-  if (condition_ != Condition::kNormal || !At(0, c) || c == u'<' || c == u'&' || c == u'\n')
-    return false;
-  entered_atomic_ = false;
-  ForgetPassedAttempts();
-  ++position_;
-  return true;
 }
 
 int SGMLScanner::Scan(std::u16string& text) {

@@ -52,7 +52,14 @@ class SGMLScanner {
   // more of (outside comments and atomic content; no "<", "&" or line feed),
   // takes it as Scan would and returns true; otherwise takes nothing and
   // returns false. Spares the plain text, nearly every match, a string.
-  bool ScanTextCharacter(char16_t& c);
+  bool ScanTextCharacter(char16_t& c) {
+    if (condition_ != Condition::kNormal || !At(0, c) || c == u'<' || c == u'&' || c == u'\n')
+      return false;
+    entered_atomic_ = false;
+    if (!attempts_.empty()) ForgetPassedAttempts();
+    ++position_;
+    return true;
+  }
   // Whether the last match was a start tag that began atomic content.
   bool entered_atomic() const { return entered_atomic_; }
 
@@ -60,8 +67,17 @@ class SGMLScanner {
   enum class Condition { kNormal, kComment, kAtomic };
 
   // The code unit `offset` places after the scan position; false past the
-  // text's end or the look-ahead window.
-  bool At(std::size_t offset, char16_t& c);
+  // text's end or the look-ahead window. Inline: every character is read
+  // through it.
+  bool At(std::size_t offset, char16_t& c) {
+    if (offset >= kWindow) return false;
+    // A refill may move the text to the buffer's start: index afresh.
+    while (position_ + offset >= size_) {
+      if (!Refill()) return false;
+    }
+    c = buffer_[position_ + offset];
+    return true;
+  }
   bool Refill();
   // `length` units of text from the scan position.
   std::u16string_view Match(std::size_t length) const {

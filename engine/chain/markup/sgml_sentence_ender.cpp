@@ -4,10 +4,12 @@ namespace pellam::chain {
 
 Token SGMLSentenceEnder::Produce() {
   if (!enabled_) return PullUpstream();
-  while (queue_.empty()) FillQueue();
-  const Token token = queue_.front();
-  queue_.pop_front();
-  return token;
+  while (next_ == queue_.size()) {
+    queue_.clear();
+    next_ = 0;
+    FillQueue();
+  }
+  return queue_[next_++];
 }
 
 }  // namespace pellam::chain

@@ -9,6 +9,9 @@
 // queued are then lost with the chain.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "engine/chain/filter.h"
 
 namespace pellam::chain {
@@ -25,10 +28,12 @@ class SGMLSentenceEnder : public Filter {
       : Filter(upstream, allocator, store) {}
 
   // Appends the tokens of at least one sentence, or one end-of-input token,
-  // to queue().
+  // to queue(), which is empty when it is called.
   virtual void FillQueue() = 0;
 
-  TokenQueue& queue() { return queue_; }
+  // A vector read from the front: filled once per sentence, read once per
+  // token.
+  std::vector<Token>& queue() { return queue_; }
   // Tokens pulled from upstream beyond the last sentence handed out; the
   // next FillQueue starts with them.
   TokenQueue& pending() { return pending_; }
@@ -36,7 +41,8 @@ class SGMLSentenceEnder : public Filter {
  private:
   bool enabled_ = true;
   TokenQueue pending_;
-  TokenQueue queue_;
+  std::vector<Token> queue_;
+  std::size_t next_ = 0;  // the next token of queue_ to hand out
 };
 
 }  // namespace pellam::chain

@@ -27,7 +27,7 @@ void SGMLTokenizer::SetTextStore(TokenTextStore* store) {
 std::size_t SGMLTokenizer::LexerInput(char16_t* buffer, std::size_t max) {
   std::u16string_view text;
   if (carry_over_offset_ < carry_over_.size()) {
-    text = std::u16string_view(carry_over_).substr(carry_over_offset_);
+    text = carry_over_.substr(carry_over_offset_);
   } else {
     while (text.empty()) {
       if (upstream_ended_) return 0;
@@ -41,16 +41,16 @@ std::size_t SGMLTokenizer::LexerInput(char16_t* buffer, std::size_t max) {
         text = store_->Text(token);
       }
     }
-    carry_over_.clear();
+    carry_over_ = {};
     carry_over_offset_ = 0;
   }
   const std::size_t count = std::min(max, text.size());
   std::copy_n(text.data(), count, buffer);
   if (count < text.size()) {
-    if (carry_over_.empty()) carry_over_.assign(text);
+    if (carry_over_.empty()) carry_over_ = text;
     carry_over_offset_ += count;
   } else {
-    carry_over_.clear();
+    carry_over_ = {};
     carry_over_offset_ = 0;
   }
   input_position_ += count;
@@ -121,16 +121,6 @@ void SGMLTokenizer::RequeueTokens(std::vector<Piece>& collected) {
   collected.clear();
 }
 
-bool SGMLTokenizer::FlushControlTokens(std::uint64_t position) {
-  bool moved = false;
-  while (!deferred_.empty() && deferred_.front().first <= position) {
-    output_.push_back(deferred_.front().second);
-    deferred_.pop_front();
-    moved = true;
-  }
-  return moved;
-}
-
 void SGMLTokenizer::Emit(const Piece& piece) {
   if (!piece.text.empty()) {
     if (store_ != nullptr) store_->Set(piece.token, piece.text);
@@ -152,6 +142,8 @@ Token SGMLTokenizer::Produce() {
       FlushControlTokens(output_position_);
       if (store_ != nullptr) store_->Set(token, std::u16string_view(&c, 1));
       ++output_position_;
+      // Nothing queued before it: handed out without the queue.
+      if (output_.empty()) return token;
       output_.push_back(token);
       continue;
     }

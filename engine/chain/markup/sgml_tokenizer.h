@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -56,7 +57,17 @@ class SGMLTokenizer final : public Filter {
   // to the next ">". Returns the pieces Produce goes on with.
   Pieces AssembleTag(Pieces start);
   void RequeueTokens(std::vector<Piece>& collected);
-  bool FlushControlTokens(std::uint64_t position);
+  // Queues the deferred control tokens due at `position`; whether there were
+  // any. Inline: asked twice for every character.
+  bool FlushControlTokens(std::uint64_t position) {
+    bool moved = false;
+    while (!deferred_.empty() && deferred_.front().first <= position) {
+      output_.push_back(deferred_.front().second);
+      deferred_.pop_front();
+      moved = true;
+    }
+    return moved;
+  }
   // Stores the text, advances the output position, queues the token and a
   // "TokenBreak" after breaking markup.
   void Emit(const Piece& piece);
@@ -67,8 +78,9 @@ class SGMLTokenizer final : public Filter {
   // Characters handed to the scanner, and characters of the queued tokens.
   std::uint64_t input_position_ = 0;
   std::uint64_t output_position_ = 0;
-  // The rest of an upstream text that did not fit into the scanner's read.
-  std::u16string carry_over_;
+  // The rest of an upstream text that did not fit into the scanner's read: a
+  // view of the store's text, which stays valid while the store lives.
+  std::u16string_view carry_over_;
   std::size_t carry_over_offset_ = 0;
   bool upstream_ended_ = false;
   std::deque<std::pair<std::uint64_t, Token>> deferred_;

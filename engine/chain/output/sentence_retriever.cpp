@@ -1,7 +1,5 @@
 #include "engine/chain/output/sentence_retriever.h"
 
-#include <utility>
-
 namespace pellam::chain {
 
 SentenceRetriever::SentenceRetriever(Producer* upstream, TokenAllocator* allocator,
@@ -14,26 +12,27 @@ Token SentenceRetriever::Produce() {
     case token_type::kSkippedSent:
       current_.clear();
       break;
-    case token_type::kEndOfSentence: {
+    case token_type::kEndOfSentence:
       current_.push_back(token);
-      const std::size_t size = current_.size();
-      sentences_->Store(token, std::move(current_));
-      current_.clear();
-      // The next sentence is likely about as long: room for it at once.
-      current_.reserve(size);
+      Store(token);
       break;
-    }
     case token_type::kEOF:
       if (!current_.empty()) {
         current_.push_back(token);
-        sentences_->Store(token, std::move(current_));
-        current_.clear();
+        Store(token);
       }
       break;
     default:
       current_.push_back(token);
   }
   return token;
+}
+
+void SentenceRetriever::Store(Token end) {
+  // A copy of its exact size: the collecting buffer keeps its room, so
+  // collecting the next sentence allocates nothing.
+  sentences_->Store(end, std::vector<Token>(current_.begin(), current_.end()));
+  current_.clear();
 }
 
 }  // namespace pellam::chain

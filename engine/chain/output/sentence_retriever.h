@@ -23,6 +23,9 @@ class SentenceRetriever final : public Filter {
   Token Produce() override;
 
  private:
+  // Stores the collected tokens under `end` and starts the next sentence.
+  void Store(Token end);
+
   SentenceTokensDatabase* sentences_;
   std::vector<Token> current_;
 };

@@ -9,8 +9,11 @@ namespace {
 // each and whether it was a CR LF.
 void NewlinesToLf(std::u16string& text, std::vector<std::pair<std::size_t, bool>>& breaks) {
   breaks.clear();
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  // Nothing moves before the first CR; most texts hold none.
+  const std::size_t first = text.find(u'\r');
+  if (first == std::u16string::npos) return;
+  std::size_t out = first;
+  for (std::size_t i = first; i < text.size(); ++i) {
     if (text[i] == u'\r') {
       const bool pair = i + 1 < text.size() && text[i + 1] == u'\n';
       breaks.emplace_back(out, pair);

@@ -96,8 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         TokenizeCase{"UnclosedLessThanIsText", u"a < b", Words(u"a < b")},
         TokenizeCase{"SpaceAfterLessThanStillMakesATag", u"a < b > c",
                      Join({Words(u"a "), {{kStart, u"< b >"}}, Words(u" c")})},
-        TokenizeCase{"ALessThanBeforeALineBreakDoesNotTakeInTheEndTagAfterIt",
-                     u"x<\ny</a>",
+        TokenizeCase{"ALessThanBeforeALineBreakDoesNotTakeInTheEndTagAfterIt", u"x<\ny</a>",
                      Join({Words(u"x<\ny"), {{kEnd, u"</a>"}}})},
         TokenizeCase{"EmptyTags", u"<></>", {{kStart, u"<>"}, {kEnd, u"</>"}}},
         TokenizeCase{"CommentCloserOutsideACommentIsText", u"-->", Words(u"-->")},
@@ -192,9 +191,13 @@ TEST(SGMLTokenizerTest, KeepsProducingEndTokens) {
 TEST(SGMLTokenizerTest, LongUpstreamTextIsReadInPieces) {
   std::u16string text;
   for (int i = 0; i < 20000; ++i) text += static_cast<char16_t>(u'a' + i % 26);
-  const std::vector<Typed> tokens = Tokenize(text, text.size());
-  ASSERT_EQ(tokens.size(), text.size() + 1);
-  for (std::size_t i = 0; i < text.size(); ++i) ASSERT_EQ(tokens[i].text[0], text[i]) << i;
+  // One word, and words whose rest is carried over into the next read.
+  for (const std::size_t word_length : {text.size(), std::size_t{12000}, std::size_t{8193}}) {
+    const std::vector<Typed> tokens = Tokenize(text, word_length);
+    ASSERT_EQ(tokens.size(), text.size() + 1) << word_length;
+    for (std::size_t i = 0; i < text.size(); ++i)
+      ASSERT_EQ(tokens[i].text[0], text[i]) << word_length << " " << i;
+  }
 }
 
 TEST(SGMLTokenizerTest, TagLongerThanTheWindowIsAssembledNotDropped) {
