@@ -261,29 +261,30 @@ void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string
                                               const engine::WordAlignments& words,
                                               std::vector<WordAnnotation>& annotations) {
   const std::vector<std::size_t>& ends = piece.ends;
-  // Each word's tokens are selected into one list kept for it, then copied
-  // at their size: one allocation a word.
-  std::vector<std::vector<Token>>& sources = sources_;
-  sources.clear();
-  sources.resize(words.size());
+  // Each word is written into one of the kept words, whose lists keep their
+  // room (or got it from words the annotation store let go of): a word costs
+  // no allocation of its own.
+  std::vector<WordAnnotation>& built = built_;
+  while (built.size() < words.size()) built.push_back(annotations_->TakeWord());
   for (std::size_t w = 0; w < words.size(); ++w) {
-    std::vector<Token>& selected = selected_;
+    std::vector<Token>& selected = built[w].source_tokens;
     selected.clear();
+    built[w].target_tokens.clear();
     for (const engine::TextRange& range : words[w].source_ranges()) {
       if (range.start < 0 || range.length <= 0) continue;
       SelectTokensInRange(piece, ends, static_cast<std::size_t>(range.start),
                           static_cast<std::size_t>(range.length), selected);
     }
-    sources[w].assign(selected.begin(), selected.end());
   }
   // A word the engine wrote as its source text, whose source tokens stand
   // in different markup (white space on both sides of an end tag, a word
   // with a tag inside it), gets one target token per source token, so that
   // each part comes out in its own markup.
   const auto split_as_source = [&](std::size_t w, std::u16string_view text) {
-    if (words[w].target_ranges().size() != 1 || !MarkupChangesWithin(sources[w])) return false;
+    if (words[w].target_ranges().size() != 1 || !MarkupChangesWithin(built[w].source_tokens))
+      return false;
     std::u16string source_text;
-    for (const Token token : sources[w]) source_text += store_->Text(token);
+    for (const Token token : built[w].source_tokens) source_text += store_->Text(token);
     // White space may have been written as other white space (a line
     // break as a space).
     return std::equal(source_text.begin(), source_text.end(), text.begin(), text.end(),
@@ -307,9 +308,6 @@ void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string
 
   // Each range keeps only what no earlier range covered, so the emitted
   // text never goes backwards or repeats.
-  std::vector<std::vector<Token>>& targets = targets_;
-  targets.clear();
-  targets.resize(words.size());
   std::size_t position = 0;
   for (const Insertion& insertion : insertions) {
     const std::size_t start = std::max(insertion.start, position);
@@ -319,17 +317,17 @@ void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string
     const std::u16string_view text = translation.substr(start, insertion.end - start);
     if (start == insertion.start && split_as_source(insertion.word, text)) {
       std::size_t offset = 0;
-      for (const Token source : sources[insertion.word]) {
+      for (const Token source : built[insertion.word].source_tokens) {
         const std::size_t size = store_->Text(source).size();
         const Token token = MakeWordToken(text.substr(offset, size));
         offset += size;
         output_.push_back(token);
-        targets[insertion.word].push_back(token);
+        built[insertion.word].target_tokens.push_back(token);
       }
     } else {
       const Token token = MakeWordToken(text);
       output_.push_back(token);
-      targets[insertion.word].push_back(token);
+      built[insertion.word].target_tokens.push_back(token);
     }
     position = insertion.end;
   }
@@ -338,17 +336,16 @@ void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string
   // Room for the words at once, doubled as a sentence's pieces need more.
   if (const std::size_t needed = annotations.size() + words.size(); needed > annotations.capacity())
     annotations.reserve(std::max(needed, 2 * annotations.capacity()));
+  // A word without source tokens stays kept, for the next piece.
   for (std::size_t w = 0; w < words.size(); ++w) {
+    if (built[w].source_tokens.empty()) continue;
     const engine::WordAlignment& word = words[w];
-    WordAnnotation annotation;
-    annotation.source_tokens = std::move(sources[w]);
-    if (annotation.source_tokens.empty()) continue;
+    WordAnnotation& annotation = annotations.emplace_back(std::move(built[w]));
     annotation.dictionary_id = static_cast<std::uint16_t>(word.GetDictID());
     annotation.target_part_of_speech = static_cast<std::uint16_t>(word.GetTargetPOS());
     annotation.dictionary_word_length = static_cast<std::uint16_t>(word.GetDictWordLen());
     annotation.source_part_of_speech = static_cast<std::uint32_t>(word.GetSourcePOS());
-    annotation.target_tokens = std::move(targets[w]);
-    annotations.push_back(std::move(annotation));
+    built[w] = annotations_->TakeWord();
   }
 }
 

@@ -147,13 +147,10 @@ class SGMLTranslationFilter : public Filter {
   std::vector<Item> core_;
   std::vector<char> core_stays_;
   std::vector<char> kept_;
-  // BuildOutputTokens's, likewise: each word's source and target tokens
-  // (handed on to the annotations), one word's selection, and
-  // MarkupChangesWithin's chains.
+  // BuildOutputTokens's, likewise: each word as it is built (handed on to
+  // the annotations), and MarkupChangesWithin's chains.
   std::vector<Insertion> insertions_;
-  std::vector<std::vector<Token>> sources_;
-  std::vector<std::vector<Token>> targets_;
-  std::vector<Token> selected_;
+  std::vector<WordAnnotation> built_;
   std::vector<Token> first_only_;
   std::vector<Token> only_;
   std::vector<Token> attached_;
