@@ -108,6 +108,8 @@ bool SGMLTranslationFilter::IsPreformatted(Token token) const {
 
 SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
   Sentence sentence;
+  // A no-translate region, or a token whose text is only white space, stays
+  // in place.
   std::vector<Item>& items = items_;
   items.clear();
   for (;;) {
@@ -118,7 +120,7 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
       break;
     }
     if (type == token_type::kNoTranslate) {
-      items.push_back({token, {}});
+      items.push_back({token, {}, true});
       continue;
     }
     const char16_t* text;
@@ -126,79 +128,78 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
     if (!store_->GetWithLength(token, text, length)) continue;
     const std::u16string_view view(text, length);
     if (MarkupTags::IsMarkupToken(token) && tags_->ParseMarkup(view, nullptr, nullptr)) continue;
-    items.push_back({token, view});
+    items.push_back({token, view, std::all_of(view.begin(), view.end(), IsSpace)});
   }
-  // A no-translate region, or a token whose text is only white space, stays
-  // in place.
-  std::vector<char>& stays = stays_;
-  stays.resize(items.size());
-  std::transform(items.begin(), items.end(), stays.begin(), [](const Item& item) {
-    return TypeOf(item.token) == token_type::kNoTranslate ||
-           std::all_of(item.text.begin(), item.text.end(), [](char16_t c) { return IsSpace(c); });
-  });
   const auto tokens_of = [&](std::size_t from, std::size_t to, std::vector<Token>& out) {
     for (std::size_t i = from; i != to; ++i) out.push_back(items[i].token);
   };
+  const auto stays = [](const Item& item) { return item.stays; };
   const auto first =
-      static_cast<std::size_t>(std::find(stays.begin(), stays.end(), false) - stays.begin());
+      static_cast<std::size_t>(std::find_if_not(items.begin(), items.end(), stays) - items.begin());
   if (first == items.size()) {
     tokens_of(0, items.size(), sentence.leading);
     return sentence;
   }
-  const auto last = static_cast<std::size_t>(std::find(stays.rbegin(), stays.rend(), false).base() -
-                                             stays.begin());
+  const auto last = static_cast<std::size_t>(
+      std::find_if_not(items.rbegin(), items.rend(), stays).base() - items.begin());
   tokens_of(0, first, sentence.leading);
   tokens_of(last, items.size(), sentence.trailing);
   // The text between is translated in pieces cut at the white space of
-  // preformatted elements, which stays in place as pieces of its own.
-  std::vector<Item>& core = core_;
-  std::vector<char>& core_stays = core_stays_;
-  core.clear();
-  core_stays.clear();
-  std::size_t text_size = 0;
-  for (std::size_t i = first; i != last; ++i) {
-    if (TypeOf(items[i].token) == token_type::kNoTranslate) {
-      sentence.inner_regions.push_back(items[i].token);
-    } else {
-      core.push_back(items[i]);
-      core_stays.push_back(stays[i]);
-      text_size += items[i].text.size();
-    }
-  }
+  // preformatted elements, which stays in place as pieces of its own. The
+  // no-translate regions between are no part of the text: a run of white
+  // space goes on across them.
   std::vector<char>& kept = kept_;
-  kept.assign(core.size(), false);
-  for (std::size_t i = 0; i < core.size();) {
-    if (!core_stays[i]) {
+  kept.assign(items.size(), false);
+  std::size_t text_size = 0;
+  for (std::size_t i = first; i < last;) {
+    if (!items[i].stays) {
+      text_size += items[i].text.size();
       ++i;
       continue;
     }
     std::size_t end = i;
-    std::u16string run;
-    for (; end < core.size() && core_stays[end]; ++end) run += core[end].text;
+    Token run_start = kNoToken;
+    std::size_t run_size = 0;
+    char16_t run_front = 0;
+    for (; end < last && items[end].stays; ++end) {
+      if (TypeOf(items[end].token) == token_type::kNoTranslate) continue;
+      if (run_start == kNoToken) run_start = items[end].token;
+      if (run_size == 0 && !items[end].text.empty()) run_front = items[end].text.front();
+      run_size += items[end].text.size();
+    }
+    text_size += run_size;
     // An engine may write white space its own way: in preformatted text
     // anything but a single space between words stays as it is.
-    if (run != u" " && IsPreformatted(core[i].token))
+    const bool single_space = run_size == 1 && run_front == u' ';
+    if (run_start != kNoToken && !single_space && IsPreformatted(run_start))
       std::fill(kept.begin() + i, kept.begin() + end, true);
     i = end;
   }
-  for (std::size_t i = 0; i < core.size(); ++i) {
-    if (sentence.pieces.empty() || (i > 0 && kept[i] != kept[i - 1])) {
+  bool previous_kept = false;
+  for (std::size_t i = first; i != last; ++i) {
+    const Item& item = items[i];
+    if (TypeOf(item.token) == token_type::kNoTranslate) {
+      sentence.inner_regions.push_back(item.token);
+      continue;
+    }
+    if (sentence.pieces.empty() || kept[i] != previous_kept) {
       // Room for the rest of the sentence, which usually is one piece.
       Piece& piece = sentence.pieces.emplace_back();
-      piece.tokens.reserve(core.size() - i);
+      piece.tokens.reserve(last - i);
       if (!kept[i]) {
         piece.text.reserve(text_size);
-        piece.ends.reserve(core.size() - i);
+        piece.ends.reserve(last - i);
       }
     }
+    previous_kept = kept[i];
     Piece& piece = sentence.pieces.back();
-    piece.tokens.push_back(core[i].token);
+    piece.tokens.push_back(item.token);
     if (!kept[i]) {
       // Most tokens are one character: pushed, it costs no call.
-      if (core[i].text.size() == 1) {
-        piece.text.push_back(core[i].text.front());
+      if (item.text.size() == 1) {
+        piece.text.push_back(item.text.front());
       } else {
-        piece.text += core[i].text;
+        piece.text += item.text;
       }
       piece.ends.push_back(piece.text.size());
     }

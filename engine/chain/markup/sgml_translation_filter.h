@@ -94,10 +94,12 @@ class SGMLTranslationFilter : public Filter {
   };
 
   // The sentence's tokens but its element markup, each with its text (none
-  // for a no-translate region), read from the store once.
+  // for a no-translate region), read from the store once, and whether it
+  // stays in place (a no-translate region, or only white space).
   struct Item {
     Token token;
     std::u16string_view text;
+    bool stays;
   };
 
   // One target range of one word, cut to the translation.
@@ -143,9 +145,6 @@ class SGMLTranslationFilter : public Filter {
   // GatherSentence's working lists, kept so that a sentence costs no
   // allocation of its own.
   std::vector<Item> items_;
-  std::vector<char> stays_;
-  std::vector<Item> core_;
-  std::vector<char> core_stays_;
   std::vector<char> kept_;
   // BuildOutputTokens's, likewise: each word as it is built (handed on to
   // the annotations), and MarkupChangesWithin's chains.
