@@ -249,8 +249,11 @@ bool SGMLTranslationFilter::MarkupChangesWithin(const std::vector<Token>& source
       changes = true;
       continue;
     }
-    // Below the chain both share, the elements must be the same.
-    MarkupStateStore::Diverge(first, chain_at(*it), first_only, only);
+    // Below the chain both share, the elements must be the same (as they
+    // are when the chains are one).
+    const MarkupStateStore::ChainKey chain = chain_at(*it);
+    if (chain == first) continue;
+    MarkupStateStore::Diverge(first, chain, first_only, only);
     if (!std::equal(only.begin(), only.end(), first_only.begin(), first_only.end(),
                     [](Token a, Token b) { return SerialOf(a) == SerialOf(b); }))
       changes = true;
