@@ -130,7 +130,9 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
     if (MarkupTags::IsMarkupToken(token) && tags_->ParseMarkup(view, nullptr, nullptr)) continue;
     items.push_back({token, view, std::all_of(view.begin(), view.end(), IsSpace)});
   }
+  // Each list is made once, at its size.
   const auto tokens_of = [&](std::size_t from, std::size_t to, std::vector<Token>& out) {
+    out.reserve(to - from);
     for (std::size_t i = from; i != to; ++i) out.push_back(items[i].token);
   };
   const auto stays = [](const Item& item) { return item.stays; };
