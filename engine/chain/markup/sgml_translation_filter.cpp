@@ -53,11 +53,16 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherForeseen() {
 }
 
 void SGMLTranslationFilter::Emit(const Sentence& sentence) {
-  output_.insert(output_.end(), sentence.leading.begin(), sentence.leading.end());
+  // Lists of a few tokens, often none: pushed one by one, they cost less
+  // than a range inserted into the queue.
+  const auto append = [this](const std::vector<Token>& tokens) {
+    for (const Token token : tokens) output_.push_back(token);
+  };
+  append(sentence.leading);
   std::vector<WordAnnotation> annotations;
   for (const Piece& piece : sentence.pieces) {
     if (piece.text.empty()) {
-      output_.insert(output_.end(), piece.tokens.begin(), piece.tokens.end());
+      append(piece.tokens);
       continue;
     }
     std::u16string translation;
@@ -66,8 +71,8 @@ void SGMLTranslationFilter::Emit(const Sentence& sentence) {
     BuildOutputTokens(piece, translation, words, annotations);
     Discard(std::move(words));
   }
-  output_.insert(output_.end(), sentence.inner_regions.begin(), sentence.inner_regions.end());
-  output_.insert(output_.end(), sentence.trailing.begin(), sentence.trailing.end());
+  append(sentence.inner_regions);
+  append(sentence.trailing);
   output_.push_back(sentence.end);
   annotations_->Store(SerialOf(sentence.end), std::move(annotations));
 }
