@@ -23,11 +23,14 @@ bool WordAnnotationStore::Find(Serial key, std::vector<WordAnnotation>& annotati
 void WordAnnotationStore::Remove(Serial key) {
   const auto found = entries_.find(key);
   if (found == entries_.end()) return;
-  for (WordAnnotation& word : found->second) {
+  // The entry is gone before the words are kept, so that a failure to keep
+  // them leaves the other entries as they were.
+  std::vector<WordAnnotation> words = std::move(found->second);
+  entries_.erase(found);
+  for (WordAnnotation& word : words) {
     if (spare_words_.size() == kSpareWords) break;
     spare_words_.push_back(std::move(word));
   }
-  entries_.erase(found);
 }
 
 WordAnnotation WordAnnotationStore::TakeWord() {
