@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -58,27 +59,44 @@ class TokenTextStore {
 
  private:
   // Serials are issued densely from 1, so texts sit in pages indexed by
-  // serial; a page is only made when a serial in it is set. A page holds
-  // one pointer per serial: every stored text is preceded by its length in
-  // two units, low half first.
+  // serial; a page is only made when a serial in it is set, and until then
+  // its place holds the shared empty page, which is never written (so a
+  // look-up needs no test of its own for it). A page holds one pointer per
+  // serial: every stored text is preceded by its length, a 32-bit number in
+  // two units.
   static constexpr std::size_t kPageBits = 12;
   static constexpr std::size_t kPageSize = std::size_t{1} << kPageBits;
+  static constexpr std::size_t kLengthUnits = sizeof(std::uint32_t) / sizeof(char16_t);
   struct Page {
     std::array<const char16_t*, kPageSize> texts{};
   };
+  static Page empty_page_;
 
   // The text and length of `token`'s serial; false when none was set.
   bool Find(Token token, const char16_t*& text, std::size_t& length) const {
     const Serial serial = SerialOf(token);
     const std::size_t page_index = serial >> kPageBits;
-    if (page_index >= pages_.size() || !pages_[page_index]) return false;
+    if (page_index >= pages_.size()) return false;
     text = pages_[page_index]->texts[serial & (kPageSize - 1)];
     if (text == nullptr) return false;
-    length = static_cast<std::size_t>(text[-2]) | (static_cast<std::size_t>(text[-1]) << 16);
+    std::uint32_t stored_length;
+    std::memcpy(&stored_length, text - kLengthUnits, sizeof stored_length);
+    length = stored_length;
     return true;
   }
 
-  std::vector<std::unique_ptr<Page>> pages_;
+  // Every UTF-16 unit as a stored text of one character (its length, the
+  // unit and a NUL), `kSingleStride` units apart.
+  static constexpr std::size_t kSingleStride = kLengthUnits + 2;
+  static const char16_t* SingleCharacters();
+  // Writes the length before a text.
+  static void WriteLength(char16_t* text, std::uint32_t length) {
+    std::memcpy(text - kLengthUnits, &length, sizeof length);
+  }
+
+  // Each page's place: one of `owned_`, or the empty page.
+  std::vector<Page*> pages_;
+  std::vector<std::unique_ptr<Page>> owned_;
   StringPool pool_;
 };
 

@@ -55,11 +55,16 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherForeseen() {
 }
 
 void SGMLTranslationFilter::Emit(const Sentence& sentence) {
-  output_.insert(output_.end(), sentence.leading.begin(), sentence.leading.end());
+  // Lists of a few tokens, often none: pushed one by one, they cost less
+  // than a range inserted into the queue.
+  const auto append = [this](const std::vector<Token>& tokens) {
+    for (const Token token : tokens) output_.push_back(token);
+  };
+  append(sentence.leading);
   std::vector<WordAnnotation> annotations;
   for (const Piece& piece : sentence.pieces) {
     if (piece.text.empty()) {
-      output_.insert(output_.end(), piece.tokens.begin(), piece.tokens.end());
+      append(piece.tokens);
       continue;
     }
     std::u16string translation;
@@ -68,8 +73,8 @@ void SGMLTranslationFilter::Emit(const Sentence& sentence) {
     BuildOutputTokens(piece, translation, words, annotations);
     Discard(std::move(words));
   }
-  output_.insert(output_.end(), sentence.inner_regions.begin(), sentence.inner_regions.end());
-  output_.insert(output_.end(), sentence.trailing.begin(), sentence.trailing.end());
+  append(sentence.inner_regions);
+  append(sentence.trailing);
   output_.push_back(sentence.end);
   annotations_->Store(SerialOf(sentence.end), std::move(annotations));
 }
@@ -110,6 +115,8 @@ bool SGMLTranslationFilter::IsPreformatted(Token token) const {
 
 SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
   Sentence sentence;
+  // A no-translate region, or a token whose text is only white space, stays
+  // in place.
   std::vector<Item>& items = items_;
   items.clear();
   for (;;) {
@@ -120,7 +127,7 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
       break;
     }
     if (type == token_type::kNoTranslate) {
-      items.push_back({token, {}});
+      items.push_back({token, {}, true});
       continue;
     }
     const char16_t* text;
@@ -131,79 +138,80 @@ SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherSentence() {
       ForeseeMarkup(view);
       continue;
     }
-    items.push_back({token, view});
+    items.push_back({token, view, std::all_of(view.begin(), view.end(), IsSpace)});
   }
-  // A no-translate region, or a token whose text is only white space, stays
-  // in place.
-  std::vector<char>& stays = stays_;
-  stays.resize(items.size());
-  std::transform(items.begin(), items.end(), stays.begin(), [](const Item& item) {
-    return TypeOf(item.token) == token_type::kNoTranslate ||
-           std::all_of(item.text.begin(), item.text.end(), [](char16_t c) { return IsSpace(c); });
-  });
+  // Each list is made once, at its size.
   const auto tokens_of = [&](std::size_t from, std::size_t to, std::vector<Token>& out) {
+    out.reserve(to - from);
     for (std::size_t i = from; i != to; ++i) out.push_back(items[i].token);
   };
+  const auto stays = [](const Item& item) { return item.stays; };
   const auto first =
-      static_cast<std::size_t>(std::find(stays.begin(), stays.end(), false) - stays.begin());
+      static_cast<std::size_t>(std::find_if_not(items.begin(), items.end(), stays) - items.begin());
   if (first == items.size()) {
     tokens_of(0, items.size(), sentence.leading);
     return sentence;
   }
-  const auto last = static_cast<std::size_t>(std::find(stays.rbegin(), stays.rend(), false).base() -
-                                             stays.begin());
+  const auto last = static_cast<std::size_t>(
+      std::find_if_not(items.rbegin(), items.rend(), stays).base() - items.begin());
   tokens_of(0, first, sentence.leading);
   tokens_of(last, items.size(), sentence.trailing);
   // The text between is translated in pieces cut at the white space of
-  // preformatted elements, which stays in place as pieces of its own.
-  std::vector<Item>& core = core_;
-  std::vector<char>& core_stays = core_stays_;
-  core.clear();
-  core_stays.clear();
-  std::size_t text_size = 0;
-  for (std::size_t i = first; i != last; ++i) {
-    if (TypeOf(items[i].token) == token_type::kNoTranslate) {
-      sentence.inner_regions.push_back(items[i].token);
-    } else {
-      core.push_back(items[i]);
-      core_stays.push_back(stays[i]);
-      text_size += items[i].text.size();
-    }
-  }
+  // preformatted elements, which stays in place as pieces of its own. The
+  // no-translate regions between are no part of the text: a run of white
+  // space goes on across them.
   std::vector<char>& kept = kept_;
-  kept.assign(core.size(), false);
-  for (std::size_t i = 0; i < core.size();) {
-    if (!core_stays[i]) {
+  kept.assign(items.size(), false);
+  std::size_t text_size = 0;
+  for (std::size_t i = first; i < last;) {
+    if (!items[i].stays) {
+      text_size += items[i].text.size();
       ++i;
       continue;
     }
     std::size_t end = i;
-    std::u16string run;
-    for (; end < core.size() && core_stays[end]; ++end) run += core[end].text;
+    Token run_start = kNoToken;
+    std::size_t run_size = 0;
+    char16_t run_front = 0;
+    for (; end < last && items[end].stays; ++end) {
+      if (TypeOf(items[end].token) == token_type::kNoTranslate) continue;
+      if (run_start == kNoToken) run_start = items[end].token;
+      if (run_size == 0 && !items[end].text.empty()) run_front = items[end].text.front();
+      run_size += items[end].text.size();
+    }
+    text_size += run_size;
     // An engine may write white space its own way: in preformatted text
     // anything but a single space between words stays as it is.
-    if (run != u" " && IsPreformatted(core[i].token))
+    const bool single_space = run_size == 1 && run_front == u' ';
+    if (run_start != kNoToken && !single_space && IsPreformatted(run_start))
       std::fill(kept.begin() + i, kept.begin() + end, true);
     i = end;
   }
-  for (std::size_t i = 0; i < core.size(); ++i) {
-    if (sentence.pieces.empty() || (i > 0 && kept[i] != kept[i - 1])) {
+  bool previous_kept = false;
+  for (std::size_t i = first; i != last; ++i) {
+    const Item& item = items[i];
+    if (TypeOf(item.token) == token_type::kNoTranslate) {
+      sentence.inner_regions.push_back(item.token);
+      continue;
+    }
+    if (sentence.pieces.empty() || kept[i] != previous_kept) {
       // Room for the rest of the sentence, which usually is one piece.
       Piece& piece = sentence.pieces.emplace_back();
-      piece.tokens.reserve(core.size() - i);
+      piece.tokens.reserve(last - i);
       if (!kept[i]) {
         piece.text.reserve(text_size);
-        piece.ends.reserve(core.size() - i);
+        piece.ends.reserve(last - i);
       }
     }
+    previous_kept = kept[i];
     Piece& piece = sentence.pieces.back();
-    piece.tokens.push_back(core[i].token);
+    piece.tokens.push_back(item.token);
     if (!kept[i]) {
       // Most tokens are one character: pushed, it costs no call.
-      if (core[i].text.size() == 1) {
-        piece.text.push_back(core[i].text.front());
+      if (item.text.size() == 1) {
+        piece.text.push_back(item.text.front());
       } else {
-        piece.text += core[i].text;
+        piece.text += item.text;
       }
       piece.ends.push_back(piece.text.size());
     }
@@ -253,8 +261,11 @@ bool SGMLTranslationFilter::MarkupChangesWithin(const std::vector<Token>& source
       changes = true;
       continue;
     }
-    // Below the chain both share, the elements must be the same.
-    MarkupStateStore::Diverge(first, chain_at(*it), first_only, only);
+    // Below the chain both share, the elements must be the same (as they
+    // are when the chains are one).
+    const MarkupStateStore::ChainKey chain = chain_at(*it);
+    if (chain == first) continue;
+    MarkupStateStore::Diverge(first, chain, first_only, only);
     if (!std::equal(only.begin(), only.end(), first_only.begin(), first_only.end(),
                     [](Token a, Token b) { return SerialOf(a) == SerialOf(b); }))
       changes = true;
@@ -266,29 +277,30 @@ void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string
                                               const engine::WordAlignments& words,
                                               std::vector<WordAnnotation>& annotations) {
   const std::vector<std::size_t>& ends = piece.ends;
-  // Each word's tokens are selected into one list kept for it, then copied
-  // at their size: one allocation a word.
-  std::vector<std::vector<Token>>& sources = sources_;
-  sources.clear();
-  sources.resize(words.size());
+  // Each word is written into one of the kept words, whose lists keep their
+  // room (or got it from words the annotation store let go of): a word costs
+  // no allocation of its own.
+  std::vector<WordAnnotation>& built = built_;
+  while (built.size() < words.size()) built.push_back(annotations_->TakeWord());
   for (std::size_t w = 0; w < words.size(); ++w) {
-    std::vector<Token>& selected = selected_;
+    std::vector<Token>& selected = built[w].source_tokens;
     selected.clear();
+    built[w].target_tokens.clear();
     for (const engine::TextRange& range : words[w].source_ranges()) {
       if (range.start < 0 || range.length <= 0) continue;
       SelectTokensInRange(piece, ends, static_cast<std::size_t>(range.start),
                           static_cast<std::size_t>(range.length), selected);
     }
-    sources[w].assign(selected.begin(), selected.end());
   }
   // A word the engine wrote as its source text, whose source tokens stand
   // in different markup (white space on both sides of an end tag, a word
   // with a tag inside it), gets one target token per source token, so that
   // each part comes out in its own markup.
   const auto split_as_source = [&](std::size_t w, std::u16string_view text) {
-    if (words[w].target_ranges().size() != 1 || !MarkupChangesWithin(sources[w])) return false;
+    if (words[w].target_ranges().size() != 1 || !MarkupChangesWithin(built[w].source_tokens))
+      return false;
     std::u16string source_text;
-    for (const Token token : sources[w]) source_text += store_->Text(token);
+    for (const Token token : built[w].source_tokens) source_text += store_->Text(token);
     // White space may have been written as other white space (a line
     // break as a space).
     return std::equal(source_text.begin(), source_text.end(), text.begin(), text.end(),
@@ -312,9 +324,6 @@ void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string
 
   // Each range keeps only what no earlier range covered, so the emitted
   // text never goes backwards or repeats.
-  std::vector<std::vector<Token>>& targets = targets_;
-  targets.clear();
-  targets.resize(words.size());
   std::size_t position = 0;
   for (const Insertion& insertion : insertions) {
     const std::size_t start = std::max(insertion.start, position);
@@ -324,17 +333,17 @@ void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string
     const std::u16string_view text = translation.substr(start, insertion.end - start);
     if (start == insertion.start && split_as_source(insertion.word, text)) {
       std::size_t offset = 0;
-      for (const Token source : sources[insertion.word]) {
+      for (const Token source : built[insertion.word].source_tokens) {
         const std::size_t size = store_->Text(source).size();
         const Token token = MakeWordToken(text.substr(offset, size));
         offset += size;
         output_.push_back(token);
-        targets[insertion.word].push_back(token);
+        built[insertion.word].target_tokens.push_back(token);
       }
     } else {
       const Token token = MakeWordToken(text);
       output_.push_back(token);
-      targets[insertion.word].push_back(token);
+      built[insertion.word].target_tokens.push_back(token);
     }
     position = insertion.end;
   }
@@ -343,17 +352,16 @@ void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string
   // Room for the words at once, doubled as a sentence's pieces need more.
   if (const std::size_t needed = annotations.size() + words.size(); needed > annotations.capacity())
     annotations.reserve(std::max(needed, 2 * annotations.capacity()));
+  // A word without source tokens stays kept, for the next piece.
   for (std::size_t w = 0; w < words.size(); ++w) {
+    if (built[w].source_tokens.empty()) continue;
     const engine::WordAlignment& word = words[w];
-    WordAnnotation annotation;
-    annotation.source_tokens = std::move(sources[w]);
-    if (annotation.source_tokens.empty()) continue;
+    WordAnnotation& annotation = annotations.emplace_back(std::move(built[w]));
     annotation.dictionary_id = static_cast<std::uint16_t>(word.GetDictID());
     annotation.target_part_of_speech = static_cast<std::uint16_t>(word.GetTargetPOS());
     annotation.dictionary_word_length = static_cast<std::uint16_t>(word.GetDictWordLen());
     annotation.source_part_of_speech = static_cast<std::uint32_t>(word.GetSourcePOS());
-    annotation.target_tokens = std::move(targets[w]);
-    annotations.push_back(std::move(annotation));
+    built[w] = annotations_->TakeWord();
   }
 }
 

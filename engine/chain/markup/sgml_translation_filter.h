@@ -97,10 +97,12 @@ class SGMLTranslationFilter : public Filter {
   };
 
   // The sentence's tokens but its element markup, each with its text (none
-  // for a no-translate region), read from the store once.
+  // for a no-translate region), read from the store once, and whether it
+  // stays in place (a no-translate region, or only white space).
   struct Item {
     Token token;
     std::u16string_view text;
+    bool stays;
   };
 
   // One target range of one word, cut to the translation.
@@ -146,17 +148,11 @@ class SGMLTranslationFilter : public Filter {
   // GatherSentence's working lists, kept so that a sentence costs no
   // allocation of its own.
   std::vector<Item> items_;
-  std::vector<char> stays_;
-  std::vector<Item> core_;
-  std::vector<char> core_stays_;
   std::vector<char> kept_;
-  // BuildOutputTokens's, likewise: each word's source and target tokens
-  // (handed on to the annotations), one word's selection, and
-  // MarkupChangesWithin's chains.
+  // BuildOutputTokens's, likewise: each word as it is built (handed on to
+  // the annotations), and MarkupChangesWithin's chains.
   std::vector<Insertion> insertions_;
-  std::vector<std::vector<Token>> sources_;
-  std::vector<std::vector<Token>> targets_;
-  std::vector<Token> selected_;
+  std::vector<WordAnnotation> built_;
   std::vector<Token> first_only_;
   std::vector<Token> only_;
   std::vector<Token> attached_;

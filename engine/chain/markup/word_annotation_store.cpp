@@ -21,7 +21,28 @@ bool WordAnnotationStore::Find(Serial key, std::vector<WordAnnotation>& annotati
 }
 
 void WordAnnotationStore::Remove(Serial key) {
-  entries_.erase(key);
+  const auto found = entries_.find(key);
+  if (found == entries_.end()) return;
+  // The entry is gone before the words are kept, so that a failure to keep
+  // them leaves the other entries as they were.
+  std::vector<WordAnnotation> words = std::move(found->second);
+  entries_.erase(found);
+  for (WordAnnotation& word : words) {
+    if (spare_words_.size() == kSpareWords) break;
+    spare_words_.push_back(std::move(word));
+  }
+}
+
+WordAnnotation WordAnnotationStore::TakeWord() {
+  WordAnnotation word;
+  if (spare_words_.empty()) return word;
+  WordAnnotation& spare = spare_words_.back();
+  spare.source_tokens.clear();
+  spare.target_tokens.clear();
+  word.source_tokens.swap(spare.source_tokens);
+  word.target_tokens.swap(spare.target_tokens);
+  spare_words_.pop_back();
+  return word;
 }
 
 }  // namespace pellam::chain

@@ -8,6 +8,7 @@
 // call, so no caller keeps a reference into the store.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -57,11 +58,20 @@ class WordAnnotationStore {
     read(static_cast<const std::vector<WordAnnotation>&>(found->second));
     return true;
   }
-  // Forgets what `key` held.
+  // Forgets what `key` held. Its words' token lists are kept, emptied, for
+  // TakeWord (up to kSpareWords of them), so that the words of later
+  // sentences are written without allocations of their own.
   void Remove(Serial key);
+  // A word with default fields and empty token lists, which may have room
+  // left from a word removed earlier.
+  [[nodiscard]] WordAnnotation TakeWord();
 
  private:
+  // Words' lists kept for reuse: as many as several sentences have.
+  static constexpr std::size_t kSpareWords = 1024;
+
   std::map<Serial, std::vector<WordAnnotation>> entries_;
+  std::vector<WordAnnotation> spare_words_;
 };
 
 }  // namespace pellam::chain

@@ -207,6 +207,30 @@ TEST(TokenTextStore, KeepsEmbeddedNulsAndSparseSerials) {
   EXPECT_EQ(store.Text(MakeToken(token_type::kWord, 5)), big);
 }
 
+TEST(TokenTextStore, SerialsOfPagesNotYetMadeHaveNoTextInAnyStore) {
+  // Serials 4096 apart fall in different pages; the page between the two set
+  // is not made.
+  const auto token = [](Serial serial) { return MakeToken(token_type::kWord, serial); };
+  TokenTextStore first;
+  TokenTextStore second;
+  first.Set(token(5), u"a");
+  first.Set(token(2 * 4096 + 5), u"far");
+  second.Set(token(3 * 4096), u"x");
+  const char16_t* text = u"stale";
+  EXPECT_FALSE(first.Get(token(4096 + 5), text));
+  EXPECT_EQ(text, nullptr);
+
+  // A text set in one store's new page shows in no other store.
+  first.Set(token(4096 + 5), u"middle");
+  EXPECT_EQ(first.Text(token(4096 + 5)), u"middle");
+  EXPECT_EQ(second.Text(token(4096 + 5)), u"");
+  EXPECT_EQ(second.Text(token(5)), u"");
+  second.Set(token(2 * 4096 + 6), u"yz");
+  EXPECT_EQ(first.Text(token(2 * 4096 + 6)), u"");
+  EXPECT_EQ(first.Text(token(2 * 4096 + 5)), u"far");
+  EXPECT_EQ(second.Text(token(2 * 4096 + 6)), u"yz");
+}
+
 TEST(TokenTextStore, TextsOfEveryLengthComeBackWholeAndNulTerminated) {
   TokenTextStore store;
   TokenAllocator allocator;

@@ -258,6 +258,47 @@ TEST_F(SGMLTranslationFilterTest, SentencesFollowOneAnotherAndEndsOfInputPass) {
   EXPECT_TRUE(annotations_.Find(SerialOf(second.back()), found));
 }
 
+TEST_F(SGMLTranslationFilterTest, WordsOfLaterSentencesHoldOnlyTheirOwnTokens) {
+  // The chain's writer removes each sentence's words once written, and their
+  // lists are reused; a word that selected nothing is kept for the next piece.
+  Add(u"a");
+  Add(u"b");
+  Add(u"c");
+  const Token first_end = AddEnd();
+  Add(u"d");
+  const Token e = Add(u"e");
+  const Token second_end = AddEnd();
+  const Token f = Add(u"f");
+  const Token third_end = AddEnd();
+
+  filter_.translation = u"XYZ";
+  filter_.words = {Word({{0, 2}}, {{0, 2}}, 7), Word({{2, 1}}, {{2, 1}}, 8)};
+  Sentence();
+  ASSERT_EQ(Annotations(first_end).size(), 2u);
+  annotations_.Remove(SerialOf(first_end));
+
+  filter_.translation = u"V";
+  filter_.words = {Word({{9, 1}}, {{0, 1}}, 7), Word({{1, 1}}, {{0, 1}}, 9)};
+  const std::vector<Token> second = Sentence();
+  ASSERT_EQ(second.back(), second_end);
+  const std::vector<WordAnnotation> second_words = Annotations(second_end);
+  ASSERT_EQ(second_words.size(), 1u) << "the word selecting nothing is dropped";
+  EXPECT_EQ(second_words[0].source_tokens, std::vector<Token>{e});
+  EXPECT_TRUE(second_words[0].target_tokens.empty()) << "its range was covered before it";
+  EXPECT_EQ(second_words[0].dictionary_id, 9);
+  annotations_.Remove(SerialOf(second_end));
+
+  filter_.translation = u"W";
+  filter_.words = {Word({{0, 1}}, {{0, 1}}, 3)};
+  const std::vector<Token> third = Sentence();
+  ASSERT_EQ(third.back(), third_end);
+  const std::vector<WordAnnotation> third_words = Annotations(third_end);
+  ASSERT_EQ(third_words.size(), 1u);
+  EXPECT_EQ(third_words[0].source_tokens, std::vector<Token>{f});
+  EXPECT_EQ(third_words[0].target_tokens, std::vector<Token>{third[0]});
+  EXPECT_EQ(third_words[0].dictionary_id, 3);
+}
+
 TEST_F(SGMLTranslationFilterTest, SentencesGatheredAheadAreForeseenAndComeOutTheSame) {
   Add(u"one");
   const Token first = AddEnd();

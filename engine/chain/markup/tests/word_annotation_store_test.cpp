@@ -84,5 +84,32 @@ TEST(WordAnnotationStoreTest, FindReplacesALongerOutListRecordByRecord) {
   EXPECT_EQ(out, std::vector<WordAnnotation>{Annotation(1, {1}, {2})});
 }
 
+TEST(WordAnnotationStoreTest, WordsTakenAfterARemovalAreEmptyAndTheOtherListsStay) {
+  WordAnnotationStore store;
+  EXPECT_EQ(store.TakeWord(), WordAnnotation{}) << "from a store that let nothing go";
+  std::vector<WordAnnotation> many(1500, Annotation(4, {1, 2, 3}, {4, 5}));
+  store.Store(1, many);
+  store.Store(2, {Annotation(2, {11}, {21})});
+  store.Remove(1);
+  store.Remove(3);  // absent: nothing happens
+
+  std::vector<WordAnnotation> taken;
+  for (std::size_t i = 0; i < many.size() + 2; ++i) {
+    taken.push_back(store.TakeWord());
+    EXPECT_EQ(taken.back(), WordAnnotation{}) << i;
+  }
+  taken[0].source_tokens.push_back(7);
+  taken[0].target_tokens.push_back(8);
+  store.Store(4, {taken[0]});
+
+  std::vector<WordAnnotation> out;
+  EXPECT_FALSE(store.Find(1, out));
+  ASSERT_TRUE(store.Find(2, out));
+  EXPECT_EQ(out, std::vector<WordAnnotation>{Annotation(2, {11}, {21})});
+  ASSERT_TRUE(store.Find(4, out));
+  EXPECT_EQ(out[0].source_tokens, std::vector<Token>{7});
+  EXPECT_EQ(out[0].target_tokens, std::vector<Token>{8});
+}
+
 }  // namespace
 }  // namespace pellam::chain
