@@ -75,7 +75,10 @@ class MarkupStateStore {
   bool GetAttachment(Token token, Token& attached) const;
   // The attachment chain t1..tn of a token: tn attached to it, tn-1 to tn, and
   // so on; false (and empty) when nothing is attached.
-  bool GetAttachmentChain(Token token, std::vector<Token>& chain) const;
+  bool GetAttachmentChain(Token token, std::vector<Token>& chain) const {
+    chain.clear();
+    return IsAttached(SerialOf(token)) && FollowAttachmentChain(token, chain);
+  }
   // Drops every end tag and, for each, the latest earlier token it closed.
   void RemoveClosedPairs(std::vector<Token>& tokens) const;
   // Sets `tokens` to the tokens recorded before `token`, back to the last
@@ -127,9 +130,6 @@ class MarkupStateStore {
   using History = std::vector<Entry>;
   // Opens an element of `token` inside the current one.
   const Record* Open(Token token);
-  // Whether a record ends the walk back of AttachEmptyMarkup: a sentence end
-  // or text.
-  static bool EndsEmptyMarkupWalk(Token token);
   // Whether a walk back of AttachEmptyMarkup may still change what is
   // attached to or at `token`, already walked over once.
   bool MayAttachAgain(Token token) const;
@@ -157,6 +157,15 @@ class MarkupStateStore {
   // Attaches `markup` to the token of serial `carrier`, unless something is
   // attached to it already.
   void Attach(Serial carrier, Token markup);
+  // Whether something is attached to the token of `serial`: a test of one
+  // bit, as nearly every token asked about has nothing attached.
+  bool IsAttached(Serial serial) const {
+    const std::size_t page = serial >> kPageBits;
+    return page < attached_.size() && attached_[page] &&
+           attached_[page]->test(serial & ((std::size_t{1} << kPageBits) - 1));
+  }
+  // GetAttachmentChain past that test, into an empty `chain`.
+  bool FollowAttachmentChain(Token token, std::vector<Token>& chain) const;
 
   const MarkupTags* tags_;
   TokenTextStore* store_;

@@ -77,8 +77,10 @@ void HTMLAnnotator::Annotations::Assign(const std::vector<WordAnnotation>& words
       targets_.push_back({SerialOf(word.target_tokens[i]), source, !word.source_tokens.empty()});
     }
   }
-  std::stable_sort(targets_.begin(), targets_.end(),
-                   [](const Target& a, const Target& b) { return a.serial < b.serial; });
+  // The words' tokens are mostly made in their order: sorted already.
+  const auto by_serial = [](const Target& a, const Target& b) { return a.serial < b.serial; };
+  if (!std::is_sorted(targets_.begin(), targets_.end(), by_serial))
+    std::stable_sort(targets_.begin(), targets_.end(), by_serial);
 }
 
 bool HTMLAnnotator::Annotations::IsTarget(Token token) const {
@@ -112,8 +114,7 @@ void HTMLAnnotator::SetStartState(std::vector<Token> tokens) {
   if (!current_state_.empty() && !ParsesAsMarkup(current_state_.back())) current_state_.pop_back();
 }
 
-bool HTMLAnnotator::ParsesAsMarkup(Token token, MarkupKind* kind) const {
-  if (!MarkupTags::IsMarkupToken(token)) return false;
+bool HTMLAnnotator::ParsesMarkupText(Token token, MarkupKind* kind) const {
   const std::u16string_view text = store_->Text(token);
   return !text.empty() && tags_->ParseMarkup(text, nullptr, kind);
 }
@@ -157,10 +158,9 @@ void HTMLAnnotator::KeepMarkupBeforeLeadingSpace() {
   const Places& position = places_;
   // The earliest source place of the markup at or after each place of the
   // output, so that white space with no markup to move costs no walk of the
-  // rest of the sentence; made when first needed and after each move.
+  // rest of the sentence; made again after each move.
   constexpr std::size_t kNowhere = std::numeric_limits<std::size_t>::max();
   std::vector<std::size_t>& earliest = earliest_;
-  earliest.clear();
   const auto find_earliest = [&] {
     earliest.assign(sentence_output_.size() + 1, kNowhere);
     for (std::size_t i = sentence_output_.size(); i-- > 0;) {
@@ -170,12 +170,14 @@ void HTMLAnnotator::KeepMarkupBeforeLeadingSpace() {
       earliest[i] = std::min(earliest[i + 1], place);
     }
   };
+  // Without recorded markup in the output nothing moves.
+  find_earliest();
+  if (earliest.front() == kNowhere) return;
   for (auto space = sentence_output_.begin(); space != sentence_output_.end(); ++space) {
     if (ParsesAsMarkup(*space)) continue;
     const std::optional<std::size_t> found = PlaceOf(position, *space);
     // The first translated word ends the leading white space.
     if (!found) break;
-    if (earliest.empty()) find_earliest();
     if (earliest[static_cast<std::size_t>(space - sentence_output_.begin()) + 1] >= *found)
       continue;
     const auto earlier = [&](Token token) {
@@ -207,12 +209,18 @@ void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {
     leading.push_back(pending_.front());
     pending_.pop_front();
   }
-  // Where each element is last needed among the sentence's tokens.
+  // Where each element is last needed among the sentence's tokens, and the
+  // source token of each.
   chain_uses_.clear();
+  sources_.clear();
   for (std::size_t i = 0; i < pending_.size(); ++i) {
     Token source = pending_[i];
-    if (ParsesAsMarkup(source) || EndsSentence(source)) continue;
+    if (ParsesAsMarkup(source) || EndsSentence(source)) {
+      sources_.push_back(source);
+      continue;
+    }
     annotations.FindSource(source, source);
+    sources_.push_back(source);
     MarkupStateStore::ChainKey key;
     if (!tracker_->GetOpenChainKey(source, key)) continue;
     if (!chain_uses_.empty() && chain_uses_.back().key == key) {
@@ -234,12 +242,13 @@ void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {
       for (const Token lead : leading) {
         // White space passed on untranslated keeps its own markup.
         TransitionToChainAt(lead);
-        EmitToken(lead, annotations);
+        EmitToken(lead, lead);
       }
     }
     first = false;
-    SwitchMarkupFor(token, annotations);
-    EmitToken(token, annotations);
+    const Token source = sources_[position_];
+    TransitionToChainAt(source);
+    EmitToken(token, source);
     if (SerialOf(token) == SerialOf(end)) break;
   }
   chain_uses_.clear();
@@ -266,13 +275,6 @@ void HTMLAnnotator::ProcessRemainder(Token end) {
   if (closed != 0) current_key_.reset();
   TransitionToChainAt(end);
   sentence_output_.push_back(end);
-}
-
-void HTMLAnnotator::SwitchMarkupFor(Token token, const Annotations& annotations) {
-  Token source = token;
-  if (TypeOf(token) != token_type::kEOF && TypeOf(token) != token_type::kEndOfSentence)
-    annotations.FindSource(token, source);
-  TransitionToChainAt(source);
 }
 
 void HTMLAnnotator::TransitionToChainAt(Token token) {
@@ -356,7 +358,7 @@ std::optional<std::vector<Token>> HTMLAnnotator::Switch(const std::vector<Token>
   for (auto it = to_close.rbegin(); it != to_close.rend(); ++it) {
     Token end_tag;
     if (tracker_->GetTokenState(*it, end_tag)) {
-      EmitToken(end_tag, {});
+      EmitToken(end_tag, end_tag);
       continue;
     }
     if (tracker_->GetImpliedCloser(*it, end_tag) && closers.contains(SerialOf(end_tag))) continue;
@@ -366,9 +368,9 @@ std::optional<std::vector<Token>> HTMLAnnotator::Switch(const std::vector<Token>
     if (text.empty()) continue;
     end_tag = allocator_->NewToken(token_type::kEndTag);
     store_->Set(end_tag, text);
-    EmitToken(end_tag, {});
+    EmitToken(end_tag, end_tag);
   }
-  for (const Token open : Difference(next, current)) EmitToken(open, {});
+  for (const Token open : Difference(next, current)) EmitToken(open, open);
   if (!keeps) return std::nullopt;
   return next;
 }
@@ -379,13 +381,13 @@ bool HTMLAnnotator::AlreadyEmitted(Token token) {
   return !emitted_.insert(SerialOf(token)).second;
 }
 
-void HTMLAnnotator::EmitToken(Token token, const Annotations& annotations) {
+void HTMLAnnotator::EmitToken(Token token, Token source) {
   if (AlreadyEmitted(token)) return;
-  EmitAttachedMarkup(token, annotations);
+  EmitAttachedMarkup(token, source);
   sentence_output_.push_back(token);
 }
 
-void HTMLAnnotator::EmitAttachedMarkup(Token token, const Annotations& annotations) {
+void HTMLAnnotator::EmitAttachedMarkup(Token token, Token source) {
   Token carrier = token;
   MarkupKind kind = MarkupKind::kReference;
   if (ParsesAsMarkup(token, &kind)) {
@@ -395,9 +397,9 @@ void HTMLAnnotator::EmitAttachedMarkup(Token token, const Annotations& annotatio
         chain != nullptr && tracker_->GetTokenState(MarkupStateStore::InnermostOf(chain), end_tag))
       carrier = end_tag;
   } else {
-    annotations.FindSource(token, carrier);
+    carrier = source;
   }
-  std::vector<Token> attached;
+  std::vector<Token>& attached = attached_;
   if (!tracker_->GetAttachmentChain(carrier, attached)) return;
   // A chain comes out once, however many of its tokens carry it.
   std::erase_if(attached, [&](Token t) { return !attached_emitted_.insert(SerialOf(t)).second; });

@@ -82,7 +82,6 @@ class HTMLAnnotator final : public Filter {
   void ProcessSentence(Token end, const Annotations& annotations);
   // The tokens after the last sentence, passed on as they stood.
   void ProcessRemainder(Token end);
-  void SwitchMarkupFor(Token token, const Annotations& annotations);
   // Transition to the chain open at `token`, when the tracker recorded it.
   void TransitionToChainAt(Token token);
   // Moves the open markup to `state`; true when current_state_ is then
@@ -97,14 +96,19 @@ class HTMLAnnotator final : public Filter {
   // Whether `token` is an empty element, a declaration, a reference or of
   // type 0 that was emitted before; else remembers it.
   bool AlreadyEmitted(Token token);
-  void EmitToken(Token token, const Annotations& annotations);
-  void EmitAttachedMarkup(Token token, const Annotations& annotations);
+  // Writes `token` after the markup attached to it, or, for a token that is
+  // no markup, to `source`, its word's source token (or itself).
+  void EmitToken(Token token, Token source);
+  void EmitAttachedMarkup(Token token, Token source);
   void AddUnemittedMarkup();
   // Markup that stood before white space passed on at the start of the
   // sentence, but came out after it (carried by the first word), is moved
   // back in front of it.
   void KeepMarkupBeforeLeadingSpace();
-  bool ParsesAsMarkup(Token token, MarkupKind* kind = nullptr) const;
+  bool ParsesAsMarkup(Token token, MarkupKind* kind = nullptr) const {
+    return MarkupTags::IsMarkupToken(token) && ParsesMarkupText(token, kind);
+  }
+  bool ParsesMarkupText(Token token, MarkupKind* kind) const;
   // A token that is no markup and whose text is all white space.
   bool IsBlankText(Token token) const;
   // A reference the substitution kept as markup (type 69) beside its
@@ -134,6 +138,9 @@ class HTMLAnnotator final : public Filter {
   };
   std::vector<ChainUse> chain_uses_;
   std::size_t position_ = 0;
+  // While a sentence is rebuilt: the source token of each of its tokens
+  // (the token itself when it has none), by index.
+  std::vector<Token> sources_;
   // While a sentence is rebuilt: the tokens the tracker recorded for it, and
   // where each stands among them by serial (sorted; a serial recorded twice
   // at its first place).
@@ -148,6 +155,8 @@ class HTMLAnnotator final : public Filter {
   std::vector<std::size_t> earliest_;
   std::vector<Token> wanted_;
   std::vector<Token> present_;
+  // Room of EmitAttachedMarkup: the attachment chain at hand.
+  std::vector<Token> attached_;
 };
 
 }  // namespace pellam::chain
