@@ -96,17 +96,6 @@ void MarkupStateStore::Append(Token token, const Record* opened) {
   }
 }
 
-MarkupStateStore::History::const_iterator MarkupStateStore::At(std::size_t position) const {
-  return history_.cbegin() + static_cast<std::ptrdiff_t>(position - forgotten_);
-}
-
-MarkupStateStore::History::const_iterator MarkupStateStore::FindLatest(Token token) const {
-  const std::size_t page = SerialOf(token) >> kPageBits;
-  if (page >= latest_.size() || !latest_[page]) return history_.cend();
-  const std::uint32_t position = (*latest_[page])[SerialOf(token) & ((1u << kPageBits) - 1)];
-  return position == 0 || position - 1 < live_ ? history_.cend() : At(position - 1);
-}
-
 void MarkupStateStore::Add(Token token) {
   if (TypeOf(pending_) != 0 && !IsBlank(token)) {
     Attach(SerialOf(token), pending_);
@@ -234,13 +223,6 @@ std::vector<Token> MarkupStateStore::ChainOf(ChainKey key) const {
   for (const Record* r = key; r != nullptr; r = r->enclosing) chain.push_back(r->token);
   std::reverse(chain.begin(), chain.end());
   return chain;
-}
-
-bool MarkupStateStore::GetOpenChainKey(Token token, ChainKey& key) const {
-  const auto found = FindLatest(token);
-  if (found == history_.cend()) return false;
-  key = found->enclosing;
-  return true;
 }
 
 Token MarkupStateStore::InnermostOf(ChainKey key) {

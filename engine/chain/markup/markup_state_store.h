@@ -54,7 +54,12 @@ class MarkupStateStore {
   // the token itself excluded; false (and empty) when it was never recorded.
   bool GetOpenChain(Token token, std::vector<Token>& chain) const;
   // The key of that chain; false when `token` was never recorded.
-  bool GetOpenChainKey(Token token, ChainKey& key) const;
+  bool GetOpenChainKey(Token token, ChainKey& key) const {
+    const auto found = FindLatest(token);
+    if (found == history_.cend()) return false;
+    key = found->enclosing;
+    return true;
+  }
   // The tokens of a chain, outermost first.
   std::vector<Token> ChainOf(ChainKey key) const;
   // The innermost element of a chain, and the chain around it.
@@ -141,9 +146,16 @@ class MarkupStateStore {
   bool IsStructural(Token token) const;
   bool IsBlank(Token token) const;
   void Append(Token token, const Record* opened = nullptr);
-  History::const_iterator FindLatest(Token token) const;
+  History::const_iterator FindLatest(Token token) const {
+    const std::size_t page = SerialOf(token) >> kPageBits;
+    if (page >= latest_.size() || !latest_[page]) return history_.cend();
+    const std::uint32_t position = (*latest_[page])[SerialOf(token) & ((1u << kPageBits) - 1)];
+    return position == 0 || position - 1 < live_ ? history_.cend() : At(position - 1);
+  }
   // The history entry at an absolute position.
-  History::const_iterator At(std::size_t position) const;
+  History::const_iterator At(std::size_t position) const {
+    return history_.cbegin() + static_cast<std::ptrdiff_t>(position - forgotten_);
+  }
   void HandleEndTag(Token end_tag);
   // Whether an element open inside one that `end_text` closes goes on
   // outside it.

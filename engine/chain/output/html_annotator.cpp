@@ -57,11 +57,11 @@ std::optional<std::size_t> PlaceOf(const Places& places, Token token) {
   return at->second;
 }
 
-// `a` minus `b`, both sorted by serial.
-std::vector<Token> Difference(const std::vector<Token>& a, const std::vector<Token>& b) {
-  std::vector<Token> result;
+// `a` minus `b`, both sorted by serial, in place of `result`.
+void Difference(const std::vector<Token>& a, const std::vector<Token>& b,
+                std::vector<Token>& result) {
+  result.clear();
   std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(result), BySerial);
-  return result;
 }
 
 }  // namespace
@@ -288,18 +288,20 @@ void HTMLAnnotator::TransitionToChainAt(Token token) {
   }
   // From one chain of the tracker to another only what lies below the chain
   // they share changes.
-  std::vector<Token> current;
-  std::vector<Token> next;
+  std::vector<Token>& current = from_only_;
+  std::vector<Token>& next = to_only_;
   const MarkupStateStore::ChainKey common =
       MarkupStateStore::Diverge(*current_key_, key, current, next);
-  std::optional<std::vector<Token>> merged = Switch(OpenState(current), OpenState(next));
-  if (!merged) {
+  MakeOpenState(current);
+  MakeOpenState(next);
+  if (!Switch(current, next)) {
     current_key_ = key;
     return;
   }
   std::vector<Token> state = tracker_->ChainOf(common);
-  state.insert(state.end(), merged->begin(), merged->end());
-  current_state_ = OpenState(std::move(state));
+  state.insert(state.end(), next.begin(), next.end());
+  MakeOpenState(state);
+  current_state_ = std::move(state);
   current_key_.reset();
 }
 
@@ -309,23 +311,26 @@ bool HTMLAnnotator::NeededLater(Token open) const {
   });
 }
 
-std::vector<Token> HTMLAnnotator::OpenState(std::vector<Token> tokens) const {
+void HTMLAnnotator::MakeOpenState(std::vector<Token>& tokens) const {
   tracker_->RemoveClosedPairs(tokens);
   if (!std::is_sorted(tokens.begin(), tokens.end(), BySerial))
     std::sort(tokens.begin(), tokens.end(), BySerial);
-  return tokens;
 }
 
 bool HTMLAnnotator::Transition(const std::vector<Token>& state) {
-  std::optional<std::vector<Token>> merged = Switch(OpenState(current_state_), OpenState(state));
-  current_state_ = merged ? std::move(*merged) : state;
+  std::vector<Token> current = current_state_;
+  MakeOpenState(current);
+  std::vector<Token> next = state;
+  MakeOpenState(next);
+  const bool keeps = Switch(current, next);
+  current_state_ = keeps ? std::move(next) : state;
   current_key_.reset();
-  return !merged;
+  return !keeps;
 }
 
-std::optional<std::vector<Token>> HTMLAnnotator::Switch(const std::vector<Token>& current,
-                                                        std::vector<Token> next) {
-  std::vector<Token> to_close = Difference(current, next);
+bool HTMLAnnotator::Switch(const std::vector<Token>& current, std::vector<Token>& next) {
+  std::vector<Token>& to_close = to_close_;
+  Difference(current, next, to_close);
   // An element whose words the engine moved apart stays open over the words
   // between them rather than being closed and opened again, when what opens
   // inside it nests there (comes after it in the source).
@@ -338,22 +343,24 @@ std::optional<std::vector<Token>> HTMLAnnotator::Switch(const std::vector<Token>
     std::vector<Token> under;
     std::copy_if(current.begin(), current.end(), std::back_inserter(under),
                  [&](Token open) { return !BySerial(kept.back(), open); });
-    const std::vector<Token> to_open = Difference(next, current);
+    std::vector<Token> to_open;
+    Difference(next, current, to_open);
     if (to_open.empty() || BySerial(kept.back(), to_open.front())) {
       std::vector<Token> merged;
       std::set_union(next.begin(), next.end(), under.begin(), under.end(),
                      std::back_inserter(merged), BySerial);
       next = std::move(merged);
-      to_close = Difference(current, next);
+      Difference(current, next, to_close);
       keeps = true;
     }
   }
   // End tags of the source that this transition writes: an element the
   // input closed by one of them, without an end tag of its own, gets none.
-  std::set<Serial> closers;
+  std::vector<Serial>& closers = closers_;
+  closers.clear();
   for (const Token open : to_close) {
     Token end_tag;
-    if (tracker_->GetTokenState(open, end_tag)) closers.insert(SerialOf(end_tag));
+    if (tracker_->GetTokenState(open, end_tag)) closers.push_back(SerialOf(end_tag));
   }
   for (auto it = to_close.rbegin(); it != to_close.rend(); ++it) {
     Token end_tag;
@@ -361,7 +368,9 @@ std::optional<std::vector<Token>> HTMLAnnotator::Switch(const std::vector<Token>
       EmitToken(end_tag, end_tag);
       continue;
     }
-    if (tracker_->GetImpliedCloser(*it, end_tag) && closers.contains(SerialOf(end_tag))) continue;
+    if (tracker_->GetImpliedCloser(*it, end_tag) &&
+        std::find(closers.begin(), closers.end(), SerialOf(end_tag)) != closers.end())
+      continue;
     if (TypeOf(*it) == 0 || (MarkupTags::IsMarkupToken(*it) && tags_->IsEmpty(store_->Text(*it))))
       continue;
     const std::u16string text = tags_->EndTagFor(*it);
@@ -370,9 +379,10 @@ std::optional<std::vector<Token>> HTMLAnnotator::Switch(const std::vector<Token>
     store_->Set(end_tag, text);
     EmitToken(end_tag, end_tag);
   }
-  for (const Token open : Difference(next, current)) EmitToken(open, open);
-  if (!keeps) return std::nullopt;
-  return next;
+  std::vector<Token>& to_open = to_open_;
+  Difference(next, current, to_open);
+  for (const Token open : to_open) EmitToken(open, open);
+  return keeps;
 }
 
 bool HTMLAnnotator::AlreadyEmitted(Token token) {
@@ -463,7 +473,8 @@ void HTMLAnnotator::AddUnemittedMarkup() {
     return found && *found >= from && *found < to;
   };
   std::size_t front = 0;
-  for (const Token missing : Difference(wanted, present)) {
+  Difference(wanted, present, missing_);
+  for (const Token missing : missing_) {
     const std::size_t at = PlaceOf(position, missing).value();
     const auto before = recorded.begin() + static_cast<std::ptrdiff_t>(at);
     auto place = sentence_output_.begin() + static_cast<std::ptrdiff_t>(front);

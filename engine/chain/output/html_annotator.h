@@ -88,9 +88,9 @@ class HTMLAnnotator final : public Filter {
   // `state` as it is.
   bool Transition(const std::vector<Token>& state);
   // Writes the tags that move the open markup from `current` to `next` (both
-  // as OpenState gives them); the markup then open when it is not `next`.
-  std::optional<std::vector<Token>> Switch(const std::vector<Token>& current,
-                                           std::vector<Token> next);
+  // as MakeOpenState leaves them); true when the markup then open is not
+  // `next` as given, which is then set to it.
+  bool Switch(const std::vector<Token>& current, std::vector<Token>& next);
   // Whether a token after the one at hand in the sentence is inside `open`.
   bool NeededLater(Token open) const;
   // Whether `token` is an empty element, a declaration, a reference or of
@@ -114,7 +114,8 @@ class HTMLAnnotator final : public Filter {
   // A reference the substitution kept as markup (type 69) beside its
   // character.
   bool IsPreservedReference(Token token) const;
-  std::vector<Token> OpenState(std::vector<Token> tokens) const;
+  // Leaves the elements of `tokens` still open, sorted by serial.
+  void MakeOpenState(std::vector<Token>& tokens) const;
 
   const MarkupTags* tags_;
   const WordAnnotationStore* annotations_;
@@ -149,14 +150,22 @@ class HTMLAnnotator final : public Filter {
   // Room the rebuilding of a sentence works in, kept from one sentence to
   // the next: its words, the white space before its first word, the
   // earliest markup place of KeepMarkupBeforeLeadingSpace, and the markup
-  // recorded for it and written of AddUnemittedMarkup.
+  // recorded for it, written and missing of AddUnemittedMarkup.
   Annotations words_;
   std::vector<Token> leading_;
   std::vector<std::size_t> earliest_;
   std::vector<Token> wanted_;
   std::vector<Token> present_;
-  // Room of EmitAttachedMarkup: the attachment chain at hand.
+  std::vector<Token> missing_;
+  // Room of EmitAttachedMarkup: the attachment chain at hand; of
+  // TransitionToChainAt and Switch: the elements of the chains left and
+  // entered, those to close and to open, and the end tags written.
   std::vector<Token> attached_;
+  std::vector<Token> from_only_;
+  std::vector<Token> to_only_;
+  std::vector<Token> to_close_;
+  std::vector<Token> to_open_;
+  std::vector<Serial> closers_;
 };
 
 }  // namespace pellam::chain
