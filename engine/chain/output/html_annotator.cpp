@@ -34,29 +34,6 @@ bool BySerial(Token a, Token b) {
   return SerialOf(a) < SerialOf(b);
 }
 
-// Where each of a sentence's recorded tokens stands among them, by serial
-// (a serial recorded twice: its first place). One sorted block searched by
-// halves: it is built for every sentence, in the room of the last one.
-using Places = std::vector<std::pair<Serial, std::size_t>>;
-
-void FillPlaces(const std::vector<Token>& recorded, Places& places) {
-  places.clear();
-  for (std::size_t i = 0; i < recorded.size(); ++i) places.emplace_back(SerialOf(recorded[i]), i);
-  // Recorded in the order made, the serials mostly ascend already.
-  const auto by_serial = [](const auto& a, const auto& b) { return a.first < b.first; };
-  if (!std::is_sorted(places.begin(), places.end(), by_serial)) {
-    std::stable_sort(places.begin(), places.end(), by_serial);
-  }
-}
-
-std::optional<std::size_t> PlaceOf(const Places& places, Token token) {
-  const Serial serial = SerialOf(token);
-  const auto at = std::lower_bound(places.begin(), places.end(), serial,
-                                   [](const auto& entry, Serial s) { return entry.first < s; });
-  if (at == places.end() || at->first != serial) return std::nullopt;
-  return at->second;
-}
-
 // `a` minus `b`, both sorted by serial, in place of `result`.
 void Difference(const std::vector<Token>& a, const std::vector<Token>& b,
                 std::vector<Token>& result) {
@@ -65,6 +42,38 @@ void Difference(const std::vector<Token>& a, const std::vector<Token>& b,
 }
 
 }  // namespace
+
+void HTMLAnnotator::Places::Assign(const std::vector<Token>& recorded) {
+  table_.clear();
+  sorted_.clear();
+  if (recorded.empty()) return;
+  const auto [low, high] = std::minmax_element(recorded.begin(), recorded.end(),
+                                               [](Token a, Token b) { return BySerial(a, b); });
+  lowest_ = SerialOf(*low);
+  const Serial span = SerialOf(*high) - lowest_ + 1;
+  if (span <= kTableSpread * recorded.size()) {
+    table_.assign(span, 0);
+    for (std::size_t i = recorded.size(); i-- > 0;)
+      table_[SerialOf(recorded[i]) - lowest_] = static_cast<std::uint32_t>(i + 1);
+    return;
+  }
+  for (std::size_t i = 0; i < recorded.size(); ++i) sorted_.emplace_back(SerialOf(recorded[i]), i);
+  std::stable_sort(sorted_.begin(), sorted_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+std::optional<std::size_t> HTMLAnnotator::Places::Of(Token token) const {
+  const Serial serial = SerialOf(token);
+  if (!table_.empty()) {
+    if (serial < lowest_ || serial - lowest_ >= table_.size() || table_[serial - lowest_] == 0)
+      return std::nullopt;
+    return table_[serial - lowest_] - 1;
+  }
+  const auto at = std::lower_bound(sorted_.begin(), sorted_.end(), serial,
+                                   [](const auto& entry, Serial s) { return entry.first < s; });
+  if (at == sorted_.end() || at->first != serial) return std::nullopt;
+  return at->second;
+}
 
 void HTMLAnnotator::Annotations::Assign(const std::vector<WordAnnotation>& words) {
   targets_.clear();
@@ -133,7 +142,7 @@ void HTMLAnnotator::Refill() {
     pending_.push_back(end);
   } while (!EndsSentence(end));
   tracker_->TokensSinceSentenceEnd(end, recorded_);
-  FillPlaces(recorded_, places_);
+  places_.Assign(recorded_);
   const bool annotated =
       annotations_ != nullptr &&
       annotations_->Read(SerialOf(end), [&](const std::vector<WordAnnotation>& words) {
@@ -155,7 +164,6 @@ void HTMLAnnotator::Refill() {
 }
 
 void HTMLAnnotator::KeepMarkupBeforeLeadingSpace() {
-  const Places& position = places_;
   // The earliest source place of the markup at or after each place of the
   // output, so that white space with no markup to move costs no walk of the
   // rest of the sentence; made again after each move.
@@ -166,7 +174,7 @@ void HTMLAnnotator::KeepMarkupBeforeLeadingSpace() {
     for (std::size_t i = sentence_output_.size(); i-- > 0;) {
       const Token token = sentence_output_[i];
       const std::size_t place =
-          ParsesAsMarkup(token) ? PlaceOf(position, token).value_or(kNowhere) : kNowhere;
+          ParsesAsMarkup(token) ? places_.Of(token).value_or(kNowhere) : kNowhere;
       earliest[i] = std::min(earliest[i + 1], place);
     }
   };
@@ -175,14 +183,14 @@ void HTMLAnnotator::KeepMarkupBeforeLeadingSpace() {
   if (earliest.front() == kNowhere) return;
   for (auto space = sentence_output_.begin(); space != sentence_output_.end(); ++space) {
     if (ParsesAsMarkup(*space)) continue;
-    const std::optional<std::size_t> found = PlaceOf(position, *space);
+    const std::optional<std::size_t> found = places_.Of(*space);
     // The first translated word ends the leading white space.
     if (!found) break;
     if (earliest[static_cast<std::size_t>(space - sentence_output_.begin()) + 1] >= *found)
       continue;
     const auto earlier = [&](Token token) {
       if (!ParsesAsMarkup(token)) return false;
-      const std::optional<std::size_t> at = PlaceOf(position, token);
+      const std::optional<std::size_t> at = places_.Of(token);
       return at && *at < *found;
     };
     std::vector<Token> moved;
@@ -467,15 +475,14 @@ void HTMLAnnotator::AddUnemittedMarkup() {
     return std::any_of(text.begin(), text.end(), [](char16_t c) { return !IsSpace(c); });
   };
   // Where each recorded token stands in the sentence's source.
-  const Places& position = places_;
   const auto recorded_between = [&](Token token, std::size_t from, std::size_t to) {
-    const std::optional<std::size_t> found = PlaceOf(position, token);
+    const std::optional<std::size_t> found = places_.Of(token);
     return found && *found >= from && *found < to;
   };
   std::size_t front = 0;
   Difference(wanted, present, missing_);
   for (const Token missing : missing_) {
-    const std::size_t at = PlaceOf(position, missing).value();
+    const std::size_t at = places_.Of(missing).value();
     const auto before = recorded.begin() + static_cast<std::ptrdiff_t>(at);
     auto place = sentence_output_.begin() + static_cast<std::ptrdiff_t>(front);
     if (std::none_of(recorded.begin(), before, is_text)) {

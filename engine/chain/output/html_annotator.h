@@ -78,6 +78,26 @@ class HTMLAnnotator final : public Filter {
     std::vector<Target> targets_;
   };
 
+  // Where each of a sentence's recorded tokens stands among them, by serial
+  // (a serial recorded twice: its first place). A sentence's serials lie
+  // close together: a table from the lowest serial holds the places, unless
+  // the serials spread too wide, when sorted pairs are searched by halves.
+  class Places {
+   public:
+    // Takes the recorded tokens of a sentence in place of the last one's.
+    void Assign(const std::vector<Token>& recorded);
+    std::optional<std::size_t> Of(Token token) const;
+
+   private:
+    // The widest spread of serials, per recorded token, kept in a table.
+    static constexpr std::size_t kTableSpread = 8;
+    Serial lowest_ = 0;
+    // By serial from lowest_: the place plus one, 0 for none.
+    std::vector<std::uint32_t> table_;
+    // When the serials spread wider: (serial, place), sorted by serial.
+    std::vector<std::pair<Serial, std::size_t>> sorted_;
+  };
+
   void Refill();
   void ProcessSentence(Token end, const Annotations& annotations);
   // The tokens after the last sentence, passed on as they stood.
@@ -143,10 +163,9 @@ class HTMLAnnotator final : public Filter {
   // (the token itself when it has none), by index.
   std::vector<Token> sources_;
   // While a sentence is rebuilt: the tokens the tracker recorded for it, and
-  // where each stands among them by serial (sorted; a serial recorded twice
-  // at its first place).
+  // where each stands among them.
   std::vector<Token> recorded_;
-  std::vector<std::pair<Serial, std::size_t>> places_;
+  Places places_;
   // Room the rebuilding of a sentence works in, kept from one sentence to
   // the next: its words, the white space before its first word, the
   // earliest markup place of KeepMarkupBeforeLeadingSpace, and the markup
