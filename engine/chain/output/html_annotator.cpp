@@ -400,6 +400,13 @@ bool HTMLAnnotator::AlreadyEmitted(Token token) {
 }
 
 void HTMLAnnotator::EmitToken(Token token, Token source) {
+  // Text, nearly every token, is never written twice, and carries only what
+  // is attached to its source: mostly nothing.
+  if (TypeOf(token) != 0 && !MarkupTags::IsMarkupToken(token) &&
+      !tracker_->GetAttachmentChain(source, attached_)) {
+    sentence_output_.push_back(token);
+    return;
+  }
   if (AlreadyEmitted(token)) return;
   EmitAttachedMarkup(token, source);
   sentence_output_.push_back(token);
