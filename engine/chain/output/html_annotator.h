@@ -89,8 +89,9 @@ class HTMLAnnotator final : public Filter {
     std::optional<std::size_t> Of(Token token) const;
 
    private:
-    // The widest spread of serials, per recorded token, kept in a table.
-    static constexpr std::size_t kTableSpread = 8;
+    // The widest spread of serials, per recorded token, kept in a table: the
+    // table then takes no more room than the sorted pairs.
+    static constexpr std::size_t kTableSpread = 4;
     Serial lowest_ = 0;
     // By serial from lowest_: the place plus one, 0 for none.
     std::vector<std::uint32_t> table_;
