@@ -8,6 +8,18 @@
 #include "platform/text/char_class.h"
 
 namespace pellam::chain {
+namespace {
+
+// Whether a record ends the walk back of AttachEmptyMarkup: a sentence end
+// or text.
+bool EndsEmptyMarkupWalk(Token token) {
+  const TokenType type = TypeOf(token);
+  return type == token_type::kEndOfSentence ||
+         (IsTextTokenType(type) && type != token_type::kNewline && type != token_type::kSpace &&
+          type != token_type::kTab);
+}
+
+}  // namespace
 
 MarkupStateStore::MarkupStateStore(const MarkupTags* tags, TokenTextStore* store,
                                    TokenAllocator* allocator)
@@ -54,13 +66,6 @@ const MarkupStateStore::Record* MarkupStateStore::Open(Token token) {
   return &elements_.back();
 }
 
-bool MarkupStateStore::EndsEmptyMarkupWalk(Token token) {
-  const TokenType type = TypeOf(token);
-  return type == token_type::kEndOfSentence ||
-         (IsTextTokenType(type) && type != token_type::kNewline && type != token_type::kSpace &&
-          type != token_type::kTab);
-}
-
 bool MarkupStateStore::MayAttachAgain(Token token) const {
   // A walk attaches a structural record to what follows it, which never
   // changes, and an opening start tag's end tag to what follows that: only
@@ -91,33 +96,23 @@ void MarkupStateStore::Append(Token token, const Record* opened) {
   }
 }
 
-MarkupStateStore::History::const_iterator MarkupStateStore::At(std::size_t position) const {
-  return history_.cbegin() + static_cast<std::ptrdiff_t>(position - forgotten_);
-}
-
-MarkupStateStore::History::const_iterator MarkupStateStore::FindLatest(Token token) const {
-  const std::size_t page = SerialOf(token) >> kPageBits;
-  if (page >= latest_.size() || !latest_[page]) return history_.cend();
-  const std::uint32_t position = (*latest_[page])[SerialOf(token) & ((1u << kPageBits) - 1)];
-  return position == 0 || position - 1 < live_ ? history_.cend() : At(position - 1);
-}
-
 void MarkupStateStore::Add(Token token) {
   if (TypeOf(pending_) != 0 && !IsBlank(token)) {
     Attach(SerialOf(token), pending_);
     pending_ = MakeToken(0, SerialOf(pending_));
   }
-  MarkupKind kind;
-  const bool markup = KindOf(token, kind);
+  MarkupKind kind{};
+  const bool markup = MarkupTags::IsMarkupToken(token) && KindOf(token, kind);
   // Empty markup (a reference, a comment, an element closed by "/>" or by
   // the scheme) encloses nothing: the text after it stays where it was.
-  if (TypeOf(token) == 0 || IsOpeningStartTag(token)) {
+  const bool empty = markup && kind != MarkupKind::kEndTag && tags_->IsEmpty(TextOf(token));
+  if (TypeOf(token) == 0 || (markup && kind == MarkupKind::kStartTag && !empty)) {
     const Record* opened = Open(token);
     Append(token, opened);
     current_ = opened;
   } else if (markup && kind == MarkupKind::kEndTag) {
     HandleEndTag(token);
-  } else if (markup && tags_->IsEmpty(TextOf(token))) {
+  } else if (empty) {
     // It goes with the next non-blank token, as markup that enclosed no
     // text does.
     Append(token);
@@ -230,13 +225,6 @@ std::vector<Token> MarkupStateStore::ChainOf(ChainKey key) const {
   return chain;
 }
 
-bool MarkupStateStore::GetOpenChainKey(Token token, ChainKey& key) const {
-  const auto found = FindLatest(token);
-  if (found == history_.cend()) return false;
-  key = found->enclosing;
-  return true;
-}
-
 Token MarkupStateStore::InnermostOf(ChainKey key) {
   return key->token;
 }
@@ -283,18 +271,14 @@ void MarkupStateStore::Attach(Serial carrier, Token markup) {
 }
 
 bool MarkupStateStore::GetAttachment(Token token, Token& attached) const {
-  const std::size_t page = SerialOf(token) >> kPageBits;
-  if (page >= attached_.size() || !attached_[page] ||
-      !attached_[page]->test(SerialOf(token) & ((std::size_t{1} << kPageBits) - 1)))
-    return false;
+  if (!IsAttached(SerialOf(token))) return false;
   const auto found = attachments_.find(SerialOf(token));
   if (found == attachments_.end()) return false;
   attached = found->second;
   return true;
 }
 
-bool MarkupStateStore::GetAttachmentChain(Token token, std::vector<Token>& chain) const {
-  chain.clear();
+bool MarkupStateStore::FollowAttachmentChain(Token token, std::vector<Token>& chain) const {
   // Each serial is attached to at most once, so a chain is no longer than the
   // map; the bound also stops a cycle.
   for (Token attached; chain.size() < attachments_.size() && GetAttachment(token, attached);
@@ -331,9 +315,9 @@ void MarkupStateStore::TokensSinceSentenceEnd(Token token, std::vector<Token>& t
   tokens.clear();
   const auto end = FindLatest(token);
   if (end == history_.cend()) return;
+  const auto first = At(live_);
   auto begin = end;
-  while (begin != At(live_) && TypeOf(std::prev(begin)->token) != token_type::kEndOfSentence)
-    --begin;
+  while (begin != first && TypeOf(std::prev(begin)->token) != token_type::kEndOfSentence) --begin;
   tokens.reserve(static_cast<std::size_t>(end - begin));
   for (auto it = begin; it != end; ++it) tokens.push_back(it->token);
 }

@@ -54,7 +54,12 @@ class MarkupStateStore {
   // the token itself excluded; false (and empty) when it was never recorded.
   bool GetOpenChain(Token token, std::vector<Token>& chain) const;
   // The key of that chain; false when `token` was never recorded.
-  bool GetOpenChainKey(Token token, ChainKey& key) const;
+  bool GetOpenChainKey(Token token, ChainKey& key) const {
+    const auto found = FindLatest(token);
+    if (found == history_.cend()) return false;
+    key = found->enclosing;
+    return true;
+  }
   // The tokens of a chain, outermost first.
   std::vector<Token> ChainOf(ChainKey key) const;
   // The innermost element of a chain, and the chain around it.
@@ -75,7 +80,10 @@ class MarkupStateStore {
   bool GetAttachment(Token token, Token& attached) const;
   // The attachment chain t1..tn of a token: tn attached to it, tn-1 to tn, and
   // so on; false (and empty) when nothing is attached.
-  bool GetAttachmentChain(Token token, std::vector<Token>& chain) const;
+  bool GetAttachmentChain(Token token, std::vector<Token>& chain) const {
+    chain.clear();
+    return IsAttached(SerialOf(token)) && FollowAttachmentChain(token, chain);
+  }
   // Drops every end tag and, for each, the latest earlier token it closed.
   void RemoveClosedPairs(std::vector<Token>& tokens) const;
   // Sets `tokens` to the tokens recorded before `token`, back to the last
@@ -127,9 +135,6 @@ class MarkupStateStore {
   using History = std::vector<Entry>;
   // Opens an element of `token` inside the current one.
   const Record* Open(Token token);
-  // Whether a record ends the walk back of AttachEmptyMarkup: a sentence end
-  // or text.
-  static bool EndsEmptyMarkupWalk(Token token);
   // Whether a walk back of AttachEmptyMarkup may still change what is
   // attached to or at `token`, already walked over once.
   bool MayAttachAgain(Token token) const;
@@ -141,9 +146,16 @@ class MarkupStateStore {
   bool IsStructural(Token token) const;
   bool IsBlank(Token token) const;
   void Append(Token token, const Record* opened = nullptr);
-  History::const_iterator FindLatest(Token token) const;
+  History::const_iterator FindLatest(Token token) const {
+    const std::size_t page = SerialOf(token) >> kPageBits;
+    if (page >= latest_.size() || !latest_[page]) return history_.cend();
+    const std::uint32_t position = (*latest_[page])[SerialOf(token) & ((1u << kPageBits) - 1)];
+    return position == 0 || position - 1 < live_ ? history_.cend() : At(position - 1);
+  }
   // The history entry at an absolute position.
-  History::const_iterator At(std::size_t position) const;
+  History::const_iterator At(std::size_t position) const {
+    return history_.cbegin() + static_cast<std::ptrdiff_t>(position - forgotten_);
+  }
   void HandleEndTag(Token end_tag);
   // Whether an element open inside one that `end_text` closes goes on
   // outside it.
@@ -157,6 +169,15 @@ class MarkupStateStore {
   // Attaches `markup` to the token of serial `carrier`, unless something is
   // attached to it already.
   void Attach(Serial carrier, Token markup);
+  // Whether something is attached to the token of `serial`: a test of one
+  // bit, as nearly every token asked about has nothing attached.
+  bool IsAttached(Serial serial) const {
+    const std::size_t page = serial >> kPageBits;
+    return page < attached_.size() && attached_[page] &&
+           attached_[page]->test(serial & ((std::size_t{1} << kPageBits) - 1));
+  }
+  // GetAttachmentChain past that test, into an empty `chain`.
+  bool FollowAttachmentChain(Token token, std::vector<Token>& chain) const;
 
   const MarkupTags* tags_;
   TokenTextStore* store_;

@@ -34,37 +34,46 @@ bool BySerial(Token a, Token b) {
   return SerialOf(a) < SerialOf(b);
 }
 
-// Where each of a sentence's recorded tokens stands among them, by serial
-// (a serial recorded twice: its first place). One sorted block searched by
-// halves: it is built for every sentence, in the room of the last one.
-using Places = std::vector<std::pair<Serial, std::size_t>>;
-
-void FillPlaces(const std::vector<Token>& recorded, Places& places) {
-  places.clear();
-  for (std::size_t i = 0; i < recorded.size(); ++i) places.emplace_back(SerialOf(recorded[i]), i);
-  // Recorded in the order made, the serials mostly ascend already.
-  const auto by_serial = [](const auto& a, const auto& b) { return a.first < b.first; };
-  if (!std::is_sorted(places.begin(), places.end(), by_serial)) {
-    std::stable_sort(places.begin(), places.end(), by_serial);
-  }
-}
-
-std::optional<std::size_t> PlaceOf(const Places& places, Token token) {
-  const Serial serial = SerialOf(token);
-  const auto at = std::lower_bound(places.begin(), places.end(), serial,
-                                   [](const auto& entry, Serial s) { return entry.first < s; });
-  if (at == places.end() || at->first != serial) return std::nullopt;
-  return at->second;
-}
-
-// `a` minus `b`, both sorted by serial.
-std::vector<Token> Difference(const std::vector<Token>& a, const std::vector<Token>& b) {
-  std::vector<Token> result;
+// `a` minus `b`, both sorted by serial, in place of `result`.
+void Difference(const std::vector<Token>& a, const std::vector<Token>& b,
+                std::vector<Token>& result) {
+  result.clear();
   std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(result), BySerial);
-  return result;
 }
 
 }  // namespace
+
+void HTMLAnnotator::Places::Assign(const std::vector<Token>& recorded) {
+  table_.clear();
+  sorted_.clear();
+  if (recorded.empty()) return;
+  const auto [low, high] = std::minmax_element(recorded.begin(), recorded.end(),
+                                               [](Token a, Token b) { return BySerial(a, b); });
+  lowest_ = SerialOf(*low);
+  const Serial span = SerialOf(*high) - lowest_ + 1;
+  if (span <= kTableSpread * recorded.size()) {
+    table_.assign(span, 0);
+    for (std::size_t i = recorded.size(); i-- > 0;)
+      table_[SerialOf(recorded[i]) - lowest_] = static_cast<std::uint32_t>(i + 1);
+    return;
+  }
+  for (std::size_t i = 0; i < recorded.size(); ++i) sorted_.emplace_back(SerialOf(recorded[i]), i);
+  std::stable_sort(sorted_.begin(), sorted_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+std::optional<std::size_t> HTMLAnnotator::Places::Of(Token token) const {
+  const Serial serial = SerialOf(token);
+  if (!table_.empty()) {
+    if (serial < lowest_ || serial - lowest_ >= table_.size() || table_[serial - lowest_] == 0)
+      return std::nullopt;
+    return table_[serial - lowest_] - 1;
+  }
+  const auto at = std::lower_bound(sorted_.begin(), sorted_.end(), serial,
+                                   [](const auto& entry, Serial s) { return entry.first < s; });
+  if (at == sorted_.end() || at->first != serial) return std::nullopt;
+  return at->second;
+}
 
 void HTMLAnnotator::Annotations::Assign(const std::vector<WordAnnotation>& words) {
   targets_.clear();
@@ -77,8 +86,10 @@ void HTMLAnnotator::Annotations::Assign(const std::vector<WordAnnotation>& words
       targets_.push_back({SerialOf(word.target_tokens[i]), source, !word.source_tokens.empty()});
     }
   }
-  std::stable_sort(targets_.begin(), targets_.end(),
-                   [](const Target& a, const Target& b) { return a.serial < b.serial; });
+  // The words' tokens are mostly made in their order: sorted already.
+  const auto by_serial = [](const Target& a, const Target& b) { return a.serial < b.serial; };
+  if (!std::is_sorted(targets_.begin(), targets_.end(), by_serial))
+    std::stable_sort(targets_.begin(), targets_.end(), by_serial);
 }
 
 bool HTMLAnnotator::Annotations::IsTarget(Token token) const {
@@ -112,8 +123,7 @@ void HTMLAnnotator::SetStartState(std::vector<Token> tokens) {
   if (!current_state_.empty() && !ParsesAsMarkup(current_state_.back())) current_state_.pop_back();
 }
 
-bool HTMLAnnotator::ParsesAsMarkup(Token token, MarkupKind* kind) const {
-  if (!MarkupTags::IsMarkupToken(token)) return false;
+bool HTMLAnnotator::ParsesMarkupText(Token token, MarkupKind* kind) const {
   const std::u16string_view text = store_->Text(token);
   return !text.empty() && tags_->ParseMarkup(text, nullptr, kind);
 }
@@ -132,7 +142,7 @@ void HTMLAnnotator::Refill() {
     pending_.push_back(end);
   } while (!EndsSentence(end));
   tracker_->TokensSinceSentenceEnd(end, recorded_);
-  FillPlaces(recorded_, places_);
+  places_.Assign(recorded_);
   const bool annotated =
       annotations_ != nullptr &&
       annotations_->Read(SerialOf(end), [&](const std::vector<WordAnnotation>& words) {
@@ -154,33 +164,33 @@ void HTMLAnnotator::Refill() {
 }
 
 void HTMLAnnotator::KeepMarkupBeforeLeadingSpace() {
-  const Places& position = places_;
   // The earliest source place of the markup at or after each place of the
   // output, so that white space with no markup to move costs no walk of the
-  // rest of the sentence; made when first needed and after each move.
+  // rest of the sentence; made again after each move.
   constexpr std::size_t kNowhere = std::numeric_limits<std::size_t>::max();
   std::vector<std::size_t>& earliest = earliest_;
-  earliest.clear();
   const auto find_earliest = [&] {
     earliest.assign(sentence_output_.size() + 1, kNowhere);
     for (std::size_t i = sentence_output_.size(); i-- > 0;) {
       const Token token = sentence_output_[i];
       const std::size_t place =
-          ParsesAsMarkup(token) ? PlaceOf(position, token).value_or(kNowhere) : kNowhere;
+          ParsesAsMarkup(token) ? places_.Of(token).value_or(kNowhere) : kNowhere;
       earliest[i] = std::min(earliest[i + 1], place);
     }
   };
+  // Without recorded markup in the output nothing moves.
+  find_earliest();
+  if (earliest.front() == kNowhere) return;
   for (auto space = sentence_output_.begin(); space != sentence_output_.end(); ++space) {
     if (ParsesAsMarkup(*space)) continue;
-    const std::optional<std::size_t> found = PlaceOf(position, *space);
+    const std::optional<std::size_t> found = places_.Of(*space);
     // The first translated word ends the leading white space.
     if (!found) break;
-    if (earliest.empty()) find_earliest();
     if (earliest[static_cast<std::size_t>(space - sentence_output_.begin()) + 1] >= *found)
       continue;
     const auto earlier = [&](Token token) {
       if (!ParsesAsMarkup(token)) return false;
-      const std::optional<std::size_t> at = PlaceOf(position, token);
+      const std::optional<std::size_t> at = places_.Of(token);
       return at && *at < *found;
     };
     std::vector<Token> moved;
@@ -207,12 +217,18 @@ void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {
     leading.push_back(pending_.front());
     pending_.pop_front();
   }
-  // Where each element is last needed among the sentence's tokens.
+  // Where each element is last needed among the sentence's tokens, and the
+  // source token of each.
   chain_uses_.clear();
+  sources_.clear();
   for (std::size_t i = 0; i < pending_.size(); ++i) {
     Token source = pending_[i];
-    if (ParsesAsMarkup(source) || EndsSentence(source)) continue;
+    if (ParsesAsMarkup(source) || EndsSentence(source)) {
+      sources_.push_back(source);
+      continue;
+    }
     annotations.FindSource(source, source);
+    sources_.push_back(source);
     MarkupStateStore::ChainKey key;
     if (!tracker_->GetOpenChainKey(source, key)) continue;
     if (!chain_uses_.empty() && chain_uses_.back().key == key) {
@@ -234,12 +250,13 @@ void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {
       for (const Token lead : leading) {
         // White space passed on untranslated keeps its own markup.
         TransitionToChainAt(lead);
-        EmitToken(lead, annotations);
+        EmitToken(lead, lead);
       }
     }
     first = false;
-    SwitchMarkupFor(token, annotations);
-    EmitToken(token, annotations);
+    const Token source = sources_[position_];
+    TransitionToChainAt(source);
+    EmitToken(token, source);
     if (SerialOf(token) == SerialOf(end)) break;
   }
   chain_uses_.clear();
@@ -268,13 +285,6 @@ void HTMLAnnotator::ProcessRemainder(Token end) {
   sentence_output_.push_back(end);
 }
 
-void HTMLAnnotator::SwitchMarkupFor(Token token, const Annotations& annotations) {
-  Token source = token;
-  if (TypeOf(token) != token_type::kEOF && TypeOf(token) != token_type::kEndOfSentence)
-    annotations.FindSource(token, source);
-  TransitionToChainAt(source);
-}
-
 void HTMLAnnotator::TransitionToChainAt(Token token) {
   MarkupStateStore::ChainKey key;
   if (!tracker_->GetOpenChainKey(token, key)) return;
@@ -286,18 +296,20 @@ void HTMLAnnotator::TransitionToChainAt(Token token) {
   }
   // From one chain of the tracker to another only what lies below the chain
   // they share changes.
-  std::vector<Token> current;
-  std::vector<Token> next;
+  std::vector<Token>& current = from_only_;
+  std::vector<Token>& next = to_only_;
   const MarkupStateStore::ChainKey common =
       MarkupStateStore::Diverge(*current_key_, key, current, next);
-  std::optional<std::vector<Token>> merged = Switch(OpenState(current), OpenState(next));
-  if (!merged) {
+  MakeOpenState(current);
+  MakeOpenState(next);
+  if (!Switch(current, next)) {
     current_key_ = key;
     return;
   }
   std::vector<Token> state = tracker_->ChainOf(common);
-  state.insert(state.end(), merged->begin(), merged->end());
-  current_state_ = OpenState(std::move(state));
+  state.insert(state.end(), next.begin(), next.end());
+  MakeOpenState(state);
+  current_state_ = std::move(state);
   current_key_.reset();
 }
 
@@ -307,23 +319,26 @@ bool HTMLAnnotator::NeededLater(Token open) const {
   });
 }
 
-std::vector<Token> HTMLAnnotator::OpenState(std::vector<Token> tokens) const {
+void HTMLAnnotator::MakeOpenState(std::vector<Token>& tokens) const {
   tracker_->RemoveClosedPairs(tokens);
   if (!std::is_sorted(tokens.begin(), tokens.end(), BySerial))
     std::sort(tokens.begin(), tokens.end(), BySerial);
-  return tokens;
 }
 
 bool HTMLAnnotator::Transition(const std::vector<Token>& state) {
-  std::optional<std::vector<Token>> merged = Switch(OpenState(current_state_), OpenState(state));
-  current_state_ = merged ? std::move(*merged) : state;
+  std::vector<Token> current = current_state_;
+  MakeOpenState(current);
+  std::vector<Token> next = state;
+  MakeOpenState(next);
+  const bool keeps = Switch(current, next);
+  current_state_ = keeps ? std::move(next) : state;
   current_key_.reset();
-  return !merged;
+  return !keeps;
 }
 
-std::optional<std::vector<Token>> HTMLAnnotator::Switch(const std::vector<Token>& current,
-                                                        std::vector<Token> next) {
-  std::vector<Token> to_close = Difference(current, next);
+bool HTMLAnnotator::Switch(const std::vector<Token>& current, std::vector<Token>& next) {
+  std::vector<Token>& to_close = to_close_;
+  Difference(current, next, to_close);
   // An element whose words the engine moved apart stays open over the words
   // between them rather than being closed and opened again, when what opens
   // inside it nests there (comes after it in the source).
@@ -336,41 +351,46 @@ std::optional<std::vector<Token>> HTMLAnnotator::Switch(const std::vector<Token>
     std::vector<Token> under;
     std::copy_if(current.begin(), current.end(), std::back_inserter(under),
                  [&](Token open) { return !BySerial(kept.back(), open); });
-    const std::vector<Token> to_open = Difference(next, current);
+    std::vector<Token> to_open;
+    Difference(next, current, to_open);
     if (to_open.empty() || BySerial(kept.back(), to_open.front())) {
       std::vector<Token> merged;
       std::set_union(next.begin(), next.end(), under.begin(), under.end(),
                      std::back_inserter(merged), BySerial);
       next = std::move(merged);
-      to_close = Difference(current, next);
+      Difference(current, next, to_close);
       keeps = true;
     }
   }
   // End tags of the source that this transition writes: an element the
   // input closed by one of them, without an end tag of its own, gets none.
-  std::set<Serial> closers;
+  std::vector<Serial>& closers = closers_;
+  closers.clear();
   for (const Token open : to_close) {
     Token end_tag;
-    if (tracker_->GetTokenState(open, end_tag)) closers.insert(SerialOf(end_tag));
+    if (tracker_->GetTokenState(open, end_tag)) closers.push_back(SerialOf(end_tag));
   }
   for (auto it = to_close.rbegin(); it != to_close.rend(); ++it) {
     Token end_tag;
     if (tracker_->GetTokenState(*it, end_tag)) {
-      EmitToken(end_tag, {});
+      EmitToken(end_tag, end_tag);
       continue;
     }
-    if (tracker_->GetImpliedCloser(*it, end_tag) && closers.contains(SerialOf(end_tag))) continue;
+    if (tracker_->GetImpliedCloser(*it, end_tag) &&
+        std::find(closers.begin(), closers.end(), SerialOf(end_tag)) != closers.end())
+      continue;
     if (TypeOf(*it) == 0 || (MarkupTags::IsMarkupToken(*it) && tags_->IsEmpty(store_->Text(*it))))
       continue;
     const std::u16string text = tags_->EndTagFor(*it);
     if (text.empty()) continue;
     end_tag = allocator_->NewToken(token_type::kEndTag);
     store_->Set(end_tag, text);
-    EmitToken(end_tag, {});
+    EmitToken(end_tag, end_tag);
   }
-  for (const Token open : Difference(next, current)) EmitToken(open, {});
-  if (!keeps) return std::nullopt;
-  return next;
+  std::vector<Token>& to_open = to_open_;
+  Difference(next, current, to_open);
+  for (const Token open : to_open) EmitToken(open, open);
+  return keeps;
 }
 
 bool HTMLAnnotator::AlreadyEmitted(Token token) {
@@ -379,13 +399,20 @@ bool HTMLAnnotator::AlreadyEmitted(Token token) {
   return !emitted_.insert(SerialOf(token)).second;
 }
 
-void HTMLAnnotator::EmitToken(Token token, const Annotations& annotations) {
+void HTMLAnnotator::EmitToken(Token token, Token source) {
+  // Text, nearly every token, is never written twice, and carries only what
+  // is attached to its source: mostly nothing.
+  if (TypeOf(token) != 0 && !MarkupTags::IsMarkupToken(token) &&
+      !tracker_->GetAttachmentChain(source, attached_)) {
+    sentence_output_.push_back(token);
+    return;
+  }
   if (AlreadyEmitted(token)) return;
-  EmitAttachedMarkup(token, annotations);
+  EmitAttachedMarkup(token, source);
   sentence_output_.push_back(token);
 }
 
-void HTMLAnnotator::EmitAttachedMarkup(Token token, const Annotations& annotations) {
+void HTMLAnnotator::EmitAttachedMarkup(Token token, Token source) {
   Token carrier = token;
   MarkupKind kind = MarkupKind::kReference;
   if (ParsesAsMarkup(token, &kind)) {
@@ -395,9 +422,9 @@ void HTMLAnnotator::EmitAttachedMarkup(Token token, const Annotations& annotatio
         chain != nullptr && tracker_->GetTokenState(MarkupStateStore::InnermostOf(chain), end_tag))
       carrier = end_tag;
   } else {
-    annotations.FindSource(token, carrier);
+    carrier = source;
   }
-  std::vector<Token> attached;
+  std::vector<Token>& attached = attached_;
   if (!tracker_->GetAttachmentChain(carrier, attached)) return;
   // A chain comes out once, however many of its tokens carry it.
   std::erase_if(attached, [&](Token t) { return !attached_emitted_.insert(SerialOf(t)).second; });
@@ -455,14 +482,14 @@ void HTMLAnnotator::AddUnemittedMarkup() {
     return std::any_of(text.begin(), text.end(), [](char16_t c) { return !IsSpace(c); });
   };
   // Where each recorded token stands in the sentence's source.
-  const Places& position = places_;
   const auto recorded_between = [&](Token token, std::size_t from, std::size_t to) {
-    const std::optional<std::size_t> found = PlaceOf(position, token);
+    const std::optional<std::size_t> found = places_.Of(token);
     return found && *found >= from && *found < to;
   };
   std::size_t front = 0;
-  for (const Token missing : Difference(wanted, present)) {
-    const std::size_t at = PlaceOf(position, missing).value();
+  Difference(wanted, present, missing_);
+  for (const Token missing : missing_) {
+    const std::size_t at = places_.Of(missing).value();
     const auto before = recorded.begin() + static_cast<std::ptrdiff_t>(at);
     auto place = sentence_output_.begin() + static_cast<std::ptrdiff_t>(front);
     if (std::none_of(recorded.begin(), before, is_text)) {

@@ -78,39 +78,65 @@ class HTMLAnnotator final : public Filter {
     std::vector<Target> targets_;
   };
 
+  // Where each of a sentence's recorded tokens stands among them, by serial
+  // (a serial recorded twice: its first place). A sentence's serials lie
+  // close together: a table from the lowest serial holds the places, unless
+  // the serials spread too wide, when sorted pairs are searched by halves.
+  class Places {
+   public:
+    // Takes the recorded tokens of a sentence in place of the last one's.
+    void Assign(const std::vector<Token>& recorded);
+    std::optional<std::size_t> Of(Token token) const;
+
+   private:
+    // The widest spread of serials, per recorded token, kept in a table: the
+    // table then takes no more room than the sorted pairs.
+    static constexpr std::size_t kTableSpread = 4;
+    Serial lowest_ = 0;
+    // By serial from lowest_: the place plus one, 0 for none.
+    std::vector<std::uint32_t> table_;
+    // When the serials spread wider: (serial, place), sorted by serial.
+    std::vector<std::pair<Serial, std::size_t>> sorted_;
+  };
+
   void Refill();
   void ProcessSentence(Token end, const Annotations& annotations);
   // The tokens after the last sentence, passed on as they stood.
   void ProcessRemainder(Token end);
-  void SwitchMarkupFor(Token token, const Annotations& annotations);
   // Transition to the chain open at `token`, when the tracker recorded it.
   void TransitionToChainAt(Token token);
   // Moves the open markup to `state`; true when current_state_ is then
   // `state` as it is.
   bool Transition(const std::vector<Token>& state);
   // Writes the tags that move the open markup from `current` to `next` (both
-  // as OpenState gives them); the markup then open when it is not `next`.
-  std::optional<std::vector<Token>> Switch(const std::vector<Token>& current,
-                                           std::vector<Token> next);
+  // as MakeOpenState leaves them); true when the markup then open is not
+  // `next` as given, which is then set to it.
+  bool Switch(const std::vector<Token>& current, std::vector<Token>& next);
   // Whether a token after the one at hand in the sentence is inside `open`.
   bool NeededLater(Token open) const;
   // Whether `token` is an empty element, a declaration, a reference or of
   // type 0 that was emitted before; else remembers it.
   bool AlreadyEmitted(Token token);
-  void EmitToken(Token token, const Annotations& annotations);
-  void EmitAttachedMarkup(Token token, const Annotations& annotations);
+  // Writes `token` after the markup attached to it, or, for a token that is
+  // no markup, to `source`, its word's source token (or itself).
+  void EmitToken(Token token, Token source);
+  void EmitAttachedMarkup(Token token, Token source);
   void AddUnemittedMarkup();
   // Markup that stood before white space passed on at the start of the
   // sentence, but came out after it (carried by the first word), is moved
   // back in front of it.
   void KeepMarkupBeforeLeadingSpace();
-  bool ParsesAsMarkup(Token token, MarkupKind* kind = nullptr) const;
+  bool ParsesAsMarkup(Token token, MarkupKind* kind = nullptr) const {
+    return MarkupTags::IsMarkupToken(token) && ParsesMarkupText(token, kind);
+  }
+  bool ParsesMarkupText(Token token, MarkupKind* kind) const;
   // A token that is no markup and whose text is all white space.
   bool IsBlankText(Token token) const;
   // A reference the substitution kept as markup (type 69) beside its
   // character.
   bool IsPreservedReference(Token token) const;
-  std::vector<Token> OpenState(std::vector<Token> tokens) const;
+  // Leaves the elements of `tokens` still open, sorted by serial.
+  void MakeOpenState(std::vector<Token>& tokens) const;
 
   const MarkupTags* tags_;
   const WordAnnotationStore* annotations_;
@@ -134,20 +160,32 @@ class HTMLAnnotator final : public Filter {
   };
   std::vector<ChainUse> chain_uses_;
   std::size_t position_ = 0;
+  // While a sentence is rebuilt: the source token of each of its tokens
+  // (the token itself when it has none), by index.
+  std::vector<Token> sources_;
   // While a sentence is rebuilt: the tokens the tracker recorded for it, and
-  // where each stands among them by serial (sorted; a serial recorded twice
-  // at its first place).
+  // where each stands among them.
   std::vector<Token> recorded_;
-  std::vector<std::pair<Serial, std::size_t>> places_;
+  Places places_;
   // Room the rebuilding of a sentence works in, kept from one sentence to
   // the next: its words, the white space before its first word, the
   // earliest markup place of KeepMarkupBeforeLeadingSpace, and the markup
-  // recorded for it and written of AddUnemittedMarkup.
+  // recorded for it, written and missing of AddUnemittedMarkup.
   Annotations words_;
   std::vector<Token> leading_;
   std::vector<std::size_t> earliest_;
   std::vector<Token> wanted_;
   std::vector<Token> present_;
+  std::vector<Token> missing_;
+  // Room of EmitAttachedMarkup: the attachment chain at hand; of
+  // TransitionToChainAt and Switch: the elements of the chains left and
+  // entered, those to close and to open, and the end tags written.
+  std::vector<Token> attached_;
+  std::vector<Token> from_only_;
+  std::vector<Token> to_only_;
+  std::vector<Token> to_close_;
+  std::vector<Token> to_open_;
+  std::vector<Serial> closers_;
 };
 
 }  // namespace pellam::chain

@@ -26,7 +26,26 @@ class ListSource final : public Producer {
   std::size_t next_ = 0;
 };
 
+// Passes its upstream's tokens on, making `spread` serials before pulling
+// each, so that the tokens of a sentence lie far apart among the serials.
+class SerialSpreader final : public Producer {
+ public:
+  SerialSpreader(Producer* upstream, TokenAllocator* allocator, std::size_t spread)
+      : upstream_(upstream), allocator_(allocator), spread_(spread) {}
+  Token Produce() override {
+    for (std::size_t i = 0; i < spread_; ++i) allocator_->NewToken(token_type::kWord);
+    return upstream_->Produce();
+  }
+
+ private:
+  Producer* upstream_;
+  TokenAllocator* allocator_;
+  std::size_t spread_;
+};
+
 struct Word {
+  // Empty: the source token at `source` is passed on itself, as the white
+  // space around a sentence's text is.
   std::u16string text;
   // The offset in the source of the character the word came from; -1: none.
   int source;
@@ -44,12 +63,14 @@ class HTMLAnnotatorTest : public testing::TestWithParam<AnnotatorCase> {
  protected:
   // The source through the tokenizer and the state recorder; the translation
   // of its sentence, then what follows the sentence end, through the
-  // annotator; the output joined.
-  std::u16string Run(const AnnotatorCase& c) {
+  // annotator; the output joined. `spread` serials are made before each
+  // source token.
+  std::u16string Run(const AnnotatorCase& c, std::size_t spread = 0) {
     StringTokenSource source(c.html, &allocator_, &store_);
     source.AddControlToken(c.sentence_end, token_type::kEndOfSentence);
     SGMLTokenizer tokenizer(&source, tags_.get(), &allocator_, &store_);
-    HTMLStateRecorder recorder(&tokenizer, tags_.get(), &allocator_, &store_, &tracker_);
+    SerialSpreader spreader(&tokenizer, &allocator_, spread);
+    HTMLStateRecorder recorder(&spreader, tags_.get(), &allocator_, &store_, &tracker_);
     std::vector<Token> source_tokens;
     std::map<std::size_t, Token> at_offset;
     std::size_t offset = 0;
@@ -62,6 +83,10 @@ class HTMLAnnotatorTest : public testing::TestWithParam<AnnotatorCase> {
     std::vector<Token> input;
     std::vector<WordAnnotation> words;
     for (const Word& word : c.translation) {
+      if (word.text.empty()) {
+        input.push_back(at_offset.at(word.source));
+        continue;
+      }
       const Token target = allocator_.NewToken(token_type::kWord);
       store_.Set(target, word.text);
       input.push_back(target);
@@ -91,6 +116,12 @@ TEST_P(HTMLAnnotatorTest, RebuildsTheMarkup) {
   EXPECT_EQ(Run(GetParam()), GetParam().expected);
 }
 
+// The places of a sentence's tokens are found however far apart their
+// serials lie.
+TEST_P(HTMLAnnotatorTest, RebuildsTheMarkupOfTokensFarApartAmongSerials) {
+  EXPECT_EQ(Run(GetParam(), 50), GetParam().expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sentences, HTMLAnnotatorTest,
     testing::Values(AnnotatorCase{"ReorderedWordKeepsItsElement",
@@ -116,6 +147,20 @@ INSTANTIATE_TEST_SUITE_P(
                                   27,
                                   {{u"Bonjour", 16}, {u" monde", 22}},
                                   u"<A name=top></A>Bonjour monde"},
+                    // Markup that encloses no text goes with the next word, but
+                    // stays before the white space passed on in front of it.
+                    AnnotatorCase{"MarkupBeforeLeadingSpaceStaysInFront",
+                                  u"<A href=p><IMG src=p.png></A>\u00a0x",
+                                  31,
+                                  {{u"", 29}, {u"y", 30}},
+                                  u"<A href=p><IMG src=p.png></A>\u00a0y"},
+                    // Markup no word carried comes out before the translation
+                    // when it stood before the sentence's text, else after it.
+                    AnnotatorCase{"UncarriedMarkupKeepsItsSide",
+                                  u"<EM>red</EM> apple <B>x</B><HR>",
+                                  31,
+                                  {{u"apple", 13}},
+                                  u"<EM>apple</EM><HR>"},
                     AnnotatorCase{"TrailingMarkupAfterTheLastSentence",
                                   u"<P>One.</P>\n<HR>\n",
                                   7,
