@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "framework/ui_language_setting.h"
+#include "framework/texts/ui_language_setting.h"
 #include "platform/net/net_exception.h"
 #include "platform/net/peer_owner.h"
 #include "web/buffered_socket_writer.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-#include "framework/ui_language_setting.h"
+#include "framework/texts/ui_language_setting.h"
 #include "platform/com/bstr.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_guard.h"

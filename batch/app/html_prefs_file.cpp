@@ -1,7 +1,7 @@
 #include "batch/app/html_prefs_file.h"
 
 #include "common/prefs/common_prefs_file.h"
-#include "framework/app_exceptions.h"
+#include "framework/app/app_exceptions.h"
 
 namespace pellam::batch {
 namespace {

@@ -6,7 +6,7 @@
 // none; alerts then show the internal name).
 #pragma once
 
-#include "framework/application_info.h"
+#include "framework/app/application_info.h"
 
 namespace pellam::batch {
 

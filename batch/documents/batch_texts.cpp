@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "framework/ui_language_setting.h"
+#include "framework/texts/ui_language_setting.h"
 
 namespace pellam::batch {
 namespace {

@@ -10,7 +10,7 @@
 #include "batch/documents/file_exceptions.h"
 #include "batch/documents/html_charset.h"
 #include "batch/documents/newline_conversion.h"
-#include "framework/app_exceptions.h"
+#include "framework/app/app_exceptions.h"
 #include "platform/text/text_stream_decoder.h"
 #include "platform/text/utf.h"
 

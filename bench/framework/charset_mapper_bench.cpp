@@ -12,7 +12,7 @@
 #include <string>
 
 #include "bench/support/ratio_reporter.h"
-#include "framework/charset_mapper_2sjis.h"
+#include "framework/codes/charset_mapper_2sjis.h"
 
 namespace {
 

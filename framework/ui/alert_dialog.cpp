@@ -8,8 +8,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "framework/application_info.h"
-#include "framework/ui_texts.h"
+#include "framework/app/application_info.h"
+#include "framework/texts/ui_texts.h"
 
 namespace pellam {
 namespace {

@@ -18,7 +18,7 @@
 
 #include <QDialog>
 
-#include "framework/exception_alert.h"
+#include "framework/app/exception_alert.h"
 
 namespace pellam {
 

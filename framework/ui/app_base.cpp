@@ -7,9 +7,9 @@
 #include <QUrl>
 
 #include "common/prefs/common_prefs_file.h"
-#include "framework/exception_alert.h"
+#include "framework/app/exception_alert.h"
+#include "framework/texts/ui_language_loader.h"
 #include "framework/ui/alert_dialog.h"
-#include "framework/ui_language_loader.h"
 #include "platform/com/com_guard.h"
 #include "platform/com/transport/apartment_context.h"
 #include "platform/text/utf.h"

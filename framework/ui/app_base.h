@@ -30,9 +30,9 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "framework/app_server_module.h"
-#include "framework/application_info.h"
-#include "framework/idle_owner.h"
+#include "framework/app/app_server_module.h"
+#include "framework/app/application_info.h"
+#include "framework/app/idle_owner.h"
 
 namespace pellam {
 

@@ -5,8 +5,8 @@
 
 #include <QAction>
 
-#include "framework/engine_chooser.h"
-#include "framework/ui_language_names.h"
+#include "framework/choosers/engine_chooser.h"
+#include "framework/texts/ui_language_names.h"
 #include "platform/text/utf.h"
 
 namespace pellam {

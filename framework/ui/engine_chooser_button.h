@@ -10,7 +10,7 @@
 
 #include <QAbstractButton>
 
-#include "framework/engine_chooser.h"
+#include "framework/choosers/engine_chooser.h"
 
 namespace pellam {
 

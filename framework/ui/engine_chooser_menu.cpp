@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "framework/texts/ui_language_names.h"
 #include "framework/ui/chooser_pictures.h"
-#include "framework/ui_language_names.h"
 #include "platform/text/utf.h"
 
 namespace pellam {

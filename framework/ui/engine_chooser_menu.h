@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "framework/engine_chooser.h"
+#include "framework/choosers/engine_chooser.h"
 #include "framework/ui/chooser_menu.h"
 
 namespace pellam {

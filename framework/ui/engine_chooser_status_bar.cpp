@@ -5,9 +5,9 @@
 #include <QEvent>
 #include <QFontMetrics>
 
+#include "framework/texts/ui_texts.h"
 #include "framework/ui/engine_chooser_button.h"
 #include "framework/ui/option_chooser_button_support_engine_options.h"
-#include "framework/ui_texts.h"
 
 namespace pellam {
 

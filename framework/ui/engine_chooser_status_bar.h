@@ -17,7 +17,7 @@
 #include <QLabel>
 #include <QStatusBar>
 
-#include "framework/option_chooser.h"
+#include "framework/choosers/option_chooser.h"
 
 namespace pellam {
 

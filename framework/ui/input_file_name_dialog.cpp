@@ -4,7 +4,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "framework/ui_texts.h"
+#include "framework/texts/ui_texts.h"
 
 namespace pellam {
 namespace {

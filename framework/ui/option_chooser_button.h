@@ -14,7 +14,7 @@
 #include <QFontMetrics>
 #include <QString>
 
-#include "framework/option_chooser.h"
+#include "framework/choosers/option_chooser.h"
 
 namespace pellam {
 

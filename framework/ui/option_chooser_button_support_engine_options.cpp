@@ -2,9 +2,9 @@
 
 #include <QAction>
 
-#include "framework/shared_applets.h"
+#include "framework/app/shared_applets.h"
+#include "framework/texts/ui_texts.h"
 #include "framework/ui/option_chooser_menu.h"
-#include "framework/ui_texts.h"
 
 namespace pellam {
 

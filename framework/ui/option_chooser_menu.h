@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "framework/option_chooser.h"
+#include "framework/choosers/option_chooser.h"
 #include "framework/ui/chooser_menu.h"
 
 namespace pellam {

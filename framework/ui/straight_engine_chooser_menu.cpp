@@ -2,7 +2,7 @@
 
 #include <QAction>
 
-#include "framework/ui_language_names.h"
+#include "framework/texts/ui_language_names.h"
 #include "platform/text/utf.h"
 
 namespace pellam {

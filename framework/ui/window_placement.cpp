@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "framework/screen_fit.h"
+#include "framework/app/screen_fit.h"
 
 namespace pellam {
 

@@ -13,7 +13,7 @@
 #include <QApplication>
 
 #include "common/prefs/common_prefs_file.h"
-#include "framework/ui_language_loader.h"
+#include "framework/texts/ui_language_loader.h"
 #include "interfaces/web_translator.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/transport/local_server.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/ui_language_setting.h"
+#include "framework/texts/ui_language_setting.h"
 #include "platform/com/bstr.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/transport/running_object_table.h"

@@ -3,7 +3,7 @@
 #include "batch/app/html_prefs_file.h"
 #include "batch/app/vantrel_info.h"
 #include "batch/app/vantrel_pref_file.h"
-#include "framework/ui_language_setting.h"
+#include "framework/texts/ui_language_setting.h"
 #include "platform/registry/reg_key.h"
 
 namespace pellam::batch {

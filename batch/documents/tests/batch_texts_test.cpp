@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "batch/documents/charset_code_pages.h"
-#include "framework/ui_language_setting.h"
+#include "framework/texts/ui_language_setting.h"
 
 namespace pellam::batch {
 namespace {

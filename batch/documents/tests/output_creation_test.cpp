@@ -8,7 +8,7 @@
 #include "batch/documents/file_job.h"
 #include "batch/documents/memory_buffer_job.h"
 #include "batch/documents/text_doc.h"
-#include "framework/ui_language_setting.h"
+#include "framework/texts/ui_language_setting.h"
 
 namespace pellam::batch {
 namespace {

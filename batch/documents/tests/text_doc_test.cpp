@@ -8,7 +8,7 @@
 
 #include "batch/documents/file_exceptions.h"
 #include "batch/documents/memory_buffer_doc.h"
-#include "framework/app_exceptions.h"
+#include "framework/app/app_exceptions.h"
 #include "platform/registry/reg_key.h"
 #include "platform/testing/iconv_encode.h"
 #include "platform/text/utf.h"

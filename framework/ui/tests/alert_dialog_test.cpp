@@ -11,8 +11,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "framework/texts/ui_language_setting.h"
 #include "framework/ui/tests/modal_driver.h"
-#include "framework/ui_language_setting.h"
 
 namespace pellam {
 namespace {

@@ -11,10 +11,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "framework/app_exceptions.h"
+#include "framework/app/app_exceptions.h"
+#include "framework/texts/ui_language_setting.h"
 #include "framework/ui/tests/demo_app.h"
 #include "framework/ui/tests/modal_driver.h"
-#include "framework/ui_language_setting.h"
 
 namespace pellam {
 namespace {

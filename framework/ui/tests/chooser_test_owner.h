@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "framework/engine_chooser.h"
-#include "framework/option_chooser.h"
+#include "framework/choosers/engine_chooser.h"
+#include "framework/choosers/option_chooser.h"
 
 namespace pellam::testing {
 

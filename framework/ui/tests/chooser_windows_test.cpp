@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "framework/texts/ui_language_names.h"
+#include "framework/texts/ui_language_setting.h"
 #include "framework/ui/chooser_menu.h"
 #include "framework/ui/chooser_pictures.h"
 #include "framework/ui/engine_chooser_button.h"
@@ -26,8 +28,6 @@
 #include "framework/ui/option_chooser_button_support_engine_options.h"
 #include "framework/ui/option_chooser_button_support_templates.h"
 #include "framework/ui/tests/chooser_test_owner.h"
-#include "framework/ui_language_names.h"
-#include "framework/ui_language_setting.h"
 #include "platform/registry/reg_key.h"
 #include "platform/text/utf.h"
 

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "framework/app_exceptions.h"
-#include "framework/ui_language_setting.h"
+#include "framework/app/app_exceptions.h"
+#include "framework/texts/ui_language_setting.h"
 #include "platform/com/bstr.h"
 #include "platform/com/class_factory.h"
 #include "platform/text/utf.h"

@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "framework/idle_owner.h"
+#include "framework/app/idle_owner.h"
 #include "framework/ui/app_base.h"
 #include "interfaces/applet.h"
 #include "platform/base/guid.h"

@@ -1,6 +1,6 @@
 // The language-pair chooser's logic: which pairs are offered and enabled,
 // the current pair taken from the owner, choosing with and without veto.
-#include "framework/engine_chooser.h"
+#include "framework/choosers/engine_chooser.h"
 
 #include <gtest/gtest.h>
 

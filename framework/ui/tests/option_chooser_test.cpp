@@ -1,13 +1,13 @@
 // The style chooser's logic: the current style taken from the owner (or the
 // default style), choosing ignoring case, names shown anew after a rename,
 // the in-document style's name in the UI languages.
-#include "framework/option_chooser.h"
+#include "framework/choosers/option_chooser.h"
 
 #include <gtest/gtest.h>
 
 #include "common/prefs/translation_engine_prefs_file.h"
+#include "framework/texts/ui_language_setting.h"
 #include "framework/ui/tests/chooser_test_owner.h"
-#include "framework/ui_language_setting.h"
 #include "platform/registry/reg_key.h"
 #include "platform/text/utf.h"
 

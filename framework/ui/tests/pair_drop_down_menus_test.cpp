@@ -4,9 +4,9 @@
 
 #include <QAction>
 
+#include "framework/texts/ui_language_names.h"
 #include "framework/ui/cascading_engine_chooser_menu.h"
 #include "framework/ui/straight_engine_chooser_menu.h"
-#include "framework/ui_language_names.h"
 #include "platform/text/utf.h"
 
 namespace pellam {

@@ -1,10 +1,10 @@
 // Starting the shared-options editor: each way it can fail is reported as
 // its own error, an object without the applet interface as E_NOINTERFACE.
-#include "framework/shared_applets.h"
+#include "framework/app/shared_applets.h"
 
 #include <gtest/gtest.h>
 
-#include "framework/app_exceptions.h"
+#include "framework/app/app_exceptions.h"
 #include "platform/base/guid.h"
 #include "platform/base/hresult_exception.h"
 #include "platform/com/class_factory.h"

@@ -1,0 +1,27 @@
+#include "framework/app/idle_owner.h"
+
+#include <algorithm>
+
+namespace pellam {
+
+bool IdleOwner::OnIdle() {
+  bool more = false;
+  const std::vector<Idler*> idlers = idlers_;
+  for (Idler* idler : idlers) more = idler->OnIdle() || more;
+  return more;
+}
+
+void IdleOwner::AddIdler(Idler* idler) {
+  idlers_.push_back(idler);
+}
+
+void IdleOwner::RemoveIdler(Idler* idler) {
+  auto it = std::find(idlers_.begin(), idlers_.end(), idler);
+  if (it != idlers_.end()) idlers_.erase(it);
+}
+
+void IdleOwner::RemoveAllIdlers() {
+  idlers_.clear();
+}
+
+}  // namespace pellam

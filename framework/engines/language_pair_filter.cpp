@@ -1,0 +1,39 @@
+#include "framework/engines/language_pair_filter.h"
+
+#include "platform/base/hresult_exception.h"
+#include "platform/com/co_runtime.h"
+#include "platform/com/transport/class_registration.h"
+#include "platform/com/variant.h"
+#include "platform/com/variant_to_wstring_vector.h"
+
+namespace pellam {
+
+LanguagePairFilter LanguagePairFilter::Create() {
+  CLSID clsid;
+  ThrowIfFailed(CLSIDFromProgID(u"P21FilterLanguages.FilterLanguagePair", &clsid));
+  ComPtr<IUnknown> object;
+  ThrowIfFailed(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC | CLSCTX_LOCAL_SERVER,
+                                 IID_ILanguagePairFilter,
+                                 reinterpret_cast<void**>(object.GetAddressOf())));
+  return LanguagePairFilter(std::move(object));
+}
+
+LanguagePairFilter::LanguagePairFilter(ComPtr<IUnknown> object) : object_(std::move(object)) {
+  // Either interface may be missing; GetLanguagePairs reports it.
+  (void)object_.As(&first_);
+  (void)object_.As(&second_);
+}
+
+std::vector<std::u16string> LanguagePairFilter::GetLanguagePairs() const {
+  Variant pairs;
+  if (second_) {
+    ThrowIfFailed(second_->GetLanguagePairs(pairs.Receive()));
+  } else if (first_) {
+    ThrowIfFailed(first_->GetLanguagePairs(pairs.Receive()));
+  } else {
+    throw HresultException(E_NOINTERFACE);
+  }
+  return VariantToWStringVector(*pairs);
+}
+
+}  // namespace pellam
