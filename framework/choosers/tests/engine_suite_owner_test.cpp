@@ -82,6 +82,15 @@ class EngineSuiteOwnerTest : public ::testing::Test {
     RunProgram(bin + "/P21TranslationEngineLocator -RegServer");
     RunProgram(bin + "/P21FilterLanguages -RegServer");
     RunProgram(bin + "/P21JCtTranslationEngine -RegServer");
+    // The filter puts its default pair first only when the locator lists
+    // it: an installed entry is enough, its engine is never started here.
+    auto entry = RegKey::Create(HKEY_LOCAL_MACHINE,
+                                u"Software\\Halvorn_Corp\\PellamV21\\TranslationEngines\\"
+                                u"Pellam2020 E to J Translation Engine 11.0");
+    ASSERT_TRUE(entry);
+    ASSERT_EQ(entry->WriteString(u"SourceLanguage", u"English"), 0);
+    ASSERT_EQ(entry->WriteString(u"TranslationLanguage", u"Japanese"), 0);
+    ASSERT_EQ(entry->WriteString(u"TranslationEngine", u"PellamTest.Missing"), 0);
   }
 
   void SetUp() override {
