@@ -265,7 +265,7 @@ void HttpConnection::RedirectToCommand(SimpleUrlFetcher& fetcher, const HttpMess
 }
 
 void HttpConnection::AnswerFailure() {
-  const int language = GetUiLanguageSetting().GetIndex();
+  const int language = framework::GetUiLanguageSetting().GetIndex();
   try {
     throw;
   } catch (const BrowserSocketException&) {

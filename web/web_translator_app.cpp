@@ -74,7 +74,7 @@ HRESULT SwitchRunning(AppState& s, LONG running, IHTTPProxyTranslationApp2* app)
 void RefreshTaskbarIcon(AppState& s) {
   if (!s.refresh_icon) return;
   if (s.server && ReadTaskBarIconShown()) {
-    s.refresh_icon(TaskbarIconTip(GetUiLanguageSetting().GetIndex()));
+    s.refresh_icon(TaskbarIconTip(framework::GetUiLanguageSetting().GetIndex()));
   } else {
     s.refresh_icon(std::nullopt);
   }

@@ -14,7 +14,7 @@ constexpr const char* kSgmlBase = "SGMLExtension_";
 
 RegKey OpenHtmlKey() {
   auto key = RegKey::Create(HKEY_CURRENT_USER, kHtmlKey, 0x2001F);
-  if (!key) throw RegistryEntryNotFound{};
+  if (!key) throw framework::RegistryEntryNotFound{};
   return std::move(*key);
 }
 

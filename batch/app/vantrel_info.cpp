@@ -2,8 +2,8 @@
 
 namespace pellam::batch {
 
-ApplicationInfo MakeVantrelInfo() {
-  return ApplicationInfo(u"Vantrel", {u"Halvorn Vantrel", u"ファイル翻訳", u""});
+framework::ApplicationInfo MakeVantrelInfo() {
+  return framework::ApplicationInfo(u"Vantrel", {u"Halvorn Vantrel", u"ファイル翻訳", u""});
 }
 
 }  // namespace pellam::batch

@@ -10,6 +10,6 @@
 
 namespace pellam::batch {
 
-ApplicationInfo MakeVantrelInfo();
+framework::ApplicationInfo MakeVantrelInfo();
 
 }  // namespace pellam::batch

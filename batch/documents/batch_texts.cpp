@@ -149,7 +149,7 @@ static_assert(std::size(kRows) ==
 }  // namespace
 
 std::u16string BatchText(BatchTextId id) {
-  return BatchText(id, GetUiLanguageSetting().GetIndex());
+  return BatchText(id, framework::GetUiLanguageSetting().GetIndex());
 }
 
 std::u16string BatchText(BatchTextId id, int ui_language_index) {

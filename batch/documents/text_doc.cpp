@@ -158,7 +158,7 @@ void TextDoc::LoadMore(std::size_t consumed) {
     try {
       decoder_ = std::make_unique<TextStreamDecoder>(static_cast<UINT>(code_page_));
     } catch (const std::invalid_argument&) {
-      throw CodePageNotInstalledException{code_page_};
+      throw framework::CodePageNotInstalledException{code_page_};
     }
   }
   const long long left = std::max(0LL, total_size_ - loaded_);

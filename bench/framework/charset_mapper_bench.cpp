@@ -72,7 +72,7 @@ void Ours(benchmark::State& state) {
   const Sample& s = SampleFor(static_cast<int>(state.range(0)));
   std::string out(s.bytes.size(), '\0');
   for (auto _ : state) {
-    pellam::CharsetMapper2SJIS mapper;
+    pellam::framework::CharsetMapper2SJIS mapper;
     mapper.SetText(s.bytes, s.code_page);
     benchmark::DoNotOptimize(mapper.Read(out.data(), out.size()));
     benchmark::ClobberMemory();

@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-namespace pellam {
+namespace pellam::framework {
 
 // An error the user has already been told about.
 struct SilentErrorException {};
@@ -58,4 +58,4 @@ struct ErrorCodeException {
   std::uint16_t code;
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

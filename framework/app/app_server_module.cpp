@@ -6,7 +6,7 @@
 #include "platform/base/hresult_exception.h"
 #include "platform/com/bstr.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 // The program file; E_UNEXPECTED when the system does not tell.
@@ -75,4 +75,4 @@ ULONG AppServerModule::Unlock() {
   return left;
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

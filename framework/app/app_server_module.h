@@ -21,7 +21,7 @@
 
 #include "platform/com/transport/local_server.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class AppServerModule {
  public:
@@ -59,4 +59,4 @@ class AppServerModule {
   LocalServerSession session_;
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

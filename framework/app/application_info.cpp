@@ -5,7 +5,7 @@
 #include "framework/texts/ui_language_setting.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 constexpr std::u16string_view kMaker = u"Halvorn ";
@@ -63,4 +63,4 @@ std::u16string GetAppletDisplayName(std::u16string_view name) {
   return std::u16string(name);
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace pellam {
+namespace pellam::framework {
 
 class ApplicationInfo {
  public:
@@ -44,4 +44,4 @@ const ApplicationInfo& GetApplicationInfo();
 // the other editors of the suite (exact comparison); other names unchanged.
 std::u16string GetAppletDisplayName(std::u16string_view name);
 
-}  // namespace pellam
+}  // namespace pellam::framework

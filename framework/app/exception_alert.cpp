@@ -9,7 +9,7 @@
 #include "framework/texts/ui_texts.h"
 #include "platform/base/hresult_exception.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 std::u16string Ascii(const std::string& text) {
@@ -93,4 +93,4 @@ AlertRequest ExceptionAlertFor(std::exception_ptr exception) {
   }
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

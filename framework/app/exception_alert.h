@@ -14,7 +14,7 @@
 #include <exception>
 #include <string>
 
-namespace pellam {
+namespace pellam::framework {
 
 inline constexpr int kAlertOutOfMemory = 300;
 inline constexpr int kAlertGeneralError = 301;
@@ -47,4 +47,4 @@ AlertRequest ErrorCodeReport(std::uint16_t code);
 // The alert for an exception caught by the message loop (not null).
 AlertRequest ExceptionAlertFor(std::exception_ptr exception);
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pellam {
+namespace pellam::framework {
 
 bool IdleOwner::OnIdle() {
   bool more = false;
@@ -24,4 +24,4 @@ void IdleOwner::RemoveAllIdlers() {
   idlers_.clear();
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace pellam {
+namespace pellam::framework {
 
 class IdleOwner {
  public:
@@ -32,4 +32,4 @@ class IdleOwner {
   std::vector<Idler*> idlers_;
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 std::optional<ScreenRect> Intersection(const ScreenRect& a, const ScreenRect& b) {
@@ -53,4 +53,4 @@ void FitWindowToMonitors(int& left, int& top, int& width, int& height,
   height = fitted.height();
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -9,7 +9,7 @@
 
 #include <span>
 
-namespace pellam {
+namespace pellam::framework {
 
 struct ScreenRect {
   int left = 0;
@@ -29,4 +29,4 @@ ScreenRect FitRectToMonitors(ScreenRect rect, std::span<const ScreenRect> monito
 void FitWindowToMonitors(int& left, int& top, int& width, int& height,
                          std::span<const ScreenRect> monitors);
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -11,7 +11,7 @@
 #include "platform/com/transport/class_registration.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 namespace {
 
@@ -60,4 +60,4 @@ bool StartStyleManager(std::string_view pair, std::string_view style) noexcept {
   }
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-namespace pellam {
+namespace pellam::framework {
 
 // Raises AppletCreationErrorCannotBeFound when the ProgID names no class,
 // AppletCreationErrorCannotBeStarted when the object cannot be created,
@@ -22,4 +22,4 @@ void StartSharedOptionsEditor();
 // swallowed (false).
 bool StartStyleManager(std::string_view pair, std::string_view style) noexcept;
 
-}  // namespace pellam
+}  // namespace pellam::framework

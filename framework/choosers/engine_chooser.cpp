@@ -6,7 +6,7 @@
 #include "framework/engines/language_pair_filter.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 namespace {
 
@@ -112,4 +112,4 @@ std::string EngineChooser::ShortPairText() const {
   return source.substr(0, 1) + "->" + target.substr(0, 1);
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

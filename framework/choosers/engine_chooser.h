@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pellam {
+namespace pellam::framework {
 
 class EngineChooser {
  public:
@@ -89,4 +89,4 @@ class EngineChooser {
   std::vector<bool> enabled_;
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -10,7 +10,7 @@
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 namespace {
 
@@ -121,4 +121,4 @@ void OptionChooser::OnCurrentStyleChanged() {
   if (owner_) current_display_name_ = names_.GetStyleName(OwnerPair(), current_style_);
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

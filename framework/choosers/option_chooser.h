@@ -21,7 +21,7 @@
 #include "framework/styles/style_name_converter.h"
 #include "platform/com/com_ptr.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class OptionChooser {
  public:
@@ -102,4 +102,4 @@ class OptionChooser {
   StyleNameConverter names_;
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -17,7 +17,7 @@
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 namespace {
 
@@ -338,4 +338,4 @@ bool TranslationEngineSuiteOwner::PreferencesDiffer(IDispatch* a, IDispatch* b) 
   });
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

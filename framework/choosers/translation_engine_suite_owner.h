@@ -29,7 +29,7 @@
 #include "framework/engines/translation_engine_object_suite.h"
 #include "platform/com/com_ptr.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class TranslationEngineSuiteOwner : public OptionChooser::Owner {
  public:
@@ -145,4 +145,4 @@ class TranslationEngineSuiteOwner : public OptionChooser::Owner {
   std::string default_language_pair_;
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

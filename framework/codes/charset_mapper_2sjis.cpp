@@ -7,7 +7,7 @@
 #include "framework/codes/euc_to_shift_jis_convertor.h"
 #include "framework/codes/seven_to_shift_jis_convertor.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 JapaneseCodeType CodeTypeOfCodePage(UINT code_page) {
@@ -131,4 +131,4 @@ std::u16string DecodeJapanese(std::string_view bytes, UINT code_page) {
   return AnsiToWide(sjis, 932);
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

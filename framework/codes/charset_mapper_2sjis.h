@@ -16,7 +16,7 @@
 #include "framework/codes/real_code_type_convertor.h"
 #include "platform/base/win_types.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class CharsetMapper2SJIS {
  public:
@@ -66,4 +66,4 @@ class CharsetMapper2SJIS {
 // it is.
 std::u16string DecodeJapanese(std::string_view bytes, UINT code_page);
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -9,7 +9,7 @@
 #include "platform/text/utf.h"
 #include "platform/text/win_code_page.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 // Every code page the suite may meet; those CodePage converts are installed.
@@ -212,4 +212,4 @@ std::u16string DecodeAnsi(std::string_view text, UINT code_page) {
   return AnsiToWide(text, code_page);
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

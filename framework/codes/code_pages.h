@@ -14,7 +14,7 @@
 #include "framework/codes/japanese_code_type.h"
 #include "platform/base/win_types.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 // The font character set of a language name (case matters), 0 when unknown.
 int CharsetOfLanguage(std::u16string_view language);
@@ -50,4 +50,4 @@ std::u16string DecodeText(std::string_view bytes, UINT code_page);
 // Narrow text of a code page as UTF-16.
 std::u16string DecodeAnsi(std::string_view text, UINT code_page);
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -2,7 +2,7 @@
 
 #include "framework/codes/jis_pair_table.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 constexpr unsigned char kSingleShift2 = 0x8E, kSingleShift3 = 0x8F;
@@ -115,4 +115,4 @@ std::size_t EUCToShiftJISConvertor::Finish(char* destination) {
   return written;
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

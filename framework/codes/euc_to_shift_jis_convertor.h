@@ -7,7 +7,7 @@
 
 #include "framework/codes/real_code_type_convertor.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class EUCToShiftJISConvertor final : public RealCodeTypeConvertor {
  public:
@@ -27,4 +27,4 @@ class EUCToShiftJISConvertor final : public RealCodeTypeConvertor {
   unsigned char first_byte_ = 0;  // the lead byte held in kLead
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -3,7 +3,7 @@
 #include <array>
 #include <initializer_list>
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 enum State : std::uint8_t {
@@ -94,4 +94,4 @@ void JapaneseCodeTypeDetector::Feed(unsigned char byte) {
   }
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace pellam {
+namespace pellam::framework {
 
 enum class JapaneseCodeType : std::int32_t {
   kUndecided = 0,
@@ -37,4 +37,4 @@ class JapaneseCodeTypeDetector {
   JapaneseCodeType code_type_ = JapaneseCodeType::kUndecided;
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -2,7 +2,7 @@
 
 #include "platform/text/code_page_table.h"
 
-namespace pellam::detail {
+namespace pellam::framework::detail {
 namespace {
 
 std::array<std::uint16_t, 94 * 94> Build() {
@@ -20,4 +20,4 @@ std::array<std::uint16_t, 94 * 94> Build() {
 
 const std::array<std::uint16_t, 94 * 94> kJisPairs = Build();
 
-}  // namespace pellam::detail
+}  // namespace pellam::framework::detail

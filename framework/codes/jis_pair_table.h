@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-namespace pellam {
+namespace pellam::framework {
 
 namespace detail {
 extern const std::array<std::uint16_t, 94 * 94> kJisPairs;
@@ -18,4 +18,4 @@ inline std::uint16_t JisPairToSjis(unsigned row, unsigned cell) {
   return detail::kJisPairs[(row - 0x21) * 94 + (cell - 0x21)];
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

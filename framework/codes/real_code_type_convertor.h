@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-namespace pellam {
+namespace pellam::framework {
 
 class RealCodeTypeConvertor {
  public:
@@ -30,4 +30,4 @@ class RealCodeTypeConvertor {
   virtual std::size_t Finish(char* destination) = 0;
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

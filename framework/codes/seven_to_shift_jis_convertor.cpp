@@ -2,7 +2,7 @@
 
 #include "framework/codes/jis_pair_table.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 constexpr unsigned char kEsc = 0x1B, kShiftOut = 0x0E, kShiftIn = 0x0F;
@@ -121,4 +121,4 @@ std::size_t SevenToShiftJISConvertor::Finish(char* destination) {
   return 1;
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -9,7 +9,7 @@
 
 #include "framework/codes/real_code_type_convertor.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class SevenToShiftJISConvertor final : public RealCodeTypeConvertor {
  public:
@@ -26,4 +26,4 @@ class SevenToShiftJISConvertor final : public RealCodeTypeConvertor {
   int first_byte_ = -1;  // the first byte of a pair, -1 when none
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -4,7 +4,7 @@
 #include "framework/engines/translation_engine_locator.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 constexpr std::string_view kPairSeparator = "->";
@@ -61,4 +61,4 @@ EngineSpecification FindEngineForLanguagePair(std::string_view pair) {
   return FindEngineForPair(LoadEngineConfigs(), pair);
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -13,7 +13,7 @@
 
 #include "framework/engines/engine_specification.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 struct EngineConfig {
   std::string pair;
@@ -39,4 +39,4 @@ EngineSpecification FindEngineForPair(const std::vector<std::string>& configs,
 // FindEngineForPair with the configurations loaded now.
 EngineSpecification FindEngineForLanguagePair(std::string_view pair);
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -3,7 +3,7 @@
 #include "platform/base/hresult_exception.h"
 #include "platform/com/bstr.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 EngineSpecification::EngineSpecification(ComPtr<IDispatch> object) : object_(std::move(object)) {
   (void)object_.As(&specification_);
@@ -53,4 +53,4 @@ ComPtr<IDispatch> EngineSpecification::GetRemoteTranslationEngine() const {
   return engine;
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

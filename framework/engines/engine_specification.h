@@ -11,7 +11,7 @@
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_ptr.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class EngineSpecification {
  public:
@@ -46,4 +46,4 @@ class EngineSpecification {
   ComPtr<ITranslationEngineSpecification> specification_;
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -4,7 +4,7 @@
 #include "platform/base/hresult_exception.h"
 #include "platform/com/bstr.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 struct InterfaceFeature {
@@ -46,4 +46,4 @@ bool IFeaturesSupportedHelperCache::FeatureSupported(std::u16string_view name) {
   return supported;
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

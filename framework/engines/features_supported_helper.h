@@ -13,7 +13,7 @@
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_ptr.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class IFeaturesSupportedHelper {
  public:
@@ -46,4 +46,4 @@ class IFeaturesSupportedHelperCache final : public IFeaturesSupportedHelper {
   std::map<std::u16string, bool, std::less<>> answers_;
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -6,7 +6,7 @@
 #include "platform/com/variant.h"
 #include "platform/com/variant_to_wstring_vector.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 LanguagePairFilter LanguagePairFilter::Create() {
   CLSID clsid;
@@ -36,4 +36,4 @@ std::vector<std::u16string> LanguagePairFilter::GetLanguagePairs() const {
   return VariantToWStringVector(*pairs);
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

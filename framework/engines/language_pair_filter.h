@@ -11,7 +11,7 @@
 #include "interfaces/engine_locator.h"
 #include "platform/com/com_ptr.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class LanguagePairFilter {
  public:
@@ -32,4 +32,4 @@ class LanguagePairFilter {
   ComPtr<ILanguagePairFilter2> second_;
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

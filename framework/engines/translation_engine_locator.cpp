@@ -9,7 +9,7 @@
 #include "platform/com/variant.h"
 #include "platform/com/variant_to_wstring_vector.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 // The locator's flag argument: every caller asks for the full lists.
@@ -110,4 +110,4 @@ EngineSpecification TranslationEngineLocator::GetEngineSpecification(
   return EngineSpecification(std::move(object));
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

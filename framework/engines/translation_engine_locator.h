@@ -14,7 +14,7 @@
 #include "interfaces/engine_locator.h"
 #include "platform/com/com_ptr.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class TranslationEngineLocator {
  public:
@@ -46,4 +46,4 @@ class TranslationEngineLocator {
 // DISP_E_BADVARTYPE for other elements.
 std::vector<ComPtr<IDispatch>> VariantToObjectVector(const VARIANT& value);
 
-}  // namespace pellam
+}  // namespace pellam::framework

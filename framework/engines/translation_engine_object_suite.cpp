@@ -13,7 +13,7 @@
 #include "platform/com/transport/running_object_table.h"
 #include "platform/text/char_class.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 namespace {
 
@@ -186,4 +186,4 @@ void TranslationEngineObjectSuite::ResetEngineObjects() {
   engine_.reset();
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -14,7 +14,7 @@
 #include "framework/engines/engine_specification.h"
 #include "platform/com/com_ptr.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class TranslationEngineObjectSuite {
  public:
@@ -64,4 +64,4 @@ class TranslationEngineObjectSuite {
   ComPtr<IDispatch> preferences_editor_;
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

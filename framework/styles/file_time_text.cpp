@@ -4,7 +4,7 @@
 
 #include "platform/sys/time.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 // A 32-bit half printed signed (or, from other writers, unsigned); 0 when
@@ -32,4 +32,4 @@ std::int64_t StringToFileTime(std::string_view text) {
   return FileTimeTicks(FILETIME{low, high});
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

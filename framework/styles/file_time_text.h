@@ -11,10 +11,10 @@
 
 #include "platform/base/win_types.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 std::string FileTimeToString(const FILETIME& time);
 // The FILETIME ticks of `text`; a half that cannot be read counts as 0.
 std::int64_t StringToFileTime(std::string_view text);
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 constexpr std::pair<std::string_view, std::string_view> kTitles[] = {
@@ -37,4 +37,4 @@ std::string_view StyleEngineTitle(std::string_view direction) {
   return {};
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace pellam {
+namespace pellam::framework {
 
 inline constexpr std::string_view kCompositeEngineTitle =
     "Pellam2020 Composite Translation Engine 21.0";
@@ -18,4 +18,4 @@ inline constexpr std::string_view kJapaneseToEnglishTitle =
 // compared exactly; empty for a direction no direct engine serves.
 std::string_view StyleEngineTitle(std::string_view direction);
 
-}  // namespace pellam
+}  // namespace pellam::framework

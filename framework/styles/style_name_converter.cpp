@@ -5,7 +5,7 @@
 #include "framework/styles/style_engine_titles.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 // The "Name" key of the direction's engine, when it exists.
@@ -97,4 +97,4 @@ std::string StyleNameConverter::SecondLegOf(std::string_view direction) {
   return split.pivot + " to " + split.target;
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

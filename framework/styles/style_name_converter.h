@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace pellam {
+namespace pellam::framework {
 
 class StyleNameConverter {
  public:
@@ -54,4 +54,4 @@ class StyleNameConverter {
   static std::string SecondLegOf(std::string_view direction);  // "<pivot> to <target>"
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -17,7 +17,7 @@
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 constexpr std::u16string_view kProductKey = u"Software\\Halvorn_Corp\\PellamV21";
@@ -272,4 +272,4 @@ HRESULT RenameEnginePrefs(IUnknown* prefs, HKEY parent, std::string_view title,
   });
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -20,7 +20,7 @@
 #include "platform/com/unknown.h"
 #include "platform/registry/registry.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 inline constexpr std::u16string_view kCreatedStamp = u"PreferencesCreateDTM";
 inline constexpr std::u16string_view kLastSavedStamp = u"PreferencesLastSaveDTM";
@@ -65,4 +65,4 @@ HRESULT DeleteEnginePrefs(HKEY parent, std::string_view title, std::string_view 
 HRESULT RenameEnginePrefs(IUnknown* prefs, HKEY parent, std::string_view title,
                           std::string_view old_style, std::string_view new_style) noexcept;
 
-}  // namespace pellam
+}  // namespace pellam::framework

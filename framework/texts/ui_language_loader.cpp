@@ -6,7 +6,7 @@
 #include "framework/texts/ui_language_setting.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 constexpr char kCurrent[] = "CurrentUILanguage";
@@ -49,4 +49,4 @@ void LoadUiLanguage(RegistryInterface& common_prefs, std::string_view locale) {
   GetUiLanguageSetting().SetIndex(index);
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -18,7 +18,7 @@
 
 #include "common/prefs/registry_interface.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 // The locale of the user's messages as the environment names it (LC_ALL,
 // LC_MESSAGES, LANG, the first that is set and not empty), e.g. "ja_JP.UTF-8".
@@ -29,4 +29,4 @@ int UiLanguageOfLocale(std::string_view locale);
 
 void LoadUiLanguage(RegistryInterface& common_prefs, std::string_view locale);
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -5,7 +5,7 @@
 
 #include "framework/texts/ui_language_setting.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 // The column of the tables for the current UI language: 0 English,
@@ -241,4 +241,4 @@ std::u16string DirectionDisplayName(std::u16string_view direction) {
          DirectionPartName(direction.substr(at + 4), DirectionPart::kTarget, false);
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace pellam {
+namespace pellam::framework {
 
 // "English" 0, "Japanese" 1, "Spanish" 2, ignoring case; any other name 0.
 int UiLanguageIndexFromName(std::u16string_view name);
@@ -34,4 +34,4 @@ std::u16string DirectionPartName(std::u16string_view key, DirectionPart part, bo
 // first " to "), without mnemonics; the empty text when there is no " to ".
 std::u16string DirectionDisplayName(std::u16string_view direction);
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pellam {
+namespace pellam::framework {
 
 void UiLanguageSetting::SetIndex(int index) {
   const int old_index = GetIndex();
@@ -26,4 +26,4 @@ UiLanguageSetting& GetUiLanguageSetting() {
   return setting;
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -12,7 +12,7 @@
 #include <atomic>
 #include <vector>
 
-namespace pellam {
+namespace pellam::framework {
 
 class UiLanguageSetting {
  public:
@@ -42,4 +42,4 @@ inline constexpr int kUiEnglish = 0;
 inline constexpr int kUiJapanese = 1;
 inline constexpr int kUiSpanish = 2;
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -8,7 +8,7 @@
 #include "platform/fs/resources.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 using Table = std::map<int, std::u16string>;
@@ -84,4 +84,4 @@ std::u16string GetCommandPromptText(int id) {
   return id > 0 && id < ui_text::kAlertCaption ? UiText(id) : std::u16string();
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace pellam {
+namespace pellam::framework {
 
 namespace ui_text {
 // Alerts 300..311: caption and body text ("%s" is the program's display name).
@@ -59,4 +59,4 @@ std::u16string FormatUiText(std::u16string_view format, std::u16string_view argu
 // the UI language; empty for an id without one.
 std::u16string GetCommandPromptText(int id);
 
-}  // namespace pellam
+}  // namespace pellam::framework

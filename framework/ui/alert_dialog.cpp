@@ -11,7 +11,7 @@
 #include "framework/app/application_info.h"
 #include "framework/texts/ui_texts.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 enum class Icon { kNone, kError, kWarning, kInformation, kQuestion };
@@ -181,4 +181,4 @@ void ShowAlertRequest(const AlertRequest& request) {
   g_reporting = false;
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -20,7 +20,7 @@
 
 #include "framework/app/exception_alert.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class AlertDialog final : public QDialog {
  public:
@@ -42,4 +42,4 @@ int ShowAlert(int id, std::u16string_view insert0 = {}, std::u16string_view inse
 // error, error codes) is not shown while another report is on screen.
 void ShowAlertRequest(const AlertRequest& request);
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -14,7 +14,7 @@
 #include "platform/com/transport/apartment_context.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 AppBase::AppBase(int& argc, char** argv, ApplicationInfo info,
                  std::vector<LocalServerClass> classes)
@@ -127,4 +127,4 @@ void AppBase::RunIdle() {
   if (more && !idle_again_.isActive()) idle_again_.start();
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -34,7 +34,7 @@
 #include "framework/app/application_info.h"
 #include "framework/app/idle_owner.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class AppBase : public QApplication, public IdleOwner {
  public:
@@ -80,4 +80,4 @@ class AppBase : public QApplication, public IdleOwner {
   std::chrono::milliseconds startup_limit_ = std::chrono::minutes(2);
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -9,7 +9,7 @@
 #include "framework/texts/ui_language_names.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 namespace {
 
@@ -76,4 +76,4 @@ void CascadingEngineChooserMenu::AddPairItems(const std::vector<std::string>& pa
   }
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -17,7 +17,7 @@
 
 #include "framework/ui/straight_engine_chooser_menu.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class CascadingEngineChooserMenu : public QMenu {
  public:
@@ -29,4 +29,4 @@ class CascadingEngineChooserMenu : public QMenu {
                     std::vector<PairCommand>& commands);
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

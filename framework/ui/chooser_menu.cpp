@@ -10,7 +10,7 @@
 
 #include "framework/ui/chooser_pictures.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 namespace {
 
@@ -167,4 +167,4 @@ QString LiteralMenuText(const QString& text) {
   return literal.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -13,7 +13,7 @@
 #include <QMenu>
 #include <QPixmap>
 
-namespace pellam {
+namespace pellam::framework {
 
 class ChooserMenu : public QMenu {
  public:
@@ -58,4 +58,4 @@ void DrawTransparentPixmap(QPainter& painter, QPoint at, const QPixmap& picture,
 // "&" doubled, so that the text shows as it is in a menu.
 QString LiteralMenuText(const QString& text);
 
-}  // namespace pellam
+}  // namespace pellam::framework

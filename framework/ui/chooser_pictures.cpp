@@ -5,7 +5,7 @@
 #include "platform/fs/resources.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 namespace {
 
@@ -28,4 +28,4 @@ QPixmap LoadChooserPicture(int number) {
   return FromBytes(FindResourceBytes(kPictureType, static_cast<WORD>(number)));
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -11,7 +11,7 @@
 
 #include <QPixmap>
 
-namespace pellam {
+namespace pellam::framework {
 
 inline constexpr int kCheckMarkNormal = 1500;       // black on white
 inline constexpr int kCheckMarkHighlighted = 1501;  // white on black
@@ -20,4 +20,4 @@ inline constexpr int kCheckMarkHighlighted = 1501;  // white on black
 QPixmap LoadChooserPicture(std::string_view name);
 QPixmap LoadChooserPicture(int number);
 
-}  // namespace pellam
+}  // namespace pellam::framework

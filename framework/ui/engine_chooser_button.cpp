@@ -6,7 +6,7 @@
 #include "framework/ui/chooser_pictures.h"
 #include "framework/ui/engine_chooser_menu.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 namespace {
 
@@ -62,4 +62,4 @@ void EngineChooserButton::ShowPairMenu() {
   menu.exec(mapToGlobal(QPoint(0, height())));
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

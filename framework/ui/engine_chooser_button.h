@@ -12,7 +12,7 @@
 
 #include "framework/choosers/engine_chooser.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class EngineChooserButton : public QAbstractButton, public EngineChooser {
  public:
@@ -33,4 +33,4 @@ class EngineChooserButton : public QAbstractButton, public EngineChooser {
   void AdjustSize();
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

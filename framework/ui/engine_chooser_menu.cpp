@@ -7,7 +7,7 @@
 #include "framework/ui/chooser_pictures.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 namespace {
 
@@ -98,4 +98,4 @@ void EngineChooserMenu::AddGroupedItems(const EngineChooser& chooser) {
   }
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

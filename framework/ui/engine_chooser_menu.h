@@ -17,7 +17,7 @@
 #include "framework/choosers/engine_chooser.h"
 #include "framework/ui/chooser_menu.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class EngineChooserMenu : public ChooserMenu {
  public:
@@ -38,4 +38,4 @@ class EngineChooserMenu : public ChooserMenu {
   bool grouped_;
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

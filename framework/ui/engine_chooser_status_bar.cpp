@@ -9,7 +9,7 @@
 #include "framework/ui/engine_chooser_button.h"
 #include "framework/ui/option_chooser_button_support_engine_options.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 namespace {
 
@@ -134,4 +134,4 @@ bool EngineChooserStatusBar::eventFilter(QObject* watched, QEvent* event) {
   return QStatusBar::eventFilter(watched, event);
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

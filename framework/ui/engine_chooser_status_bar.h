@@ -19,7 +19,7 @@
 
 #include "framework/choosers/option_chooser.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class EngineChooserButton;
 class OptionChooserButtonSupportEngineOptions;
@@ -80,4 +80,4 @@ class EngineChooserStatusBar : public QStatusBar {
   OptionChooserButtonSupportEngineOptions* style_button_ = nullptr;
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -6,7 +6,7 @@
 
 #include "framework/texts/ui_texts.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 QString Text(int id) {
@@ -64,4 +64,4 @@ void InputFileNameDialog::OnEdited(const QString& text) {
   ok_->setEnabled(!fixed.isEmpty());
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

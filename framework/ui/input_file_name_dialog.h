@@ -14,7 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace pellam {
+namespace pellam::framework {
 
 class InputFileNameDialog final : public QDialog {
  public:
@@ -49,4 +49,4 @@ class InputFileNameDialog final : public QDialog {
   QString name_;
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -5,7 +5,7 @@
 
 #include "framework/ui/option_chooser_menu.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 namespace {
 
@@ -80,4 +80,4 @@ void OptionChooserButton::ShowStyleMenu() {
   menu.exec(mapToGlobal(QPoint(0, height())));
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -16,7 +16,7 @@
 
 #include "framework/choosers/option_chooser.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class OptionChooserMenu;
 
@@ -45,4 +45,4 @@ class OptionChooserButton : public QAbstractButton, public OptionChooser {
   void mousePressEvent(QMouseEvent* event) override;
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -6,11 +6,11 @@
 #include "framework/texts/ui_texts.h"
 #include "framework/ui/option_chooser_menu.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 void OptionChooserButtonSupportEngineOptions::StartStyleManager() {
   if (!owner()) return;
-  (void)pellam::StartStyleManager(owner()->GetCurrentLanguagePair(), current_style());
+  (void)framework::StartStyleManager(owner()->GetCurrentLanguagePair(), current_style());
 }
 
 void OptionChooserButtonSupportEngineOptions::AddExtraItems(OptionChooserMenu& menu) {
@@ -19,4 +19,4 @@ void OptionChooserButtonSupportEngineOptions::AddExtraItems(OptionChooserMenu& m
   QObject::connect(manager, &QAction::triggered, this, [this] { StartStyleManager(); });
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -10,7 +10,7 @@
 
 #include "framework/ui/option_chooser_button.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class OptionChooserButtonSupportEngineOptions : public OptionChooserButton {
  public:
@@ -24,4 +24,4 @@ class OptionChooserButtonSupportEngineOptions : public OptionChooserButton {
   void AddExtraItems(OptionChooserMenu& menu) override;
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -8,7 +8,7 @@
 #include "framework/ui/option_chooser_menu.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 namespace {
 
@@ -87,4 +87,4 @@ QString OptionChooserButtonSupportTemplates::ShownText() const {
                                   : OptionChooserButton::ShownText();
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

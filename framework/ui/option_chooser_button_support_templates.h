@@ -17,7 +17,7 @@
 
 #include "framework/ui/option_chooser_button.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class OptionChooserButtonSupportTemplates : public OptionChooserButton {
  public:
@@ -48,4 +48,4 @@ class OptionChooserButtonSupportTemplates : public OptionChooserButton {
   std::vector<std::string> titles_;
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -2,7 +2,7 @@
 
 #include <QAction>
 
-namespace pellam {
+namespace pellam::framework {
 
 OptionChooserMenu::OptionChooserMenu(const OptionChooser& chooser, QWidget* button, Choose choose)
     : ChooserMenu(Kind::kStyles, button) {
@@ -13,4 +13,4 @@ OptionChooserMenu::OptionChooserMenu(const OptionChooser& chooser, QWidget* butt
   }
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -14,7 +14,7 @@
 #include "framework/choosers/option_chooser.h"
 #include "framework/ui/chooser_menu.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class OptionChooserMenu : public ChooserMenu {
  public:
@@ -23,4 +23,4 @@ class OptionChooserMenu : public ChooserMenu {
   OptionChooserMenu(const OptionChooser& chooser, QWidget* button, Choose choose);
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -5,7 +5,7 @@
 #include "framework/texts/ui_language_names.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 void StraightEngineChooserMenu::AddPairItems(const std::vector<std::string>& pairs,
                                              const std::string& current, int first_id,
@@ -20,4 +20,4 @@ void StraightEngineChooserMenu::AddPairItems(const std::vector<std::string>& pai
   }
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -13,7 +13,7 @@
 
 #include <QMenu>
 
-namespace pellam {
+namespace pellam::framework {
 
 struct PairCommand {
   std::string pair;
@@ -30,4 +30,4 @@ class StraightEngineChooserMenu : public QMenu {
                     std::vector<PairCommand>& commands);
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -7,7 +7,7 @@
 
 #include "framework/app/screen_fit.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 void FitWindowToScreens(QWidget& window) {
   std::vector<ScreenRect> monitors;
@@ -27,4 +27,4 @@ void FitWindowToScreens(QWidget& window) {
   window.move(fitted.left, fitted.top);
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -8,8 +8,8 @@
 
 #include <QWidget>
 
-namespace pellam {
+namespace pellam::framework {
 
 void FitWindowToScreens(QWidget& window);
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -11,7 +11,7 @@
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 namespace fs = std::filesystem;
@@ -140,4 +140,4 @@ void FolderWatcher::Run() {
   }
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -24,7 +24,7 @@
 #include "platform/base/unique_fd.h"
 #include "platform/sys/message_queue.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class FolderWatcher {
  public:
@@ -60,4 +60,4 @@ class FolderWatcher {
   std::thread thread_;
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -8,7 +8,7 @@
 #include "platform/registry/reg_key.h"
 #include "platform/sys/event.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 struct RegistryKeyWatcher::Watch {
   Notifier* notifier = nullptr;
@@ -108,4 +108,4 @@ void RegistryKeyWatcher::Stop() noexcept {
   watch_.reset();
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -18,7 +18,7 @@
 #include "platform/base/hresult.h"
 #include "platform/registry/registry.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class RegistryKeyWatcher {
  public:
@@ -53,4 +53,4 @@ class RegistryKeyWatcher {
   std::unique_ptr<Watch> watch_;
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -2,7 +2,7 @@
 
 #include "platform/com/com_guard.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 bool RegistryKeyWatcherHelper::Enable(bool enable) {
   if (enable == enabled_) return true;
@@ -26,4 +26,4 @@ void RegistryKeyWatcherHelper::WatchFailed(HRESULT hr) {
   WakeOwner();
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

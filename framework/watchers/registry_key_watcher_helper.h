@@ -11,7 +11,7 @@
 
 #include "framework/watchers/registry_key_watcher.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class RegistryKeyWatcherHelper : public RegistryKeyWatcher::Notifier {
  public:
@@ -44,4 +44,4 @@ class RegistryKeyWatcherHelper : public RegistryKeyWatcher::Notifier {
   std::atomic<HRESULT> failure_{S_OK};
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

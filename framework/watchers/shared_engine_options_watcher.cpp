@@ -2,7 +2,7 @@
 
 #include "common/prefs/translation_engine_prefs_file.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 RegistryKeyWatcher SharedEngineOptionsWatcher::MakeWatcher() {
   TranslationEnginePrefsFile created;  // the key exists before it is watched
@@ -15,4 +15,4 @@ void SharedEngineOptionsWatcher::WakeOwner() {
   if (thread != 0) PostThreadMessage(thread, kIdleKickMessage, 0, 0);
 }
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -14,7 +14,7 @@
 #include "framework/watchers/registry_key_watcher_helper.h"
 #include "platform/sys/message_queue.h"
 
-namespace pellam {
+namespace pellam::framework {
 
 class SharedEngineOptionsWatcher final : public RegistryKeyWatcherHelper {
  public:
@@ -34,4 +34,4 @@ class SharedEngineOptionsWatcher final : public RegistryKeyWatcherHelper {
   std::atomic<DWORD> owner_thread_{0};
 };
 
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -30,7 +30,7 @@ int Serve(int argc, char** argv, LocalServerOptions options) {
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   {
     CommonPrefsFile common;
-    LoadUiLanguage(common, UserLocaleName());
+    framework::LoadUiLanguage(common, framework::UserLocaleName());
   }
   if (HasWholeSwitch(argc, argv, "Startup")) {
     const HRESULT hr = MakeComObject<web::HttpProxyTranslationApp>()->put_Running(1);

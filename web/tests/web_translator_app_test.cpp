@@ -87,7 +87,7 @@ TEST_F(WebTranslatorAppTest, TheTaskbarIconShowsWhileTheProxyRunsUnlessSwitchedO
   std::vector<std::optional<std::u16string>> shown;
   HttpProxyTranslationApp::SetTaskbarIconRefresh(
       [&](std::optional<std::u16string> tip) { shown.push_back(std::move(tip)); });
-  const std::u16string tip = TaskbarIconTip(GetUiLanguageSetting().GetIndex());
+  const std::u16string tip = TaskbarIconTip(framework::GetUiLanguageSetting().GetIndex());
 
   ASSERT_EQ(app_->put_Running(1), S_OK);
   ASSERT_EQ(app_->put_Running(1), S_OK);

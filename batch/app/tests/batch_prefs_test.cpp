@@ -76,15 +76,15 @@ TEST_F(BatchPrefsTest, SettingsOfTheWrongTypeReadAsTheirDefault) {
 }
 
 TEST(VantrelInfoTest, ProductNameByUiLanguage) {
-  const ApplicationInfo info = MakeVantrelInfo();
+  const framework::ApplicationInfo info = MakeVantrelInfo();
   EXPECT_EQ(info.GetName(), u"Vantrel");
   EXPECT_EQ(info.GetShortName(), u"Vantrel");
   const std::u16string names[] = {u"Halvorn Vantrel", u"ファイル翻訳", u""};
   for (int index : {0, 1, 2}) {
-    GetUiLanguageSetting().SetIndex(index);
+    framework::GetUiLanguageSetting().SetIndex(index);
     EXPECT_EQ(info.GetDisplayName(), names[index]);
   }
-  GetUiLanguageSetting().SetIndex(0);
+  framework::GetUiLanguageSetting().SetIndex(0);
 }
 
 }  // namespace

@@ -52,10 +52,10 @@ TEST(BatchTextsTest, TranslatedNameFollowsTheUiLanguage) {
   } cases[] = {
       {0, u"(E) Translation of a.txt"}, {1, u"(E) a.txt の翻訳"}, {2, u"(E) Traducción de a.txt"}};
   for (const Case& c : cases) {
-    GetUiLanguageSetting().SetIndex(c.index);
+    framework::GetUiLanguageSetting().SetIndex(c.index);
     EXPECT_EQ(TranslatedName(u"(E)", u"a.txt"), c.name);
   }
-  GetUiLanguageSetting().SetIndex(0);
+  framework::GetUiLanguageSetting().SetIndex(0);
   EXPECT_EQ(TranslatedName(u"%s", u"b"), u"%s Translation of b");
 }
 

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 class OutputCreationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    GetUiLanguageSetting().SetIndex(0);
+    framework::GetUiLanguageSetting().SetIndex(0);
     root_ = fs::temp_directory_path() / ("output_creation_" + std::to_string(getpid()));
     fs::create_directories(root_ / "in");
   }

@@ -129,7 +129,7 @@ TEST_F(TextDocTest, ACodePageThatCannotBeDecodedIsReported) {
   try {
     doc.LoadMore(0);
     FAIL();
-  } catch (const CodePageNotInstalledException& error) {
+  } catch (const framework::CodePageNotInstalledException& error) {
     EXPECT_EQ(error.code_page, 437);
   }
 }

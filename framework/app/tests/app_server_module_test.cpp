@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 TEST(AppServerModuleTest, TheLastUnlockQuitsOnce) {
@@ -33,4 +33,4 @@ TEST(AppServerModuleTest, WithoutARegistrationSwitchTheProgramRunsOn) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -3,7 +3,7 @@
 #include "framework/app/application_info.h"
 #include "framework/texts/ui_language_setting.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 TEST(ApplicationInfoTest, NamesAndTitles) {
@@ -46,4 +46,4 @@ TEST(ApplicationInfoTest, AppletDisplayNames) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

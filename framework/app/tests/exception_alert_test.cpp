@@ -12,7 +12,7 @@
 #include "framework/texts/ui_texts.h"
 #include "platform/base/hresult_exception.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 constexpr char16_t kReinstall[] =
@@ -155,4 +155,4 @@ TEST_F(ExceptionAlertTest, FormatReplacesTheFirstPlaceholderOnly) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

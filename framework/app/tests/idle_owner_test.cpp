@@ -4,7 +4,7 @@
 
 #include "framework/app/idle_owner.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 class LoggingIdler : public IdleOwner::Idler {
@@ -55,4 +55,4 @@ TEST(IdleOwnerTest, RemovesTheFirstOccurrenceAndIgnoresAbsentIdlers) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

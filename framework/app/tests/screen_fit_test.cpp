@@ -4,7 +4,7 @@
 
 #include "framework/app/screen_fit.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 TEST(ScreenFitTest, KeepsOrMovesTheRectangleOntoTheScreens) {
@@ -41,4 +41,4 @@ TEST(ScreenFitTest, WindowFormKeepsTheSizeWhenItFits) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -22,7 +22,7 @@
 #include "platform/storage/storage.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 constexpr std::string_view kJctPair = "Japanese to ChineseT";
@@ -325,4 +325,4 @@ TEST_F(EngineSuiteOwnerTest, AMissingEngineGivesTheAlertAndANamedException) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -6,7 +6,7 @@
 #include "framework/app/app_exceptions.h"
 #include "framework/codes/code_pages.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 using namespace std::string_view_literals;
@@ -140,4 +140,4 @@ TEST(CodePagesTest, DecodeTextHonoursByteOrderMarksWhateverTheCodePage) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -7,7 +7,7 @@
 #include "framework/codes/euc_to_shift_jis_convertor.h"
 #include "framework/codes/seven_to_shift_jis_convertor.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 struct ConvertCase {
@@ -186,4 +186,4 @@ TEST(CharsetMapper2SJISTest, DecodeJapaneseGivesUnicode) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

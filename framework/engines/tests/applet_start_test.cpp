@@ -22,7 +22,7 @@
 #include "platform/com/transport/running_object_table.h"
 #include "platform/registry/reg_key.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 class FakeUserDictionaryEditor final
@@ -239,4 +239,4 @@ TEST_F(AppletStartTest, PreferencesEditorGetsTheSuitesPreferences) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -21,7 +21,7 @@
 #include "platform/com/transport/class_registration.h"
 #include "platform/com/transport/running_object_table.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 namespace fs = std::filesystem;
@@ -190,4 +190,4 @@ TEST_F(EditorProcessTest, AnUnregisteredEditorIsReportedByName) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

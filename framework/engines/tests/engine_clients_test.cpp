@@ -18,7 +18,7 @@
 #include "platform/com/safearray.h"
 #include "platform/com/variant.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 template <typename Body>
@@ -211,4 +211,4 @@ TEST(FeaturesSupportedTest, WithoutAnEngineOnlyTheInterfaceFeaturesAnswer) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -20,7 +20,7 @@
 #include "platform/registry/reg_key.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 using Texts = std::vector<std::u16string>;
@@ -181,4 +181,4 @@ TEST_F(EngineConfigTest, ConfigurationsChooseTheEngineAndVersion) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -5,7 +5,7 @@
 
 #include "platform/sys/time.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 TEST(FileTimeTextTest, PrintsEachHalfSigned) {
@@ -42,4 +42,4 @@ TEST(FileTimeTextTest, UnreadablePartsReadAsZero) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

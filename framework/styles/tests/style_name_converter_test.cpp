@@ -8,7 +8,7 @@
 #include "platform/registry/reg_key.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 const std::string kEngines = ToUtf8(kTranslationEnginePrefsKey) + "\\";
@@ -86,4 +86,4 @@ TEST_F(StyleNamesTest, FindsTheIdOfADisplayName) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -12,7 +12,7 @@
 #include "platform/sys/time.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 using testing::CompositePreferences;
@@ -200,4 +200,4 @@ TEST_F(StyleStoreTest, SuiteEnginesAreStoredUnderTheirFullNames) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -15,7 +15,7 @@
 #include "platform/com/dispatch_impl.h"
 #include "platform/storage/storage.h"
 
-namespace pellam::testing {
+namespace pellam::framework::testing {
 
 class RecordPreferences final
     : public ComObject<RecordPreferences, DispatchImpl<ITranslationPreferences2>, IPersistStream> {
@@ -111,4 +111,4 @@ class CompositePreferences final
   std::u16string output_pair_;
 };
 
-}  // namespace pellam::testing
+}  // namespace pellam::framework::testing

@@ -6,7 +6,7 @@
 #include "framework/texts/ui_language_loader.h"
 #include "framework/texts/ui_language_setting.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 class UiLanguageLoaderTest : public ::testing::Test {
@@ -72,4 +72,4 @@ TEST_F(UiLanguageLoaderTest, LocaleNames) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

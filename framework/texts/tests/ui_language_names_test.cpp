@@ -5,7 +5,7 @@
 #include "framework/texts/ui_language_names.h"
 #include "framework/texts/ui_language_setting.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 class UiLanguageNamesTest : public ::testing::Test {
@@ -142,4 +142,4 @@ TEST_F(UiLanguageNamesTest, ListenersHearBeforeAndAfterTheIndexChanges) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -14,7 +14,7 @@
 #include "framework/texts/ui_language_setting.h"
 #include "framework/ui/tests/modal_driver.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 using testing::DriveNextModal;
@@ -183,4 +183,4 @@ TEST_F(AlertDialogTest, FocusGoesBackWhereItWas) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -16,7 +16,7 @@
 #include "framework/ui/tests/demo_app.h"
 #include "framework/ui/tests/modal_driver.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 using testing::DriveNextModal;
@@ -165,4 +165,4 @@ TEST_F(AppBaseTest, DemonstrationWindowScreenshot) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

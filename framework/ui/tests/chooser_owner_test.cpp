@@ -35,7 +35,7 @@
 #include "platform/storage/storage.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 constexpr char kJctPair[] = "Japanese to ChineseT";
@@ -215,4 +215,4 @@ TEST_F(ChooserOwnerTest, TheSharedOptionsEditorStartsOnceAndComesForwardAgain) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -12,7 +12,7 @@
 #include "framework/choosers/engine_chooser.h"
 #include "framework/choosers/option_chooser.h"
 
-namespace pellam::testing {
+namespace pellam::framework::testing {
 
 class ChooserTestOwner : public OptionChooser::Owner {
  public:
@@ -80,4 +80,4 @@ inline std::vector<std::string> AllFlagPairs() {
   return pairs;
 }
 
-}  // namespace pellam::testing
+}  // namespace pellam::framework::testing

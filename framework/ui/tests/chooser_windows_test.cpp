@@ -31,7 +31,7 @@
 #include "platform/registry/reg_key.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 using testing::AllFlagPairs;
@@ -541,4 +541,4 @@ TEST_F(ChooserWindowsTest, LongStyleNamesAreShortenedByWholeCharacters) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -10,7 +10,7 @@
 #include "framework/ui/engine_chooser_button.h"
 #include "framework/ui/engine_chooser_menu.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 TEST(ChooserWithoutPicturesTest, MenusAndButtonGetByWithoutPictures) {
@@ -39,4 +39,4 @@ TEST(ChooserWithoutPicturesTest, MenusAndButtonGetByWithoutPictures) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

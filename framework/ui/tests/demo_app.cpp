@@ -12,7 +12,7 @@
 #include "platform/com/class_factory.h"
 #include "platform/text/utf.h"
 
-namespace pellam::demo {
+namespace pellam::framework::demo {
 namespace {
 
 void Say(const std::string& line) {
@@ -146,4 +146,4 @@ HRESULT DemoApplet::CommandEx(LONG, BSTR names, BSTR, BSTR) {
   return S_OK;
 }
 
-}  // namespace pellam::demo
+}  // namespace pellam::framework::demo

@@ -19,7 +19,7 @@
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"
 
-namespace pellam::demo {
+namespace pellam::framework::demo {
 
 inline constexpr CLSID kClsid = MakeGuid("9C9A6537-F65A-4D34-A8BF-B448CB9B1BDA");
 inline constexpr char16_t kProgId[] = u"Pellam.FrameworkDemo";
@@ -76,4 +76,4 @@ class DemoApplet final : public ComObject<DemoApplet, DispatchImpl<IPellamApplet
   HRESULT CommandEx(LONG command, BSTR names, BSTR pair, BSTR style) override;
 };
 
-}  // namespace pellam::demo
+}  // namespace pellam::framework::demo

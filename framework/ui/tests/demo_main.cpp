@@ -3,7 +3,7 @@
 #include "framework/ui/tests/demo_app.h"
 
 int main(int argc, char** argv) {
-  pellam::demo::DemoApp app(argc, argv);
+  pellam::framework::demo::DemoApp app(argc, argv);
   // "-StartupLimitMs=<n>" shortens the wait of a COM start for the tests.
   const QString limit = QStringLiteral("-StartupLimitMs=");
   for (const QString& arg : app.arguments()) {

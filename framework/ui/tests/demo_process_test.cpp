@@ -29,7 +29,7 @@
 
 extern char** environ;
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 constexpr auto kWait = std::chrono::seconds(60);  // only bounds a failing test
@@ -265,4 +265,4 @@ TEST_F(DemoProcessTest, TheProgramEndsWhenItsLastComLockIsReleased) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -8,7 +8,7 @@
 
 #include "framework/ui/tests/chooser_test_owner.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 using testing::AllFlagPairs;
@@ -138,4 +138,4 @@ TEST(EngineChooserTest, LanguagesAbbreviationsAndPictureNamesOfPairs) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 // Forbids "/" in names (mode 1 also forbids blanks).
@@ -62,4 +62,4 @@ TEST(InputFileNameDialogTest, TheOwnerFixesEachChangeAndTheCaretStays) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -10,7 +10,7 @@
 #include <QDialog>
 #include <QTimer>
 
-namespace pellam::testing {
+namespace pellam::framework::testing {
 
 inline void DriveNextModal(std::function<void(QDialog*)> act, int tries = 6000) {
   QTimer::singleShot(10, [act = std::move(act), tries] {
@@ -24,4 +24,4 @@ inline void DriveNextModal(std::function<void(QDialog*)> act, int tries = 6000) 
   });
 }
 
-}  // namespace pellam::testing
+}  // namespace pellam::framework::testing

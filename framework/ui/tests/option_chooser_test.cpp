@@ -11,7 +11,7 @@
 #include "platform/registry/reg_key.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 using testing::ChooserTestOwner;
@@ -118,4 +118,4 @@ TEST_F(OptionChooserTest, TheInDocumentStyleIsNamedInTheUiLanguage) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

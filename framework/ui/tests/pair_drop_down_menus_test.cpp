@@ -9,7 +9,7 @@
 #include "framework/ui/straight_engine_chooser_menu.h"
 #include "platform/text/utf.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 constexpr int kFirstId = 1078;
@@ -94,4 +94,4 @@ TEST(PairDropDownMenusTest, WithoutTheReverseOfTheCurrentPairOnlyTheSubMenus) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

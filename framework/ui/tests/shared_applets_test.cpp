@@ -11,7 +11,7 @@
 #include "platform/com/co_runtime.h"
 #include "platform/registry/reg_key.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 const CLSID kEditorClass = MakeGuid("6A1C2F7E-3B44-4D8A-9E51-0C7D2B9F4A13");
@@ -68,4 +68,4 @@ TEST_F(SharedAppletsTest, AStyleManagerThatCannotStartFailsSilently) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

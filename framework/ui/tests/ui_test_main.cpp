@@ -10,6 +10,6 @@
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  pellam::demo::DemoApp app(argc, argv);
+  pellam::framework::demo::DemoApp app(argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 TEST(WindowPlacementTest, AWindowOffTheScreenComesBackAndAWideOneShrinks) {
@@ -28,4 +28,4 @@ TEST(WindowPlacementTest, AWindowOffTheScreenComesBackAndAWideOneShrinks) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

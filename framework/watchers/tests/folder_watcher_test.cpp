@@ -9,7 +9,7 @@
 
 #include "framework/watchers/tests/watch_test_support.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 namespace fs = std::filesystem;
@@ -89,4 +89,4 @@ TEST_F(FolderWatcherTest, AMissingFolderFailsAtOnceAndDestructionEndsABlockedRea
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

@@ -12,7 +12,7 @@
 #include "platform/sys/event.h"
 #include "platform/sys/process.h"
 
-namespace pellam {
+namespace pellam::framework {
 namespace {
 
 using testing::kLongWait;
@@ -101,4 +101,4 @@ TEST_F(RegistryKeyWatcherTest, MovingAWatchKeepsOneRunningThread) {
 }
 
 }  // namespace
-}  // namespace pellam
+}  // namespace pellam::framework

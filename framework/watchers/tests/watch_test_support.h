@@ -6,7 +6,7 @@
 #include "platform/sys/thread.h"
 #include "platform/sys/time.h"
 
-namespace pellam::testing {
+namespace pellam::framework::testing {
 
 inline constexpr DWORD kLongWait = 20000;
 
@@ -40,4 +40,4 @@ inline int CountQueued(UINT message) {
   return count;
 }
 
-}  // namespace pellam::testing
+}  // namespace pellam::framework::testing
