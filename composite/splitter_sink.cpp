@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "common/sync/wait_pumping_messages.h"
 #include "engine/chain/words/word_alignment_arrays.h"
 #include "platform/base/hresult_exception.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_guard.h"
+#include "platform/com/transport/wait_pumping_messages.h"
 
 namespace pellam::composite {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/com/co_runtime.h"
-#include "platform/com/transport/elastic_thread_pool.h"
 #include "platform/sys/message_queue.h"
+#include "platform/sys/thread_pool.h"
 
 namespace pellam {
 namespace {

@@ -11,8 +11,8 @@
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/transport/com_transport.h"
-#include "platform/com/transport/elastic_thread_pool.h"
 #include "platform/sys/message_queue.h"
+#include "platform/sys/thread_pool.h"
 
 namespace pellam {
 namespace {

@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "common/sync/sync_event.h"
-#include "common/sync/wait_pumping_messages.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/transport/apartment_context.h"
+#include "platform/com/transport/wait_pumping_messages.h"
 
 namespace pellam {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/com/transport/elastic_thread_pool.h"
+#include "platform/sys/thread_pool.h"
 
 #include <cstdio>
 #include <exception>
