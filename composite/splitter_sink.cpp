@@ -128,7 +128,7 @@ void SplitterSink::Abandon(HRESULT failure) {
 
 template <typename Ready, typename Take>
 HRESULT SplitterSink::WaitAndTake(Ready&& ready, Take&& take) {
-  const std::array<HANDLE, 1> handles{data_ready_.handle()};
+  const std::array<HANDLE, 1> handles{data_ready_.get()};
   while (true) {
     {
       std::lock_guard lock(mutex_);
