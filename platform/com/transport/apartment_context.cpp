@@ -14,6 +14,15 @@ namespace {
 
 thread_local std::shared_ptr<ApartmentContext> t_single_threaded;
 
+// The threads that serve the multithreaded apartment. They grow while calls
+// block on each other, where a fixed pool would starve, and end after 20
+// seconds without work. Never destroyed: at exit, threads may still be inside
+// calls that will not return, and waiting for them would hang the exit.
+ThreadPool& MultithreadedPool() {
+  static auto* pool = new ThreadPool({.max_threads = 256, .idle_exit = std::chrono::seconds(20)});
+  return *pool;
+}
+
 }  // namespace
 
 std::shared_ptr<ApartmentContext> ApartmentContext::Multithreaded() {
@@ -64,7 +73,7 @@ bool ApartmentContext::IsOwnerThread() const {
 
 void ApartmentContext::Post(std::function<void()> work) {
   if (kind_ == Kind::kMultithreaded) {
-    ElasticThreadPool::Shared().Post(std::move(work));
+    MultithreadedPool().Post(std::move(work));
     return;
   }
   std::function<void()> hook;
