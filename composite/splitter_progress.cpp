@@ -1,7 +1,5 @@
 #include "composite/splitter_progress.h"
 
-#include "platform/com/com_guard.h"
-
 namespace pellam::composite {
 
 SplitterProgress::SplitterProgress(IDispatch* client_progress) {
@@ -19,12 +17,9 @@ HRESULT SplitterProgress::NoteBytesProcessed(INT) {
 }
 
 HRESULT SplitterProgress::Done(LONG terminated_normally) {
-  const HRESULT signalled = GuardComCall({}, [&] {
-    finished_.Set();
-    return S_OK;
-  });
+  finished_.Set();
   const HRESULT passed = SendDone(terminated_normally);
-  return FAILED(signalled) ? signalled : (passed == S_FALSE ? S_OK : passed);
+  return passed == S_FALSE ? S_OK : passed;
 }
 
 HRESULT SplitterProgress::SendDone(LONG terminated_normally) {

@@ -11,11 +11,11 @@
 
 #include <atomic>
 
-#include "common/sync/sync_event.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_object.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch_impl.h"
+#include "platform/sys/event.h"
 
 namespace pellam::composite {
 
@@ -27,8 +27,8 @@ class SplitterProgress final
 
   HRESULT get_NotificationFrequency(FLOAT* seconds) override;
   HRESULT NoteBytesProcessed(INT characters) override;
-  // Signals `finished` (a failure to signal is returned) and passes Done on
-  // with the same argument, unless the client already had its Done.
+  // Signals `finished` and passes Done on with the same argument, unless the
+  // client already had its Done.
   HRESULT Done(LONG terminated_normally) override;
 
   // The worker's own Done for the client; S_FALSE when the client already
@@ -37,11 +37,11 @@ class SplitterProgress final
   // Whether the client has had its Done.
   bool done_sent() const { return done_sent_.load(); }
   // Signalled by each Done of the output engine (auto-reset).
-  HANDLE finished() const { return finished_.handle(); }
+  HANDLE finished() const { return finished_.get(); }
 
  private:
   ComPtr<ISimpleTranslationProgress> client_progress_;
-  const SyncEvent finished_;
+  const Event finished_{Event::Kind::kAuto};
   std::atomic<bool> done_sent_{false};
 };
 

@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "common/sync/wait_pumping_messages.h"
 #include "engine/chain/words/word_alignment_arrays.h"
 #include "platform/base/hresult_exception.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_guard.h"
+#include "platform/com/transport/wait_pumping_messages.h"
 
 namespace pellam::composite {
 namespace {
@@ -128,7 +128,7 @@ void SplitterSink::Abandon(HRESULT failure) {
 
 template <typename Ready, typename Take>
 HRESULT SplitterSink::WaitAndTake(Ready&& ready, Take&& take) {
-  const std::array<HANDLE, 1> handles{data_ready_.handle()};
+  const std::array<HANDLE, 1> handles{data_ready_.get()};
   while (true) {
     {
       std::lock_guard lock(mutex_);

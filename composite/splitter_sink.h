@@ -29,13 +29,13 @@
 #include <string>
 #include <vector>
 
-#include "common/sync/sync_event.h"
 #include "composite/splitter_sentence.h"
 #include "composite/splitter_translation_source.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_object.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch_impl.h"
+#include "platform/sys/event.h"
 
 namespace pellam::composite {
 
@@ -97,7 +97,7 @@ class SplitterSink final
   const bool markup_;
   const bool japanese_english_spanish_;
   const bool text_only_;
-  const SyncEvent data_ready_;
+  const Event data_ready_{Event::Kind::kAuto};
 
   mutable std::mutex mutex_;
   std::u16string pending_;

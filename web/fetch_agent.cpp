@@ -195,7 +195,7 @@ void FetchAgent::ContinueInBackground() {
     background_ = true;
   }
   std::shared_ptr<FetchAgent> self = shared_from_this();
-  WorkerThreads::Run([self] { self->RunInBackground(); });
+  WorkerThreads().Post([self] { self->RunInBackground(); });
 }
 
 int FetchAgent::RemoveReader() {

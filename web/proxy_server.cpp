@@ -43,7 +43,7 @@ void ProxyServer::Listen() {
       live_.insert(connection);
     }
     try {
-      WorkerThreads::Run([this, connection] { Serve(connection); });
+      WorkerThreads().Post([this, connection] { Serve(connection); });
     } catch (const std::system_error&) {
       // No thread for it: this connection is dropped, the next may fare better.
       std::lock_guard lock(mutex_);

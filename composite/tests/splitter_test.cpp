@@ -7,7 +7,6 @@
 #include <future>
 #include <thread>
 
-#include "common/sync/wait_pumping_messages.h"
 #include "composite/splitter_progress.h"
 #include "composite/splitter_sink.h"
 #include "composite/splitter_translation_source.h"
@@ -16,6 +15,7 @@
 #include "engine/testing/recording_client_objects.h"
 #include "platform/base/hresult_exception.h"
 #include "platform/com/co_runtime.h"
+#include "platform/com/transport/wait_pumping_messages.h"
 
 namespace pellam::composite {
 namespace {

@@ -12,8 +12,9 @@ BackgroundTranslation::~BackgroundTranslation() {
   if (!job_) return;
   job_->RequestStop();
   // A worker never waits for a job: its own would wait for ever, and
-  // another's may be queued behind busy workers.
-  if (!TranslationWorkers::OnWorker()) finished_.wait();
+  // another's may be queued behind busy workers (which may wait for their
+  // helpers).
+  if (!TranslationWorkers().OnWorker() && !TranslationHelpers().OnWorker()) finished_.wait();
 }
 
 std::shared_ptr<TranslationJob> BackgroundTranslation::Job() const {
@@ -44,7 +45,7 @@ HRESULT BackgroundTranslation::Start(IDispatch* preferences, IDispatch* source, 
   try {
     auto finished = std::make_shared<std::promise<void>>();
     finished_ = finished->get_future().share();
-    TranslationWorkers::Process().Post([job, finished] {
+    TranslationWorkers().Post([job, finished] {
       job->Work();
       finished->set_value();
     });

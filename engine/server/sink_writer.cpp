@@ -17,7 +17,6 @@
 #include "platform/com/error_info.h"
 #include "platform/com/transport/pipelined_calls.h"
 #include "platform/com/variant.h"
-#include "platform/sys/allocator_arena.h"
 
 namespace pellam::engine {
 
@@ -33,16 +32,13 @@ class SinkWriter::Writes {
   };
 
   Writes(ComPtr<ITranslationSink> plain, ComPtr<IFancyTranslationSink> fancy, std::size_t in_flight)
-      : plain_(std::move(plain)),
-        fancy_(std::move(fancy)),
-        in_flight_(in_flight),
-        arena_(AllocatorArena::Current()) {}
+      : plain_(std::move(plain)), fancy_(std::move(fancy)), in_flight_(in_flight) {}
 
   // Hands the thread its work; false when no thread can be had.
   bool Start() {
     serving_ = true;
     try {
-      TranslationWorkers::Helpers().Post([this] { Serve(); });
+      TranslationHelpers().Post([this] { Serve(); });
       return true;
     } catch (const std::system_error&) {
       serving_ = false;
@@ -101,7 +97,6 @@ class SinkWriter::Writes {
   }
 
   void Serve() {
-    const AllocatorArena::Scope arena(arena_);
     const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     {
       PipelinedCalls calls(fancy_ ? static_cast<IUnknown*>(fancy_.Get()) : plain_.Get(),
@@ -141,7 +136,6 @@ class SinkWriter::Writes {
   const ComPtr<ITranslationSink> plain_;
   const ComPtr<IFancyTranslationSink> fancy_;
   const std::size_t in_flight_;
-  const AllocatorArena arena_;  // the job's, which the thread allocates from
   std::mutex mu_;
   std::condition_variable work_;   // to the thread: writes wait, or finish
   std::condition_variable ended_;  // to Finish: the thread is done

@@ -78,7 +78,9 @@ void SignalEventObject(KernelObject& object) {
 
 Event::Event(Kind kind, bool signalled)
     : handle_(CreateEvent(nullptr, kind == Kind::kManual, signalled, nullptr)) {
-  if (!handle_) throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
+  if (handle_) return;
+  const DWORD error = GetLastError();
+  throw CreateEventException(error == ERROR_SUCCESS ? E_FAIL : HRESULT_FROM_WIN32(error));
 }
 
 void Event::Set() const {

@@ -4,6 +4,7 @@
 // ResetEvent. Any thread. Events have no names.
 #pragma once
 
+#include "platform/base/hresult_exception.h"
 #include "platform/sys/handle.h"
 
 HANDLE CreateEvent(const SECURITY_ATTRIBUTES* security, BOOL manual_reset, BOOL initial_state,
@@ -14,10 +15,17 @@ BOOL ResetEvent(HANDLE event);
 
 namespace pellam {
 
-// An owned event handle.
+class CreateEventException : public HresultException {
+ public:
+  using HresultException::HresultException;
+};
+
+// An owned event handle: it exists from construction on, so that whoever
+// signals it and whoever waits on it always meet the same event.
 class Event {
  public:
   enum class Kind { kManual, kAuto };
+  // Raises CreateEventException when no event can be made.
   explicit Event(Kind kind, bool signalled = false);
 
   HANDLE get() const { return handle_.get(); }

@@ -17,9 +17,9 @@
 #include "engine/server/binding/script_conversion_table.h"
 #include "engine/server/binding/user_tma.h"
 #include "engine/server/cached_preferences.h"
-#include "engine/server/translation_workers.h"
 #include "platform/base/hresult_exception.h"
 #include "platform/sys/critical_section.h"
+#include "platform/sys/thread_pool.h"
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
@@ -205,7 +205,7 @@ struct ExampleSearch {
   static constexpr std::size_t kMostAhead = 128;
   std::mutex ahead_mutex;
   std::deque<std::pair<std::u16string, Answer>> ahead;  // guarded by ahead_mutex
-  TranslationWorkers searchers{kSearchers};
+  ThreadPool searchers{{.max_threads = kSearchers}};
 
   // The answer searched ahead for `sentence`, taken out; none when it was
   // not searched ahead.

@@ -7,11 +7,10 @@
 #include "engine/server/translation_workers.h"
 
 namespace pellam::engine {
-TranslationsAhead::TranslationsAhead(Translator translator)
-    : translator_(std::move(translator)), arena_(AllocatorArena::Current()) {
+TranslationsAhead::TranslationsAhead(Translator translator) : translator_(std::move(translator)) {
   serving_ = true;
   try {
-    TranslationWorkers::Helpers().Post([this] { Serve(); });
+    TranslationHelpers().Post([this] { Serve(); });
   } catch (const std::system_error&) {
     serving_ = false;  // no thread: the chain translates each sentence itself
   }
@@ -65,7 +64,6 @@ bool TranslationsAhead::Take(std::u16string_view text, std::u16string& translati
 }
 
 void TranslationsAhead::Serve() {
-  const AllocatorArena::Scope arena(arena_);
   std::unique_lock lock(mu_);
   for (;;) {
     if (!discarded_.empty()) {

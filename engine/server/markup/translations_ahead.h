@@ -30,7 +30,6 @@
 #include <vector>
 
 #include "engine/chain/word_alignment.h"
-#include "platform/sys/allocator_arena.h"
 
 namespace pellam::engine {
 
@@ -70,7 +69,6 @@ class TranslationsAhead {
   void Serve();
 
   const Translator translator_;
-  const AllocatorArena arena_;
   std::mutex mu_;
   std::condition_variable work_;   // to the thread: sentences wait, or stop
   std::condition_variable done_;   // to the chain: a sentence was translated

@@ -4,11 +4,8 @@
 // and releases from the worker's own callbacks.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <limits>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -372,36 +369,8 @@ TEST_F(BackgroundTranslationTest, TerminateAndReleaseStopAfterTheCurrentSentence
   }
 }
 
-TEST(TranslationWorkersTest, RunsAtMostItsWorkersAtOnceAndTheRestInTurn) {
-  std::mutex mu;
-  std::condition_variable cv;
-  int started = 0, running = 0, most = 0;
-  bool open = false;
-  {
-    TranslationWorkers workers(2);
-    for (int i = 0; i < 5; ++i) {
-      workers.Post([&] {
-        std::unique_lock lock(mu);
-        ++started;
-        most = std::max(most, ++running);
-        cv.notify_all();
-        cv.wait(lock, [&] { return open; });
-        EXPECT_TRUE(TranslationWorkers::OnWorker());
-        --running;
-      });
-    }
-    std::unique_lock lock(mu);
-    cv.wait(lock, [&] { return started == 2; });
-    open = true;
-    cv.notify_all();
-  }  // the pool's end runs what is queued and waits for its workers
-  EXPECT_EQ(started, 5);
-  EXPECT_EQ(most, 2) << "never more at once than the pool's workers";
-  EXPECT_FALSE(TranslationWorkers::OnWorker());
-}
-
 TEST_F(BackgroundTranslationTest, TranslationsBeyondTheWorkersWaitTheirTurn) {
-  constexpr std::size_t kCount = TranslationWorkers::kMaxBackgroundWorkers + 4;
+  constexpr std::size_t kCount = kMaxBackgroundWorkers + 4;
   const auto style = Style({});
   std::vector<ComPtr<GatedSource>> sources;
   std::vector<ComPtr<RecordingProgress>> progresses;
@@ -415,10 +384,10 @@ TEST_F(BackgroundTranslationTest, TranslationsBeyondTheWorkersWaitTheirTurn) {
                                          progresses.back().Get(), nullptr, nullptr),
               S_OK);
   }
-  for (std::size_t i = 0; i < TranslationWorkers::kMaxBackgroundWorkers; ++i)
+  for (std::size_t i = 0; i < kMaxBackgroundWorkers; ++i)
     sources[i]->WaitForReads(1);
   // Every worker is held by a source: the rest have not begun.
-  for (std::size_t i = TranslationWorkers::kMaxBackgroundWorkers; i < kCount; ++i)
+  for (std::size_t i = kMaxBackgroundWorkers; i < kCount; ++i)
     EXPECT_EQ(sources[i]->reads(), 0) << i;
   for (std::size_t i = 0; i < kCount; ++i) {
     EXPECT_EQ(translations[i]->Terminate(), S_OK);

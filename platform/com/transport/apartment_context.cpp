@@ -6,13 +6,22 @@
 #include <vector>
 
 #include "platform/com/co_runtime.h"
-#include "platform/com/transport/elastic_thread_pool.h"
 #include "platform/sys/message_queue.h"
+#include "platform/sys/thread_pool.h"
 
 namespace pellam {
 namespace {
 
 thread_local std::shared_ptr<ApartmentContext> t_single_threaded;
+
+// The threads that serve the multithreaded apartment. They grow while calls
+// block on each other, where a fixed pool would starve, and end after 20
+// seconds without work. Never destroyed: at exit, threads may still be inside
+// calls that will not return, and waiting for them would hang the exit.
+ThreadPool& MultithreadedPool() {
+  static auto* pool = new ThreadPool({.max_threads = 256, .idle_exit = std::chrono::seconds(20)});
+  return *pool;
+}
 
 }  // namespace
 
@@ -64,7 +73,7 @@ bool ApartmentContext::IsOwnerThread() const {
 
 void ApartmentContext::Post(std::function<void()> work) {
   if (kind_ == Kind::kMultithreaded) {
-    ElasticThreadPool::Shared().Post(std::move(work));
+    MultithreadedPool().Post(std::move(work));
     return;
   }
   std::function<void()> hook;

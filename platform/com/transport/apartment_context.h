@@ -1,5 +1,5 @@
 // Where an object's incoming calls run. The multithreaded apartment serves
-// calls on the elastic thread pool; a single-threaded apartment is a queue
+// calls on a thread pool that grows with them; a single-threaded apartment is a queue
 // owned by one thread, which runs the queue whenever it waits (for an
 // outgoing call, an event or a message), so that a peer can call back into
 // it while it is blocked in its own call. Such a wait also dispatches the

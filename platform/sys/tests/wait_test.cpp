@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <vector>
@@ -109,6 +112,27 @@ TEST(WaitTest, BadArgumentsFail) {
 TEST(EventTest, NamedEventsAreRefused) {
   EXPECT_EQ(CreateEvent(nullptr, TRUE, FALSE, u"Name"), nullptr);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED));
+}
+
+// With every descriptor the process may have taken, no event can be made:
+// the constructor raises, and says why.
+TEST(EventTest, AnEventThatCannotBeMadeRaisesCreateEventException) {
+  const int lowest_free = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lowest_free, 0);
+  ::close(lowest_free);
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit lowered = before;
+  lowered.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  HRESULT raised = S_OK;
+  try {
+    const Event event(Event::Kind::kManual);
+  } catch (const CreateEventException& e) {
+    raised = e.hr();
+  }
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+  EXPECT_EQ(raised, HRESULT_FROM_WIN32(ERROR_TOO_MANY_OPEN_FILES));
 }
 
 }  // namespace

@@ -11,13 +11,10 @@
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/transport/com_transport.h"
-#include "platform/com/transport/elastic_thread_pool.h"
 #include "platform/sys/message_queue.h"
 
 namespace pellam {
 namespace {
-
-using namespace std::chrono_literals;
 
 TEST(CoInitializeTest, CountsNestingAndRefusesAnotherModel) {
   std::thread([] {
@@ -229,34 +226,6 @@ TEST(ApartmentContextTest, OutgoingCallsDispatchTheThreadsMessages) {
   ASSERT_EQ(result.vt(), VT_BOOL);
   EXPECT_EQ(result.get()->boolVal, VARIANT_TRUE) << "the message was dispatched during the call";
   EXPECT_EQ(dispatched_on, caller_id);
-}
-
-TEST(ElasticThreadPoolTest, GrowsSoBlockedWorkDoesNotStarveOthers) {
-  ElasticThreadPool pool(64, 100ms);
-  std::promise<void> release;
-  auto released = release.get_future().share();
-  std::atomic<int> finished{0};
-  // Twenty items that only finish once the last one has run.
-  for (int i = 0; i < 19; ++i) {
-    pool.Post([&, released] {
-      released.wait();
-      ++finished;
-    });
-  }
-  pool.Post([&] {
-    release.set_value();
-    ++finished;
-  });
-  while (finished < 20) std::this_thread::sleep_for(1ms);
-  EXPECT_GE(pool.threads(), 1);
-}
-
-TEST(ElasticThreadPoolTest, IdleWorkersLeave) {
-  ElasticThreadPool pool(8, 20ms);
-  std::atomic<int> ran{0};
-  for (int i = 0; i < 8; ++i) pool.Post([&] { ++ran; });
-  while (ran < 8 || pool.threads() > 0) std::this_thread::sleep_for(5ms);
-  EXPECT_EQ(pool.threads(), 0);
 }
 
 }  // namespace

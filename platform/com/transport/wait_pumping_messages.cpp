@@ -1,4 +1,4 @@
-#include "common/sync/wait_pumping_messages.h"
+#include "platform/com/transport/wait_pumping_messages.h"
 
 #include <vector>
 
