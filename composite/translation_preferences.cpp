@@ -14,6 +14,7 @@
 #include "platform/com/variant.h"
 #include "platform/com/variant_to_wstring_vector.h"
 #include "platform/storage/storage_error.h"
+#include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
 namespace pellam::composite {
@@ -325,10 +326,12 @@ HRESULT TranslationPreferences::IsUserDictionaryName(BSTR, LONG* valid) {
 HRESULT TranslationPreferences::IsTMADictionaryName(BSTR name, LONG* valid) {
   if (!valid) return E_POINTER;
   return GuardComCall({}, [&] {
-    std::string extension = std::filesystem::path(ToUtf8(BstrView(name))).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    *valid = extension == ".ZDMEJ" || extension == ".ZDMJE" ? 1 : 0;
+    const std::string extension =
+        std::filesystem::path(ToUtf8(BstrView(name))).extension().string();
+    *valid =
+        EqualsIgnoreAsciiCase(extension, ".ZDMEJ") || EqualsIgnoreAsciiCase(extension, ".ZDMJE")
+            ? 1
+            : 0;
     return S_OK;
   });
 }
