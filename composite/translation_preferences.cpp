@@ -83,12 +83,6 @@ std::vector<std::u16string> TagNames(const VARIANT& tags) {
   return names;
 }
 
-HRESULT OutText(std::u16string_view text, BSTR* out) {
-  if (!out) return E_POINTER;
-  *out = AllocBstr(text);
-  return *out ? S_OK : E_OUTOFMEMORY;
-}
-
 HRESULT OutObject(IDispatch* object, IDispatch** out) {
   if (!out) return E_POINTER;
   *out = object;
@@ -157,7 +151,7 @@ HRESULT TranslationPreferences::get_Preference(BSTR name, BSTR* value) {
       std::lock_guard guard(lock_);
       found = own_.Get(BstrView(name));
     }
-    return found ? OutText(*found, value) : E_INVALIDARG;
+    return found ? AnswerBstr(*found, value) : E_INVALIDARG;
   });
 }
 
@@ -357,15 +351,15 @@ HRESULT TranslationPreferences::get_OutputEnginePrefsObject(IDispatch** prefs) {
 }
 
 HRESULT TranslationPreferences::get_CompositeLanguagePair(BSTR* pair) {
-  return OutText(legs_.composite_pair, pair);
+  return AnswerBstr(legs_.composite_pair, pair);
 }
 
 HRESULT TranslationPreferences::get_InputEngineLanguagePair(BSTR* pair) {
-  return OutText(legs_.input_pair, pair);
+  return AnswerBstr(legs_.input_pair, pair);
 }
 
 HRESULT TranslationPreferences::get_OutputEngineLanguagePair(BSTR* pair) {
-  return OutText(legs_.output_pair, pair);
+  return AnswerBstr(legs_.output_pair, pair);
 }
 
 HRESULT TranslationPreferences::GetClassID(CLSID* clsid) {

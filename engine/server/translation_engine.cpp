@@ -197,8 +197,7 @@ HRESULT TranslationEngine::GetHighLevelPOSName(UINT code, BSTR* name) {
   return GuardComCall(E_FAIL, [&] {
     std::u16string text = Require(services_.pos_code_to_name)(code);
     if (text == u"Unknown") text.clear();
-    *name = AllocBstr(text);
-    return *name ? S_OK : E_OUTOFMEMORY;
+    return AnswerBstr(text, name);
   });
 }
 
