@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/registry/reg_key.h"
+#include "platform/text/char_class.h"
 
 namespace pellam::composite {
 namespace {
@@ -10,17 +11,10 @@ namespace {
 constexpr std::u16string_view kEnginesKey =
     u"Software\\Halvorn_Corp\\PellamV21\\TranslationEngines";
 
-bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
-}
-
 // A REG_SZ value's text; empty when it is missing or of another type.
 std::u16string TextValue(const RegKey& key, std::u16string_view name) {
   for (const RegValue& value : key.Values()) {
-    if (SameNameIgnoringCase(value.name, name)) {
+    if (EqualsIgnoreAsciiCase(value.name, name)) {
       return value.type == REG_SZ ? key.ReadString(name).value_or(u"") : u"";
     }
   }

@@ -2,9 +2,7 @@
 
 #include <stdexcept>
 
-#include "common/client/memory_translation_sink.h"
-#include "common/client/memory_translation_source.h"
-#include "common/client/translation_engine_progress.h"
+#include "common/client/synchronous_translation.h"
 #include "common/errors/exception_report.h"
 #include "common/style/preferences_accessor.h"
 #include "composite/alternate_words_info_object.h"
@@ -18,8 +16,6 @@
 #include "platform/base/hresult_exception.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_guard.h"
-#include "platform/sys/event.h"
-#include "platform/sys/handle.h"
 #include "platform/text/char_class.h"
 
 namespace pellam::composite {
@@ -204,23 +200,16 @@ HRESULT TranslationEngine::Translate(BSTR source_text, BSTR* translated_text) {
   if (!translated_text) return E_POINTER;
   *translated_text = nullptr;
   return GuardComCall(E_INVALIDARG, [&] {
-    auto source = MakeComObject<MemoryTranslationSource>(BstrView(source_text));
-    auto sink = MakeComObject<MemoryTranslationSink>();
-    const UniqueHandle finished(CreateEvent(nullptr, FALSE, FALSE, nullptr));
-    if (!finished) throw HresultException(E_INVALIDARG);
-    auto progress = MakeComObject<TranslationEngineProgress>();
-    progress->SetEvent(finished.get());
-    const ComPtr<BackgroundTranslation> run =
-        StartRun(StartKind::kPlain, static_cast<ITranslationSource*>(source.Get()),
-                 static_cast<ITranslationSink*>(sink.Get()), nullptr,
-                 static_cast<ISimpleTranslationProgress*>(progress.Get()), nullptr);
-    // The run's one Done signals the event, whatever ends the run.
-    WaitForSingleObject(finished.get(), INFINITE);
+    ComPtr<BackgroundTranslation> run;
+    const std::u16string text = TranslateSynchronously(
+        BstrView(source_text),
+        [&](ITranslationSource* source, ITranslationSink* sink,
+            ISimpleTranslationProgress* progress) -> ComPtr<IDispatch> {
+          run = StartRun(StartKind::kPlain, source, sink, nullptr, progress, nullptr);
+          return static_cast<IBackgroundTranslation2*>(run.Get());
+        });
     ThrowIfFailed(run->WaitForOutcome());
-    Bstr result(sink->TakeText());
-    if (result.IsNull()) throw std::bad_alloc();
-    *translated_text = result.Detach();
-    return S_OK;
+    return AnswerBstr(text, translated_text);
   });
 }
 

@@ -13,13 +13,6 @@ constexpr std::u16string_view kMajorVersion = u"21.0";
 constexpr std::u16string_view kProductVersion = u"21.0.0.3";
 constexpr std::u16string_view kReleaseDate = u"Jun 26 2019";
 
-// An empty text gives an empty BSTR, never a null one.
-HRESULT Answer(std::u16string_view text, BSTR* value) {
-  if (!value) return E_POINTER;
-  *value = AllocBstr(text);
-  return *value ? S_OK : E_OUTOFMEMORY;
-}
-
 }  // namespace
 
 TranslationEngineSpecification::TranslationEngineSpecification(std::u16string source,
@@ -28,50 +21,50 @@ TranslationEngineSpecification::TranslationEngineSpecification(std::u16string so
     : source_(std::move(source)), target_(std::move(target)), engine_(engine) {}
 
 HRESULT TranslationEngineSpecification::get_FullName(BSTR* value) {
-  return Answer(std::u16string(kEngineName) + u" " + std::u16string(kMajorVersion) + u"[" +
-                    source_ + u"/" + target_ + u"]",
-                value);
+  return AnswerBstr(std::u16string(kEngineName) + u" " + std::u16string(kMajorVersion) + u"[" +
+                        source_ + u"/" + target_ + u"]",
+                    value);
 }
 HRESULT TranslationEngineSpecification::get_VersionIndependentFullName(BSTR* value) {
-  return Answer(std::u16string(kEngineName) + u"[" + source_ + u"/" + target_ + u"]", value);
+  return AnswerBstr(std::u16string(kEngineName) + u"[" + source_ + u"/" + target_ + u"]", value);
 }
 HRESULT TranslationEngineSpecification::get_FamilyName(BSTR* value) {
-  return Answer(u"Pellam2020", value);
+  return AnswerBstr(u"Pellam2020", value);
 }
 HRESULT TranslationEngineSpecification::get_MajorVersionName(BSTR* value) {
-  return Answer(kMajorVersion, value);
+  return AnswerBstr(kMajorVersion, value);
 }
 HRESULT TranslationEngineSpecification::get_DetailedVersionInfo(BSTR* value) {
-  return Answer(std::u16string(kEngineName) + u" [" + std::u16string(kProductVersion) + u"] [" +
-                    std::u16string(kReleaseDate) + u"]",
-                value);
+  return AnswerBstr(std::u16string(kEngineName) + u" [" + std::u16string(kProductVersion) + u"] [" +
+                        std::u16string(kReleaseDate) + u"]",
+                    value);
 }
 HRESULT TranslationEngineSpecification::get_LanguagePair(BSTR* value) {
-  return Answer(MakePairName(source_, target_), value);
+  return AnswerBstr(MakePairName(source_, target_), value);
 }
 HRESULT TranslationEngineSpecification::get_SourceLanguage(BSTR* value) {
-  return Answer(source_, value);
+  return AnswerBstr(source_, value);
 }
 HRESULT TranslationEngineSpecification::get_TargetLanguage(BSTR* value) {
-  return Answer(target_, value);
+  return AnswerBstr(target_, value);
 }
 HRESULT TranslationEngineSpecification::get_TranslationEngineProgID(BSTR* value) {
-  return Answer(u"P21CompositeTranslationEngine.TranslationEngine.2", value);
+  return AnswerBstr(u"P21CompositeTranslationEngine.TranslationEngine.2", value);
 }
 HRESULT TranslationEngineSpecification::get_PreferencesEditorProgID(BSTR* value) {
-  return Answer(u"", value);
+  return AnswerBstr(u"", value);
 }
 HRESULT TranslationEngineSpecification::get_DictionaryBrowserProgID(BSTR* value) {
-  return Answer(u"P21DictionaryBrowserLight.Application", value);
+  return AnswerBstr(u"P21DictionaryBrowserLight.Application", value);
 }
 HRESULT TranslationEngineSpecification::get_UserDictionaryEditorProgID(BSTR* value) {
-  return Answer(u"", value);
+  return AnswerBstr(u"", value);
 }
 HRESULT TranslationEngineSpecification::get_TMAEditorProgID(BSTR* value) {
-  return Answer(u"", value);
+  return AnswerBstr(u"", value);
 }
 HRESULT TranslationEngineSpecification::get_FuzzyMatchEditorProgID(BSTR* value) {
-  return Answer(u"", value);
+  return AnswerBstr(u"", value);
 }
 
 HRESULT TranslationEngineSpecification::GetRemoteTranslationEngine(IDispatch** engine) {

@@ -14,6 +14,7 @@
 #include "platform/com/variant.h"
 #include "platform/com/variant_to_wstring_vector.h"
 #include "platform/storage/storage_error.h"
+#include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
 namespace pellam::composite {
@@ -80,12 +81,6 @@ std::vector<std::u16string> TagNames(const VARIANT& tags) {
     names.emplace_back(BstrView(name.bstrVal));
   }
   return names;
-}
-
-HRESULT OutText(std::u16string_view text, BSTR* out) {
-  if (!out) return E_POINTER;
-  *out = AllocBstr(text);
-  return *out ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT OutObject(IDispatch* object, IDispatch** out) {
@@ -156,7 +151,7 @@ HRESULT TranslationPreferences::get_Preference(BSTR name, BSTR* value) {
       std::lock_guard guard(lock_);
       found = own_.Get(BstrView(name));
     }
-    return found ? OutText(*found, value) : E_INVALIDARG;
+    return found ? AnswerBstr(*found, value) : E_INVALIDARG;
   });
 }
 
@@ -325,10 +320,12 @@ HRESULT TranslationPreferences::IsUserDictionaryName(BSTR, LONG* valid) {
 HRESULT TranslationPreferences::IsTMADictionaryName(BSTR name, LONG* valid) {
   if (!valid) return E_POINTER;
   return GuardComCall({}, [&] {
-    std::string extension = std::filesystem::path(ToUtf8(BstrView(name))).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    *valid = extension == ".ZDMEJ" || extension == ".ZDMJE" ? 1 : 0;
+    const std::string extension =
+        std::filesystem::path(ToUtf8(BstrView(name))).extension().string();
+    *valid =
+        EqualsIgnoreAsciiCase(extension, ".ZDMEJ") || EqualsIgnoreAsciiCase(extension, ".ZDMJE")
+            ? 1
+            : 0;
     return S_OK;
   });
 }
@@ -354,15 +351,15 @@ HRESULT TranslationPreferences::get_OutputEnginePrefsObject(IDispatch** prefs) {
 }
 
 HRESULT TranslationPreferences::get_CompositeLanguagePair(BSTR* pair) {
-  return OutText(legs_.composite_pair, pair);
+  return AnswerBstr(legs_.composite_pair, pair);
 }
 
 HRESULT TranslationPreferences::get_InputEngineLanguagePair(BSTR* pair) {
-  return OutText(legs_.input_pair, pair);
+  return AnswerBstr(legs_.input_pair, pair);
 }
 
 HRESULT TranslationPreferences::get_OutputEngineLanguagePair(BSTR* pair) {
-  return OutText(legs_.output_pair, pair);
+  return AnswerBstr(legs_.output_pair, pair);
 }
 
 HRESULT TranslationPreferences::GetClassID(CLSID* clsid) {

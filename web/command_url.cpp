@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "web/http_message.h"
+#include "platform/text/char_class.h"
 
 namespace pellam::web {
 namespace {
@@ -20,13 +20,8 @@ constexpr Named kCommands[] = {
     {"ShowOptionsDlg|", Command::kShowOptions},
 };
 
-bool StartsIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         EqualIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
-}
-
 std::string_view AfterFrameMarker(std::string_view host_field) {
-  return StartsIgnoringCase(host_field, "f|") ? host_field.substr(2) : host_field;
+  return StartsWithIgnoreAsciiCase(host_field, "f|") ? host_field.substr(2) : host_field;
 }
 
 }  // namespace
@@ -34,7 +29,7 @@ std::string_view AfterFrameMarker(std::string_view host_field) {
 Command CommandOf(std::string_view host_field) {
   const std::string_view rest = AfterFrameMarker(host_field);
   for (const Named& c : kCommands) {
-    if (StartsIgnoringCase(rest, c.name)) return c.command;
+    if (StartsWithIgnoreAsciiCase(rest, c.name)) return c.command;
   }
   return Command::kNone;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "platform/text/char_class.h"
+
 namespace pellam::web {
 
 std::function<bool(const std::string&)> HopByHopFilter(const HttpMessage& message,
@@ -15,13 +17,13 @@ std::function<bool(const std::string&)> HopByHopFilter(const HttpMessage& messag
   names.insert(names.end(), also.begin(), also.end());
   // Names the Connection header lists are this hop's too.
   for (const auto& [name, value] : message.headers()) {
-    if (!EqualIgnoringAsciiCase(name, "connection")) continue;
+    if (!EqualsIgnoreAsciiCase(name, "connection")) continue;
     std::string token;
     std::istringstream list(value);
     while (std::getline(list, token, ',')) {
       token.erase(0, token.find_first_not_of(" \t"));
       token.erase(token.find_last_not_of(" \t") + 1);
-      if (!token.empty()) names.push_back(LowerAscii(token));
+      if (!token.empty()) names.push_back(AsciiToLower(token));
     }
   }
   return [names = std::move(names)](const std::string& lower) {

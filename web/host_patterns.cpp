@@ -1,6 +1,6 @@
 #include "web/host_patterns.h"
 
-#include "web/http_message.h"
+#include "platform/text/char_class.h"
 
 namespace pellam::web {
 namespace {
@@ -45,8 +45,8 @@ std::vector<std::string> SplitHostPatterns(std::string_view list) {
 }
 
 bool MatchHostPattern(std::string_view pattern_text, std::string_view host_text) {
-  const std::string pattern = LowerAscii(pattern_text);
-  const std::string host = LowerAscii(host_text);
+  const std::string pattern = AsciiToLower(pattern_text);
+  const std::string host = AsciiToLower(host_text);
   if (pattern.empty() || host.empty()) return false;
   if (pattern.find('*') != std::string::npos) return Glob(pattern, host);
   if (pattern[0] == '.') return host.size() > pattern.size() && host.ends_with(pattern);

@@ -8,6 +8,7 @@
 #include "framework/texts/ui_language_setting.h"
 #include "platform/net/net_exception.h"
 #include "platform/net/peer_owner.h"
+#include "platform/text/char_class.h"
 #include "web/buffered_socket_writer.h"
 #include "web/engine_owner.h"
 #include "web/error_pages.h"
@@ -118,13 +119,13 @@ void HttpConnection::Road() {
   if (request_.HasHeader("content-length")) {
     body.length = ParseLength(request_.Header("content-length"));
     if (!body.length) throw HttpStatusException(400, "malformed Content-Length");
-  } else if (LowerAscii(request_.method()) == "post") {
+  } else if (AsciiToLower(request_.method()) == "post") {
     body.length = std::nullopt;  // until the browser ends its side
   }
   if (!body.length || *body.length > body.start.size()) {
     // A browser that waits for leave to send its body gets it here, since
     // the origin only sees HTTP/1.0.
-    if (EqualIgnoringAsciiCase(request_.Header("expect"), "100-continue") &&
+    if (EqualsIgnoreAsciiCase(request_.Header("expect"), "100-continue") &&
         request_.version() != "HTTP/1.0") {
       socket_.SendInterim("HTTP/1.1 100 Continue\r\n\r\n");
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/text/char_class.h"
 #include "web/http_status_exception.h"
 
 namespace pellam::web {
@@ -48,18 +49,6 @@ std::string Capitalised(std::string_view name) {
 }
 
 }  // namespace
-
-std::string LowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);
-}
 
 std::string HttpMessage::Read(const Reader& reader, Kind kind) {
   const bool request = kind == Kind::kRequest;
@@ -132,7 +121,7 @@ void HttpMessage::ProcessHeaderLine(const std::string& line, Kind kind) {
   if (colon == std::string::npos || colon == 0) return;
   std::string name = line.substr(0, colon);
   std::string value = TrimLeft(std::string_view(line).substr(colon + 1));
-  if (kind == Kind::kRequest && EqualIgnoringAsciiCase(name, "content-length") && HasHeader(name) &&
+  if (kind == Kind::kRequest && EqualsIgnoreAsciiCase(name, "content-length") && HasHeader(name) &&
       Header(name) != TrimRight(value)) {
     throw HttpStatusException(400, "conflicting Content-Length");
   }
@@ -172,14 +161,14 @@ HttpMessage::UrlParts HttpMessage::SplitUrl(std::string url) {
 
 std::string HttpMessage::Header(std::string_view name) const {
   for (const auto& [n, v] : headers_) {
-    if (EqualIgnoringAsciiCase(n, name)) return TrimRight(v);
+    if (EqualsIgnoreAsciiCase(n, name)) return TrimRight(v);
   }
   return {};
 }
 
 bool HttpMessage::HasHeader(std::string_view name) const {
   return std::any_of(headers_.begin(), headers_.end(),
-                     [&](const auto& h) { return EqualIgnoringAsciiCase(h.first, name); });
+                     [&](const auto& h) { return EqualsIgnoreAsciiCase(h.first, name); });
 }
 
 void HttpMessage::AddHeader(std::string_view name, std::string_view value) {
@@ -187,7 +176,7 @@ void HttpMessage::AddHeader(std::string_view name, std::string_view value) {
 }
 
 void HttpMessage::RemoveHeader(std::string_view name) {
-  std::erase_if(headers_, [&](const auto& h) { return EqualIgnoringAsciiCase(h.first, name); });
+  std::erase_if(headers_, [&](const auto& h) { return EqualsIgnoreAsciiCase(h.first, name); });
 }
 
 void HttpMessage::SetHeader(std::string_view name, std::string_view value) {
@@ -233,7 +222,7 @@ void HttpMessage::RemoveFirstSegment() {
 std::string HttpMessage::HeadText(const std::function<bool(const std::string&)>& skip) const {
   std::string out = first_line_ + "\r\n";
   for (const auto& [name, value] : headers_) {
-    if (skip && skip(LowerAscii(name))) continue;
+    if (skip && skip(AsciiToLower(name))) continue;
     out += name + ": " + value + "\r\n";
   }
   return out + "\r\n";

@@ -98,9 +98,4 @@ class HttpMessage {
   std::vector<std::pair<std::string, std::string>> headers_;  // name as received, value
 };
 
-// Lower-cases ASCII letters only.
-std::string LowerAscii(std::string_view text);
-// True when the texts are equal ignoring the case of ASCII letters.
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
-
 }  // namespace pellam::web

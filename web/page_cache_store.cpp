@@ -4,22 +4,12 @@
 #include <cstdio>
 #include <random>
 
+#include "platform/text/char_class.h"
+
 namespace pellam::web {
 namespace {
 
 constexpr std::u16string_view kNamePrefix = u"P21WebTrans|";
-
-char16_t LowerUnit(char16_t c) {
-  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-bool StartsIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (LowerUnit(text[i]) != LowerUnit(prefix[i])) return false;
-  }
-  return true;
-}
 
 // A fresh random key in the lower-case GUID form (36 characters).
 std::u16string NewKey() {
@@ -48,7 +38,7 @@ std::u16string PageCacheStore::AddPage(std::u16string text, std::u16string chars
                                        std::u16string url) {
   std::u16string short_url = url;
   for (std::u16string_view scheme : {u"http://", u"https://", u"file://", u"mhtml:file://"}) {
-    if (StartsIgnoringCase(short_url, scheme)) {
+    if (StartsWithIgnoreAsciiCase(short_url, scheme)) {
       short_url.erase(0, scheme.size());
       break;
     }

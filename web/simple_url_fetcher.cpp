@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 #include "web/fetch_exceptions.h"
 #include "web/hop_by_hop_headers.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr std::string_view kCacheMark = "P21WebTrans|";
 
 bool IsLoopbackName(const std::string& name) {
-  const std::string lower = LowerAscii(name);
+  const std::string lower = AsciiToLower(name);
   return lower == "127.0.0.1" || lower == "localhost" || lower == "::1" || lower == "[::1]";
 }
 
@@ -70,7 +71,7 @@ OriginRequest SimpleUrlFetcher::BuildOriginRequest(const HttpMessage& request, R
                    : host_value.substr(host_value.rfind('|') + 1);
   out.head += "Host: " + host_value + "\r\n";
   for (const auto& [name, value] : request.headers()) {
-    if (!skip(LowerAscii(name))) out.head += name + ": " + value + "\r\n";
+    if (!skip(AsciiToLower(name))) out.head += name + ": " + value + "\r\n";
   }
   if (body.length && (*body.length > 0 || request.HasHeader("content-length"))) {
     out.head += "Content-Length: " + std::to_string(*body.length) + "\r\n";

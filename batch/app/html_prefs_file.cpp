@@ -2,6 +2,7 @@
 
 #include "common/prefs/common_prefs_file.h"
 #include "framework/app/app_exceptions.h"
+#include "platform/text/char_class.h"
 
 namespace pellam::batch {
 namespace {
@@ -16,17 +17,6 @@ RegKey OpenHtmlKey() {
   auto key = RegKey::Create(HKEY_CURRENT_USER, kHtmlKey, 0x2001F);
   if (!key) throw framework::RegistryEntryNotFound{};
   return std::move(*key);
-}
-
-char AsciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return true;
 }
 
 }  // namespace
@@ -63,7 +53,7 @@ ExtensionLists HtmlPrefsFile::GetFactoryExtensionLists() {
 bool IsOnExtensionList(std::string_view extension, const std::vector<std::string>& list) {
   if (extension.starts_with('.')) extension.remove_prefix(1);
   for (const std::string& entry : list)
-    if (EqualsIgnoringAsciiCase(extension, entry)) return true;
+    if (EqualsIgnoreAsciiCase(extension, entry)) return true;
   return false;
 }
 

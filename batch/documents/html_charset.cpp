@@ -2,20 +2,12 @@
 
 #include <fstream>
 
+#include "platform/text/char_class.h"
+
 namespace pellam::batch {
 namespace {
 
 constexpr std::size_t kHeadBytes = 4096;
-
-char AsciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string Lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = AsciiLower(c);
-  return out;
-}
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
@@ -40,7 +32,7 @@ std::string ValueAfter(std::string_view tag, std::size_t at) {
 }  // namespace
 
 std::string FindHtmlCharset(std::string_view head) {
-  const std::string lower = Lowered(head);
+  const std::string lower = AsciiToLower(head);
   for (std::size_t meta = lower.find("<meta"); meta != std::string::npos;
        meta = lower.find("<meta", meta + 5)) {
     const std::size_t close = lower.find('>', meta);

@@ -104,8 +104,8 @@ class FakeSpecification final
   HRESULT get_MajorVersionName(BSTR*) override { return E_NOTIMPL; }
   HRESULT get_DetailedVersionInfo(BSTR*) override { return E_NOTIMPL; }
   HRESULT get_LanguagePair(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_SourceLanguage(BSTR* value) override { return Give(source_, value); }
-  HRESULT get_TargetLanguage(BSTR* value) override { return Give(target_, value); }
+  HRESULT get_SourceLanguage(BSTR* value) override { return AnswerBstr(source_, value); }
+  HRESULT get_TargetLanguage(BSTR* value) override { return AnswerBstr(target_, value); }
   HRESULT get_TranslationEngineProgID(BSTR*) override { return E_NOTIMPL; }
   HRESULT get_PreferencesEditorProgID(BSTR*) override { return E_NOTIMPL; }
   HRESULT get_DictionaryBrowserProgID(BSTR*) override { return E_NOTIMPL; }
@@ -115,10 +115,6 @@ class FakeSpecification final
   HRESULT GetRemoteTranslationEngine(IDispatch**) override { return E_NOTIMPL; }
 
  private:
-  static HRESULT Give(const std::u16string& text, BSTR* value) {
-    *value = AllocBstr(text);
-    return S_OK;
-  }
   const std::u16string source_;
   const std::u16string target_;
 };

@@ -349,8 +349,8 @@ class FakeSpecification final
  public:
   FakeSpecification(std::u16string source, std::u16string target)
       : source_(std::move(source)), target_(std::move(target)) {}
-  HRESULT get_SourceLanguage(BSTR* value) override { return Out(source_, value); }
-  HRESULT get_TargetLanguage(BSTR* value) override { return Out(target_, value); }
+  HRESULT get_SourceLanguage(BSTR* value) override { return AnswerBstr(source_, value); }
+  HRESULT get_TargetLanguage(BSTR* value) override { return AnswerBstr(target_, value); }
   HRESULT get_FullName(BSTR*) override { return E_NOTIMPL; }
   HRESULT get_VersionIndependentFullName(BSTR*) override { return E_NOTIMPL; }
   HRESULT get_FamilyName(BSTR*) override { return E_NOTIMPL; }
@@ -366,10 +366,6 @@ class FakeSpecification final
   HRESULT GetRemoteTranslationEngine(IDispatch**) override { return E_NOTIMPL; }
 
  private:
-  static HRESULT Out(const std::u16string& text, BSTR* value) {
-    *value = AllocBstr(text);
-    return S_OK;
-  }
   const std::u16string source_, target_;
 };
 

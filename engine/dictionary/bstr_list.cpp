@@ -6,15 +6,6 @@
 
 namespace pellam::engine::dictionary {
 
-HRESULT GiveText(std::u16string_view text, BSTR* out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  return GuardComCall({}, [&] {
-    *out = AllocBstr(text);
-    return S_OK;
-  });
-}
-
 HRESULT GiveList(const std::vector<std::u16string>& items, VARIANT* out) {
   if (!out) return E_POINTER;
   return GuardComCall({}, [&] {

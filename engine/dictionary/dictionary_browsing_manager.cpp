@@ -216,7 +216,7 @@ HRESULT DictionaryBrowsingManager::get_Modifiable(BSTR dictionary, LONG* modifia
 }
 
 HRESULT DictionaryBrowsingManager::get_EditorProgID(BSTR* prog_id) {
-  return GiveText(u"", prog_id);
+  return AnswerBstr(u"", prog_id);
 }
 
 HRESULT DictionaryBrowsingManager::AddDictionaryWatcher(IDispatch* watcher) {
@@ -433,7 +433,7 @@ HRESULT DictionaryBrowsingManager::Import(BSTR dictionary, BSTR text, IDispatch*
 }
 
 HRESULT DictionaryBrowsingManager::get_FileSuffix(BSTR* suffix) {
-  return GiveText(u".xml", suffix);
+  return AnswerBstr(u".xml", suffix);
 }
 
 std::vector<ComPtr<IDispatch>> DictionaryBrowsingManager::FirstUserDictionaryEntries() {

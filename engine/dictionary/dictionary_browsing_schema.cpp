@@ -15,11 +15,11 @@ HRESULT Shown(LONG* shown) {
 }  // namespace
 
 HRESULT DictionaryBrowsingSchema::get_SourceLanguage(BSTR* language) {
-  return GiveText(rules_.source_language, language);
+  return AnswerBstr(rules_.source_language, language);
 }
 
 HRESULT DictionaryBrowsingSchema::get_TranslationLanguage(BSTR* language) {
-  return GiveText(rules_.translation_language, language);
+  return AnswerBstr(rules_.translation_language, language);
 }
 
 HRESULT DictionaryBrowsingSchema::get_SourcePOSVector(VARIANT* names) {

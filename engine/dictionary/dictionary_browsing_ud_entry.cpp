@@ -86,10 +86,10 @@ HRESULT DictionaryBrowsingUDEntry::get_SourceInflection(BSTR inflection, BSTR* v
   *value = nullptr;
   const std::u16string_view name = BstrView(inflection);
   if (name == kMatchAnyInflection) {
-    return GiveText(texts_.singular.empty() && plural_ ? texts_.plural : texts_.singular, value);
+    return AnswerBstr(texts_.singular.empty() && plural_ ? texts_.plural : texts_.singular, value);
   }
-  if (name == kSingular) return GiveText(texts_.singular, value);
-  if (name == kPlural && plural_) return GiveText(texts_.plural, value);
+  if (name == kSingular) return AnswerBstr(texts_.singular, value);
+  if (name == kPlural && plural_) return AnswerBstr(texts_.plural, value);
   return S_OK;
 }
 
@@ -124,7 +124,7 @@ HRESULT DictionaryBrowsingUDEntry::put_TranslationSubPartOfSpeech(BSTR) {
 }
 
 HRESULT DictionaryBrowsingUDEntry::get_TranslationInflection(BSTR, BSTR* value) {
-  return GiveText(texts_.base_form, value);
+  return AnswerBstr(texts_.base_form, value);
 }
 
 HRESULT DictionaryBrowsingUDEntry::put_TranslationInflection(BSTR, BSTR value) {
@@ -153,7 +153,7 @@ HRESULT DictionaryBrowsingUDEntry::put_MiscelaneousAttribute(BSTR, BSTR) {
 
 HRESULT DictionaryBrowsingUDEntry::get_PreferredPOS(BSTR* value) {
   // The entry stores no preferred part of speech.
-  return GiveText(u"", value);
+  return AnswerBstr(u"", value);
 }
 
 HRESULT DictionaryBrowsingUDEntry::put_PreferredPOS(BSTR) {

@@ -9,15 +9,15 @@
 namespace pellam::engine::dictionary {
 
 HRESULT LookupResultEntryFace::get_dictionaryName(BSTR* name) {
-  return GiveText(texts_.dictionary, name);
+  return AnswerBstr(texts_.dictionary, name);
 }
 
 HRESULT LookupResultEntryFace::get_SourcePartOfSpeech(BSTR* value) {
-  return GiveText(texts_.part_of_speech, value);
+  return AnswerBstr(texts_.part_of_speech, value);
 }
 
 HRESULT LookupResultEntryFace::get_SourceSubPartOfSpeech(BSTR* value) {
-  return GiveText(kUnknown, value);
+  return AnswerBstr(kUnknown, value);
 }
 
 HRESULT LookupResultEntryFace::get_SourceInflection(BSTR inflection, VARIANT* texts) {
@@ -35,23 +35,23 @@ HRESULT LookupResultEntryFace::get_SourceInflection(BSTR inflection, VARIANT* te
 }
 
 HRESULT LookupResultEntryFace::get_SourceInflectionPattern(BSTR* value) {
-  return GiveText(kUnknown, value);
+  return AnswerBstr(kUnknown, value);
 }
 
 HRESULT LookupResultEntryFace::get_SourceGender(BSTR* value) {
-  return GiveText(kUnknown, value);
+  return AnswerBstr(kUnknown, value);
 }
 
 HRESULT LookupResultEntryFace::get_SourceDialect(BSTR* value) {
-  return GiveText(kUnknown, value);
+  return AnswerBstr(kUnknown, value);
 }
 
 HRESULT LookupResultEntryFace::get_TranslationPartOfSpeech(BSTR* value) {
-  return GiveText(texts_.part_of_speech, value);
+  return AnswerBstr(texts_.part_of_speech, value);
 }
 
 HRESULT LookupResultEntryFace::get_TranslationSubPartOfSpeech(BSTR* value) {
-  return GiveText(kUnknown, value);
+  return AnswerBstr(kUnknown, value);
 }
 
 HRESULT LookupResultEntryFace::get_TranslationInflection(BSTR, VARIANT* texts) {
@@ -59,15 +59,15 @@ HRESULT LookupResultEntryFace::get_TranslationInflection(BSTR, VARIANT* texts) {
 }
 
 HRESULT LookupResultEntryFace::get_TranslationInflectionPattern(BSTR* value) {
-  return GiveText(kUnknown, value);
+  return AnswerBstr(kUnknown, value);
 }
 
 HRESULT LookupResultEntryFace::get_TranslationGender(BSTR* value) {
-  return GiveText(kUnknown, value);
+  return AnswerBstr(kUnknown, value);
 }
 
 HRESULT LookupResultEntryFace::get_TranslationDialect(BSTR* value) {
-  return GiveText(kUnknown, value);
+  return AnswerBstr(kUnknown, value);
 }
 
 HRESULT LookupResultEntryFace::get_SemanticSlot(BSTR, VARIANT* atoms) {
@@ -76,7 +76,7 @@ HRESULT LookupResultEntryFace::get_SemanticSlot(BSTR, VARIANT* atoms) {
 }
 
 HRESULT LookupResultEntryFace::get_MiscelaneousAttribute(BSTR, BSTR* value) {
-  return GiveText(u"", value);
+  return AnswerBstr(u"", value);
 }
 
 }  // namespace pellam::engine::dictionary

@@ -21,7 +21,7 @@ HRESULT UDValidationErrorDetails::put_FieldCode(LONG value) {
 
 HRESULT UDValidationErrorDetails::get_WhichInflection(BSTR* value) {
   std::lock_guard guard(lock_);
-  return GiveText(which_inflection_, value);
+  return AnswerBstr(which_inflection_, value);
 }
 
 HRESULT UDValidationErrorDetails::put_WhichInflection(BSTR value) {
@@ -35,7 +35,7 @@ HRESULT UDValidationErrorDetails::put_WhichInflection(BSTR value) {
 
 HRESULT UDValidationErrorDetails::get_MiscData(BSTR* value) {
   std::lock_guard guard(lock_);
-  return GiveText(misc_data_, value);
+  return AnswerBstr(misc_data_, value);
 }
 
 HRESULT UDValidationErrorDetails::put_MiscData(BSTR value) {

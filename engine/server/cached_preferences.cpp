@@ -50,8 +50,7 @@ HRESULT CachedPreferences::get_Preference(BSTR name, BSTR* value) {
     const std::lock_guard lock(mu_);
     if (const auto found = values_.find(key); found != values_.end()) {
       if (FAILED(found->second.hr)) return found->second.hr;
-      *value = AllocBstr(found->second.value);
-      return *value ? S_OK : E_OUTOFMEMORY;
+      return AnswerBstr(found->second.value, value);
     }
     generation = generation_;
   }

@@ -1,8 +1,6 @@
 #include "engine/server/translation_engine.h"
 
-#include "common/client/memory_translation_sink.h"
-#include "common/client/memory_translation_source.h"
-#include "common/client/translation_engine_progress.h"
+#include "common/client/synchronous_translation.h"
 #include "common/errors/exception_report.h"
 #include "common/paths/user_data_paths.h"
 #include "common/style/preferences_accessor.h"
@@ -13,8 +11,6 @@
 #include "engine/server/translation_preferences.h"
 #include "platform/com/com_guard.h"
 #include "platform/com/safearray.h"
-#include "platform/sys/event.h"
-#include "platform/sys/handle.h"
 #include "platform/text/char_class.h"
 
 namespace pellam::engine {
@@ -133,23 +129,16 @@ HRESULT TranslationEngine::Translate(BSTR source_text, BSTR* translated_text) {
   if (!translated_text) return E_POINTER;
   *translated_text = nullptr;
   return GuardComCall(E_INVALIDARG, [&] {
-    auto source = MakeComObject<MemoryTranslationSource>(BstrView(source_text));
-    auto sink = MakeComObject<MemoryTranslationSink>();
-    const UniqueHandle event(CreateEvent(nullptr, FALSE, FALSE, nullptr));
-    if (!event) throw HresultException(E_INVALIDARG);
-    auto progress = MakeComObject<TranslationEngineProgress>();
-    progress->SetEvent(event.get());
-    ComPtr<IDispatch> background;
-    ThrowIfFailed(StartTranslation(static_cast<ITranslationSource*>(source.Get()),
-                                   static_cast<ITranslationSink*>(sink.Get()),
-                                   static_cast<ISimpleTranslationProgress*>(progress.Get()),
-                                   nullptr, background.GetAddressOf()));
-    // The worker signals the event by its last act, Done.
-    WaitForSingleObject(event.get(), INFINITE);
-    Bstr result(sink->TakeText());
-    if (result.IsNull()) throw std::bad_alloc();
-    *translated_text = result.Detach();
-    return S_OK;
+    const std::u16string text =
+        TranslateSynchronously(BstrView(source_text),
+                               [&](ITranslationSource* source, ITranslationSink* sink,
+                                   ISimpleTranslationProgress* progress) -> ComPtr<IDispatch> {
+                                 ComPtr<IDispatch> background;
+                                 ThrowIfFailed(StartTranslation(source, sink, progress, nullptr,
+                                                                background.GetAddressOf()));
+                                 return background;
+                               });
+    return AnswerBstr(text, translated_text);
   });
 }
 
@@ -197,8 +186,7 @@ HRESULT TranslationEngine::GetHighLevelPOSName(UINT code, BSTR* name) {
   return GuardComCall(E_FAIL, [&] {
     std::u16string text = Require(services_.pos_code_to_name)(code);
     if (text == u"Unknown") text.clear();
-    *name = AllocBstr(text);
-    return *name ? S_OK : E_OUTOFMEMORY;
+    return AnswerBstr(text, name);
   });
 }
 

@@ -1,16 +1,9 @@
 #include "engine/server/translation_engine_specification.h"
 
-#include "common/languages/code_page_conversion.h"
+#include "platform/com/bstr.h"
 
 namespace pellam::engine {
 namespace {
-
-// An empty text gives an empty BSTR, never a null one.
-HRESULT Answer(std::string_view text, BSTR* value) {
-  if (!value) return E_POINTER;
-  *value = AnsiToBstr(text.data(), static_cast<int>(text.size())).Detach();
-  return *value ? S_OK : E_OUTOFMEMORY;
-}
 
 std::string Versioned(std::string_view progid) {
   return std::string(progid) + ".1";
@@ -23,49 +16,49 @@ TranslationEngineSpecification::TranslationEngineSpecification(const EngineProfi
     : profile_(profile), engine_(engine) {}
 
 HRESULT TranslationEngineSpecification::get_FullName(BSTR* value) {
-  return Answer(EngineFullName(profile_.pair), value);
+  return AnswerBstr(EngineFullName(profile_.pair), value);
 }
 HRESULT TranslationEngineSpecification::get_VersionIndependentFullName(BSTR* value) {
-  return Answer(EngineVersionIndependentFullName(profile_.pair), value);
+  return AnswerBstr(EngineVersionIndependentFullName(profile_.pair), value);
 }
 HRESULT TranslationEngineSpecification::get_FamilyName(BSTR* value) {
-  return Answer(kEngineFamilyName, value);
+  return AnswerBstr(kEngineFamilyName, value);
 }
 HRESULT TranslationEngineSpecification::get_MajorVersionName(BSTR* value) {
-  return Answer(profile_.pair.version, value);
+  return AnswerBstr(profile_.pair.version, value);
 }
 HRESULT TranslationEngineSpecification::get_DetailedVersionInfo(BSTR* value) {
-  return Answer(EngineVersionIndependentFullName(profile_.pair) + " [" +
-                    std::string(profile_.product_version) + "] [" +
-                    std::string(profile_.build_date) + "]",
-                value);
+  return AnswerBstr(EngineVersionIndependentFullName(profile_.pair) + " [" +
+                        std::string(profile_.product_version) + "] [" +
+                        std::string(profile_.build_date) + "]",
+                    value);
 }
 HRESULT TranslationEngineSpecification::get_LanguagePair(BSTR* value) {
-  return Answer(EngineLanguagePair(profile_.pair), value);
+  return AnswerBstr(EngineLanguagePair(profile_.pair), value);
 }
 HRESULT TranslationEngineSpecification::get_SourceLanguage(BSTR* value) {
-  return Answer(profile_.pair.source_language, value);
+  return AnswerBstr(profile_.pair.source_language, value);
 }
 HRESULT TranslationEngineSpecification::get_TargetLanguage(BSTR* value) {
-  return Answer(profile_.pair.target_language, value);
+  return AnswerBstr(profile_.pair.target_language, value);
 }
 HRESULT TranslationEngineSpecification::get_TranslationEngineProgID(BSTR* value) {
-  return Answer(Versioned(EngineProgId(profile_.pair)), value);
+  return AnswerBstr(Versioned(EngineProgId(profile_.pair)), value);
 }
 HRESULT TranslationEngineSpecification::get_PreferencesEditorProgID(BSTR* value) {
-  return Answer(Versioned(profile_.pair.preferences_editor), value);
+  return AnswerBstr(Versioned(profile_.pair.preferences_editor), value);
 }
 HRESULT TranslationEngineSpecification::get_DictionaryBrowserProgID(BSTR* value) {
-  return Answer(profile_.pair.dictionary_browser, value);
+  return AnswerBstr(profile_.pair.dictionary_browser, value);
 }
 HRESULT TranslationEngineSpecification::get_UserDictionaryEditorProgID(BSTR* value) {
-  return Answer(profile_.pair.user_dictionary_editor, value);
+  return AnswerBstr(profile_.pair.user_dictionary_editor, value);
 }
 HRESULT TranslationEngineSpecification::get_TMAEditorProgID(BSTR* value) {
-  return Answer(profile_.pair.tma_editor, value);
+  return AnswerBstr(profile_.pair.tma_editor, value);
 }
 HRESULT TranslationEngineSpecification::get_FuzzyMatchEditorProgID(BSTR* value) {
-  return Answer("", value);
+  return AnswerBstr("", value);
 }
 HRESULT TranslationEngineSpecification::GetRemoteTranslationEngine(IDispatch** engine) {
   if (!engine) return E_POINTER;

@@ -38,11 +38,6 @@ HRESULT NoName(LONG* valid) {
   return S_OK;
 }
 
-HRESULT OutText(std::u16string_view text, BSTR* out) {
-  *out = AllocBstr(text);
-  return *out ? S_OK : E_OUTOFMEMORY;
-}
-
 }  // namespace
 
 void WriteDefaultStyle(const EngineProfile& profile, IDispatch* preferences) {
@@ -92,7 +87,7 @@ HRESULT TranslationPreferences::get_Preference(BSTR name, BSTR* value) {
       std::lock_guard guard(lock_);
       found = table_.Get(BstrView(name));
     }
-    return found ? OutText(*found, value) : E_INVALIDARG;
+    return found ? AnswerBstr(*found, value) : E_INVALIDARG;
   });
 }
 
@@ -265,7 +260,7 @@ HRESULT TranslationPreferences::PrettyName(BSTR* pretty_name, Body&& body) {
       std::lock_guard guard(lock_);
       name = body(display_names_);
     }
-    return OutText(name, pretty_name);
+    return AnswerBstr(name, pretty_name);
   });
 }
 

@@ -37,9 +37,7 @@ class UDDetailsObject final
 
  private:
   HRESULT Text(const std::u16string& text, BSTR* value) {
-    if (FAILED(failure_)) return failure_;
-    *value = AllocBstr(text);
-    return S_OK;
+    return FAILED(failure_) ? failure_ : AnswerBstr(text, value);
   }
 
   LONG field_code_;

@@ -24,11 +24,6 @@ HRESULT AnswerCode(INT* out, Body&& body) {
   });
 }
 
-HRESULT AnswerText(BSTR* out, std::u16string_view text) {
-  *out = AllocBstr(text);
-  return *out == nullptr ? E_OUTOFMEMORY : S_OK;
-}
-
 }  // namespace
 
 DictionaryInformation::DictionaryInformation(UserDataCatalog catalog)
@@ -55,7 +50,7 @@ HRESULT DictionaryInformation::GetErrorMessage(INT code, BSTR language, BSTR* me
   const std::u16string_view text =
       UserDataCatalog::Message(code, BstrView(language) == u"Japanese");
   if (text.empty()) return E_INVALIDARG;
-  return AnswerText(message, text);
+  return AnswerBstr(text, message);
 }
 
 HRESULT DictionaryInformation::GetAvailableDictionaries(LONG kind, VARIANT* names,
@@ -96,7 +91,7 @@ HRESULT DictionaryInformation::GetDictionaryFilePath(LONG kind, BSTR name, BSTR*
   if (path == nullptr) return E_POINTER;
   *path = nullptr;
   return GuardComCall({}, [&] {
-    return AnswerText(path, ToUtf16(catalog_.FilePath(kind, BstrView(name)).string()));
+    return AnswerBstr(ToUtf16(catalog_.FilePath(kind, BstrView(name)).string()), path);
   });
 }
 
@@ -104,7 +99,7 @@ HRESULT DictionaryInformation::GetDictionaryMangledName(LONG kind, BSTR name, BS
   if (mangled == nullptr) return E_POINTER;
   *mangled = nullptr;
   return GuardComCall(
-      {}, [&] { return AnswerText(mangled, catalog_.Reference(kind, BstrView(name))); });
+      {}, [&] { return AnswerBstr(catalog_.Reference(kind, BstrView(name)), mangled); });
 }
 
 HRESULT DictionaryInformation::LimitNewFileName(LONG, INT* limit) {

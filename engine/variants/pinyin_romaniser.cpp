@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text/char_class.h"
+
 namespace pellam::variants {
 namespace {
 
@@ -35,13 +37,6 @@ constexpr int kUmlautColumn = 5;
 
 bool IsAscii(char16_t c) {
   return c < 0x80;
-}
-
-std::u16string Lower(std::u16string_view text) {
-  std::u16string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; });
-  return lower;
 }
 
 }  // namespace
@@ -86,7 +81,7 @@ std::u16string RomaniseRun(std::u16string_view pinyin) {
   std::u16string pending;
   const auto flush_syllable = [&] {
     if (syllable.empty()) return;
-    result += MarkPinyinTones(Lower(syllable));
+    result += MarkPinyinTones(AsciiToLower(syllable));
     syllable.clear();
   };
   for (const char16_t c : pinyin) {

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/base/hresult_exception.h"
+#include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
 namespace pellam::variants {
@@ -18,21 +19,6 @@ namespace {
 constexpr long kLearningKind = 128;
 constexpr std::u16string_view kReferencePrefix = u"file:///";
 constexpr std::u16string_view kReserved = u"\\/:*?\"<>|";
-
-char16_t FoldCase(char16_t unit) {
-  return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
-}
-
-bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(),
-                    [](char16_t a, char16_t b) { return FoldCase(a) == FoldCase(b); });
-}
-
-bool EndsWithIgnoringCase(std::u16string_view text, std::u16string_view suffix) {
-  return text.size() >= suffix.size() &&
-         StartsWithIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
-}
 
 bool Exists(const std::filesystem::path& path) {
   std::error_code error;
@@ -72,9 +58,10 @@ std::filesystem::path UserDataCatalog::PathOf(const Kind& kind, std::u16string_v
 int UserDataCatalog::BaseName(long kind, std::u16string_view name, std::u16string* base) const {
   const Kind* k = FindKind(kind);
   if (k == nullptr) return kUnsupportedKind;
-  if (StartsWithIgnoringCase(name, kReferencePrefix)) name.remove_prefix(kReferencePrefix.size());
+  if (StartsWithIgnoreAsciiCase(name, kReferencePrefix))
+    name.remove_prefix(kReferencePrefix.size());
   const std::u16string suffix = Suffix(*k);
-  if (EndsWithIgnoringCase(name, suffix)) name.remove_suffix(suffix.size());
+  if (EndsWithIgnoreAsciiCase(name, suffix)) name.remove_suffix(suffix.size());
   if (name.empty()) return kEmptyName;
   for (char16_t unit : name) {
     if (unit < 0x20 || unit == 0x7F || kReserved.find(unit) != std::u16string_view::npos) {
@@ -217,7 +204,7 @@ std::vector<std::u16string> UserDataCatalog::Available(long kind) const {
   for (const auto& entry : std::filesystem::directory_iterator(pair_folder_ / k.folder, error)) {
     if (!entry.is_regular_file(error)) continue;
     const std::u16string name = ToUtf16(entry.path().filename().string());
-    if (name.size() > suffix.size() && EndsWithIgnoringCase(name, suffix)) {
+    if (name.size() > suffix.size() && EndsWithIgnoreAsciiCase(name, suffix)) {
       references.push_back(std::u16string(kReferencePrefix) + name);
     }
   }

@@ -1,9 +1,9 @@
 #include "framework/texts/ui_language_names.h"
 
-#include <algorithm>
 #include <array>
 
 #include "framework/texts/ui_language_setting.h"
+#include "platform/text/char_class.h"
 
 namespace pellam::framework {
 namespace {
@@ -175,15 +175,6 @@ constexpr Row kCodePages[] = {
 
 constexpr std::u16string_view kUiLanguageNames[] = {u"English", u"Japanese", u"Spanish"};
 
-char16_t FoldAscii(char16_t c) {
-  return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c;
-}
-
-bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char16_t x, char16_t y) { return FoldAscii(x) == FoldAscii(y); });
-}
-
 const LanguageRow* FindLanguage(std::u16string_view key) {
   for (const LanguageRow& row : kLanguages) {
     if (row.key == key) return &row;
@@ -195,7 +186,7 @@ const LanguageRow* FindLanguage(std::u16string_view key) {
 
 int UiLanguageIndexFromName(std::u16string_view name) {
   for (int i = 0; i < 3; ++i) {
-    if (EqualsIgnoringCase(name, kUiLanguageNames[i])) return i;
+    if (EqualsIgnoreAsciiCase(name, kUiLanguageNames[i])) return i;
   }
   return kUiEnglish;
 }

@@ -6,6 +6,7 @@
 #include <QAction>
 
 #include "framework/ui/option_chooser_menu.h"
+#include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
 namespace pellam::framework {
@@ -13,10 +14,6 @@ namespace pellam::framework {
 namespace {
 
 constexpr std::string_view kFileUrlPrefix = "file://";
-
-char16_t Fold(char16_t c) {
-  return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c;
-}
 
 bool Matches(std::u16string_view name, std::u16string_view pattern) {
   if (pattern.empty()) return name.empty();
@@ -27,7 +24,8 @@ bool Matches(std::u16string_view name, std::u16string_view pattern) {
     return false;
   }
   if (name.empty()) return false;
-  if (pattern.front() != u'?' && Fold(pattern.front()) != Fold(name.front())) return false;
+  if (pattern.front() != u'?' && AsciiToLower(pattern.front()) != AsciiToLower(name.front()))
+    return false;
   return Matches(name.substr(1), pattern.substr(1));
 }
 

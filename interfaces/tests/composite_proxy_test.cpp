@@ -29,15 +29,11 @@ class FakeCompositePreferences final
     return input->QueryInterface(IDispatch::kIid, reinterpret_cast<void**>(prefs));
   }
   HRESULT get_OutputEnginePrefsObject(IDispatch**) override { return E_NOTIMPL; }
-  HRESULT get_CompositeLanguagePair(BSTR* pair) override { return Give(pair_, pair); }
-  HRESULT get_InputEngineLanguagePair(BSTR* pair) override { return Give(u"J to E", pair); }
-  HRESULT get_OutputEngineLanguagePair(BSTR* pair) override { return Give(u"E to Ct", pair); }
+  HRESULT get_CompositeLanguagePair(BSTR* pair) override { return AnswerBstr(pair_, pair); }
+  HRESULT get_InputEngineLanguagePair(BSTR* pair) override { return AnswerBstr(u"J to E", pair); }
+  HRESULT get_OutputEngineLanguagePair(BSTR* pair) override { return AnswerBstr(u"E to Ct", pair); }
 
  private:
-  static HRESULT Give(std::u16string_view text, BSTR* out) {
-    *out = AllocBstr(text);
-    return *out ? S_OK : E_OUTOFMEMORY;
-  }
   std::u16string pair_;
 };
 

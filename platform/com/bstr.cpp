@@ -7,6 +7,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/text/utf.h"
+
 namespace {
 
 // Layout: [uint32 byte length][text bytes][three zero bytes]; a BSTR points
@@ -104,6 +106,24 @@ BSTR AllocBstr(std::u16string_view text) {
   BSTR s = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
   if (!s) throw std::bad_alloc();
   return s;
+}
+
+HRESULT AnswerBstr(std::u16string_view text, BSTR* out) noexcept {
+  if (!out) return E_POINTER;
+  *out = text.size() > kMaxBytes / 2
+             ? nullptr
+             : SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT AnswerBstr(std::string_view utf8, BSTR* out) noexcept {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  try {
+    return AnswerBstr(std::u16string_view(ToUtf16(utf8)), out);
+  } catch (...) {  // the replacing conversion fails only for want of memory
+    return E_OUTOFMEMORY;
+  }
 }
 
 BSTR DuplicateBstr(const OLECHAR* s) {

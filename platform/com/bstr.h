@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/hresult.h"
 #include "platform/base/win_types.h"
 
 using BSTR = OLECHAR*;
@@ -42,6 +43,14 @@ BSTR AllocBstr(std::u16string_view text);
 // An exact copy of `s`, odd byte lengths kept; null for null. Throws
 // std::bad_alloc.
 BSTR DuplicateBstr(const OLECHAR* s);
+
+// Answers a member's BSTR out parameter: E_POINTER for a null `out`; else
+// *out receives a new BSTR of `text` (an empty text gives an empty BSTR, never
+// a null one) and S_OK, or null and E_OUTOFMEMORY when it cannot be made.
+// Throws nothing, for the object boundary. The narrow form reads UTF-8, the
+// ANSI code page here; ill-formed bytes become U+FFFD.
+[[nodiscard]] HRESULT AnswerBstr(std::u16string_view text, BSTR* out) noexcept;
+[[nodiscard]] HRESULT AnswerBstr(std::string_view utf8, BSTR* out) noexcept;
 
 // Owns one BSTR (possibly null).
 class Bstr {

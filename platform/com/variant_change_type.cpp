@@ -16,6 +16,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/variant.h"
+#include "platform/text/char_class.h"
 
 namespace {
 
@@ -496,17 +497,6 @@ std::optional<DATE> ParseDate(std::u16string_view text) {
   return value;
 }
 
-bool EqualsIgnoringAsciiCase(std::u16string_view text, std::u16string_view word) {
-  if (text.size() != word.size()) return false;
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    char16_t a = text[k], b = word[k];
-    if (a >= 'a' && a <= 'z') a -= 32;
-    if (b >= 'a' && b <= 'z') b -= 32;
-    if (a != b) return false;
-  }
-  return true;
-}
-
 std::u16string_view Trim(std::u16string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -752,9 +742,10 @@ HRESULT Convert(const VARIANT& src, USHORT flags, VARTYPE vt, VARIANT* out) {
     std::u16string_view text = pellam::BstrView(src.bstrVal);
     if (vt == VT_BOOL) {
       std::u16string_view word = Trim(text);
-      if (EqualsIgnoringAsciiCase(word, u"True") || EqualsIgnoringAsciiCase(word, u"False")) {
+      if (pellam::EqualsIgnoreAsciiCase(word, u"True") ||
+          pellam::EqualsIgnoreAsciiCase(word, u"False")) {
         out->vt = VT_BOOL;
-        out->boolVal = EqualsIgnoringAsciiCase(word, u"True") ? VARIANT_TRUE : VARIANT_FALSE;
+        out->boolVal = pellam::EqualsIgnoreAsciiCase(word, u"True") ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
       }
     }

@@ -2,10 +2,26 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+
 namespace pellam {
 namespace {
 bool IsSurrogate(char16_t u) {
   return u >= 0xD800 && u <= 0xDFFF;
+}
+
+template <typename Char>
+bool EqualAsciiFolded(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](Char x, Char y) {
+           return AsciiToLower(x) == AsciiToLower(y);
+         });
+}
+
+template <typename Char>
+std::basic_string<Char> AsciiLowered(std::basic_string_view<Char> text) {
+  std::basic_string<Char> out(text);
+  for (Char& c : out) c = AsciiToLower(c);
+  return out;
 }
 }  // namespace
 
@@ -77,6 +93,31 @@ int CompareIgnoreCase(std::u16string_view a, std::u16string_view b) {
 
 bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() && CompareIgnoreCase(a, b) == 0;
+}
+
+std::string AsciiToLower(std::string_view text) {
+  return AsciiLowered(text);
+}
+std::u16string AsciiToLower(std::u16string_view text) {
+  return AsciiLowered(text);
+}
+
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
+  return EqualAsciiFolded(a, b);
+}
+bool EqualsIgnoreAsciiCase(std::u16string_view a, std::u16string_view b) {
+  return EqualAsciiFolded(a, b);
+}
+
+bool StartsWithIgnoreAsciiCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualAsciiFolded(text.substr(0, prefix.size()), prefix);
+}
+bool StartsWithIgnoreAsciiCase(std::u16string_view text, std::u16string_view prefix) {
+  return text.size() >= prefix.size() && EqualAsciiFolded(text.substr(0, prefix.size()), prefix);
+}
+bool EndsWithIgnoreAsciiCase(std::u16string_view text, std::u16string_view suffix) {
+  return text.size() >= suffix.size() &&
+         EqualAsciiFolded(text.substr(text.size() - suffix.size()), suffix);
 }
 
 }  // namespace pellam

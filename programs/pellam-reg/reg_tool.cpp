@@ -37,11 +37,6 @@ class Failure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 struct Options {
   std::vector<std::string> positional;
   std::optional<std::string> value;  // -v NAME; "" for -ve
@@ -54,7 +49,7 @@ Options ParseOptions(const std::vector<std::string>& args, std::size_t first) {
   Options o;
   for (std::size_t i = first; i < args.size(); ++i) {
     const std::string& a = args[i];
-    const std::string flag = a.size() < 2 ? "" : Lower(a.substr(1));
+    const std::string flag = a.size() < 2 ? "" : AsciiToLower(a.substr(1));
     const bool known = flag == "v" || flag == "ve" || flag == "t" || flag == "d" || flag == "s";
     // "/" also starts file paths: only the known options count.
     if (a.size() < 2 || (a[0] != '-' && a[0] != '/') || (a[0] == '/' && !known)) {
@@ -146,7 +141,7 @@ std::vector<BYTE> HexDigits(const std::string& text) {
 
 // The typed bytes `-t TYPE -d DATA` stand for.
 std::pair<DWORD, std::vector<BYTE>> Data(const Options& o) {
-  const std::string type = o.type ? Lower(*o.type) : "reg_sz";
+  const std::string type = o.type ? AsciiToLower(*o.type) : "reg_sz";
   const std::string data = o.data.value_or("");
   auto text = Utf8ToUtf16(data, BadUnits::kRefuse);
   if (!text) throw UsageError("data is not UTF-8");
@@ -268,7 +263,7 @@ class Commands {
 int RegTool::Run(const std::vector<std::string>& args) {
   try {
     if (args.empty()) throw UsageError("no command");
-    const std::string command = Lower(args[0]);
+    const std::string command = AsciiToLower(args[0]);
     Options options = ParseOptions(args, 1);
     Commands commands(in_, out_);
     const std::map<std::string, void (Commands::*)(const Options&)> table = {

@@ -89,14 +89,6 @@ bool InsideWord(std::u16string_view sentence, size_t position) {
          IsAlnum(sentence[position]);
 }
 
-std::u16string AsciiLower(std::u16string_view text) {
-  std::u16string lower(text);
-  for (char16_t& unit : lower) {
-    if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
-  }
-  return lower;
-}
-
 // "my" for "I", "Tom's" for "Tom".
 std::u16string Possessive(std::u16string_view owner) {
   static constexpr std::pair<std::u16string_view, std::u16string_view> kPossessives[] = {
@@ -131,7 +123,7 @@ std::u16string InEnglish(std::u16string_view written, const std::vector<Translat
     return Possessive(written);
   }
   if (written == u"是") {
-    std::u16string subject = before.empty() ? u"" : AsciiLower(before.back().translation);
+    std::u16string subject = before.empty() ? u"" : AsciiToLower(before.back().translation);
     if (!subject.empty() && subject.front() == u' ') subject.erase(0, 1);
     if (subject == u"i") return u"am";
     if (subject == u"you" || subject == u"we" || subject == u"they") return u"are";
@@ -433,7 +425,7 @@ void EngineSession::MatchSystemWords(std::u16string_view sentence, size_t start,
                                      const Lexicon& system, const LearnedChoices& choices,
                                      std::vector<SentenceWord>& words) const {
   const bool english = source_ == SourceLanguage::kEnglish;
-  const std::u16string folded = english ? AsciiLower(sentence) : std::u16string();
+  const std::u16string folded = english ? AsciiToLower(sentence) : std::u16string();
   const std::u16string_view keys = english ? std::u16string_view(folded) : sentence;
   size_t passing = start;  // start of the units passed through untranslated
   size_t position = start;

@@ -7,12 +7,6 @@
 namespace pellam::standins {
 namespace {
 
-HRESULT Out(std::u16string_view text, BSTR* value) {
-  if (value == nullptr) return E_POINTER;
-  *value = AllocBstr(text);
-  return *value ? S_OK : E_OUTOFMEMORY;
-}
-
 }  // namespace
 
 EngineSpecificationObject::EngineSpecificationObject(EngineEntry entry) : entry_(std::move(entry)) {
@@ -24,46 +18,46 @@ EngineSpecificationObject::~EngineSpecificationObject() {
 }
 
 HRESULT EngineSpecificationObject::get_FullName(BSTR* value) {
-  return Out(entry_.full_name, value);
+  return AnswerBstr(entry_.full_name, value);
 }
 HRESULT EngineSpecificationObject::get_VersionIndependentFullName(BSTR* value) {
-  return Out(entry_.name, value);
+  return AnswerBstr(entry_.name, value);
 }
 HRESULT EngineSpecificationObject::get_FamilyName(BSTR* value) {
-  return Out(std::u16string_view(entry_.name).substr(0, entry_.name.find(u' ')), value);
+  return AnswerBstr(std::u16string_view(entry_.name).substr(0, entry_.name.find(u' ')), value);
 }
 HRESULT EngineSpecificationObject::get_MajorVersionName(BSTR* value) {
-  return Out(entry_.version, value);
+  return AnswerBstr(entry_.version, value);
 }
 HRESULT EngineSpecificationObject::get_DetailedVersionInfo(BSTR* value) {
-  return Out(entry_.version, value);
+  return AnswerBstr(entry_.version, value);
 }
 HRESULT EngineSpecificationObject::get_LanguagePair(BSTR* value) {
-  return Out(entry_.pair(), value);
+  return AnswerBstr(entry_.pair(), value);
 }
 HRESULT EngineSpecificationObject::get_SourceLanguage(BSTR* value) {
-  return Out(entry_.source, value);
+  return AnswerBstr(entry_.source, value);
 }
 HRESULT EngineSpecificationObject::get_TargetLanguage(BSTR* value) {
-  return Out(entry_.target, value);
+  return AnswerBstr(entry_.target, value);
 }
 HRESULT EngineSpecificationObject::get_TranslationEngineProgID(BSTR* value) {
-  return Out(entry_.engine_progid, value);
+  return AnswerBstr(entry_.engine_progid, value);
 }
 HRESULT EngineSpecificationObject::get_PreferencesEditorProgID(BSTR* value) {
-  return Out(entry_.preferences_editor, value);
+  return AnswerBstr(entry_.preferences_editor, value);
 }
 HRESULT EngineSpecificationObject::get_DictionaryBrowserProgID(BSTR* value) {
-  return Out(entry_.dictionary_browser, value);
+  return AnswerBstr(entry_.dictionary_browser, value);
 }
 HRESULT EngineSpecificationObject::get_UserDictionaryEditorProgID(BSTR* value) {
-  return Out(entry_.user_dictionary_editor, value);
+  return AnswerBstr(entry_.user_dictionary_editor, value);
 }
 HRESULT EngineSpecificationObject::get_TMAEditorProgID(BSTR* value) {
-  return Out(entry_.tma_editor, value);
+  return AnswerBstr(entry_.tma_editor, value);
 }
 HRESULT EngineSpecificationObject::get_FuzzyMatchEditorProgID(BSTR* value) {
-  return Out(u"", value);
+  return AnswerBstr(u"", value);
 }
 
 HRESULT EngineSpecificationObject::GetRemoteTranslationEngine(IDispatch** engine) {

@@ -3,10 +3,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "platform/net/socket_io.h"
+#include "platform/text/char_class.h"
 
 namespace pellam::web::testing {
 
@@ -66,8 +66,7 @@ void TestOrigin::Serve(int raw) {
     }
     std::string head = received.substr(0, head_end + 4);
     std::string body = received.substr(head_end + 4);
-    std::string lower = head;
-    std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+    const std::string lower = AsciiToLower(head);
     const auto length_at = lower.find("\r\ncontent-length:");
     const std::size_t length = length_at == std::string::npos
                                    ? 0

@@ -27,8 +27,7 @@ HRESULT HalvornSGMLDocument::GetDocType(BSTR* public_doc_type_id) {
     });
   }
   if (FAILED(failure_)) return failure_;
-  *public_doc_type_id = AllocBstr(doc_type_);
-  return *public_doc_type_id ? S_OK : E_OUTOFMEMORY;
+  return AnswerBstr(doc_type_, public_doc_type_id);
 }
 
 }  // namespace pellam::engine

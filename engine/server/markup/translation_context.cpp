@@ -17,8 +17,7 @@ HRESULT TranslationContext::GetStringCount(UINT* count) {
 HRESULT TranslationContext::GetString(UINT index, BSTR* value) {
   if (!value) return E_POINTER;
   if (index >= strings_.size()) return E_INVALIDARG;
-  *value = AllocBstr(strings_[index]);
-  return *value ? S_OK : E_OUTOFMEMORY;
+  return AnswerBstr(strings_[index], value);
 }
 
 }  // namespace pellam::engine

@@ -32,6 +32,7 @@
 #include "engine/testing/recording_client_objects.h"
 #include "engine/testing/recording_error_sink.h"
 #include "platform/registry/reg_key.h"
+#include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
 namespace pellam::engine {
@@ -142,15 +143,9 @@ TEST_F(MarkupRoadTest, FixturesGiveTheExpectedTranslations) {
 // character references replaced by their characters.
 std::vector<std::u16string> ElementContents(std::u16string_view text, std::u16string_view name,
                                             const chain::MarkupTags& tags) {
-  const auto lower = [](std::u16string_view from) {
-    std::u16string result(from);
-    for (char16_t& c : result)
-      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
-    return result;
-  };
-  const std::u16string folded = lower(text);
-  const std::u16string open = u"<" + lower(name);
-  const std::u16string close = u"</" + lower(name) + u">";
+  const std::u16string folded = AsciiToLower(text);
+  const std::u16string open = u"<" + AsciiToLower(name);
+  const std::u16string close = u"</" + AsciiToLower(name) + u">";
   std::vector<std::u16string> contents;
   for (std::size_t at = folded.find(open); at != std::u16string::npos;
        at = folded.find(open, at + 1)) {

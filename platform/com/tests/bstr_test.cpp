@@ -85,5 +85,39 @@ TEST(BstrTest, OwnerCopiesMovesAndHandsOut) {
   EXPECT_EQ(adopted.Length(), 5u);
 }
 
+// The answer a member gives through a BSTR out parameter, from either kind
+// of text: empty stays a real (non-null) string, a null slot is refused and
+// a text too long for a BSTR leaves the slot null.
+TEST(BstrTest, AnswersAnOutParameter) {
+  struct Case {
+    std::u16string_view wide;
+    std::string_view narrow;
+  } cases[] = {
+      {u"", ""},
+      {u"P21.Engine.1", "P21.Engine.1"},
+      {std::u16string_view(u"a\0b", 3), std::string_view("a\0b", 3)},
+      {u"caf\u00E9", "caf\xC3\xA9"},
+      {u"\uFFFDx", "\xFFx"},  // an ill-formed byte is replaced
+  };
+  for (const Case& c : cases) {
+    BSTR wide = reinterpret_cast<BSTR>(1), narrow = reinterpret_cast<BSTR>(1);
+    ASSERT_EQ(AnswerBstr(c.wide, &wide), S_OK);
+    ASSERT_EQ(AnswerBstr(c.narrow, &narrow), S_OK);
+    ASSERT_NE(wide, nullptr);
+    ASSERT_NE(narrow, nullptr);
+    EXPECT_EQ(BstrView(wide), c.wide);
+    EXPECT_EQ(BstrView(narrow), c.wide);
+    SysFreeString(wide);
+    SysFreeString(narrow);
+  }
+  EXPECT_EQ(AnswerBstr(u"x", nullptr), E_POINTER);
+  EXPECT_EQ(AnswerBstr("x", nullptr), E_POINTER);
+  // Only the length is looked at: the text is never read.
+  const std::u16string_view too_long(u"x", std::size_t{1} << 31);
+  BSTR out = reinterpret_cast<BSTR>(1);
+  EXPECT_EQ(AnswerBstr(too_long, &out), E_OUTOFMEMORY);
+  EXPECT_EQ(out, nullptr);
+}
+
 }  // namespace
 }  // namespace pellam

@@ -10,6 +10,7 @@
 #include "platform/com/co_runtime.h"
 #include "platform/com/transport/com_transport.h"
 #include "platform/com/transport/transport_runtime.h"
+#include "platform/text/char_class.h"
 
 namespace pellam {
 namespace {
@@ -19,17 +20,11 @@ const char* ProgramName() {
   return program_invocation_short_name;
 }
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 // The lower-cased name of a switch argument ("-RegServer", "/regserver"), or
 // the empty text when the argument is not a switch as a whole.
 std::string SwitchName(const std::string& arg) {
   if (arg.size() < 2 || (arg[0] != '-' && arg[0] != '/')) return {};
-  return Lower(arg.substr(1));
+  return AsciiToLower(arg.substr(1));
 }
 
 HRESULT Serve(const LocalServerOptions& options, const std::string& bus_name) {
@@ -95,7 +90,7 @@ RegistrationSwitch RegistrationSwitchOf(int argc, char** argv) {
 }
 
 bool IsWholeSwitch(std::string_view arg, std::string_view name) {
-  return !name.empty() && SwitchName(std::string(arg)) == Lower(std::string(name));
+  return !name.empty() && SwitchName(std::string(arg)) == AsciiToLower(name);
 }
 
 bool HasWholeSwitch(int argc, char** argv, std::string_view name) {

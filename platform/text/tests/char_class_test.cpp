@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "platform/text/utf.h"
+
 namespace pellam {
 namespace {
 
@@ -62,6 +64,69 @@ TEST(CharClassTest, ComparesIgnoringCase) {
   EXPECT_LT(CompareIgnoreCase(u"abc", u"ABD"), 0);
   EXPECT_GT(CompareIgnoreCase(u"b", u"A"), 0);
   EXPECT_LT(CompareIgnoreCase(u"ab", u"AB_"), 0);
+}
+
+// The ASCII set folds A-Z and nothing else: the neighbours of the letter
+// ranges, Latin-1 and full-width letters, the Kelvin sign and dotted capital I
+// (which a Unicode fold takes to "k" and "i"), and UTF-8 bytes stay apart.
+TEST(CharClassTest, AsciiSetFoldsOnlyAsciiLetters) {
+  struct Case {
+    std::u16string_view a, b;
+    bool equal;
+  } cases[] = {
+      {u"Content-Length", u"content-length", true},
+      {u"REGSERVER", u"regserver", true},
+      {u"", u"", true},
+      {u"@[`{", u"@[`{", true},
+      {u"@", u"`", false},  // 0x40 and 0x60: one case bit apart, no letters
+      {u"[", u"{", false},
+      {u"\u00C9", u"\u00E9", false},  // E with acute
+      {u"\uFF21", u"\uFF41", false},  // full-width A
+      {u"\u212A", u"k", false},       // Kelvin sign
+      {u"\u0130", u"i", false},       // capital I with dot above
+      {u"abc", u"abcd", false},
+      {u"abc", u"abd", false},
+  };
+  for (const Case& c : cases) {
+    const std::string a8 = ToUtf8(c.a), b8 = ToUtf8(c.b);
+    EXPECT_EQ(EqualsIgnoreAsciiCase(c.a, c.b), c.equal) << a8 << " / " << b8;
+    EXPECT_EQ(EqualsIgnoreAsciiCase(c.b, c.a), c.equal) << b8 << " / " << a8;
+    EXPECT_EQ(EqualsIgnoreAsciiCase(a8, b8), c.equal) << a8 << " / " << b8;
+    EXPECT_EQ(AsciiToLower(c.a) == AsciiToLower(c.b), c.equal) << a8 << " / " << b8;
+    EXPECT_EQ(AsciiToLower(a8) == AsciiToLower(b8), c.equal) << a8 << " / " << b8;
+  }
+  for (int u = 0; u < 0x10000; ++u) {
+    const char16_t lowered = AsciiToLower(static_cast<char16_t>(u));
+    EXPECT_EQ(lowered, u >= 'A' && u <= 'Z' ? u + 0x20 : u) << u;
+  }
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    EXPECT_EQ(AsciiToLower(c), b >= 'A' && b <= 'Z' ? static_cast<char>(b + 0x20) : c) << b;
+  }
+  EXPECT_EQ(AsciiToLower(u"\u00C9COLE \uFF21B"), u"\u00C9cole \uFF21b");
+  const std::string e_acute = "\xC3\x89";  // UTF-8
+  EXPECT_EQ(AsciiToLower(e_acute + "COLE"), e_acute + "cole");
+}
+
+TEST(CharClassTest, AsciiSetMatchesEnds) {
+  struct Case {
+    std::u16string_view text, part;
+    bool starts, ends;
+  } cases[] = {
+      {u"File:///C:/Data.ZDU", u"file:///", true, false},
+      {u"File:///C:/Data.ZDU", u".zdu", false, true},
+      {u"abc", u"", true, true},
+      {u"", u"", true, true},
+      {u"ab", u"abc", false, false},  // longer than the text
+      {u"\u00C9t\u00C9", u"\u00E9", false, false},
+      {u"aXa", u"A", true, true},
+  };
+  for (const Case& c : cases) {
+    const std::string text8 = ToUtf8(c.text), part8 = ToUtf8(c.part);
+    EXPECT_EQ(StartsWithIgnoreAsciiCase(c.text, c.part), c.starts) << text8 << " / " << part8;
+    EXPECT_EQ(StartsWithIgnoreAsciiCase(text8, part8), c.starts) << text8 << " / " << part8;
+    EXPECT_EQ(EndsWithIgnoreAsciiCase(c.text, c.part), c.ends) << text8 << " / " << part8;
+  }
 }
 
 }  // namespace

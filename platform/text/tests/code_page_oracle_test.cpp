@@ -1,15 +1,21 @@
 // Each table-driven code page against Windows' own mapping table: every
 // round-trip entry both ways, every decode-only entry, every best-fit entry,
 // and nothing mapped beyond the table. Differences that remain are listed in
-// kKnownDifferences with the reason.
+// kKnownDifferences with the reason. The tables are an extract checked in
+// under testdata/codepages (see scripts/extract-codepage-testdata): the
+// single-byte pages whole; of a double-byte page every one-byte entry and
+// the rows its "# Rows kept:" line names, which are then checked as
+// completely as a whole table.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,7 +32,7 @@ struct Mapping {
 
 // The lines of Windows' mapping table for the code page (empty if none).
 std::vector<std::string> TableLines(UINT number) {
-  const std::filesystem::path folder = PELLAM_SHARED_DIR + "/testdata/codepages";
+  const std::filesystem::path folder = PELLAM_TEST_DATA_DIR + "/codepages";
   std::vector<std::string> lines;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (!entry.path().filename().string().starts_with("windows-" + std::to_string(number) + "-"))
@@ -50,6 +56,20 @@ std::vector<Mapping> LoadMappings(UINT number) {
     if (mapping.kind != 2) mappings.push_back(mapping);
   }
   return mappings;
+}
+
+// The lead bytes whose rows the table holds whole; nullopt when it holds
+// every row.
+std::optional<std::set<int>> KeptRows(UINT number) {
+  static const std::string marker = "# Rows kept:";
+  for (const std::string& line : TableLines(number)) {
+    if (!line.starts_with(marker)) continue;
+    std::set<int> rows;
+    std::istringstream in(line.substr(marker.size()));
+    for (std::string lead; in >> lead;) rows.insert(std::stoi(lead, nullptr, 16));
+    return rows;
+  }
+  return std::nullopt;
 }
 
 std::string Hex(std::string_view bytes) {
@@ -158,16 +178,7 @@ const std::vector<KnownDifference>& KnownDifferences() {
   return known;
 }
 
-// The tables live beside the repository, not in it; a checkout without them
-// skips these comparisons rather than failing them.
-class CodePageOracleTest : public testing::TestWithParam<UINT> {
- protected:
-  void SetUp() override {
-    if (!std::filesystem::is_directory(PELLAM_SHARED_DIR + "/testdata/codepages")) {
-      GTEST_SKIP() << "Windows' code-page tables are not at " << PELLAM_SHARED_DIR << "/testdata";
-    }
-  }
-};
+class CodePageOracleTest : public testing::TestWithParam<UINT> {};
 
 // The lead bytes of the table's first state line ("81-9f:1" marks a range).
 std::set<int> LoadLeadBytes(UINT number) {
@@ -205,6 +216,9 @@ TEST_P(CodePageOracleTest, MatchesWindowsTable) {
   ASSERT_NE(page, nullptr);
   const std::vector<Mapping> mappings = LoadMappings(number);
   ASSERT_GT(mappings.size(), 128u) << "no mapping table for " << number;
+  // Whether the table holds every entry of the lead byte's row.
+  const std::optional<std::set<int>> rows = KeptRows(number);
+  auto row_kept = [&](unsigned char lead) { return !rows || rows->count(lead) == 1; };
 
   std::vector<Difference> differences;
   std::set<std::string> decodable;            // byte sequences Windows decodes
@@ -231,11 +245,12 @@ TEST_P(CodePageOracleTest, MatchesWindowsTable) {
     }
   }
   // Nothing beyond the table: every other unit has no mapping, every other
-  // one- and two-byte sequence is invalid.
+  // one- and two-byte sequence is invalid (as far as the rows kept tell).
   for (char32_t u = 0; u < 0x10000; ++u) {
     const char16_t unit = static_cast<char16_t>(u);
     if ((u >= 0xD800 && u <= 0xDFFF) || encodable.count(unit)) continue;
-    if (auto encoded = page->Encode(std::u16string(1, unit), best_fit))
+    auto encoded = page->Encode(std::u16string(1, unit), best_fit);
+    if (encoded && (encoded->bytes.size() < 2 || row_kept(encoded->bytes[0])))
       differences.push_back({Difference::kEncode, unit, {}, false, encoded->bytes});
   }
   for (int first = 0; first < 256; ++first) {
@@ -245,7 +260,7 @@ TEST_P(CodePageOracleTest, MatchesWindowsTable) {
       differences.push_back(
           {Difference::kDecode, page->Decode(seq, BadUnits::kRefuse)->at(0), seq});
     }
-    if (!lead) continue;
+    if (!lead || !row_kept(static_cast<unsigned char>(first))) continue;
     for (int second = 0; second < 256; ++second) {
       std::string pair = seq + static_cast<char>(second);
       if (decodable.count(pair)) continue;

@@ -8,6 +8,7 @@
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/error_info.h"
+#include "platform/text/char_class.h"
 
 namespace pellam::script {
 namespace {
@@ -23,8 +24,7 @@ class Bag : public ComObject<Bag, IDispatch> {
   }
   HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* ids) override {
-    std::u16string name(names[0]);
-    for (auto& c : name) c = (c >= u'A' && c <= u'Z') ? c + 32 : c;
+    const std::u16string name = AsciiToLower(names[0]);
     auto found = std::find(names_.begin(), names_.end(), name);
     if (found == names_.end()) {
       if (name == u"missing") return DISP_E_UNKNOWNNAME;

@@ -105,9 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Every byte that can stand in a word decodes as the system's code page 1252
 // table says.
 TEST(MarkupTagsTokenizerTest, TextsDecodeAsCodePage1252) {
-  std::ifstream table(PELLAM_SHARED_DIR + "/testdata/codepages/windows-1252-2000.ucm");
-  if (!table.is_open())
-    GTEST_SKIP() << "Windows' code-page 1252 table is not beside the repository";
+  std::ifstream table(PELLAM_SOURCE_DIR +
+                      "/platform/text/testdata/codepages/windows-1252-2000.ucm");
+  ASSERT_TRUE(table.is_open()) << "Windows' code-page 1252 table is missing";
   std::map<int, char16_t> decode;
   const std::regex mapping(R"(<U([0-9A-F]{4})> \\x([0-9A-F]{2}) \|[03])");
   for (std::string line; std::getline(table, line);) {

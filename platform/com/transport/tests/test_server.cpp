@@ -24,6 +24,7 @@
 #include "platform/com/transport/running_object_table.h"
 #include "platform/testing/sample_object.h"
 #include "platform/testing/test_server_ids.h"
+#include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
 namespace pellam {
@@ -60,7 +61,7 @@ class TestObject : public ComObject<TestObject, IDispatch, SupportErrorInfoFor<I
     for (UINT i = 0; i < count; ++i) {
       ids[i] = DISPID_UNKNOWN;
       for (const auto& [name, id] : test_server::kMembers) {
-        if (EqualsIgnoringCase(names[i], name)) ids[i] = id;
+        if (EqualsIgnoreAsciiCase(names[i], name)) ids[i] = id;
       }
       if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
     }
@@ -188,15 +189,6 @@ class TestObject : public ComObject<TestObject, IDispatch, SupportErrorInfoFor<I
   }
 
  private:
-  static bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? c + 32 : c; };
-      if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-  }
-
   std::mutex mu_;
   std::map<std::u16string, std::u16string> preferences_;
   std::vector<DWORD> running_;
