@@ -1,4 +1,4 @@
-#include "batch/app/html_prefs_file.h"
+#include "batch/documents/html_prefs_file.h"
 
 #include "common/prefs/common_prefs_file.h"
 #include "framework/app_exceptions.h"
