@@ -1,6 +1,6 @@
 #include "composite/composite_server_registration.h"
 
-#include "common/server/engine_profile.h"
+#include "engine/variants/engine_profile.h"
 #include "interfaces/composite_engine.h"
 #include "platform/com/transport/class_registration.h"
 #include "platform/registry/component_categories.h"

@@ -5,8 +5,8 @@
 
 #include "common/errors/engine_library_error.h"
 #include "common/errors/translation_error_helper.h"
+#include "common/errors/user_canceled_exception.h"
 #include "common/languages/code_page_conversion.h"
-#include "engine/chain/user_canceled_exception.h"
 #include "platform/com/com_guard.h"
 
 namespace pellam {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/server/engine_profile.h"
+#include "engine/variants/engine_profile.h"
 #include "platform/base/hresult.h"
 
 namespace pellam {

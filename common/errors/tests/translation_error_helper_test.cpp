@@ -10,9 +10,9 @@
 #include <stdexcept>
 
 #include "common/errors/exception_report.h"
-#include "engine/chain/user_canceled_exception.h"
-#include "engine/testing/recording_error_sink.h"
-#include "engine/testing/ud_details_object.h"
+#include "common/errors/user_canceled_exception.h"
+#include "common/testing/recording_error_sink.h"
+#include "common/testing/ud_details_object.h"
 #include "interfaces/engine_pairs.h"
 #include "platform/com/com_guard.h"
 #include "platform/com/error_info.h"
