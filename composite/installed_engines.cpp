@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "common/prefs/product_key.h"
 #include "platform/registry/reg_key.h"
 
 namespace pellam::composite {
 namespace {
 
 constexpr std::u16string_view kEnginesKey =
-    u"Software\\Halvorn_Corp\\PellamV21\\TranslationEngines";
+    u"Software\\" PELLAM_PRODUCT_PATH "\\TranslationEngines";
 
 bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
   auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
