@@ -30,7 +30,7 @@ void Report(IDispatch* error_interface, long severity, long code, const VARIANT*
 void ReportCurrentException(IDispatch* error_interface) noexcept {
   try {
     throw;
-  } catch (const chain::UserCanceledException&) {
+  } catch (const UserCanceledException&) {
     Report(error_interface, kWarning, 7);
   } catch (const EngineDLLNotFound&) {
     Report(error_interface, kError, 22);

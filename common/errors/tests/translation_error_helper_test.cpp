@@ -148,7 +148,7 @@ TEST_F(ErrorReportTest, StandardExceptionReport) {
     std::u16string text;
   };
   const Case cases[] = {
-      {"cancel", [] { throw chain::UserCanceledException(); }, 2, 7, VT_EMPTY,
+      {"cancel", [] { throw UserCanceledException(); }, 2, 7, VT_EMPTY,
        u"Translation canceled (by user)."},
       {"HRESULT", [] { throw HresultException(E_NOINTERFACE); }, 3, 13, VT_ERROR,
        u"Unknown error message (HRESULT = E_NOINTERFACE)."},
