@@ -6,7 +6,7 @@
 #include "common/style/preferences_accessor.h"
 #include "common/testing/fake_preferences.h"
 #include "common/testing/recording_error_sink.h"
-#include "engine/server/cached_preferences.h"
+#include "engine/server/binding/cached_preferences.h"
 #include "platform/com/bstr.h"
 
 namespace pellam::engine {
