@@ -1,10 +1,8 @@
-// A stand-in editor program; PELLAM_EDITOR_PROGRAM (set by the build) names
-// its row of the identity table.
-#include "standins/editors/editor_identities.h"
+// P21DictionaryBrowserLight: the dictionary browser, handed a user
+// dictionary, a stand-in for the outside program (its code is in
+// standins/editors).
 #include "standins/editors/editor_program.h"
 
 int main(int argc, char** argv) {
-  const auto* identity = pellam::standins::FindEditorIdentity(PELLAM_EDITOR_PROGRAM);
-  if (!identity) return 1;
-  return pellam::standins::RunEditorProgram(*identity, argc, argv);
+  return pellam::standins::RunEditorProgram("P21DictionaryBrowserLight", argc, argv);
 }
