@@ -19,7 +19,7 @@ std::string PairValueName(std::string_view prefix, const std::u16string& pair_na
 }  // namespace
 
 CompositeEngineFilterPrefFile::CompositeEngineFilterPrefFile()
-    : PrefFile("Halvorn_Corp", "Composite Engine", "Filter") {}
+    : PrefFile(kCompanyName, "Composite Engine", "Filter") {}
 
 bool CompositeEngineFilterPrefFile::Flag(std::string_view name) {
   bool value = false;

@@ -1,6 +1,6 @@
 #include "composite/composite_server_registration.h"
 
-#include "common/server/engine_profile.h"
+#include "common/prefs/product_key.h"
 #include "interfaces/composite_engine.h"
 #include "platform/com/transport/class_registration.h"
 #include "platform/registry/component_categories.h"
@@ -23,8 +23,8 @@ std::vector<std::pair<std::u16string, std::u16string>> CompositeServerRegistrati
     const {
   return {
       {u"Module", ToUtf16(program_.string())},
-      {u"RegCompany", std::u16string(kRegCompany)},
-      {u"RegProduct", std::u16string(kRegProduct)},
+      {u"RegCompany", ToUtf16(kCompanyName)},
+      {u"RegProduct", ToUtf16(kProductName)},
       {u"Product", u"Pellam2020"},
       {u"EngineTitle", u"Pellam2020"},
       {u"ClsID", GuidToU16String(CLSID_CompositeEngineLocator)},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/prefs/product_key.h"
 #include "platform/registry/reg_key.h"
 #include "platform/text/char_class.h"
 
@@ -9,7 +10,7 @@ namespace pellam::composite {
 namespace {
 
 constexpr std::u16string_view kEnginesKey =
-    u"Software\\Halvorn_Corp\\PellamV21\\TranslationEngines";
+    u"Software\\" PELLAM_PRODUCT_PATH "\\TranslationEngines";
 
 // A REG_SZ value's text; empty when it is missing or of another type.
 std::u16string TextValue(const RegKey& key, std::u16string_view name) {

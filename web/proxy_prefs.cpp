@@ -5,11 +5,13 @@
 #include <memory>
 #include <mutex>
 
+#include "common/prefs/product_key.h"
+
 namespace pellam::web {
 namespace {
 
 constexpr std::u16string_view kKeyPath =
-    u"Software\\Halvorn_Corp\\PellamV21\\Web Translator\\Proxy Server Preferences";
+    u"Software\\" PELLAM_PRODUCT_PATH "\\Web Translator\\Proxy Server Preferences";
 constexpr auto kFreshFor = std::chrono::seconds(1);
 
 // Bumped by every use of HttpProxyMainPrefFile in this process.
@@ -78,7 +80,7 @@ std::shared_ptr<const Settings> Current() {
 }  // namespace
 
 HttpProxyMainPrefFile::HttpProxyMainPrefFile()
-    : PrefFile("Halvorn_Corp", "Web Translator", "Proxy Server Preferences") {}
+    : PrefFile(kCompanyName, "Web Translator", "Proxy Server Preferences") {}
 
 RegKey HttpProxyMainPrefFile::OpenKey() {
   ++g_generation;

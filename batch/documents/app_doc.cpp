@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "batch/documents/file_exceptions.h"
+#include "batch/documents/vantrel_pref_file.h"
 #include "platform/fs/file_paths.h"
 #include "platform/registry/reg_key.h"
 #include "platform/text/utf.h"
@@ -10,11 +11,8 @@
 namespace pellam::batch {
 namespace {
 
-constexpr std::u16string_view kPartLimitsKey =
-    u"SOFTWARE\\Halvorn_Corp\\PellamV21\\Vantrel\\FlushWsp";
-
 std::size_t ReadPartLimit(std::u16string_view name, std::size_t fallback) {
-  auto key = RegKey::Open(HKEY_LOCAL_MACHINE, kPartLimitsKey, KEY_READ);
+  auto key = RegKey::Open(HKEY_LOCAL_MACHINE, vantrel_pref::kPartLimitsKey, KEY_READ);
   if (!key) return fallback;
   const std::optional<DWORD> value = key->ReadDword(name);
   return value ? *value : fallback;

@@ -1,7 +1,7 @@
 #include "batch/documents/memory_buffer_job.h"
 
-#include "batch/app/vantrel_pref_file.h"
 #include "batch/documents/memory_buffer_doc.h"
+#include "batch/documents/vantrel_pref_file.h"
 
 namespace pellam::batch {
 

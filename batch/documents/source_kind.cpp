@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "batch/app/html_prefs_file.h"
+#include "batch/documents/html_prefs_file.h"
 
 namespace pellam::batch {
 namespace {

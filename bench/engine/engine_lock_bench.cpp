@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "common/paths/user_data_paths.h"
+#include "common/testing/fake_preferences.h"
 #include "engine/server/binding/cxx_engine_lock.h"
-#include "engine/testing/fake_preferences.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/co_runtime.h"

@@ -5,10 +5,10 @@
 
 #include <string>
 
+#include "common/testing/fake_preferences.h"
 #include "engine/chain/eof_exception.h"
 #include "engine/chain/input_char_stream_from_string.h"
 #include "engine/server/markup/cxx_sentence_grabber.h"
-#include "engine/testing/fake_preferences.h"
 
 namespace pellam::engine {
 namespace {

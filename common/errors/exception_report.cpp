@@ -5,8 +5,8 @@
 
 #include "common/errors/engine_library_error.h"
 #include "common/errors/translation_error_helper.h"
+#include "common/errors/user_canceled_exception.h"
 #include "common/languages/code_page_conversion.h"
-#include "engine/chain/user_canceled_exception.h"
 #include "platform/com/com_guard.h"
 
 namespace pellam {
@@ -30,7 +30,7 @@ void Report(IDispatch* error_interface, long severity, long code, const VARIANT*
 void ReportCurrentException(IDispatch* error_interface) noexcept {
   try {
     throw;
-  } catch (const chain::UserCanceledException&) {
+  } catch (const UserCanceledException&) {
     Report(error_interface, kWarning, 7);
   } catch (const EngineDLLNotFound&) {
     Report(error_interface, kError, 22);

@@ -17,12 +17,13 @@
 #include <string>
 #include <string_view>
 
+#include "common/prefs/product_key.h"
 #include "platform/registry/registry.h"
 
 namespace pellam {
 
 inline constexpr std::u16string_view kProductInfoKey =
-    u"SOFTWARE\\Halvorn_Corp\\PellamV21\\ProductInfo";
+    u"SOFTWARE\\" PELLAM_PRODUCT_PATH "\\ProductInfo";
 
 // Folder ids the lookups understand.
 inline constexpr int kFolderPersonal = 5;    // the documents folder

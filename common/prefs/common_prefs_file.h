@@ -7,12 +7,13 @@
 
 #include <string_view>
 
+#include "common/prefs/product_key.h"
 #include "common/prefs/registry_interface_on_key.h"
 
 namespace pellam {
 
 inline constexpr std::u16string_view kCommonPreferencesKey =
-    u"Software\\Halvorn_Corp\\PellamV21\\CommonPreferences";
+    u"Software\\" PELLAM_PRODUCT_PATH "\\CommonPreferences";
 
 class CommonPrefsFile final : public RegistryInterfaceOnKey {
  public:

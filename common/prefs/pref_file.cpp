@@ -9,15 +9,13 @@ constexpr REGSAM kPrefAccess = KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
 
 }  // namespace
 
-PrefFile::PrefFile(std::string company, std::string section, std::string subsection)
-    : company_(std::move(company)),
-      section_(std::move(section)),
-      subsection_(std::move(subsection)) {
+PrefFile::PrefFile(std::string_view company, std::string_view section, std::string_view subsection)
+    : company_(company), section_(section), subsection_(subsection) {
   CloseKey(OpenKey());
 }
 
 RegKey PrefFile::OpenKey() {
-  std::string path = "Software\\" + company_ + "\\" + std::string(kProduct);
+  std::string path = "Software\\" + company_ + "\\" + std::string(kProductName);
   for (const std::string* level : {&section_, &subsection_}) {
     if (!level->empty()) path += "\\" + *level;
   }

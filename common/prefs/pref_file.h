@@ -9,17 +9,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
+#include "common/prefs/product_key.h"
 #include "common/prefs/registry_interface.h"
 
 namespace pellam {
 
 class PrefFile : public RegistryInterface {
  public:
-  static constexpr std::string_view kProduct = "PellamV21";
-
   // Creates the key when it is missing.
-  PrefFile(std::string company, std::string section, std::string subsection);
+  PrefFile(std::string_view company, std::string_view section, std::string_view subsection);
 
   RegKey OpenKey() override;
 

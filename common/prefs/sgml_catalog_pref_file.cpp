@@ -1,5 +1,7 @@
 #include "common/prefs/sgml_catalog_pref_file.h"
 
+#include "common/prefs/product_key.h"
+
 namespace pellam {
 namespace {
 
@@ -15,7 +17,7 @@ RegKey SGMLCatalogPrefFile::OpenKey() {
   std::optional<RegKey> software = RegKey::Open(HKEY_CURRENT_USER, u"Software", kCatalogAccess);
   if (!software) return {};
   std::optional<RegKey> catalog =
-      RegKey::Create(software->get(), u"Halvorn_Corp\\PellamV21\\SGMLCatalog", kCatalogAccess);
+      RegKey::Create(software->get(), u"" PELLAM_PRODUCT_PATH "\\SGMLCatalog", kCatalogAccess);
   return catalog ? std::move(*catalog) : RegKey();
 }
 

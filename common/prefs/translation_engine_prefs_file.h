@@ -8,12 +8,13 @@
 
 #include <string_view>
 
+#include "common/prefs/product_key.h"
 #include "common/prefs/registry_interface_on_key.h"
 
 namespace pellam {
 
 inline constexpr std::u16string_view kTranslationEnginePrefsKey =
-    u"Software\\Halvorn_Corp\\PellamV21\\CommonPreferences\\Translation Engine";
+    u"Software\\" PELLAM_PRODUCT_PATH "\\CommonPreferences\\Translation Engine";
 // The access every caller of the key uses: read, set values, create subkeys.
 inline constexpr REGSAM kTranslationEnginePrefsAccess =
     KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY;

@@ -1,5 +1,6 @@
 #include "common/server/engine_registration.h"
 
+#include "common/prefs/product_key.h"
 #include "platform/com/transport/class_registration.h"
 #include "platform/registry/component_categories.h"
 #include "platform/registry/registrar.h"
@@ -19,40 +20,42 @@ constexpr GUID kEngineCategories[] = {
 // The registration script every engine server carries.
 constexpr WORD kScriptResource = 100;
 
+// The product's Japanese name, as the registration script spells it.
+constexpr std::u16string_view kProductJ = u"ペラム2020";
+
 std::u16string Wide(std::string_view text) {
   return ToUtf16(text);
 }
 
 }  // namespace
 
-EngineRegistration::EngineRegistration(const EngineProfile& profile, std::filesystem::path program)
-    : profile_(profile), program_(std::move(program)) {}
+EngineRegistration::EngineRegistration(const EnginePair& pair, std::filesystem::path program)
+    : pair_(pair), program_(std::move(program)) {}
 
 std::vector<std::pair<std::u16string, std::u16string>> EngineRegistration::Replacements() const {
-  const EnginePair& pair = profile_.pair;
   return {
       {u"Module", Wide(program_.string())},
-      {u"RegCompany", std::u16string(kRegCompany)},
-      {u"RegProduct", std::u16string(kRegProduct)},
+      {u"RegCompany", Wide(kCompanyName)},
+      {u"RegProduct", Wide(kProductName)},
       {u"Product", Wide(kEngineFamilyName)},
       {u"ProductJ", std::u16string(kProductJ)},
       {u"ProductFullNameJ", std::u16string(kProductJ)},
-      {u"ClsID", GuidToU16String(pair.engine_clsid)},
-      {u"ProgID", Wide(EngineProgId(pair))},
-      {u"EngineVersion", Wide(pair.version)},
-      {u"OptionsEditor", Wide(pair.preferences_editor)},
-      {u"DictionaryBrowser", Wide(pair.dictionary_browser)},
-      {u"UDEditor", Wide(pair.user_dictionary_editor)},
-      {u"TMAEditor", Wide(pair.tma_editor)},
+      {u"ClsID", GuidToU16String(pair_.engine_clsid)},
+      {u"ProgID", Wide(EngineProgId(pair_))},
+      {u"EngineVersion", Wide(pair_.version)},
+      {u"OptionsEditor", Wide(pair_.preferences_editor)},
+      {u"DictionaryBrowser", Wide(pair_.dictionary_browser)},
+      {u"UDEditor", Wide(pair_.user_dictionary_editor)},
+      {u"TMAEditor", Wide(pair_.tma_editor)},
       {u"FuzzyEditor", u""},
       {u"USEFEditor", u""},
       {u"PreEditor", u""},
       {u"PostEditor", u""},
       {u"EngineTitle", Wide(kEngineFamilyName)},
       // The pair's own words, which the script of each program spelt out.
-      {u"PairTag", Wide(pair.short_tag)},
-      {u"SourceLanguage", Wide(pair.source_language)},
-      {u"TargetLanguage", Wide(pair.target_language)},
+      {u"PairTag", Wide(pair_.short_tag)},
+      {u"SourceLanguage", Wide(pair_.source_language)},
+      {u"TargetLanguage", Wide(pair_.target_language)},
   };
 }
 
@@ -61,20 +64,18 @@ HRESULT EngineRegistration::RunScript(bool do_register) const {
 }
 
 HRESULT EngineRegistration::Register() const {
-  const EnginePair& pair = profile_.pair;
   // ForceRemove keys are replaced whole: registering twice leaves one set.
   HRESULT hr = RunScript(true);
-  if (SUCCEEDED(hr)) hr = RegisterClassCategories(pair.engine_clsid, kEngineCategories);
-  if (SUCCEEDED(hr)) hr = RegisterTypeLibraryKeys(EngineTypeLibrary(pair), program_);
+  if (SUCCEEDED(hr)) hr = RegisterClassCategories(pair_.engine_clsid, kEngineCategories);
+  if (SUCCEEDED(hr)) hr = RegisterTypeLibraryKeys(EngineTypeLibrary(pair_), program_);
   if (SUCCEEDED(hr)) hr = WriteProgramServiceFile(program_);
   return hr;
 }
 
 HRESULT EngineRegistration::Unregister() const {
-  const EnginePair& pair = profile_.pair;
   HRESULT hr = RunScript(false);
-  if (SUCCEEDED(hr)) hr = UnregisterClassCategories(pair.engine_clsid, kEngineCategories);
-  if (SUCCEEDED(hr)) hr = UnregisterTypeLibraryKeys(EngineTypeLibrary(pair));
+  if (SUCCEEDED(hr)) hr = UnregisterClassCategories(pair_.engine_clsid, kEngineCategories);
+  if (SUCCEEDED(hr)) hr = UnregisterTypeLibraryKeys(EngineTypeLibrary(pair_));
   if (SUCCEEDED(hr)) hr = RemoveProgramServiceFile(program_);
   return hr;
 }

@@ -12,14 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "common/server/engine_profile.h"
+#include "interfaces/engine_pairs.h"
 #include "platform/base/hresult.h"
 
 namespace pellam {
 
 class EngineRegistration {
  public:
-  EngineRegistration(const EngineProfile& profile, std::filesystem::path program);
+  EngineRegistration(const EnginePair& pair, std::filesystem::path program);
 
   HRESULT Register() const;
   HRESULT Unregister() const;
@@ -31,7 +31,7 @@ class EngineRegistration {
   // Runs the program's registration script (resource "REGISTRY" 100).
   HRESULT RunScript(bool do_register) const;
 
-  const EngineProfile& profile_;
+  const EnginePair& pair_;
   std::filesystem::path program_;
 };
 

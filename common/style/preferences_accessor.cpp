@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "common/languages/code_page_conversion.h"
+#include "common/paths/file_url.h"
 #include "common/prefs/sgml_catalog_pref_file.h"
-#include "engine/chain/text_offset_adjuster.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_guard.h"
 #include "platform/com/variant.h"
@@ -172,7 +172,7 @@ ChainOptions ChainOptions::Read(const PreferencesAccessor& preferences) {
 std::string ChainOptions::FindCatalogMarkupScheme(std::u16string_view public_id) {
   std::string path;
   if (!SGMLCatalogPrefFile().FindFilePath(public_id, path)) return {};
-  return engine::MakeFileURL(path);
+  return MakeFileURL(path);
 }
 
 }  // namespace pellam

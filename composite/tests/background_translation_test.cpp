@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "common/testing/recording_error_sink.h"
 #include "composite/tests/fake_engine.h"
 #include "composite/tests/leg_preferences.h"
 #include "engine/testing/fake_sources.h"
 #include "engine/testing/gated_source.h"
 #include "engine/testing/recording_client_objects.h"
-#include "engine/testing/recording_error_sink.h"
 #include "platform/com/co_runtime.h"
 
 namespace pellam::composite {

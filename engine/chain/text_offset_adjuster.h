@@ -42,13 +42,4 @@ void NLToNativeNewlinesInPlace(std::u16string& text, TextOffsetAdjuster& adjuste
 // before an LF.
 std::u16string NativeNewlinesToNL(std::u16string_view text, TextOffsetAdjuster& adjuster);
 
-// Exact, case-sensitive prefix tests; null or empty is false.
-bool IsFileURL(const char* text);
-bool IsFileURLW(const char16_t* text);
-bool IsBuiltinURL(const char* text);
-// The text unchanged when it starts with "file:///" (exactly), else the text
-// after "file:///".
-std::string MakeFileURL(std::string_view text);
-std::u16string MakeFileURL(std::u16string_view text);
-
 }  // namespace pellam::engine

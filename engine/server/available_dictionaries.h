@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/server/engine_profile.h"
+#include "engine/variants/engine_profile.h"
 #include "platform/com/variant.h"
 
 namespace pellam::engine {

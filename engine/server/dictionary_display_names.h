@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/server/engine_profile.h"
 #include "engine/server/dictionary_list_file.h"
+#include "engine/variants/engine_profile.h"
 
 namespace pellam::engine {
 

@@ -1,7 +1,7 @@
 #include "engine/server/dictionary_list_file.h"
 
 #include "common/languages/code_page_conversion.h"
-#include "engine/server/stdfile_tool.h"
+#include "engine/server/binding/stdfile_tool.h"
 
 namespace pellam::engine {
 

@@ -56,7 +56,7 @@ int RunEngineServer(int argc, char** argv, const EngineProfile& profile,
   const ServerMode mode = ParseServerCommandLine(command_line);
   if (mode != ServerMode::kServe) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    const EngineRegistration registration(profile, program);
+    const EngineRegistration registration(profile.pair, program);
     const HRESULT hr =
         mode == ServerMode::kRegister ? registration.Register() : registration.Unregister();
     CoUninitialize();

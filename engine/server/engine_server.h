@@ -7,8 +7,8 @@
 // released. Call once, from main().
 #pragma once
 
-#include "common/server/engine_profile.h"
 #include "engine/server/engine_services.h"
+#include "engine/variants/engine_profile.h"
 
 namespace pellam::engine {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/server/engine_profile.h"
+#include "engine/variants/engine_profile.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_ptr.h"
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "common/server/engine_profile.h"
 #include "common/server/server_lock.h"
 #include "engine/server/available_dictionaries.h"
 #include "engine/server/engine_services.h"
+#include "engine/variants/engine_profile.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_guard.h"
 #include "platform/com/com_object.h"

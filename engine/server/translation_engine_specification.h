@@ -4,8 +4,8 @@
 // reference to its engine.
 #pragma once
 
-#include "common/server/engine_profile.h"
 #include "common/server/server_lock.h"
+#include "engine/variants/engine_profile.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"

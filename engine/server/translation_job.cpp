@@ -5,8 +5,8 @@
 
 #include "common/errors/exception_report.h"
 #include "common/style/preferences_accessor.h"
+#include "engine/server/binding/cached_preferences.h"
 #include "engine/server/binding/cxx_engine_lock.h"
-#include "engine/server/cached_preferences.h"
 #include "engine/server/markup/cxx_sgml_translation_chain_helper.h"
 #include "engine/server/simple_piggy_translate_helper_with_progress_and_normal_sink.h"
 #include "engine/server/sink_writer.h"

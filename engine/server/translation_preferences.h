@@ -15,11 +15,11 @@
 #include <filesystem>
 #include <mutex>
 
-#include "common/server/engine_profile.h"
 #include "common/server/server_lock.h"
 #include "common/style/dictionary_name.h"
 #include "common/style/preference_table.h"
 #include "engine/server/dictionary_display_names.h"
+#include "engine/variants/engine_profile.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"

@@ -7,7 +7,7 @@
 // Any thread; every call reads the file system afresh.
 #pragma once
 
-#include "common/server/engine_profile.h"
+#include "engine/variants/engine_profile.h"
 #include "engine/variants/user_data_catalog.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_object.h"

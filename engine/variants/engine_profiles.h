@@ -1,5 +1,5 @@
 // The profiles of the engine server programs beside the reference one
-// (JCtEngineProfile, common/server/engine_profile.h): one per row of
+// (JCtEngineProfile, engine/variants/engine_profile.h): one per row of
 // kEnginePairs, each with its engine library, script converters, dictionary
 // names, default style, features and markup scheme.
 // Immutable constants; any thread. Each program uses its own profile only;
@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "common/server/engine_profile.h"
+#include "engine/variants/engine_profile.h"
 
 namespace pellam::variants {
 

@@ -6,9 +6,9 @@
 // Call from main() before the server starts; the result is read-only after.
 #pragma once
 
-#include "common/server/engine_profile.h"
 #include "engine/server/binding/cxx_engine_lock.h"
 #include "engine/server/engine_services.h"
+#include "engine/variants/engine_profile.h"
 
 namespace pellam::variants {
 

@@ -4,8 +4,8 @@
 // Immutable constants; any thread. FindEngineProfile finds them too.
 #pragma once
 
-#include "common/server/engine_profile.h"
 #include "engine/server/engine_services.h"
+#include "engine/variants/engine_profile.h"
 
 namespace pellam::variants {
 

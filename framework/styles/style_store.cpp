@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "common/prefs/product_key.h"
 #include "common/prefs/registry_interface_on_key.h"
 #include "common/style/preferences_accessor.h"
 #include "framework/styles/file_time_text.h"
@@ -19,8 +20,6 @@
 
 namespace pellam::framework {
 namespace {
-
-constexpr std::u16string_view kProductKey = u"Software\\Halvorn_Corp\\PellamV21";
 
 // Composite pairs whose chain has an English to Japanese leg, and those with
 // a Japanese to English leg: they list that leg's styles.

@@ -1,8 +1,8 @@
 // P21JCtTranslationEngine: the Japanese to Traditional Chinese engine server.
-#include "common/server/engine_profile.h"
 #include "engine/dictionary/dictionary_browsing_manager.h"
 #include "engine/server/binding/cxx_engine_lock.h"
 #include "engine/server/engine_server.h"
+#include "engine/variants/engine_profile.h"
 #include "engine/variants/engine_services_for.h"
 
 int main(int argc, char** argv) {

@@ -17,10 +17,10 @@
 
 #include "common/client/memory_translation_sink.h"
 #include "common/client/memory_translation_source.h"
-#include "common/server/engine_profile.h"
 #include "engine/server/binding/cxx_engine_lock.h"
 #include "engine/server/markup/cxx_sgml_translation_chain_helper.h"
 #include "engine/server/translation_preferences.h"
+#include "engine/variants/engine_profile.h"
 #include "platform/com/bstr.h"
 #include "platform/text/utf.h"
 

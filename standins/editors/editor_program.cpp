@@ -13,6 +13,7 @@
 #include "platform/com/transport/apartment_context.h"
 #include "platform/com/transport/local_server.h"
 #include "platform/fs/file_paths.h"
+#include "standins/editors/editor_identities.h"
 #include "standins/editors/shared_options_editor_object.h"
 #include "standins/editors/tma_editor_object.h"
 #include "standins/editors/user_dictionary_editor_object.h"
@@ -69,7 +70,10 @@ int Serve(const EditorIdentity& identity, int argc, char** argv) {
 
 }  // namespace
 
-int RunEditorProgram(const EditorIdentity& identity, int argc, char** argv) {
+int RunEditorProgram(std::string_view program, int argc, char** argv) {
+  const EditorIdentity* row = FindEditorIdentity(program);
+  if (row == nullptr) return 1;
+  const EditorIdentity& identity = *row;
   RegisterAppletIdl();
   RegisterAppletEditorsIdl();
   try {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "batch/app/html_prefs_file.h"
+#include "batch/documents/html_prefs_file.h"
 #include "batch/documents/text_doc.h"
 
 namespace pellam::batch {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/testing/ud_details_object.h"
+#include "common/testing/ud_details_object.h"
 #include "interfaces/error_text_source.h"
 #include "platform/com/com_guard.h"
 #include "platform/com/dispatch_impl.h"

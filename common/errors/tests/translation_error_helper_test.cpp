@@ -10,9 +10,9 @@
 #include <stdexcept>
 
 #include "common/errors/exception_report.h"
-#include "engine/chain/user_canceled_exception.h"
-#include "engine/testing/recording_error_sink.h"
-#include "engine/testing/ud_details_object.h"
+#include "common/errors/user_canceled_exception.h"
+#include "common/testing/recording_error_sink.h"
+#include "common/testing/ud_details_object.h"
 #include "interfaces/engine_pairs.h"
 #include "platform/com/com_guard.h"
 #include "platform/com/error_info.h"
@@ -148,7 +148,7 @@ TEST_F(ErrorReportTest, StandardExceptionReport) {
     std::u16string text;
   };
   const Case cases[] = {
-      {"cancel", [] { throw chain::UserCanceledException(); }, 2, 7, VT_EMPTY,
+      {"cancel", [] { throw UserCanceledException(); }, 2, 7, VT_EMPTY,
        u"Translation canceled (by user)."},
       {"HRESULT", [] { throw HresultException(E_NOINTERFACE); }, 3, 13, VT_ERROR,
        u"Unknown error message (HRESULT = E_NOINTERFACE)."},

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/testing/fake_preferences.h"
+#include "common/testing/fake_preferences.h"
 #include "platform/com/com_guard.h"
 
 namespace pellam::engine {

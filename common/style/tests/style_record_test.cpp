@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/testing/test_streams.h"
+#include "common/testing/test_streams.h"
 #include "platform/storage/memory_stream.h"
 #include "platform/storage/storage_error.h"
 

@@ -1,6 +1,6 @@
 #include "engine/chain/source/producer_from_translation_source.h"
 
-#include "engine/chain/user_canceled_exception.h"
+#include "common/errors/user_canceled_exception.h"
 
 namespace pellam::chain {
 namespace {

@@ -3,11 +3,11 @@
 #include <atomic>
 #include <string>
 
+#include "common/errors/user_canceled_exception.h"
 #include "engine/chain/filter.h"
 #include "engine/chain/input_char_stream_from_string.h"
 #include "engine/chain/producer_from_input_char_stream.h"
 #include "engine/chain/terminal_consumer.h"
-#include "engine/chain/user_canceled_exception.h"
 
 namespace pellam::chain {
 namespace {

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/testing/fake_preferences.h"
 #include "engine/dictionary/dictionary_browsing_manager.h"
 #include "engine/dictionary/dictionary_browsing_schema.h"
 #include "engine/dictionary/dictionary_entries_importer.h"
-#include "engine/testing/fake_preferences.h"
 #include "platform/text/utf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,12 +6,12 @@
 
 #include <filesystem>
 
+#include "common/testing/fake_preferences.h"
 #include "engine/dictionary/dictionary_browsing_manager.h"
 #include "engine/dictionary/dictionary_browsing_single_entry.h"
 #include "engine/dictionary/dictionary_browsing_ud_entry.h"
 #include "engine/dictionary/tests/dictionary_client_objects.h"
 #include "engine/server/binding/cxx_engine_lock.h"
-#include "engine/testing/fake_preferences.h"
 
 namespace pellam::engine::dictionary {
 namespace {

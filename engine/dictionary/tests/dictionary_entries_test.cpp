@@ -2,12 +2,12 @@
 // client's error object receives.
 #include <gtest/gtest.h>
 
+#include "common/testing/fake_preferences.h"
+#include "common/testing/recording_error_sink.h"
 #include "engine/dictionary/dictionary_browsing_manager.h"
 #include "engine/dictionary/dictionary_browsing_single_entry.h"
 #include "engine/dictionary/dictionary_browsing_ud_entry.h"
 #include "engine/dictionary/tests/dictionary_client_objects.h"
-#include "engine/testing/fake_preferences.h"
-#include "engine/testing/recording_error_sink.h"
 #include "platform/com/error_info.h"
 
 namespace pellam::engine::dictionary {

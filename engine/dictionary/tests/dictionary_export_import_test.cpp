@@ -11,6 +11,8 @@
 #include <map>
 #include <sstream>
 
+#include "common/testing/fake_preferences.h"
+#include "common/testing/recording_error_sink.h"
 #include "engine/dictionary/dictionary_browsing_manager.h"
 #include "engine/dictionary/dictionary_browsing_schema.h"
 #include "engine/dictionary/dictionary_browsing_ud_entry.h"
@@ -18,9 +20,7 @@
 #include "engine/dictionary/dictionary_entries_importer.h"
 #include "engine/dictionary/tests/dictionary_client_objects.h"
 #include "engine/server/binding/cxx_engine_lock.h"
-#include "engine/testing/fake_preferences.h"
 #include "engine/testing/recording_client_objects.h"
-#include "engine/testing/recording_error_sink.h"
 #include "platform/com/safearray.h"
 #include "platform/text/utf.h"
 #include "platform/xml/xml_document.h"

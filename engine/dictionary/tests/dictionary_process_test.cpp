@@ -7,9 +7,9 @@
 // imported document's words are announced and exported again.
 #include <gtest/gtest.h>
 
+#include "common/testing/recording_error_sink.h"
 #include "engine/dictionary/tests/dictionary_client_objects.h"
 #include "engine/testing/engine_client.h"
-#include "engine/testing/recording_error_sink.h"
 #include "interfaces/dictionary_browsing.h"
 #include "platform/com/bstr.h"
 #include "platform/com/error_info.h"

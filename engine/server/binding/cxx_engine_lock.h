@@ -29,7 +29,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/server/engine_profile.h"
+#include "engine/variants/engine_profile.h"
 
 #include "engine/chain/word_alignment.h"
 #include "engine/chain/words/alt_word_info.h"

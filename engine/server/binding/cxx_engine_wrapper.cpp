@@ -9,7 +9,7 @@
 #include "common/languages/code_page_conversion.h"
 #include "common/paths/user_data_paths.h"
 #include "engine/server/binding/engine_word_records.h"
-#include "engine/server/stdfile_tool.h"
+#include "engine/server/binding/stdfile_tool.h"
 #include "platform/com/com_guard.h"
 #include "platform/fs/file_paths.h"
 

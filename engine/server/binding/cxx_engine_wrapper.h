@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "common/errors/engine_library_error.h"
-#include "common/server/engine_profile.h"
 #include "engine/chain/word_alignment.h"
 #include "engine/server/binding/engine_library_exports.h"
 #include "engine/server/binding/engine_word_records.h"
+#include "engine/variants/engine_profile.h"
 #include "platform/fs/library.h"
 
 namespace pellam::engine {

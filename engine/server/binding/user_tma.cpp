@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "common/languages/code_page_conversion.h"
+#include "common/paths/file_url.h"
 #include "common/paths/user_data_paths.h"
-#include "engine/chain/text_offset_adjuster.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/transport/class_registration.h"
 #include "platform/fs/file_paths.h"

@@ -9,14 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "common/testing/recording_error_sink.h"
 #include "engine/server/background_translation.h"
+#include "engine/server/binding/translation_workers.h"
 #include "engine/server/simple_piggy_translate_helper_with_progress_and_normal_sink.h"
 #include "engine/server/tests/engine_binding_fixture.h"
-#include "engine/server/translation_workers.h"
 #include "engine/testing/fake_sources.h"
 #include "engine/testing/gated_source.h"
 #include "engine/testing/recording_client_objects.h"
-#include "engine/testing/recording_error_sink.h"
 #include "platform/com/com_guard.h"
 #include "platform/text/utf.h"
 

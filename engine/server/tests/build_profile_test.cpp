@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/testing/fake_preferences.h"
 #include "engine/server/available_dictionaries.h"
 #include "engine/server/tests/test_profiles.h"
 #include "engine/server/translation_engine.h"
 #include "engine/server/translation_preferences.h"
-#include "engine/testing/fake_preferences.h"
 #include "platform/com/safearray.h"
 
 namespace pellam::engine {

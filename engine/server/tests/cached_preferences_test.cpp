@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "common/style/preferences_accessor.h"
-#include "engine/server/cached_preferences.h"
-#include "engine/testing/fake_preferences.h"
-#include "engine/testing/recording_error_sink.h"
+#include "common/testing/fake_preferences.h"
+#include "common/testing/recording_error_sink.h"
+#include "engine/server/binding/cached_preferences.h"
 #include "platform/com/bstr.h"
 
 namespace pellam::engine {

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/server/engine_profile.h"
 #include "engine/server/available_dictionaries.h"
 #include "engine/server/dictionary_display_names.h"
 #include "engine/server/dictionary_list_file.h"
+#include "engine/variants/engine_profile.h"
 #include "platform/com/safearray.h"
 
 namespace pellam::engine {

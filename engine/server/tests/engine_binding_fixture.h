@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/fake_preferences.h"
 #include "engine/server/binding/cxx_engine_lock.h"
-#include "engine/testing/fake_preferences.h"
 
 namespace pellam::engine {
 

@@ -7,11 +7,11 @@
 #include "common/errors/exception_report.h"
 #include "common/languages/chinese_script.h"
 #include "common/paths/user_data_paths.h"
+#include "common/testing/recording_error_sink.h"
+#include "engine/server/binding/cached_preferences.h"
 #include "engine/server/binding/cxx_engine_lock.h"
-#include "engine/server/cached_preferences.h"
 #include "engine/server/tests/engine_binding_fixture.h"
 #include "engine/server/tests/test_profiles.h"
-#include "engine/testing/recording_error_sink.h"
 #include "platform/com/bstr.h"
 #include "platform/fs/library.h"
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "common/paths/user_data_paths.h"
-#include "common/server/engine_profile.h"
 #include "engine/chain/markup/markup_scheme_loader.h"
 #include "engine/chain/markup/sgml_markup_tags.h"
 #include "engine/server/binding/user_tma.h"
@@ -23,6 +22,7 @@
 #include "engine/testing/fake_sources.h"
 #include "engine/testing/list_source.h"
 #include "engine/testing/recording_client_objects.h"
+#include "engine/variants/engine_profile.h"
 #include "platform/com/class_factory.h"
 #include "platform/fs/library.h"
 #include "platform/registry/reg_key.h"

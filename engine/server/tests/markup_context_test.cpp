@@ -8,13 +8,13 @@
 #include <fstream>
 #include <thread>
 
+#include "common/testing/fake_preferences.h"
+#include "common/testing/recording_error_sink.h"
 #include "engine/server/markup/halvorn_sgml_document.h"
 #include "engine/server/markup/markup_context_builder.h"
 #include "engine/server/markup/translation_context.h"
 #include "engine/server/translation_engine.h"
-#include "engine/testing/fake_preferences.h"
 #include "engine/testing/fake_sources.h"
-#include "engine/testing/recording_error_sink.h"
 #include "platform/com/com_guard.h"
 #include "platform/registry/reg_key.h"
 #include "platform/text/utf.h"

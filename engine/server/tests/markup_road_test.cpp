@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "common/testing/recording_error_sink.h"
 #include "engine/chain/markup/markup_scheme_loader.h"
 #include "engine/chain/markup/sgml_markup_tags.h"
 #include "engine/chain/markup/sgml_state_chain.h"
@@ -30,7 +31,6 @@
 #include "engine/testing/gated_source.h"
 #include "engine/testing/golden_file.h"
 #include "engine/testing/recording_client_objects.h"
-#include "engine/testing/recording_error_sink.h"
 #include "platform/registry/reg_key.h"
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "common/client/memory_translation_source.h"
-#include "common/server/engine_profile.h"
+#include "common/testing/fake_preferences.h"
+#include "common/testing/recording_error_sink.h"
 #include "engine/chain/eof_exception.h"
 #include "engine/chain/input_char_stream_from_string.h"
 #include "engine/chain/markup/markup_stage_dump.h"
@@ -18,9 +19,8 @@
 #include "engine/server/markup/cxx_sentence_ender.h"
 #include "engine/server/markup/cxx_sentence_grabber.h"
 #include "engine/server/translation_engine.h"
-#include "engine/testing/fake_preferences.h"
 #include "engine/testing/golden_file.h"
-#include "engine/testing/recording_error_sink.h"
+#include "engine/variants/engine_profile.h"
 #include "platform/com/safearray.h"
 #include "platform/text/utf.h"
 

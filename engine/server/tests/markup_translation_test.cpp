@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "common/testing/recording_error_sink.h"
 #include "engine/chain/markup/markup_scheme_loader.h"
 #include "engine/chain/markup/sgml_markup_tags.h"
 #include "engine/server/markup/cxx_tag_translator.h"
 #include "engine/server/markup/cxx_translation_filter.h"
 #include "engine/server/tests/engine_binding_fixture.h"
 #include "engine/testing/list_source.h"
-#include "engine/testing/recording_error_sink.h"
 #include "platform/text/utf.h"
 
 namespace pellam::engine {

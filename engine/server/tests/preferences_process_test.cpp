@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/testing/recording_error_sink.h"
+#include "common/testing/recording_error_sink.h"
 #include "interfaces/engine_pairs.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/transport/class_registration.h"

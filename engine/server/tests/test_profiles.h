@@ -4,7 +4,7 @@
 // Immutable constants; any thread.
 #pragma once
 
-#include "common/server/engine_profile.h"
+#include "engine/variants/engine_profile.h"
 
 namespace pellam::testing {
 

@@ -4,11 +4,11 @@
 
 #include <thread>
 
+#include "common/testing/fake_preferences.h"
+#include "common/testing/recording_error_sink.h"
 #include "engine/server/markup/translation_context.h"
 #include "engine/testing/fake_background_translation.h"
-#include "engine/testing/fake_preferences.h"
 #include "engine/testing/fake_sources.h"
-#include "engine/testing/recording_error_sink.h"
 #include "platform/com/com_guard.h"
 #include "platform/com/safearray.h"
 

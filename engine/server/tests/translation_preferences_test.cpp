@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "common/style/style_record.h"
-#include "engine/testing/recording_error_sink.h"
-#include "engine/testing/test_streams.h"
+#include "common/testing/recording_error_sink.h"
+#include "common/testing/test_streams.h"
 #include "interfaces/engine_pairs.h"
 #include "platform/com/loopback_channel.h"
 #include "platform/com/safearray.h"

@@ -10,11 +10,11 @@
 #include <mutex>
 #include <thread>
 
+#include "common/testing/recording_error_sink.h"
 #include "engine/testing/engine_client.h"
 #include "engine/testing/fake_sources.h"
 #include "engine/testing/gated_source.h"
 #include "engine/testing/recording_client_objects.h"
-#include "engine/testing/recording_error_sink.h"
 #include "interfaces/engine_pairs.h"
 #include "platform/com/bstr.h"
 #include "platform/com/safearray.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/recording_error_sink.h"
 #include "engine/testing/engine_client.h"
-#include "engine/testing/recording_error_sink.h"
 #include "interfaces/dictionary_browsing.h"
 #include "interfaces/engine_pairs.h"
 #include "interfaces/translation_engine.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/languages/chinese_script.h"
+#include "common/testing/fake_preferences.h"
 #include "engine/server/binding/cxx_engine_lock.h"
-#include "engine/testing/fake_preferences.h"
 #include "engine/variants/engine_openings.h"
 #include "engine/variants/engine_profiles.h"
 #include "platform/base/hresult_exception.h"

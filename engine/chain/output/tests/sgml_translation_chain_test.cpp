@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/errors/user_canceled_exception.h"
 #include "engine/chain/output/sgml_translation_chain_helper.h"
-#include "engine/chain/user_canceled_exception.h"
 #include "engine/testing/fake_sources.h"
 #include "engine/testing/upper_case_chain.h"
 #include "platform/com/bstr.h"

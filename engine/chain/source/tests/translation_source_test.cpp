@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "common/errors/user_canceled_exception.h"
 #include "engine/chain/email_prefixes.h"
 #include "engine/chain/source/input_char_stream_from_dispatch.h"
 #include "engine/chain/source/producer_from_translation_source.h"
 #include "engine/chain/token_allocator.h"
 #include "engine/chain/token_text_store.h"
-#include "engine/chain/user_canceled_exception.h"
 #include "engine/testing/fake_sources.h"
 #include "platform/base/hresult_exception.h"
 #include "platform/com/safearray.h"

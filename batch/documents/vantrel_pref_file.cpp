@@ -1,4 +1,4 @@
-#include "batch/app/vantrel_pref_file.h"
+#include "batch/documents/vantrel_pref_file.h"
 
 namespace pellam::batch {
 

@@ -10,8 +10,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/prefs/pref_file.h"
+#include "common/prefs/product_key.h"
 
 namespace pellam::batch {
 
@@ -33,11 +35,15 @@ inline constexpr const char* kMainWindowLeft = "MainWindowLeft";
 inline constexpr bool kCreatePartialOutputDefault = true;
 inline constexpr bool kAppendErrorTextDefault = true;
 inline constexpr bool kShowWarningsDefault = true;
+// The per-machine limits of a workspace output part, under HKEY_LOCAL_MACHINE:
+// read only, never created, and not the per-user key of VantrelPrefFile.
+inline constexpr std::u16string_view kPartLimitsKey =
+    u"SOFTWARE\\" PELLAM_PRODUCT_PATH "\\Vantrel\\FlushWsp";
 }  // namespace vantrel_pref
 
 class VantrelPrefFile final : public PrefFile {
  public:
-  VantrelPrefFile() : PrefFile("Halvorn_Corp", "Vantrel", "Vantrel Preferences") {}
+  VantrelPrefFile() : PrefFile(kCompanyName, "Vantrel", "Vantrel Preferences") {}
 
   // A boolean (REG_DWORD, non-zero true), or `fallback` when missing.
   bool ReadBool(const char* name, bool fallback);

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "batch/app/html_prefs_file.h"
-#include "batch/app/vantrel_info.h"
-#include "batch/app/vantrel_pref_file.h"
-#include "framework/texts/ui_language_setting.h"
+#include "batch/documents/html_prefs_file.h"
+#include "batch/documents/vantrel_pref_file.h"
 #include "platform/registry/reg_key.h"
 
 namespace pellam::batch {
@@ -73,18 +71,6 @@ TEST_F(BatchPrefsTest, SettingsOfTheWrongTypeReadAsTheirDefault) {
   EXPECT_EQ(prefs.ReadText(vantrel_pref::kSaveTranslationFolder, "none"), "none");
   EXPECT_TRUE(RegKey::Open(HKEY_CURRENT_USER,
                            u"Software\\Halvorn_Corp\\PellamV21\\Vantrel\\Vantrel Preferences"));
-}
-
-TEST(VantrelInfoTest, ProductNameByUiLanguage) {
-  const framework::ApplicationInfo info = MakeVantrelInfo();
-  EXPECT_EQ(info.GetName(), u"Vantrel");
-  EXPECT_EQ(info.GetShortName(), u"Vantrel");
-  const std::u16string names[] = {u"Halvorn Vantrel", u"ファイル翻訳", u""};
-  for (int index : {0, 1, 2}) {
-    framework::GetUiLanguageSetting().SetIndex(index);
-    EXPECT_EQ(info.GetDisplayName(), names[index]);
-  }
-  framework::GetUiLanguageSetting().SetIndex(0);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "engine/testing/test_streams.h"
+#include "common/testing/test_streams.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "engine/server/cached_preferences.h"
+#include "engine/server/binding/cached_preferences.h"
 
 #include "platform/com/bstr.h"
 #include "platform/com/com_guard.h"

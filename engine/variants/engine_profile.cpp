@@ -1,4 +1,4 @@
-#include "common/server/engine_profile.h"
+#include "engine/variants/engine_profile.h"
 
 #include "common/languages/chinese_script.h"
 #include "platform/text/utf.h"

@@ -1,4 +1,4 @@
-#include "engine/server/stdfile_tool.h"
+#include "engine/server/binding/stdfile_tool.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,6 +1,7 @@
-#include "batch/app/html_prefs_file.h"
+#include "batch/documents/html_prefs_file.h"
 
 #include "common/prefs/common_prefs_file.h"
+#include "common/prefs/product_key.h"
 #include "framework/app/app_exceptions.h"
 #include "platform/text/char_class.h"
 
@@ -8,7 +9,7 @@ namespace pellam::batch {
 namespace {
 
 constexpr std::u16string_view kHtmlKey =
-    u"Software\\Halvorn_Corp\\PellamV21\\CommonPreferences\\HTML";
+    u"Software\\" PELLAM_PRODUCT_PATH "\\CommonPreferences\\HTML";
 constexpr const char* kWasSaved = "HTMLFileListWasSaved";
 constexpr const char* kHtmlBase = "HTMLExtension_";
 constexpr const char* kSgmlBase = "SGMLExtension_";

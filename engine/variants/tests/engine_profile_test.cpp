@@ -1,7 +1,7 @@
 // The names a build profile derives from its pair and list tag: those of the
 // reference build exactly, another build's by its own suffix and tag, and
 // none for a build without user data, example sentences or list files.
-#include "common/server/engine_profile.h"
+#include "engine/variants/engine_profile.h"
 
 #include <gtest/gtest.h>
 

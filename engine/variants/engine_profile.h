@@ -118,9 +118,4 @@ struct EngineProfile {
 
 const EngineProfile& JCtEngineProfile();
 
-// Registration values shared by every engine server.
-inline constexpr std::u16string_view kRegCompany = u"Halvorn_Corp";
-inline constexpr std::u16string_view kRegProduct = u"PellamV21";
-inline constexpr std::u16string_view kProductJ = u"ペラム2020";
-
 }  // namespace pellam

@@ -1,0 +1,7 @@
+// P21EJTMAEditor: the English to Japanese example-sentence editor, a stand-
+// in for the outside program (its code is in standins/editors).
+#include "standins/editors/editor_program.h"
+
+int main(int argc, char** argv) {
+  return pellam::standins::RunEditorProgram("P21EJTMAEditor", argc, argv);
+}

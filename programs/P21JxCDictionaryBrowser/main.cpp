@@ -1,0 +1,8 @@
+// P21JxCDictionaryBrowser: the user-dictionary editor, handed a user
+// dictionary, a stand-in for the outside program (its code is in
+// standins/editors).
+#include "standins/editors/editor_program.h"
+
+int main(int argc, char** argv) {
+  return pellam::standins::RunEditorProgram("P21JxCDictionaryBrowser", argc, argv);
+}
