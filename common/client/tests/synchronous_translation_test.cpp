@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "engine/testing/fake_background_translation.h"
+#include "common/testing/fake_background_translation.h"
 #include "platform/base/hresult_exception.h"
 #include "platform/com/bstr.h"
 #include "platform/com/co_runtime.h"

@@ -7,7 +7,7 @@
 #include "common/testing/fake_preferences.h"
 #include "common/testing/recording_error_sink.h"
 #include "engine/server/markup/translation_context.h"
-#include "engine/testing/fake_background_translation.h"
+#include "common/testing/fake_background_translation.h"
 #include "engine/testing/fake_sources.h"
 #include "platform/com/com_guard.h"
 #include "platform/com/safearray.h"
