@@ -3,7 +3,7 @@
 #include <future>
 #include <system_error>
 
-#include "engine/server/binding/translation_workers.h"
+#include "engine/server/translation_workers.h"
 #include "platform/com/com_guard.h"
 
 namespace pellam::engine {

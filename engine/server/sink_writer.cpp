@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/server/binding/translation_workers.h"
+#include "engine/server/translation_workers.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/bstr.h"
 #include "platform/com/co_runtime.h"

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <utility>
 
-#include "engine/server/binding/translation_workers.h"
+#include "engine/server/translation_workers.h"
 
 namespace pellam::engine {
 TranslationsAhead::TranslationsAhead(Translator translator) : translator_(std::move(translator)) {

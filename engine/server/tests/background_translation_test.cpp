@@ -11,7 +11,7 @@
 
 #include "common/testing/recording_error_sink.h"
 #include "engine/server/background_translation.h"
-#include "engine/server/binding/translation_workers.h"
+#include "engine/server/translation_workers.h"
 #include "engine/server/simple_piggy_translate_helper_with_progress_and_normal_sink.h"
 #include "engine/server/tests/engine_binding_fixture.h"
 #include "engine/testing/fake_sources.h"

@@ -1,4 +1,4 @@
-#include "engine/server/binding/translation_workers.h"
+#include "engine/server/translation_workers.h"
 
 namespace pellam::engine {
 
