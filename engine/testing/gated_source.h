@@ -24,8 +24,8 @@ class GatedSource final : public ComObject<GatedSource, DispatchImpl<ITranslatio
     std::unique_lock lock(mu_);
     ++reads_;
     cv_.notify_all();
-    cv_.wait(lock, [this] { return allowed_ > 0; });
-    --allowed_;
+    cv_.wait(lock, [this] { return open_ || allowed_ > 0; });
+    if (!open_) --allowed_;
     *data = AllocBstr(piece_);
     return S_OK;
   }
@@ -33,6 +33,13 @@ class GatedSource final : public ComObject<GatedSource, DispatchImpl<ITranslatio
   void Allow(int reads) {
     std::lock_guard lock(mu_);
     allowed_ += reads;
+    cv_.notify_all();
+  }
+  // Lets every read through from now on, for a test whose stop may come
+  // after any number of reads.
+  void Open() {
+    std::lock_guard lock(mu_);
+    open_ = true;
     cv_.notify_all();
   }
   // The reads begun so far.
@@ -52,6 +59,7 @@ class GatedSource final : public ComObject<GatedSource, DispatchImpl<ITranslatio
   std::condition_variable cv_;
   int reads_ = 0;
   int allowed_ = 0;
+  bool open_ = false;
 };
 
 }  // namespace pellam::engine::testing

@@ -352,7 +352,9 @@ TEST_F(BackgroundTranslationTest, TerminateAndReleaseStopAfterTheCurrentSentence
     source->WaitForReads(2);  // the first sentence is in hand; the worker waits for more text
     if (by_release) {
       std::thread releaser([&] { background.reset(); });
-      source->Allow(1000);
+      // The release may begin after any number of further reads: the source
+      // must not hold the worker before the release's stop reaches it.
+      source->Open();
       releaser.join();
       EXPECT_EQ(progress->done(), 1) << "the release returned only after Done";
     } else {
