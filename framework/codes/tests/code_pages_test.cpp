@@ -39,7 +39,10 @@ TEST(CodePagesTest, InstalledCodePagesIncludeTheOnesConvertedHere) {
   EXPECT_TRUE(IsCodePageInstalled(51932));
   EXPECT_TRUE(IsCodePageInstalled(1200));
   EXPECT_TRUE(IsCodePageNameInstalled(u"949"));
-  EXPECT_FALSE(IsCodePageInstalled(1361));
+  // The pages of the languages and of the charsets documents declare.
+  for (UINT code_page : {1361u, 708u, 866u, 20866u, 28592u, 50225u, 52936u, 65000u})
+    EXPECT_TRUE(IsCodePageInstalled(code_page)) << code_page;
+  EXPECT_FALSE(IsCodePageInstalled(437));
   EXPECT_FALSE(IsCodePageNameInstalled(u"0932"));
 }
 
