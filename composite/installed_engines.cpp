@@ -38,6 +38,8 @@ InstalledEngines InstalledEngines::Read() {
     if (entry->ReadDword(u"WildCard").value_or(0) != 0) continue;
     const std::u16string source = TextValue(*entry, u"SourceLanguage");
     const std::u16string target = TextValue(*entry, u"TranslationLanguage");
+    // An engine without both languages translates no pair anyone can name.
+    if (source.empty() || target.empty()) continue;
     engines.pair_names_.push_back(MakePairName(source, target));
     AddOnce(engines.sources_, source);
     AddOnce(engines.targets_, target);

@@ -17,7 +17,8 @@ namespace pellam::composite {
 class InstalledEngines {
  public:
   // Reads the key now. A missing key gives no engines; a subkey that cannot
-  // be opened is skipped; a missing or non-text language reads as empty.
+  // be opened is skipped, and so is one whose source or target language is
+  // missing, empty or not text.
   static InstalledEngines Read();
   // The lists read by the first call in this process.
   static const InstalledEngines& Cached();

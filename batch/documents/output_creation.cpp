@@ -49,10 +49,17 @@ void MakeFolders(const std::filesystem::path& folder) {
   throw copied;
 }
 
+// Where a file name's extension starts: its last dot, unless that dot leads
+// the name (".bashrc" is a name, not an extension); npos when it has none.
+std::size_t ExtensionStart(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  return dot == 0 ? std::string_view::npos : dot;
+}
+
 // The extension of the file name in `path` from its last dot; none without.
 std::string ExtensionOf(const std::filesystem::path& path) {
   const std::string name = path.filename().string();
-  const std::size_t dot = name.rfind('.');
+  const std::size_t dot = ExtensionStart(name);
   return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
@@ -104,12 +111,18 @@ RunDocuments CreateOutput(const Job& job, std::u16string_view target_tag,
 
   const OutputLocation location = job.GetOutputLocation();
   const std::string extension = OutputExtension(job, output_kind);
+  // The name loses its extension before the pattern is filled, so that a
+  // pattern ending in text of its own keeps it.
   std::string base = location.name;
+  std::size_t extension_length = 0;
+  if (const std::size_t dot = ExtensionStart(base); dot != std::string::npos) {
+    extension_length = base.size() - dot;
+    base.resize(dot);
+  }
   const auto* file_job = dynamic_cast<const FileJob*>(&job);
   if (file_job != nullptr && !file_job->folder_mode())
     base = ToUtf8(TranslatedName(target_tag, ToUtf16(base)));
-  const std::size_t uncut_length = base.size();
-  if (const std::size_t dot = base.rfind('.'); dot != std::string::npos) base.resize(dot);
+  const std::size_t uncut_length = base.size() + extension_length;
   if (extension.size() + uncut_length > kMaxOutputNameBytes)
     base = CutToBytes(
         base, kMaxOutputNameBytes > extension.size() ? kMaxOutputNameBytes - extension.size() : 0);

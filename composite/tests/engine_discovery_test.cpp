@@ -124,20 +124,19 @@ TEST_F(RegistryFixture, ListsAreSortedNamesAndLanguagesInOrderOfFirstAppearance)
             {u"-", u"French"},
             {u"Chaos", u"*", 1}});
   const InstalledEngines engines = InstalledEngines::Read();
-  EXPECT_EQ(engines.pair_names(), (Names{u" to French", u"ChineseS to Japanese",
-                                         u"Japanese to English", u"Japanese to Korean"}));
-  EXPECT_EQ(engines.sources(), (Names{u"Japanese", u"ChineseS", u""}));
-  EXPECT_EQ(engines.targets(), (Names{u"English", u"Japanese", u"Korean", u"French"}));
-  // A missing side is an empty language; the pair still splits.
-  EXPECT_EQ(engines.DirectPairs().front(), (LanguagePair{u"", u"French"}));
+  // The entry without a source language is left out.
+  EXPECT_EQ(engines.pair_names(),
+            (Names{u"ChineseS to Japanese", u"Japanese to English", u"Japanese to Korean"}));
+  EXPECT_EQ(engines.sources(), (Names{u"Japanese", u"ChineseS"}));
+  EXPECT_EQ(engines.targets(), (Names{u"English", u"Japanese", u"Korean"}));
 }
 
-TEST_F(RegistryFixture, AValueOfAnotherTypeReadsAsEmpty) {
+TEST_F(RegistryFixture, AnEntryWithALanguageOfAnotherTypeIsLeftOut) {
   auto key = RegKey::Create(HKEY_LOCAL_MACHINE, std::u16string(kEnginesKey) + u"\\Odd");
   ASSERT_TRUE(key);
   ASSERT_EQ(key->WriteDword(u"SourceLanguage", 7), 0);
   ASSERT_EQ(key->WriteString(u"TranslationLanguage", u"English"), 0);
-  EXPECT_EQ(InstalledEngines::Read().pair_names(), (Names{u" to English"}));
+  EXPECT_TRUE(InstalledEngines::Read().pair_names().empty());
 }
 
 TEST_F(RegistryFixture, TheSuitesListedEnginesJoinTheTwoChineseScriptsThroughJapanese) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/languages/code_page_conversion.h"
+#include "framework/codes/code_pages.h"
 #include "framework/codes/euc_to_shift_jis_convertor.h"
 #include "framework/codes/seven_to_shift_jis_convertor.h"
 
@@ -122,13 +122,13 @@ std::size_t CharsetMapper2SJIS::Read(char* destination, std::size_t maximum) {
 
 std::u16string DecodeJapanese(std::string_view bytes, UINT code_page) {
   if (CodeTypeOfCodePage(code_page) == JapaneseCodeType::kUndecided) {
-    return AnsiToWide(bytes, code_page);
+    return DecodeAnsi(bytes, code_page);
   }
   CharsetMapper2SJIS mapper;
   mapper.SetText(bytes, code_page);
   std::string sjis(bytes.size(), '\0');
   sjis.resize(mapper.Read(sjis.data(), sjis.size()));
-  return AnsiToWide(sjis, 932);
+  return DecodeAnsi(sjis, 932);
 }
 
 }  // namespace pellam::framework

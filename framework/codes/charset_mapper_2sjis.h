@@ -63,7 +63,7 @@ class CharsetMapper2SJIS {
 
 // Japanese text in code page 51932 (EUC-JP) or 50220 (JIS), converted to
 // Shift-JIS and decoded as code page 932; any other code page is decoded as
-// it is.
+// it is. NUL bytes are characters: the whole text is decoded.
 std::u16string DecodeJapanese(std::string_view bytes, UINT code_page);
 
 }  // namespace pellam::framework

@@ -12,10 +12,13 @@
 namespace pellam::framework {
 namespace {
 
-// Every code page the suite may meet; those CodePage converts are installed.
-constexpr UINT kKnownCodePages[] = {874,  932,   936,   949,   950,   1200,  1201, 1250,
-                                    1251, 1252,  1253,  1254,  1255,  1256,  1257, 1258,
-                                    1361, 20932, 50220, 50221, 50222, 51932, 65001};
+// Every code page the suite may meet (the languages' pages and the charsets
+// documents declare); those CodePage converts are installed.
+constexpr UINT kKnownCodePages[] = {708,   720,   852,   862,   866,   874,   932,   936,   949,
+                                    950,   1200,  1201,  1250,  1251,  1252,  1253,  1254,  1255,
+                                    1256,  1257,  1258,  1361,  20866, 20932, 21866, 28592, 28593,
+                                    28594, 28595, 28596, 28597, 28598, 28599, 50220, 50221, 50222,
+                                    50225, 51932, 52936, 65000, 65001};
 
 constexpr unsigned char kEsc = 0x1B;
 

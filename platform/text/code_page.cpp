@@ -1,9 +1,14 @@
 #include "platform/text/code_page.h"
 
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "platform/text/code_page_table.h"
+#include "platform/text/icu_converter.h"
 
 namespace pellam {
 namespace {
@@ -327,6 +332,98 @@ std::optional<CodePage::Encoded> Iso2022JpCodePage::Encode(std::u16string_view t
   return result;
 }
 
+// A stateful encoding that only ICU converts (UTF-7, HZ, ISO-2022-KR): each
+// call converts a whole text through a converter of its own, so the page
+// itself stays immutable and shared.
+class IcuCodePage final : public CodePage {
+ public:
+  IcuCodePage(UINT number, const char* converter) : CodePage(number), converter_(converter) {
+    Open();  // a converter missing from the system is found out at once
+  }
+
+  const char* stateful_converter() const override { return converter_; }
+
+  std::optional<std::u16string> Decode(std::string_view bytes, BadUnits policy) const override {
+    const IcuConverter converter = Open();
+    UErrorCode status = U_ZERO_ERROR;
+    if (policy == BadUnits::kRefuse) {
+      ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                          &status);
+    }
+    // Each of these encodings gives at most one unit per byte, and the
+    // replacement of an invalid sequence takes at least one byte.
+    std::u16string out(bytes.size() + 1, u'\0');
+    const int32_t n = ucnv_toUChars(converter.get(), out.data(), static_cast<int32_t>(out.size()),
+                                    bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    if (U_FAILURE(status)) {
+      if (policy == BadUnits::kRefuse) return std::nullopt;
+      throw std::runtime_error(std::string("cannot decode through ") + converter_);
+    }
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+  }
+
+  std::optional<Encoded> Encode(std::u16string_view text,
+                                const EncodeOptions& options) const override {
+    const IcuConverter converter = Open();
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setFallback(converter.get(), options.best_fit);
+    if (!options.default_char.empty()) {
+      ucnv_setSubstChars(converter.get(), options.default_char.data(),
+                         static_cast<int8_t>(options.default_char.size()), &status);
+    }
+    Substitutions substitutions;
+    if (options.policy == BadUnits::kRefuse) {
+      ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                            &status);
+    } else {
+      ucnv_setFromUCallBack(converter.get(), CountSubstitution, &substitutions, nullptr, nullptr,
+                            &status);
+    }
+    if (U_FAILURE(status)) throw std::runtime_error(std::string("cannot set up ") + converter_);
+    const auto* units = reinterpret_cast<const UChar*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    // Asked for the size first: escapes and shifts make it hard to bound.
+    int32_t needed = ucnv_fromUChars(converter.get(), nullptr, 0, units, length, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) {
+      if (options.policy == BadUnits::kRefuse) return std::nullopt;
+      throw std::runtime_error(std::string("cannot encode through ") + converter_);
+    }
+    Encoded result;
+    result.bytes.resize(static_cast<std::size_t>(needed));
+    status = U_ZERO_ERROR;
+    substitutions.count = 0;
+    ucnv_resetFromUnicode(converter.get());
+    needed = ucnv_fromUChars(converter.get(), result.bytes.data(), needed, units, length, &status);
+    if (U_FAILURE(status))
+      throw std::runtime_error(std::string("cannot encode through ") + converter_);
+    result.bytes.resize(static_cast<std::size_t>(needed));
+    result.used_default = substitutions.count != 0;
+    return result;
+  }
+
+ private:
+  struct Substitutions {
+    int count = 0;
+  };
+
+  // Substitutes as ICU does by default, counting the characters it replaces.
+  static void CountSubstitution(const void* context, UConverterFromUnicodeArgs* args,
+                                const UChar* units, int32_t length, UChar32 code_point,
+                                UConverterCallbackReason reason, UErrorCode* status) {
+    if (reason <= UCNV_IRREGULAR) ++static_cast<Substitutions*>(const_cast<void*>(context))->count;
+    UCNV_FROM_U_CALLBACK_SUBSTITUTE(nullptr, args, units, length, code_point, reason, status);
+  }
+
+  IcuConverter Open() const {
+    IcuConverter converter = OpenIcuConverter(converter_);
+    if (!converter) throw std::runtime_error(std::string("no ICU converter ") + converter_);
+    return converter;
+  }
+
+  const char* converter_;
+};
+
 template <typename Page, UINT kNumber>
 const CodePage* Single() {
   static const Page page(kNumber);
@@ -340,6 +437,12 @@ const TableCodePage& Sjis() {
 template <UINT kNumber>
 const CodePage* Iso2022Jp() {
   static const Iso2022JpCodePage page(kNumber, Sjis());
+  return &page;
+}
+
+template <UINT kNumber>
+const CodePage* Icu(const char* converter) {
+  static const IcuCodePage page(kNumber, converter);
   return &page;
 }
 
@@ -360,6 +463,16 @@ const CodePage* CodePage::Find(UINT number) {
       return Single<Utf16CodePage, 1200>();
     case 1201:
       return Single<Utf16CodePage, 1201>();
+    case 708:
+      return Single<TableCodePage, 708>();
+    case 720:
+      return Single<TableCodePage, 720>();
+    case 852:
+      return Single<TableCodePage, 852>();
+    case 862:
+      return Single<TableCodePage, 862>();
+    case 866:
+      return Single<TableCodePage, 866>();
     case 874:
       return Single<TableCodePage, 874>();
     case 932:
@@ -388,8 +501,30 @@ const CodePage* CodePage::Find(UINT number) {
       return Single<TableCodePage, 1257>();
     case 1258:
       return Single<TableCodePage, 1258>();
+    case 1361:
+      return Single<TableCodePage, 1361>();
+    case 20866:
+      return Single<TableCodePage, 20866>();
+    case 21866:
+      return Single<TableCodePage, 21866>();
     case 20932:
       return Single<TableCodePage, 20932>();
+    case 28592:
+      return Single<TableCodePage, 28592>();
+    case 28593:
+      return Single<TableCodePage, 28593>();
+    case 28594:
+      return Single<TableCodePage, 28594>();
+    case 28595:
+      return Single<TableCodePage, 28595>();
+    case 28596:
+      return Single<TableCodePage, 28596>();
+    case 28597:
+      return Single<TableCodePage, 28597>();
+    case 28598:
+      return Single<TableCodePage, 28598>();
+    case 28599:
+      return Single<TableCodePage, 28599>();
     case 51932:
       return Single<TableCodePage, 51932>();
     case 50220:
@@ -398,6 +533,12 @@ const CodePage* CodePage::Find(UINT number) {
       return Iso2022Jp<50221>();
     case 50222:
       return Iso2022Jp<50222>();
+    case 50225:
+      return Icu<50225>("ISO-2022-KR");
+    case 52936:
+      return Icu<52936>("HZ");
+    case 65000:
+      return Icu<65000>("UTF-7");
     default:
       return nullptr;
   }

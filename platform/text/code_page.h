@@ -1,9 +1,13 @@
 // Conversion between UTF-16 text and the byte encodings the suite names by
 // Windows code-page number: the ANSI code page (UTF-8, 65001), the Windows
 // single-byte pages (874, 1250-1258), the double-byte pages (932, 936, 949,
-// 950), EUC-JP (20932, 51932), ISO-2022-JP (50220, 50221, 50222) and UTF-16
-// (1200 little-endian, 1201 big-endian). Mappings and default characters are
-// Windows' own; best-fit replacements follow rules of ours that give most of
+// 950, 1361), EUC-JP (20932, 51932), ISO-2022-JP (50220, 50221, 50222) and
+// UTF-16 (1200 little-endian, 1201 big-endian); then, through ICU's
+// converters, the DOS pages (708, 720, 852, 862, 866), KOI8 (20866, 21866),
+// ISO 8859-2 to -9 (28592-28599) and the stateful ISO-2022-KR (50225), HZ
+// (52936) and UTF-7 (65000). Mappings and default characters are Windows'
+// own where its tables were checked (the Windows, Japanese and Chinese
+// pages); best-fit replacements follow rules of ours that give most of
 // Windows' look-alikes.
 //
 // Threading: a CodePage is immutable; share it between threads. A code page's
@@ -63,8 +67,12 @@ class CodePage {
   // Whether `byte` starts a two-byte character.
   virtual bool IsLeadByte(unsigned char byte) const;
   // The mapping tables of a single- or double-byte page; nullptr for the
-  // Unicode encodings and ISO-2022-JP.
+  // Unicode encodings and the stateful ones.
   virtual const CodePageTable* Table() const { return nullptr; }
+  // The ICU converter of a stateful page that ICU converts (UTF-7, HZ,
+  // ISO-2022-KR), for a decoder that keeps the state across chunks;
+  // nullptr for every other page.
+  virtual const char* stateful_converter() const { return nullptr; }
 
   // Bytes → UTF-16. With kReplace an invalid sequence becomes the code page's
   // default character (U+FFFD in the Unicode encodings, U+30FB in the

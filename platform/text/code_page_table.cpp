@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/text/icu_converter.h"
+
 namespace pellam {
 namespace {
 
@@ -35,10 +37,9 @@ class Backend {
 
 class IcuBackend final : public Backend {
  public:
-  explicit IcuBackend(const char* name) {
+  explicit IcuBackend(const char* name) : converter_(OpenIcuConverter(name)) {
+    if (!converter_) throw std::runtime_error(std::string("no ICU converter ") + name);
     UErrorCode status = U_ZERO_ERROR;
-    converter_.reset(ucnv_open(name, &status));
-    if (U_FAILURE(status)) throw std::runtime_error(std::string("no ICU converter ") + name);
     ucnv_setToUCallBack(converter_.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
                         &status);
     ucnv_setFromUCallBack(converter_.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
@@ -69,10 +70,7 @@ class IcuBackend final : public Backend {
   }
 
  private:
-  struct Close {
-    void operator()(UConverter* c) const { ucnv_close(c); }
-  };
-  std::unique_ptr<UConverter, Close> converter_;
+  IcuConverter converter_;
 };
 
 class IconvBackend final : public Backend {
@@ -181,6 +179,9 @@ struct Source {
 // Windows gives 932's unused single bytes their own characters.
 constexpr Override kOverrides932[] = {
     {0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3}};
+// Johab's 0x5C is the backslash, as in every other byte code page here
+// (glibc has the won sign).
+constexpr Override kOverrides1361[] = {{0x5C, 0x005C}};
 // 0xAA is undefined in Windows' Greek page (ICU has the feminine ordinal).
 constexpr Override kOverrides1253[] = {{0xAA, CodePageTable::kNoUnit}};
 // Hebrew point holam haser for vav, added to 1255 after the converter's table.
@@ -246,6 +247,34 @@ Source SourceFor(UINT number) {
       if (number == 1253) s.overrides = kOverrides1253, s.undefined_bytes_from = 0xF8F9;
       if (number == 1255) s.overrides = kOverrides1255, s.undefined_bytes_from = 0xF88D;
       if (number == 1257) s.undefined_bytes_from = 0xF8FC;
+      break;
+    case 708:
+    case 720:
+    case 852:
+    case 862:
+    case 866:
+    case 20866:
+    case 21866:
+    case 28592:
+    case 28593:
+    case 28594:
+    case 28595:
+    case 28596:
+    case 28597:
+    case 28598:
+    case 28599: {
+      // The DOS, KOI8 and ISO 8859 pages: ICU's converters under their
+      // Windows names (708 under its own), with ICU's one-way mappings as the
+      // best fit.
+      const std::string name = number == 708 ? std::string("ASMO-708") : windows_name;
+      s.backend = icu(name);
+      s.fallback_converter = name;
+      break;
+    }
+    case 1361:
+      // Johab: nothing but glibc converts it.
+      s.backend = std::make_unique<IconvBackend>("JOHAB");
+      s.overrides = kOverrides1361;
       break;
     case 932:
       // ICU's windows-932 moves the control bytes 0x1A, 0x1C and 0x7F.

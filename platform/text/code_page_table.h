@@ -1,5 +1,6 @@
 // The mapping tables of one single- or double-byte code page, built once from
-// the converter that matches Windows for it (ICU, or glibc iconv for 932).
+// the converter that matches Windows for it (ICU, or glibc iconv for 932,
+// 20932 and 1361).
 // Best fit comes from ICU's one-way mappings and from compatibility
 // decomposition; it matches Windows' own look-alikes only in part. Conversion
 // then walks plain arrays: no
@@ -21,8 +22,9 @@ struct CodePageTable {
   static constexpr char16_t kNoUnit = 0xFFFF;        // U+FFFF: no code page maps it
   static constexpr std::uint16_t kNoBytes = 0xFFFF;  // 0xFF is never a lead byte
 
-  // Builds the table of a supported table-driven code page (874, 932, 936,
-  // 949, 950, 1250-1258, 20932, 51932).
+  // Builds the table of a supported table-driven code page (708, 720, 852,
+  // 862, 866, 874, 932, 936, 949, 950, 1250-1258, 1361, 20866, 21866,
+  // 20932, 28592-28599, 51932).
   static CodePageTable Build(UINT number);
 
   // The unit for a table value (one byte, or lead << 8 | trail), or kNoUnit.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include "platform/text/code_page.h"
 #include "platform/text/code_page_table.h"
@@ -87,7 +88,12 @@ void AppendUtf16(std::string_view bytes, bool big_endian, std::u16string& out) {
 TextStreamDecoder::TextStreamDecoder(UINT code_page)
     : page_(&FindPage(code_page)),
       table_(page_->Table()),
-      iso2022_(page_->number() >= 50220 && page_->number() <= 50222) {}
+      iso2022_(page_->number() >= 50220 && page_->number() <= 50222) {
+  if (const char* converter = page_->stateful_converter()) {
+    stateful_ = OpenIcuConverter(converter);
+    if (!stateful_) throw std::invalid_argument(std::string("no ICU converter ") + converter);
+  }
+}
 
 UINT TextStreamDecoder::code_page() const {
   return page_->number();
@@ -107,6 +113,10 @@ void TextStreamDecoder::Decode(std::string_view bytes, bool last, std::u16string
       return;
     }
     TakeByteOrderMark(bytes);
+  }
+  if (stateful_) {
+    DecodeStateful(bytes, last, out);
+    return;
   }
   Set set = set_;
   bool shifted = shifted_;
@@ -134,6 +144,23 @@ void TextStreamDecoder::TakeByteOrderMark(std::string_view& bytes) {
   page_ = &FindPage(marked);
   table_ = nullptr;
   iso2022_ = false;
+  stateful_.reset();
+}
+
+void TextStreamDecoder::DecodeStateful(std::string_view bytes, bool last, std::u16string& out) {
+  const char* source = bytes.data();
+  const char* const source_end = source + bytes.size();
+  UErrorCode status;
+  do {
+    status = U_ZERO_ERROR;
+    // At most one unit a byte, besides what the converter held back.
+    const std::size_t start = out.size();
+    out.resize(start + static_cast<std::size_t>(source_end - source) + 16);
+    UChar* target = out.data() + start;
+    ucnv_toUnicode(stateful_.get(), &target, out.data() + out.size(), &source, source_end, nullptr,
+                   last, &status);
+    out.resize(static_cast<std::size_t>(target - out.data()));
+  } while (status == U_BUFFER_OVERFLOW_ERROR);
 }
 
 std::size_t TextStreamDecoder::CompletePrefix(std::string_view bytes, Set& set,

@@ -3,10 +3,11 @@
 // chunk boundary (a lead byte and its trail byte, a UTF-8 sequence, a UTF-16
 // unit or surrogate pair, an ISO-2022-JP escape or two-byte pair) is kept back
 // and decoded whole with the next chunk; ISO-2022-JP's designated set and
-// shift state carry over. A byte-order mark at the start of the stream (even
-// one cut by a boundary) is dropped whole and decides the encoding for every
-// chunk: FF FE UTF-16LE, FE FF UTF-16BE, EF BB BF UTF-8. NUL bytes are
-// characters like any other.
+// shift state carry over, and so does the state of the pages ICU converts
+// (UTF-7, HZ, ISO-2022-KR), which their converter keeps. A byte-order mark
+// at the start of the stream (even one cut by a boundary) is dropped whole
+// and decides the encoding for every chunk: FF FE UTF-16LE, FE FF UTF-16BE,
+// EF BB BF UTF-8. NUL bytes are characters like any other.
 //
 // Threading: one decoder per stream, used by one thread at a time. Not
 // guaranteed: a byte-order mark later in the stream is anything but text
@@ -18,6 +19,7 @@
 #include <string_view>
 
 #include "platform/base/win_types.h"
+#include "platform/text/icu_converter.h"
 
 namespace pellam {
 
@@ -50,8 +52,12 @@ class TextStreamDecoder {
   // for ISO-2022-JP also the state at that boundary.
   std::size_t CompletePrefix(std::string_view bytes, Set& set, bool& shifted) const;
   void DecodeComplete(std::string_view bytes, std::u16string& out);
+  // Through the converter of a stateful page, which keeps what it has not
+  // finished.
+  void DecodeStateful(std::string_view bytes, bool last, std::u16string& out);
 
   const CodePage* page_;
+  IcuConverter stateful_;  // for a page ICU converts with state; else null
   const CodePageTable* table_;
   bool iso2022_;
   bool at_start_ = true;

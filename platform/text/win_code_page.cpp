@@ -28,9 +28,10 @@ const CodePage* ByteCodePage(UINT number) {
   return page;
 }
 
-// ISO-2022-JP takes no flags, no default character and no best-fit choice.
-bool IsIso2022Jp(UINT number) {
-  return number >= 50220 && number <= 50222;
+// ISO-2022-JP and -KR and UTF-7 take no flags, no default character and no
+// best-fit choice.
+bool TakesNoFlags(UINT number) {
+  return (number >= 50220 && number <= 50222) || number == 50225 || number == 65000;
 }
 
 // Copies a converted text to the caller's buffer, or reports the size needed
@@ -84,7 +85,7 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, const char* multi_byte, int
     if (page == nullptr) return 0;
     // MB_PRECOMPOSED stays allowed with UTF-8: CP_ACP is UTF-8 here, and code
     // written for a double-byte ANSI code page passes it.
-    const DWORD allowed = IsIso2022Jp(page->number()) ? 0 : MB_PRECOMPOSED | MB_ERR_INVALID_CHARS;
+    const DWORD allowed = TakesNoFlags(page->number()) ? 0 : MB_PRECOMPOSED | MB_ERR_INVALID_CHARS;
     if ((flags & ~allowed) != 0) {
       SetLastError(ERROR_INVALID_FLAGS);
       return 0;
@@ -113,7 +114,7 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, const WCHAR* wide, int wide
     const CodePage* page = ByteCodePage(code_page);
     if (page == nullptr) return 0;
     // UTF-8 has no default character either: nothing lacks a mapping.
-    const bool restricted = page->number() == CP_UTF8 || IsIso2022Jp(page->number());
+    const bool restricted = page->number() == CP_UTF8 || TakesNoFlags(page->number());
     if (restricted && (default_char != nullptr || used_default_char != nullptr)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;

@@ -263,6 +263,10 @@ class Commands {
 int RegTool::Run(const std::vector<std::string>& args) {
   try {
     if (args.empty()) throw UsageError("no command");
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "/?")) {
+      out_ << kUsage;
+      return 0;
+    }
     const std::string command = AsciiToLower(args[0]);
     Options options = ParseOptions(args, 1);
     Commands commands(in_, out_);

@@ -6,6 +6,7 @@
 //   delete KEY [-v NAME | -ve]
 //   export KEY FILE        (FILE "-" is standard output)
 //   import FILE            (FILE "-" is standard input)
+//   --help, -h or /?       (the usage, on `out`)
 //
 // Options also start with "/"; commands and options ignore case. One RegTool
 // per thread.

@@ -1,6 +1,7 @@
 // pellam-script: runs an automation script from a file, or from standard
 // input when no file (or "-") is given. Exit status 0 when every line ran; 1
-// after printing the failing line's HRESULT and error description.
+// after printing the failing line's HRESULT and error description; 0 after
+// printing the usage for --help or -h.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -20,11 +21,19 @@ HRESULT CreateByProgId(const std::u16string& progid, IDispatch** object) {
                           reinterpret_cast<void**>(object));
 }
 
+constexpr char kUsage[] =
+    "usage: pellam-script [script-file | -]\n"
+    "Runs an automation script from the file, or from standard input without one.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
   if (argc > 2) {
-    std::cerr << "usage: pellam-script [script-file | -]\n";
+    std::cerr << kUsage;
     return 2;
   }
   std::ifstream file;

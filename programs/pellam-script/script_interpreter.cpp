@@ -1,20 +1,25 @@
 #include "programs/pellam-script/script_interpreter.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/error_info.h"
 #include "platform/com/invoke_by_name.h"
+#include "platform/com/safearray.h"
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
 namespace pellam::script {
 namespace {
 
-// The scripting hosts' own code for a member used on something that is not an object.
+// The scripting hosts' own codes for a member used on something that is not
+// an object, and for For Each over something that is not an array.
 constexpr HRESULT kObjectRequired = MAKE_HRESULT(SEVERITY_ERROR, 10, 424);
+constexpr HRESULT kNotACollection = MAKE_HRESULT(SEVERITY_ERROR, 10, 451);
 
 bool SameName(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
@@ -47,7 +52,73 @@ std::string Describe(HRESULT hr, EXCEPINFO& exception) {
   return ToUtf8(text);
 }
 
-std::string Text(const Variant& value) {
+bool IsArray(const Variant& value) {
+  return (value.vt() & VT_ARRAY) != 0 && (value.vt() & VT_BYREF) == 0 && value.get()->parray;
+}
+
+// Copies of the elements of one element size, each read as a VARIANT of `vt`.
+template <typename Bits>
+void CopyElements(const SafeArrayDataLock& lock, VARTYPE vt, std::vector<Variant>& out) {
+  for (const Bits& bits : lock.Elements<Bits>()) {
+    VARIANT element;
+    VariantInit(&element);
+    element.vt = vt;
+    std::memcpy(&element.llVal, &bits, sizeof bits);
+    out.emplace_back(element);
+  }
+}
+
+// The elements of an array of any rank, in storage order, as copies.
+std::vector<Variant> ArrayElements(const Variant& value) {
+  SAFEARRAY* array = value.get()->parray;
+  VARTYPE vt = VT_EMPTY;
+  if (HRESULT hr = SafeArrayGetVartype(array, &vt); FAILED(hr)) {
+    throw CallError(hr, "cannot read the array");
+  }
+  SafeArrayDataLock lock(array);
+  if (FAILED(lock.hr())) throw CallError(lock.hr(), "cannot read the array");
+  std::vector<Variant> elements;
+  if (vt == VT_VARIANT) {
+    for (const VARIANT& element : lock.Elements<VARIANT>()) elements.emplace_back(element);
+    return elements;
+  }
+  switch (SafeArrayGetElemsize(array)) {
+    case 1:
+      CopyElements<std::uint8_t>(lock, vt, elements);
+      break;
+    case 2:
+      CopyElements<std::uint16_t>(lock, vt, elements);
+      break;
+    case 4:
+      CopyElements<std::uint32_t>(lock, vt, elements);
+      break;
+    case 8:
+      CopyElements<std::uint64_t>(lock, vt, elements);
+      break;
+    default:
+      throw CallError(DISP_E_BADVARTYPE, "cannot read an array of this type");
+  }
+  return elements;
+}
+
+std::string Text(const Variant& value, int depth = 0);
+
+// An array's text: one element a line, the elements of an array inside it
+// indented by two spaces more.
+std::string ArrayText(const Variant& value, int depth) {
+  std::string text;
+  bool first = true;
+  for (const Variant& element : ArrayElements(value)) {
+    if (!first) text += '\n';
+    first = false;
+    if (!IsArray(element)) text.append(2 * static_cast<std::size_t>(depth), ' ');
+    text += Text(element, depth + 1);
+  }
+  return text;
+}
+
+std::string Text(const Variant& value, int depth) {
+  if (IsArray(value)) return ArrayText(value, depth);
   switch (value.vt()) {
     case VT_EMPTY:
       return "";
@@ -72,6 +143,20 @@ class ScriptInterpreter::Line {
  public:
   Line(ScriptInterpreter& host, std::vector<Token> tokens)
       : host_(host), tokens_(std::move(tokens)) {}
+
+  // For a line "For Each name In expression": the name and the elements of
+  // the array the expression gives; false for any other line.
+  bool ForEach(std::u16string& variable, std::vector<Variant>& items) {
+    if (!AcceptName(u"For")) return false;
+    if (!AcceptName(u"Each")) throw SyntaxError("expected 'Each'");
+    variable = ExpectName();
+    if (!AcceptName(u"In")) throw SyntaxError("expected 'In'");
+    const Variant collection = Expression();
+    ExpectEnd();
+    if (!IsArray(collection)) throw CallError(kNotACollection, "For Each needs an array");
+    items = ArrayElements(collection);
+    return true;
+  }
 
   void Run() {
     if (AtEnd()) return;
@@ -296,26 +381,70 @@ class ScriptInterpreter::Line {
 ScriptInterpreter::ScriptInterpreter(Creator creator, std::ostream& out)
     : creator_(std::move(creator)), out_(out) {}
 
+namespace {
+
+bool StartsWithName(const std::vector<Token>& tokens, std::u16string_view name) {
+  return tokens.front().kind == TokenKind::kName && SameName(tokens.front().text, name);
+}
+
+}  // namespace
+
 void ScriptInterpreter::RunLine(std::u16string_view line) {
-  Line(*this, Tokenize(line)).Run();
+  RunLines({std::u16string(line)}, 0, 1);
+}
+
+std::size_t ScriptInterpreter::MatchingNext(const std::vector<std::u16string>& lines,
+                                            std::size_t for_line, std::size_t last) {
+  int depth = 0;
+  for (std::size_t i = for_line + 1; i < last; ++i) {
+    current_line_ = i;
+    const std::vector<Token> tokens = Tokenize(lines[i]);
+    if (StartsWithName(tokens, u"For")) ++depth;
+    if (StartsWithName(tokens, u"Next") && depth-- == 0) return i;
+  }
+  current_line_ = for_line;
+  throw SyntaxError("For Each without Next");
+}
+
+void ScriptInterpreter::RunLines(const std::vector<std::u16string>& lines, std::size_t first,
+                                 std::size_t last) {
+  for (std::size_t i = first; i < last; ++i) {
+    current_line_ = i;
+    std::vector<Token> tokens = Tokenize(lines[i]);
+    if (StartsWithName(tokens, u"Next")) throw SyntaxError("Next without For Each");
+    Line line(*this, std::move(tokens));
+    std::u16string variable;
+    std::vector<Variant> items;
+    if (!line.ForEach(variable, items)) {
+      line.Run();
+      out_.flush();
+      continue;
+    }
+    const std::size_t next = MatchingNext(lines, i, last);
+    for (Variant& item : items) {
+      variables_[Key(variable)] = std::move(item);
+      RunLines(lines, i + 1, next);
+    }
+    i = next;
+  }
 }
 
 int ScriptInterpreter::Run(std::istream& script, std::ostream& errors) {
-  std::string line;
-  for (int number = 1; std::getline(script, line); ++number) {
-    if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
-    try {
-      RunLine(ToUtf16(line));
-    } catch (const SyntaxError& e) {
-      errors << "line " << number << ": syntax error: " << e.what() << '\n';
-      return 1;
-    } catch (const CallError& e) {
-      char code[16];
-      std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(e.hr()));
-      errors << "line " << number << ": error " << code << ": " << e.what() << '\n';
-      return 1;
-    }
-    out_.flush();
+  std::vector<std::u16string> lines;
+  for (std::string line; std::getline(script, line);) {
+    if (lines.empty() && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+    lines.push_back(ToUtf16(line));
+  }
+  try {
+    RunLines(lines, 0, lines.size());
+  } catch (const SyntaxError& e) {
+    errors << "line " << current_line_ + 1 << ": syntax error: " << e.what() << '\n';
+    return 1;
+  } catch (const CallError& e) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(e.hr()));
+    errors << "line " << current_line_ + 1 << ": error " << code << ": " << e.what() << '\n';
+    return 1;
   }
   return 0;
 }

@@ -58,6 +58,8 @@ std::vector<EngineEntry> ReadEngineEntries() {
     entry.user_dictionary_editor = Text(*key, u"UDEditor");
     entry.tma_editor = Text(*key, u"TMAEditor");
     entry.wild_card = key->ReadDword(u"WildCard").value_or(0) != 0;
+    // An engine without both languages translates no pair anyone can name.
+    if (!entry.wild_card && (entry.source.empty() || entry.target.empty())) continue;
     entries.push_back(std::move(entry));
   }
   return entries;

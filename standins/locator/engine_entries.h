@@ -29,7 +29,8 @@ struct EngineEntry {
 };
 
 // The entries in the key's order; none when the key is missing. Values that
-// are missing or not text read as empty.
+// are missing or not text read as empty; an engine entry (not wild-card)
+// whose source or target language reads as empty is left out.
 std::vector<EngineEntry> ReadEngineEntries();
 
 // True when version `a` is older than `b`, comparing dot-separated numbers.

@@ -93,6 +93,41 @@ TEST_F(OutputCreationTest, ChoosesTheExtensionByOutputKind) {
   }
 }
 
+TEST_F(OutputCreationTest, TheTranslatedNameKeepsThePatternWholeInEveryUiLanguage) {
+  // The source's extension goes before the pattern is filled; a leading dot
+  // belongs to the name.
+  struct Case {
+    int ui_language;
+    std::string source;
+    std::string name;
+  } cases[] = {
+      {0, "a.txt", "(E) Translation of a.txt"},
+      {0, ".bashrc", "(E) Translation of .bashrc.txt"},
+      {0, "noext", "(E) Translation of noext.txt"},
+      {0, "a.b.c", "(E) Translation of a.b.txt"},
+      {1, "a.txt", "(E) a \u306E\u7FFB\u8A33.txt"},
+      {1, ".bashrc", "(E) .bashrc \u306E\u7FFB\u8A33.txt"},
+      {1, "noext", "(E) noext \u306E\u7FFB\u8A33.txt"},
+      {1, "a.b.c", "(E) a.b \u306E\u7FFB\u8A33.txt"},
+      {2, "a.txt", "(E) Traducci\u00F3n de a.txt"},
+      {2, ".bashrc", "(E) Traducci\u00F3n de .bashrc.txt"},
+      {2, "noext", "(E) Traducci\u00F3n de noext.txt"},
+      {2, "a.b.c", "(E) Traducci\u00F3n de a.b.txt"},
+  };
+  for (const Case& c : cases) {
+    framework::GetUiLanguageSetting().SetIndex(c.ui_language);
+    FileJob job(1, Touch(root_ / "in" / c.source), {}, "", false, rules_);
+    const fs::path path = Reserve(job, OutputFormatChoice::kText);
+    EXPECT_EQ(path, root_ / "in" / fs::path(c.name)) << c.ui_language << " " << c.source;
+    fs::remove(path);
+  }
+}
+
+TEST_F(OutputCreationTest, AFolderModeDotFileKeepsItsName) {
+  FileJob job(1, Touch(root_ / "in" / ".bashrc"), root_ / "out" / ".bashrc", "", true, rules_);
+  EXPECT_EQ(Reserve(job, OutputFormatChoice::kText), root_ / "out" / ".bashrc.txt");
+}
+
 TEST_F(OutputCreationTest, ALongNameIsCutToTheNameLimit) {
   const std::string base(300, 'n');
   FileJob job(1, Touch(root_ / "in" / "x.txt"), root_ / "out" / (base + ".txt"), "", true, rules_);

@@ -181,6 +181,37 @@ TEST_F(TextDocTest, HtmlWithoutAChosenCodePageIsReadInTheCharsetItDeclares) {
   EXPECT_EQ(chosen.code_page(), 932);
 }
 
+TEST_F(TextDocTest, HtmlIsReadInEveryKindOfCharsetItMayDeclare) {
+  // The declaration in ASCII, the body as an independent encoder writes it.
+  struct Case {
+    const char* charset;
+    const char* encoder;
+    std::u16string body;
+    int code_page;
+  } cases[] = {
+      {"koi8-r", "KOI8-R", u"<p>Привет, мир</p>", 20866},
+      {"koi8-ru", "KOI8-U", u"<p>Україна</p>", 21866},
+      {"ibm866", "CP866", u"<p>Мир</p>", 866},
+      {"cp852", "CP852", u"<p>čeština</p>", 852},
+      {"iso-8859-2", "ISO-8859-2", u"<p>Łódź</p>", 28592},
+      {"greek", "ISO-8859-7", u"<p>Ελλάδα</p>", 28597},
+      {"iso-8859-9", "ISO-8859-9", u"<p>Türkçe</p>", 28599},
+      {"asmo-708", "ISO-8859-6", u"<p>سلام</p>", 708},
+      {"utf-7", "UTF-7", u"<p>日本 a+b</p>", 65000},
+      {"iso-2022-kr", "ISO-2022-KR", u"<p>한국어</p>", 50225},
+  };
+  for (const Case& c : cases) {
+    const std::string declaration = std::string("<meta charset=\"") + c.charset + "\">";
+    const fs::path path = Write("page.html", declaration + IconvEncode(c.encoder, c.body));
+    TextDoc doc(path, nullptr, "");
+    doc.set_kind(DocumentKind::kHtml);
+    doc.Open("rb", DocumentKind::kHtml);
+    EXPECT_EQ(doc.code_page(), c.code_page) << c.charset;
+    EXPECT_EQ(LoadAll(doc), std::u16string(declaration.begin(), declaration.end()) + c.body)
+        << c.charset;
+  }
+}
+
 TEST_F(TextDocTest, HtmlTakesTheCodePageItsCharsetNames) {
   TextDoc doc(Write("page.htm", IconvEncode("CP932", u"<p>日本</p>")), nullptr, "");
   doc.set_kind(DocumentKind::kHtml);

@@ -39,7 +39,10 @@ TEST(CodePagesTest, InstalledCodePagesIncludeTheOnesConvertedHere) {
   EXPECT_TRUE(IsCodePageInstalled(51932));
   EXPECT_TRUE(IsCodePageInstalled(1200));
   EXPECT_TRUE(IsCodePageNameInstalled(u"949"));
-  EXPECT_FALSE(IsCodePageInstalled(1361));
+  // The pages of the languages and of the charsets documents declare.
+  for (UINT code_page : {1361u, 708u, 866u, 20866u, 28592u, 50225u, 52936u, 65000u})
+    EXPECT_TRUE(IsCodePageInstalled(code_page)) << code_page;
+  EXPECT_FALSE(IsCodePageInstalled(437));
   EXPECT_FALSE(IsCodePageNameInstalled(u"0932"));
 }
 
@@ -125,7 +128,15 @@ TEST(CodePagesTest, DecodeTextHonoursByteOrderMarksWhateverTheCodePage) {
       {"\xB0\xA1", 51932, u"\u4E9C"},
       {"\x1B$B0!\x1B(B", 50220, u"\u4E9C"},
       {"\xB0\xA1", 936, u"\u554A"},
-      {"A\0\x88\x9F"sv, 932, u"A\0\u4E9C"sv},  // NUL bytes are text, not an end
+      // NUL bytes are text, not an end, in every decoder.
+      {"A\0\x88\x9F"sv, 932, u"A\0\u4E9C"sv},
+      {"\xA4\xA2\0\xA4\xA4"sv, 51932, u"\u3042\0\u3044"sv},
+      {"\x1B$B$\"\x1B(B\0\x1B$B$$\x1B(B"sv, 50220, u"\u3042\0\u3044"sv},
+      {"\xB0\xA1\0\xB0\xA1"sv, 936, u"\u554A\0\u554A"sv},
+      {"a\0\xE9"sv, 1252, u"a\0\u00E9"sv},
+      {"a\0\xC3\xA9"sv, 65001, u"a\0\u00E9"sv},
+      {"a\0\0\0b\0"sv, 1200, u"a\0b"sv},
+      {"\0a\0\0\0b"sv, 1201, u"a\0b"sv},
       {"\xEF\xBB\xBF"
        "A\0B"sv,
        932, u"A\0B"sv},

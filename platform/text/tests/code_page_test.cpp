@@ -25,7 +25,7 @@ TEST(CodePageTest, FindsSupportedPagesOnly) {
   EXPECT_EQ(Page(0).number(), 65001u);  // the ANSI code page
   EXPECT_TRUE(Page(1200).is_utf16());
   EXPECT_FALSE(Page(932).is_utf16());
-  for (UINT unsupported : {1u, 437u, 54936u, 65000u, 12000u})
+  for (UINT unsupported : {1u, 437u, 54936u, 12000u})
     EXPECT_EQ(CodePage::Find(unsupported), nullptr) << unsupported;
 }
 
@@ -69,6 +69,94 @@ TEST(CodePageTest, RoundTripsTextOfEachScript) {
     EXPECT_EQ(EncodeOrDie(c.page, c.text, exact), c.bytes) << c.page;
     EXPECT_EQ(Page(c.page).Decode(c.bytes, BadUnits::kRefuse), c.text) << c.page;
   }
+}
+
+// Every code page the suite names (the batch translator's charsets, the
+// languages' pages and the framework's list) decodes text an independent
+// encoder wrote and takes it back; the pages without state write the same
+// bytes again. NUL bytes are characters in every one.
+TEST(CodePageTest, EveryCodePageTheSuiteNamesDecodesAndEncodes) {
+  struct Case {
+    UINT page;
+    std::u16string text;
+    std::string bytes;
+    bool stateful = false;  // its encoder may choose other escapes or shifts
+  } cases[] = {
+      {708, u"سلام", "\xD3\xE4\xC7\xE5"},
+      {720, u"éâءآأ", "\x82\x83\x98\x99\x9A"},
+      {852, u"čeština", "\x9F\x65\xE7tina"},
+      {862, u"שלום", "\x99\x8C\x85\x8D"},
+      {866, u"Мир", "\x8C\xA8\xE0"},
+      {874, u"ไทย", "\xE4\xB7\xC2"},
+      {932, u"日本ｶ", "\x93\xFA\x96\x7B\xB6"},
+      {936, u"中文", "\xD6\xD0\xCE\xC4"},
+      {949, u"한국어", "\xC7\xD1\xB1\xB9\xBE\xEE"},
+      {950, u"中文", "\xA4\xA4\xA4\xE5"},
+      {1200, u"a日", std::string("a\0\xE5\x65", 4)},
+      {1201, u"a日", std::string("\0a\x65\xE5", 4)},
+      {1250, u"Łódź", "\xA3\xF3\x64\x9F"},
+      {1251, u"Мир", "\xCC\xE8\xF0"},
+      {1252, u"café €", "caf\xE9 \x80"},
+      {1253, u"Ελλάδα", "\xC5\xEB\xEB\xDC\xE4\xE1"},
+      {1254, u"Türkçe ğ", "T\xFCrk\xE7\x65 \xF0"},
+      {1255, u"שלום", "\xF9\xEC\xE5\xED"},
+      {1256, u"سلام", "\xD3\xE1\xC7\xE3"},
+      {1257, u"Ąžuolas", "\xC0\xFEuolas"},
+      {1258, u"Đông", "\xD0\xF4ng"},
+      {1361, u"한국어\\", "\xD0\x65\x8A\x82\xB4\xE1\\"},
+      {20866, u"Привет", "\xF0\xD2\xC9\xD7\xC5\xD4"},
+      {21866, u"Україна", "\xF5\xCB\xD2\xC1\xA7\xCE\xC1"},
+      {20932, u"日本", "\xC6\xFC\xCB\xDC"},
+      {28592, u"Łódź", "\xA3\xF3\x64\xBC"},
+      {28593, u"Ħamrun", "\xA1\x61mrun"},
+      {28594, u"Ąžuolas", "\xA1\xBEuolas"},
+      {28595, u"Мир", "\xBC\xD8\xE0"},
+      {28596, u"سلام", "\xD3\xE4\xC7\xE5"},
+      {28597, u"Ελλάδα", "\xC5\xEB\xEB\xDC\xE4\xE1"},
+      {28598, u"שלום", "\xF9\xEC\xE5\xED"},
+      {28599, u"Türkçe ğ", "T\xFCrk\xE7\x65 \xF0"},
+      {50220, u"日本", "\x1B$BF|K\\\x1B(B"},
+      {50221, u"日本", "\x1B$BF|K\\\x1B(B"},
+      {50222, u"日本", "\x1B$BF|K\\\x1B(B"},
+      {50225, u"한국어", "\x1B$)C\x0EGQ19>n\x0F", true},
+      {51932, u"日本ｶ", "\xC6\xFC\xCB\xDC\x8E\xB6"},
+      {52936, u"中文", "~{VPND~}", true},
+      {65000, u"日本 a+b", "+ZeVnLA- a+-b", true},
+      {65001, u"日本", "\xE6\x97\xA5\xE6\x9C\xAC"},
+  };
+  const CodePage::EncodeOptions exact{.best_fit = false, .policy = BadUnits::kRefuse};
+  for (const Case& c : cases) {
+    const CodePage* page = CodePage::Find(c.page);
+    ASSERT_NE(page, nullptr) << c.page;
+    EXPECT_EQ(page->Decode(c.bytes, BadUnits::kRefuse), c.text) << c.page;
+    const auto encoded = page->Encode(c.text, exact);
+    ASSERT_TRUE(encoded) << c.page;
+    if (!c.stateful) EXPECT_EQ(encoded->bytes, c.bytes) << c.page;
+    EXPECT_EQ(page->Decode(encoded->bytes, BadUnits::kRefuse), c.text) << c.page;
+    // A NUL in the middle is a character both ways.
+    const std::u16string with_nul = c.text + u'\0' + c.text;
+    const auto nul_encoded = page->Encode(with_nul, exact);
+    ASSERT_TRUE(nul_encoded) << c.page;
+    EXPECT_EQ(page->Decode(nul_encoded->bytes, BadUnits::kRefuse), with_nul) << c.page;
+  }
+}
+
+TEST(CodePageTest, TheStatefulPagesReplaceOrRefuseWhatTheyCannotConvert) {
+  // Bytes HZ cannot read, and a character it cannot write.
+  const CodePage& hz = Page(52936);
+  EXPECT_EQ(hz.Decode("~{\x01\x01~}", BadUnits::kRefuse), std::nullopt);
+  const auto replaced = hz.Decode("~{\x01\x01~}a", BadUnits::kReplace);
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(replaced->back(), u'a');
+  const CodePage::EncodeOptions refuse{.best_fit = false, .policy = BadUnits::kRefuse};
+  EXPECT_EQ(hz.Encode(u"a한", refuse), std::nullopt);
+  const auto substituted = hz.Encode(u"a한", {});
+  ASSERT_TRUE(substituted);
+  EXPECT_TRUE(substituted->used_default);
+  EXPECT_FALSE(hz.Encode(u"a", {})->used_default);
+  EXPECT_EQ(Page(65000).Table(), nullptr);
+  EXPECT_NE(Page(65000).stateful_converter(), nullptr);
+  EXPECT_EQ(Page(20866).stateful_converter(), nullptr);
 }
 
 TEST(CodePageTest, InvalidBytesBecomeTheDefaultCharacterOrFail) {

@@ -27,6 +27,8 @@ const std::u16string kJapanese = u"日本語のテキスト\r\nｶﾅと漢字 A
 const std::u16string kSimplified = u"中文文本\r\n简体字 ABC\0y\r\n结束"s;
 const std::u16string kTraditional = u"中文繁體字\r\n測試 ABC\0z\r\n結束"s;
 const std::u16string kAll = u"日本語 中文 한국어 😀\r\n\0end"s;
+const std::u16string kKorean = u"한국어 텍스트\r\nABC\0끝"s;
+const std::u16string kRussian = u"Привет, мир\r\nABC\0конец"s;
 
 // Every chunk size from 1 byte up puts each character (and each CR LF)
 // across a boundary somewhere.
@@ -49,6 +51,10 @@ TEST(TextStreamDecoderTest, CharactersCutByChunkBoundariesStayWhole) {
       {"UTF-16LE with BOM", 932, IconvEncode("UTF-16LE", u"\uFEFF" + kAll), kAll},
       {"UTF-16BE with BOM", 932, IconvEncode("UTF-16BE", u"\uFEFF" + kAll), kAll},
       {"UTF-16BE", 1201, IconvEncode("UTF-16BE", kAll), kAll},
+      {"UTF-7", 65000, IconvEncode("UTF-7", kAll), kAll},
+      {"ISO-2022-KR", 50225, IconvEncode("ISO-2022-KR", kKorean), kKorean},
+      {"HZ", 52936, "~{VPND~}\r\nABC~~\0~{<rLeWV~}"s, u"中文\r\nABC~\0简体字"s},
+      {"KOI8-R", 20866, IconvEncode("KOI8-R", kRussian), kRussian},
   };
   for (const Case& c : cases) {
     for (std::size_t chunk = 1; chunk <= c.bytes.size(); ++chunk)

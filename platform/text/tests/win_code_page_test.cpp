@@ -153,9 +153,10 @@ TEST(WinCodePageTest, DefaultCharacterAndBestFit) {
 TEST(WinCodePageTest, CodePageQueries) {
   EXPECT_EQ(GetACP(), CP_UTF8);
   for (UINT valid :
-       {874u, 932u, 936u, 949u, 950u, 1250u, 1252u, 1258u, 20932u, 50220u, 50222u, 51932u, 65001u})
+       {708u,   866u,   874u,   932u,   936u,   949u,   950u,   1250u,  1252u,  1258u,  1361u,
+        20866u, 20932u, 28592u, 50220u, 50222u, 50225u, 51932u, 52936u, 65000u, 65001u})
     EXPECT_TRUE(IsValidCodePage(valid)) << valid;
-  for (UINT invalid : {0u, 1u, 437u, 1200u, 1201u, 54936u, 65000u})
+  for (UINT invalid : {0u, 1u, 437u, 1200u, 1201u, 54936u})
     EXPECT_FALSE(IsValidCodePage(invalid)) << invalid;
   EXPECT_TRUE(IsDBCSLeadByteEx(932, 0x81));
   EXPECT_FALSE(IsDBCSLeadByteEx(932, 0xB1));

@@ -124,6 +124,15 @@ TEST_F(RegToolTest, RefusesBadUsageAndWritesNothing) {
   EXPECT_EQ(Tool({"import", "/nonexistent/file.txt"}).status, 1);
 }
 
+TEST_F(RegToolTest, HelpPrintsTheUsageAndSucceeds) {
+  for (const char* help : {"--help", "-h", "/?"}) {
+    Result r = Tool({help});
+    EXPECT_EQ(r.status, 0) << help << " " << r.err;
+    EXPECT_TRUE(r.out.starts_with("usage: pellam-reg")) << help;
+    EXPECT_EQ(r.err, "") << help;
+  }
+}
+
 TEST_F(RegToolTest, ProgramExportsToAFileAndImportsIt) {
   ASSERT_EQ(Tool({"add", kKey, "-v", "v", "-d", "from the tool"}).status, 0);
   const auto file = std::filesystem::temp_directory_path() / "pellam-reg-test.txt";

@@ -8,14 +8,16 @@
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/error_info.h"
+#include "platform/com/safearray.h"
 #include "platform/text/char_class.h"
 
 namespace pellam::script {
 namespace {
 
 // A scriptable object: properties kept by name (with or without one index
-// argument), Add(a, b), Concat(a, b), Fail(description) and Child, a second
-// object of the same kind.
+// argument), Add(a, b), Concat(a, b), Fail(description), Child, a second
+// object of the same kind, and Array, Texts and Longs, which give their
+// arguments back as an array of VARIANTs, of BSTRs and of 32-bit integers.
 class Bag : public ComObject<Bag, IDispatch> {
  public:
   HRESULT GetTypeInfoCount(UINT* count) override {
@@ -46,6 +48,23 @@ class Bag : public ComObject<Bag, IDispatch> {
                                 : Variant(std::u16string(BstrView(a.get()->bstrVal)) +
                                           std::u16string(BstrView(b.get()->bstrVal)));
       if (result) sum.Detach(result);
+      return S_OK;
+    }
+    if (name == u"array" || name == u"texts" || name == u"longs") {
+      const VARTYPE vt = name == u"array" ? VT_VARIANT : name == u"texts" ? VT_BSTR : VT_I4;
+      SafeArray array = SafeArray::Vector(vt, params->cArgs);
+      for (LONG i = 0; i < static_cast<LONG>(params->cArgs); ++i) {
+        Variant element = arg(static_cast<UINT>(i));
+        if (vt != VT_VARIANT && FAILED(element.ChangeType(vt))) return DISP_E_TYPEMISMATCH;
+        const void* value = vt == VT_VARIANT ? static_cast<const void*>(element.get())
+                            : vt == VT_BSTR  ? static_cast<const void*>(element.get()->bstrVal)
+                                             : static_cast<const void*>(&element.get()->lVal);
+        if (HRESULT hr = SafeArrayPutElement(array.Get(), &i, value); FAILED(hr)) return hr;
+      }
+      if (result) {
+        result->vt = VT_ARRAY | vt;
+        result->parray = array.Detach();
+      }
       return S_OK;
     }
     if (name == u"fail") {
@@ -136,6 +155,34 @@ TEST(ScriptInterpreterTest, RunsTheLanguage) {
   }
 }
 
+TEST(ScriptInterpreterTest, PrintsArraysElementByElementAndWalksThemWithForEach) {
+  const struct {
+    const char* script;
+    const char* out;
+  } cases[] = {
+      {"Print b.Texts(\"ChineseS to Japanese\", \"Japanese to English\")",
+       "ChineseS to Japanese\nJapanese to English\n"},
+      {"Print b.Longs(1, -2)", "1\n-2\n"},
+      {"Print b.Texts()", "\n"},
+      {"Print b.Array(1, b.Array(\"x\", b.Array(\"deep\")), b.Child, Nothing, True)",
+       "1\n  x\n    deep\n[object]\nNothing\nTrue\n"},
+      {"v = b.Texts(\"a\", \"b\")\nPrint \"[\" & v & \"]\"", "[a\nb]\n"},
+      {"For Each t In b.Texts(\"a\", \"b\")\n  Print \"<\" & t & \">\"\nNext\nPrint \"end\"",
+       "<a>\n<b>\nend\n"},
+      {"for each x in b.Longs(1, 2)\nFor Each y In b.Texts(\"a\", \"b\")\nPrint x & y\nNext\nnext",
+       "1a\n1b\n2a\n2b\n"},
+      {"For Each x In b.Texts()\nPrint \"never\"\nNext\nPrint \"after\"", "after\n"},
+      {"For Each o In b.Array(b.Child, b.Child)\no.Value = 5\nPrint o.Value\nNext", "5\n5\n"},
+      {"For Each a In b.Array(b.Longs(1, 2), b.Longs(3))\nFor Each n In a\nPrint n\nNext\nNext",
+       "1\n2\n3\n"},
+  };
+  for (const auto& c : cases) {
+    Outcome outcome = RunScript(std::string("Set b = CreateObject(\"Test.Bag\")\n") + c.script);
+    EXPECT_EQ(outcome.status, 0) << c.script << "\n" << outcome.errors;
+    EXPECT_EQ(outcome.out, c.out) << c.script;
+  }
+}
+
 TEST(ScriptInterpreterTest, SetOfAnObjectPropertyPutsByReference) {
   ComPtr<Bag> bag;
   Outcome outcome =
@@ -163,6 +210,15 @@ TEST(ScriptInterpreterTest, ReportsTheFailingLineWithItsResultAndDescription) {
       {"Print #", "line 1: syntax error: unexpected character '#'"},
       {"Set b = CreateObject(\"Test.Bag\")\nb.Concat(\"a\") \"b\"",
        "line 2: syntax error: unexpected text after the call"},
+      {"x = 5\nFor Each y In x\nNext", "line 2: error 0x800A01C3: For Each needs an array"},
+      {"Set b = CreateObject(\"Test.Bag\")\nFor Each y In b.Texts(\"a\")\nPrint y",
+       "line 2: syntax error: For Each without Next"},
+      {"Print 1\nNext", "line 2: syntax error: Next without For Each"},
+      {"Set b = CreateObject(\"Test.Bag\")\nFor y In b.Texts(\"a\")\nNext",
+       "line 2: syntax error: expected 'Each'"},
+      {"Set b = CreateObject(\"Test.Bag\")\nFor Each y In b.Texts(\"a\", \"b\")\nPrint y\n"
+       "b.Fail y\nNext",
+       "line 4: error 0x80070005: a\n"},
   };
   for (const auto& c : cases) {
     Outcome outcome = RunScript(c.script);

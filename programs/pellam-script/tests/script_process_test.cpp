@@ -15,15 +15,28 @@ struct Result {
   std::string output;
 };
 
-Result RunScriptFile(const std::string& text) {
-  const std::string path = std::string(std::getenv("TMPDIR")) + "/test.vbs";
-  std::ofstream(path) << text;
-  FILE* pipe = ::popen((kBin + "/pellam-script " + path + " 2>&1").c_str(), "r");
+// pellam-script with `arguments`, its output and errors together.
+Result RunScript(const std::string& arguments) {
+  FILE* pipe = ::popen((kBin + "/pellam-script " + arguments + " 2>&1").c_str(), "r");
   std::string output;
   char buffer[256];
   while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
   const int status = ::pclose(pipe);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+Result RunScriptFile(const std::string& text) {
+  const std::string path = std::string(std::getenv("TMPDIR")) + "/test.vbs";
+  std::ofstream(path) << text;
+  return RunScript(path);
+}
+
+TEST(ScriptProcessTest, HelpPrintsTheUsageAndSucceeds) {
+  for (const char* help : {"--help", "-h"}) {
+    const Result result = RunScript(help);
+    EXPECT_EQ(result.status, 0) << help;
+    EXPECT_TRUE(result.output.starts_with("usage: pellam-script")) << help << ": " << result.output;
+  }
 }
 
 TEST(ScriptProcessTest, DrivesAServerFromAScriptFile) {

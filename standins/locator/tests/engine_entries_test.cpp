@@ -42,9 +42,13 @@ TEST(EngineEntriesTest, ReadsNamesVersionsAndValues) {
   ASSERT_EQ(versioned.WriteString(u"TranslationEngine", u"A.Engine.1"), 0);
   ASSERT_EQ(versioned.WriteString(u"TMAEditor", u"A.Tma"), 0);
   RegKey plain = write(u"Engine B Deluxe");
-  ASSERT_EQ(plain.WriteDword(u"SourceLanguage", 7), 0);  // not text: empty
+  ASSERT_EQ(plain.WriteString(u"SourceLanguage", u"Japanese"), 0);
+  ASSERT_EQ(plain.WriteString(u"TranslationLanguage", u"English"), 0);
   RegKey wild = write(u"Other Locator 1.0");
   ASSERT_EQ(wild.WriteDword(u"WildCard", 1), 0);
+  RegKey damaged = write(u"Engine C 1.0");  // a source that is no text: left out
+  ASSERT_EQ(damaged.WriteDword(u"SourceLanguage", 7), 0);
+  ASSERT_EQ(damaged.WriteString(u"TranslationLanguage", u"English"), 0);
 
   const std::vector<EngineEntry> entries = ReadEngineEntries();
   ASSERT_EQ(entries.size(), 3u);
@@ -59,7 +63,7 @@ TEST(EngineEntriesTest, ReadsNamesVersionsAndValues) {
     } else if (e.full_name == u"Engine B Deluxe") {
       EXPECT_EQ(e.name, u"Engine B Deluxe");
       EXPECT_EQ(e.version, u"");
-      EXPECT_EQ(e.source, u"");
+      EXPECT_EQ(e.pair(), u"Japanese to English");
     } else {
       EXPECT_EQ(e.full_name, u"Other Locator 1.0");
       EXPECT_TRUE(e.wild_card);

@@ -2,13 +2,15 @@
 // engine servers registered, each a process of its own: the composite pairs
 // follow the direct ones, their engines are named and specified, and a
 // specification's engine translates through the composite; a wild-card
-// entry whose locator cannot be had is left out.
+// entry whose locator cannot be had is left out, and both locators skip an
+// engine entry without both languages.
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -209,6 +211,56 @@ TEST_F(EngineLocatorProcessTest, AWildCardLocatorThatCannotBeHadIsLeftOut) {
     EXPECT_EQ(std::count(pairs.begin(), pairs.end(), kCsCt), 1)
         << "the composite locator is still followed";
     EXPECT_EQ(Names(*locator, kCsCt, 1), Texts{std::u16string(kCsCtEngine)});
+    ASSERT_EQ(RegDeleteTree(HKEY_LOCAL_MACHINE, entry.c_str()), 0);
+  }
+}
+
+TEST_F(EngineLocatorProcessTest, AnEngineEntryWithoutBothLanguagesIsSkippedByBothLocators) {
+  // A side written as nullopt is left out; a number is written as a DWORD.
+  struct Side {
+    std::optional<std::u16string> text;
+    bool dword = false;
+  };
+  const struct {
+    const char* what;
+    Side source, target;
+  } kCases[] = {
+      {"no source", {}, {u"Japanese"}},
+      {"an empty source", {u""}, {u"Japanese"}},
+      {"a DWORD source", {{}, true}, {u"Japanese"}},
+      {"no target", {u"ChineseS"}, {}},
+      {"an empty target", {u"ChineseS"}, {u""}},
+      {"a DWORD target", {u"ChineseS"}, {{}, true}},
+  };
+  const std::u16string entry = std::u16string(kEnginesKey) + u"\\A Damaged Engine 1.0";
+  const auto write = [](RegKey& key, std::u16string_view name, const Side& side) {
+    if (side.dword) {
+      ASSERT_EQ(key.WriteDword(name, 7), 0);
+    } else if (side.text) {
+      ASSERT_EQ(key.WriteString(name, *side.text), 0);
+    }
+  };
+  const auto has_empty_side = [](const std::u16string& pair) {
+    return pair.starts_with(u" to ") || pair.ends_with(u" to ");
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    {
+      auto key = RegKey::Create(HKEY_LOCAL_MACHINE, entry);
+      ASSERT_TRUE(key);
+      write(*key, u"SourceLanguage", c.source);
+      write(*key, u"TranslationLanguage", c.target);
+      ASSERT_EQ(key->WriteString(u"TranslationEngine", u"PellamTest.DamagedEngine"), 0);
+    }
+    const ComPtr<ITranslationEngineLocator> locator = CreateLocator();
+    ASSERT_TRUE(locator);
+    // The direct pairs are the stand-in locator's own reading, the others the
+    // composite locator's.
+    const Texts direct = Pairs(*locator, 0);
+    EXPECT_EQ(direct.size(), std::size(kDirectPairs));
+    const Texts all = Pairs(*locator, 1);
+    for (const std::u16string& pair : all) EXPECT_FALSE(has_empty_side(pair)) << ToUtf8(pair);
+    EXPECT_EQ(std::count(all.begin(), all.end(), kCsCt), 1);
     ASSERT_EQ(RegDeleteTree(HKEY_LOCAL_MACHINE, entry.c_str()), 0);
   }
 }
