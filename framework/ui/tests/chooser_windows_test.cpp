@@ -384,7 +384,7 @@ TEST_F(ChooserWindowsTest, APairWithoutAFlagIsAPlainItemAndTheButtonShowsItsShor
   ChooserTestOwner owner;
   owner.pair = "ChineseS to ChineseT";
   Frame frame(&owner, {"ChineseS to ChineseT", "English to Japanese"});
-  EXPECT_EQ(frame.bar->pair_button()->ShortPairText(), "C->C");
+  EXPECT_EQ(frame.bar->pair_button()->ShortPairText(), "CS->CT");
   Shot(frame.bar->pair_button(), "pair_button_short_text");
   DriveNextPopup([&](QMenu* menu) {
     const QList<QAction*> items = Items(menu);
