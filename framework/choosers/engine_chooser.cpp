@@ -18,6 +18,17 @@ std::vector<std::string> FilterPairs() {
   return pairs;
 }
 
+// The first letter of `language`; when `other` starts with the same letter,
+// also the first letter at which the two names differ, so that a pair and
+// its reverse never read alike ("CS" for ChineseS against ChineseT).
+std::string Abbreviation(const std::string& language, const std::string& other) {
+  std::string letters = language.substr(0, 1);
+  if (letters.empty() || !other.starts_with(letters)) return letters;
+  const auto differs = std::mismatch(language.begin(), language.end(), other.begin(), other.end());
+  if (differs.first != language.end()) letters += *differs.first;
+  return letters;
+}
+
 }  // namespace
 
 EngineChooser::EngineChooser(PairSource source)
@@ -109,7 +120,7 @@ std::string EngineChooser::ShortPairText() const {
   if (current_pair_.empty()) return "?->?";
   const std::string source = SourceLanguage(current_pair_);
   const std::string target = TargetLanguage(current_pair_);
-  return source.substr(0, 1) + "->" + target.substr(0, 1);
+  return Abbreviation(source, target) + "->" + Abbreviation(target, source);
 }
 
 }  // namespace pellam::framework

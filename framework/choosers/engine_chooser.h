@@ -70,7 +70,9 @@ class EngineChooser {
   // The name of the pair's picture resource: "LanguagePickerBM_" and the
   // source and target written together, or "Unknown" for an empty pair.
   static std::string PairPictureName(std::string_view pair);
-  // "E->J" for English to Japanese; "?->?" without a current pair.
+  // "E->J" for English to Japanese; two languages of one first letter also
+  // show the first letter that differs, "CS->CT" for ChineseS to ChineseT;
+  // "?->?" without a current pair.
   std::string ShortPairText() const;
 
  protected:

@@ -14,13 +14,31 @@ namespace pellam::framework {
 
 namespace {
 
-constexpr char kPaintedProperty[] = "pellamChooserPainted";
 constexpr char kFlagProperty[] = "pellamChooserFlag";
+// The room of a sub-menu entry's arrow at the right of its row.
+constexpr int kArrowWidth = 16;
+// The room before a row's text, and after it up to the menu's edge.
+constexpr int kTextGap = 3;
 
-// The items a ChooserMenu paints itself: the menu hands the item's action
-// to the style as the option's style object.
+QColor MenuColour(const QPalette& palette) {
+  return palette.color(QPalette::Active, QPalette::Window);
+}
+
+// Paints the rows and the panel of a ChooserMenu: the menu hands each
+// item's action to the style as the option's style object.
 class ChooserMenuStyle : public QProxyStyle {
  public:
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    if (element == PE_PanelMenu && dynamic_cast<const ChooserMenu*>(widget)) {
+      // Inside the style's frame the panel has the colour of the rows.
+      const int frame = pixelMetric(PM_MenuPanelWidth, option, widget);
+      painter->fillRect(option->rect.adjusted(frame, frame, -frame, -frame),
+                        MenuColour(option->palette));
+    }
+  }
+
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                    const QWidget* widget) const override {
     const auto* menu = dynamic_cast<const ChooserMenu*>(widget);
@@ -39,15 +57,16 @@ class ChooserMenuStyle : public QProxyStyle {
     if (!action) return QProxyStyle::sizeFromContents(type, option, size, widget);
     const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
     const QSize text = item->fontMetrics.size(Qt::TextShowMnemonic, item->text);
+    const int arrow = item->menuItemType == QStyleOptionMenuItem::SubMenu ? kArrowWidth : 0;
     if (menu->kind() == ChooserMenu::Kind::kStyles) {
-      const int width = std::max(ChooserMenu::kCheckWidth + text.width(),
+      const int width = std::max(ChooserMenu::kCheckWidth + 2 * kTextGap + text.width(),
                                  menu->button_width() - ChooserMenu::kCheckWidth);
-      return {width, text.height() + 4};
+      return {width + arrow, text.height() + 4};
     }
-    const QPixmap flag = ChooserMenu::FlagOf(action);
-    // A row is as tall as its flag, and never cuts the text.
-    return {flag.width() + text.width() + ChooserMenu::kCheckWidth + 3,
-            std::max(flag.height(), text.height() + 2)};
+    const QSize flags = menu->FlagColumn();
+    // A row is as tall as the flags, and never cuts the text.
+    return {flags.width() + text.width() + ChooserMenu::kCheckWidth + 2 * kTextGap + arrow,
+            std::max(flags.height(), text.height() + 2)};
   }
 
  private:
@@ -55,15 +74,21 @@ class ChooserMenuStyle : public QProxyStyle {
                                   const ChooserMenu* menu) {
     const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
     if (!menu_item || !menu || !item) return nullptr;
-    const auto* action = qobject_cast<const QAction*>(item->styleObject);
-    return action && ChooserMenu::PaintedByMenu(action) ? action : nullptr;
+    switch (item->menuItemType) {
+      case QStyleOptionMenuItem::Normal:
+      case QStyleOptionMenuItem::DefaultItem:
+      case QStyleOptionMenuItem::SubMenu:
+        return qobject_cast<const QAction*>(item->styleObject);
+      default:
+        return nullptr;  // separators, scrollers, margins: the style's
+    }
   }
 
-  static void Paint(const QStyleOptionMenuItem& item, QPainter& painter, const ChooserMenu& menu,
-                    const QAction& action) {
+  void Paint(const QStyleOptionMenuItem& item, QPainter& painter, const ChooserMenu& menu,
+             const QAction& action) const {
     const bool grayed = !(item.state & State_Enabled);
     const bool selected = item.state & State_Selected;
-    const QColor menu_colour = item.palette.color(QPalette::Active, QPalette::Window);
+    const QColor menu_colour = MenuColour(item.palette);
     const QColor background =
         selected ? item.palette.color(QPalette::Active, QPalette::Highlight) : menu_colour;
     const QColor text_colour = grayed ? item.palette.color(QPalette::Disabled, QPalette::WindowText)
@@ -76,23 +101,37 @@ class ChooserMenuStyle : public QProxyStyle {
     painter.fillRect(rect, background);
     rect.setLeft(rect.left() + ChooserMenu::kCheckWidth);
 
-    const QPixmap flag = ChooserMenu::FlagOf(&action);
-    if (menu.kind() == ChooserMenu::Kind::kPairs && !flag.isNull()) {
-      // A highlighted item shows the whole flag, others only its inner part.
-      int inset = selected ? 0 : 2;
-      if (selected && grayed) {
-        painter.fillRect(QRect(rect.left(), rect.top(), flag.width(), rect.height()), menu_colour);
-        inset = 2;
+    if (menu.kind() == ChooserMenu::Kind::kPairs) {
+      const QPixmap flag = ChooserMenu::FlagOf(&action);
+      if (!flag.isNull()) {
+        // A highlighted item shows the whole flag, others only its inner part.
+        int inset = selected ? 0 : 2;
+        if (selected && grayed) {
+          painter.fillRect(QRect(rect.left(), rect.top(), flag.width(), rect.height()),
+                           menu_colour);
+          inset = 2;
+        }
+        painter.drawPixmap(
+            QPoint(rect.left() + inset, rect.top() + inset), flag,
+            QRect(inset, inset, flag.width() - 2 * inset, flag.height() - 2 * inset));
       }
-      painter.drawPixmap(QPoint(rect.left() + inset, rect.top() + inset), flag,
-                         QRect(inset, inset, flag.width() - 2 * inset, flag.height() - 2 * inset));
-      rect.setLeft(rect.left() + flag.width());
+      rect.setLeft(rect.left() + menu.FlagColumn().width());
     }
     if (menu.kind() == ChooserMenu::Kind::kStyles && selected && grayed) {
       painter.fillRect(rect, menu_colour);
     }
 
-    rect.adjust(3, 1, 0, 0);
+    if (item.menuItemType == QStyleOptionMenuItem::SubMenu) {
+      QStyleOptionMenuItem arrow = item;
+      arrow.rect = QRect(item.rect.right() - kArrowWidth + 1, item.rect.top(), kArrowWidth,
+                         item.rect.height());
+      arrow.palette.setColor(QPalette::ButtonText, text_colour);
+      arrow.palette.setColor(QPalette::WindowText, text_colour);
+      proxy()->drawPrimitive(PE_IndicatorArrowRight, &arrow, &painter, &menu);
+      rect.setRight(arrow.rect.left() - 1);
+    }
+
+    rect.adjust(kTextGap, 1, 0, 0);
     painter.setFont(item.font);
     constexpr int kFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic;
     if (grayed && !selected) {
@@ -130,9 +169,7 @@ QAction* ChooserMenu::AddItem(const QString& text, bool checked, bool grayed, co
   action->setCheckable(checked);
   action->setChecked(checked);
   action->setEnabled(!grayed);
-  const bool painted = kind_ == Kind::kStyles || !flag.isNull();
-  action->setProperty(kPaintedProperty, painted);
-  if (painted && !flag.isNull()) action->setProperty(kFlagProperty, flag);
+  if (kind_ == Kind::kPairs && !flag.isNull()) action->setProperty(kFlagProperty, flag);
   return action;
 }
 
@@ -140,13 +177,15 @@ QPixmap ChooserMenu::FlagOf(const QAction* action) {
   return action->property(kFlagProperty).value<QPixmap>();
 }
 
-bool ChooserMenu::PaintedByMenu(const QAction* action) {
-  return action->property(kPaintedProperty).toBool();
+QSize ChooserMenu::FlagColumn() const {
+  QSize column(0, 0);
+  for (const QAction* action : actions()) column = column.expandedTo(FlagOf(action).size());
+  return column;
 }
 
 void ChooserMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const {
   QMenu::initStyleOption(option, action);
-  if (PaintedByMenu(action)) option->styleObject = const_cast<QAction*>(action);
+  option->styleObject = const_cast<QAction*>(action);
 }
 
 void DrawTransparentPixmap(QPainter& painter, QPoint at, const QPixmap& picture,

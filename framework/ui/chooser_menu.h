@@ -1,12 +1,14 @@
-// ChooserMenu: the pop-up menu of the choosers, which paints its own items:
-// a check column with the chooser's check marks, for the pair menus the
-// pair's flag (inset by two pixels unless highlighted), then the text;
-// grayed items are embossed. Items added with AddItem are painted this way;
-// sub-menus, separators and plain items keep the style's look.
-// DrawTransparentPixmap draws a picture leaving one colour out.
+// ChooserMenu: the pop-up menu of the choosers, which paints every row
+// itself, so that a menu has one look: the rows and the panel around them in
+// the menu colour, a check column with the chooser's check marks, for the
+// pair menus a flag column (as wide as the widest flag of the menu, blank in
+// a row without one), then the text, and the arrow of a sub-menu entry;
+// grayed items are embossed. Items added with addAction or addMenu are
+// painted the same way as those added with AddItem; separators keep the
+// style's line. DrawTransparentPixmap draws a picture leaving one colour out.
 //
-// Threading: the user-interface thread. Not guaranteed: the look of the
-// items the menu does not paint itself.
+// Threading: the user-interface thread. Not guaranteed: a mark on the
+// current item; without the check-mark pictures no row shows one.
 #pragma once
 
 #include <QColor>
@@ -27,15 +29,17 @@ class ChooserMenu : public QMenu {
   // `button` is the showing window; a style menu is at least its width.
   ChooserMenu(Kind kind, QWidget* button);
 
-  // Appends an item painted by the menu, its text shown literally (every
-  // "&" doubled). A pair item without a flag is a plain item.
+  // Appends an item, its text shown literally (every "&" doubled); a flag
+  // is shown in pair menus only.
   QAction* AddItem(const QString& text, bool checked, bool grayed, const QPixmap& flag = {});
 
   Kind kind() const { return kind_; }
   int button_width() const { return button_width_; }
-  // The item's flag; null when it has none or is not painted by the menu.
+  // The item's flag; null when it has none.
   static QPixmap FlagOf(const QAction* action);
-  static bool PaintedByMenu(const QAction* action);
+  // The size of the flag column: the largest flag of the menu's items; empty
+  // in a style menu or when no item has a flag.
+  QSize FlagColumn() const;
   // The check marks loaded with the menu; either may be null, and then no
   // check mark is drawn.
   const QPixmap& check_normal() const { return check_normal_; }

@@ -1,5 +1,7 @@
 #include "framework/ui/engine_chooser_button.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -11,6 +13,19 @@ namespace pellam::framework {
 namespace {
 
 constexpr QSize kButtonSize(28, 16);
+// The short text keeps a pixel free at either side, and is drawn no smaller
+// than this.
+constexpr int kTextMargin = 1;
+constexpr int kSmallestPixelSize = 7;
+
+// `font`, made smaller until `text` fits `width`.
+QFont FittingFont(QFont font, const QString& text, int width) {
+  int pixels = QFontInfo(font).pixelSize();
+  while (QFontMetrics(font).horizontalAdvance(text) > width && pixels > kSmallestPixelSize) {
+    font.setPixelSize(--pixels);
+  }
+  return font;
+}
 
 }  // namespace
 
@@ -40,9 +55,11 @@ void EngineChooserButton::paintEvent(QPaintEvent*) {
     painter.drawPixmap(0, 0, flag);
     return;
   }
+  const QString text = QString::fromStdString(ShortPairText());
+  const QRect inside = rect().adjusted(kTextMargin, 0, -kTextMargin, 0);
+  painter.setFont(FittingFont(font(), text, inside.width()));
   painter.setPen(palette().color(QPalette::WindowText));
-  painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine,
-                   QString::fromStdString(ShortPairText()));
+  painter.drawText(inside, Qt::AlignCenter | Qt::TextSingleLine, text);
 }
 
 void EngineChooserButton::mousePressEvent(QMouseEvent* event) {

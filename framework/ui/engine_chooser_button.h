@@ -1,6 +1,6 @@
 // EngineChooserButton: the language-pair chooser as a small button showing
 // the current pair's flag (or its short text, "E->J", when the pair has no
-// picture). Pressing it with either mouse button re-reads the pairs and the
+// picture, in a smaller font when it is wider than the button). Pressing it with either mouse button re-reads the pairs and the
 // owner's pair and opens the pair menu (EngineChooserMenu); the pair chosen
 // there is handed to the owner.
 //

@@ -82,7 +82,7 @@ void EngineChooserMenu::AddGroupedItems(const EngineChooser& chooser) {
 
   const std::string current_source = EngineChooser::SourceLanguage(current);
   for (const Group& group : groups) {
-    auto* sub = new QMenu(this);
+    auto* sub = new ChooserMenu(Kind::kPairs, this);
     const bool current_group = !current.empty() && group.source == current_source;
     for (const std::string& pair : group.pairs) {
       QAction* item =

@@ -1,19 +1,26 @@
 // The chooser windows on the offscreen platform: the status bar with its
 // flag and style buttons, the flat and grouped pair menus, the style menu,
 // what they paint, and choosing from them. With PELLAM_SCREENSHOT_DIR set,
-// every state is saved there as PNG files.
+// every state is saved there as PNG files; on a real display also the part
+// of the screen that shows the windows, as the user sees it
+// ("<name>_screen.png").
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 
 #include <QApplication>
+#include <QCursor>
 #include <QHelpEvent>
 #include <QMainWindow>
 #include <QMenu>
+#include <QRegion>
+#include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -50,7 +57,17 @@ const std::vector<std::string> kFive = {"English to Japanese", "Japanese to Engl
 void Shot(QWidget* widget, const std::string& name) {
   if (const char* dir = std::getenv("PELLAM_SCREENSHOT_DIR")) {
     std::filesystem::create_directories(dir);
-    widget->grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+    const std::string path = std::string(dir) + "/" + name;
+    widget->grab().save(QString::fromStdString(path + ".png"));
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+      QRect shown;
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible()) shown |= window->frameGeometry();
+      }
+      QGuiApplication::primaryScreen()
+          ->grabWindow(0, shown.x() - 8, shown.y() - 8, shown.width() + 16, shown.height() + 16)
+          .save(QString::fromStdString(path + "_screen.png"));
+    }
   }
 }
 
@@ -67,6 +84,12 @@ void DriveNextPopup(std::function<void(QMenu*)> act, int tries = 6000) {
       ADD_FAILURE() << "no menu came up";
     }
   });
+}
+
+// Switches the UI language; returns the suffix of the screenshots' names.
+std::string SetUiLanguage(int language) {
+  GetUiLanguageSetting().SetIndex(language);
+  return language == kUiEnglish ? "_english" : "_japanese";
 }
 
 QString Display(const std::string& pair) {
@@ -248,7 +271,6 @@ TEST_F(ChooserWindowsTest, TheFlatMenuListsFourPairsWithFlagsChecksAndGrayedItem
       for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(kFour[i]);
         EXPECT_EQ(items[i]->text(), Display(kFour[i]));
-        EXPECT_TRUE(ChooserMenu::PaintedByMenu(items[i]));
         EXPECT_FALSE(ChooserMenu::FlagOf(items[i]).isNull());
         EXPECT_EQ(items[i]->isChecked(), kFour[i] == "Japanese to English");
         EXPECT_EQ(items[i]->isEnabled(), kFour[i] != "ChineseS to Japanese");
@@ -313,8 +335,7 @@ TEST_F(ChooserWindowsTest, TheGroupedMenuPutsTheCurrentPairAndItsReverseFirst) {
   for (const int language : {kUiEnglish, kUiJapanese}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      GetUiLanguageSetting().SetIndex(language);
-      const std::string suffix = language == kUiEnglish ? "_english" : "_japanese";
+      const std::string suffix = SetUiLanguage(language);
       ChooserTestOwner owner;
       owner.pair = c.current;
       for (const std::string& pair : c.pairs) {
@@ -380,20 +401,135 @@ TEST_F(ChooserWindowsTest, EveryPairOfALongListIsChosenRightToItsLastItem) {
   }
 }
 
-TEST_F(ChooserWindowsTest, APairWithoutAFlagIsAPlainItemAndTheButtonShowsItsShortText) {
-  ChooserTestOwner owner;
-  owner.pair = "ChineseS to ChineseT";
-  Frame frame(&owner, {"ChineseS to ChineseT", "English to Japanese"});
-  EXPECT_EQ(frame.bar->pair_button()->ShortPairText(), "C->C");
-  Shot(frame.bar->pair_button(), "pair_button_short_text");
-  DriveNextPopup([&](QMenu* menu) {
-    const QList<QAction*> items = Items(menu);
-    ASSERT_EQ(items.size(), 2);
-    EXPECT_FALSE(ChooserMenu::PaintedByMenu(items[0]));
-    EXPECT_TRUE(ChooserMenu::PaintedByMenu(items[1]));
-  });
-  frame.bar->pair_button()->ShowPairMenu();
-  EXPECT_TRUE(owner.pair_calls.empty());
+// Dark pixels: text drawn on the light bar or menu.
+bool Ink(const QImage& image, int x, int y) {
+  return image.pixelColor(x, y).lightness() < 128;
+}
+
+TEST_F(ChooserWindowsTest, TheShortTextOfAPairWithoutAFlagFitsAndTellsTheDirectionsApart) {
+  const std::vector<std::string> pairs = {"ChineseS to ChineseT", "ChineseT to ChineseS"};
+  for (const int language : {kUiEnglish, kUiJapanese}) {
+    const std::string suffix = SetUiLanguage(language);
+    std::vector<QImage> drawn;
+    for (const std::string& pair : pairs) {
+      SCOPED_TRACE(pair);
+      ChooserTestOwner owner;
+      owner.pair = pair;
+      Frame frame(&owner, pairs);
+      EngineChooserButton* button = frame.bar->pair_button();
+      ASSERT_TRUE(LoadChooserPicture(EngineChooser::PairPictureName(pair)).isNull());
+      const QImage image = button->grab().toImage();
+      int ink = 0;
+      int ink_on_edges = 0;
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          ink += Ink(image, x, y);
+          const bool edge = x == 0 || y == 0 || x == image.width() - 1 || y == image.height() - 1;
+          ink_on_edges += edge && Ink(image, x, y);
+        }
+      }
+      EXPECT_GT(ink, 0);
+      EXPECT_EQ(ink_on_edges, 0);  // nothing cut off
+      drawn.push_back(image);
+      Shot(&frame.window, "pair_button_" + button->ShortPairText().substr(0, 2) + suffix);
+    }
+    EXPECT_NE(drawn[0], drawn[1]);
+  }
+}
+
+QRgb Rgb(const QImage& image, int x, int y) {
+  return image.pixel(x, y) & RGB_MASK;
+}
+
+// Every row of `menu` drawn one way: on one colour, that of the panel too
+// where it shows between the rows and the frame, with a check column that
+// is blank but for the chooser's check mark at the corner of a checked row.
+void ExpectOneLook(QMenu* menu) {
+  const QImage shown = menu->grab().toImage();
+  const QImage tick = LoadChooserPicture(kCheckMarkNormal).toImage();
+  ASSERT_FALSE(tick.isNull());
+  const QList<QAction*> items = Items(menu);
+  ASSERT_FALSE(items.empty());
+  const QRect first = menu->actionGeometry(items[0]);
+  const QRgb background = Rgb(shown, first.left() + ChooserMenu::kCheckWidth - 1, first.bottom());
+  const int frame = menu->style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, menu);
+  QRegion panel(menu->rect().adjusted(frame, frame, -frame, -frame));
+  for (QAction* action : menu->actions()) panel -= menu->actionGeometry(action);
+  std::set<QRgb> panel_colours;
+  for (const QRect& part : panel) {
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+      for (int x = part.left(); x <= part.right(); ++x) panel_colours.insert(Rgb(shown, x, y));
+    }
+  }
+  if (!panel_colours.empty()) EXPECT_EQ(panel_colours, std::set<QRgb>{background});
+  for (QAction* action : items) {
+    SCOPED_TRACE(action->text().toStdString());
+    const QRect row = menu->actionGeometry(action);
+    int stray = 0;
+    for (int y = 0; y < row.height(); ++y) {
+      for (int x = 0; x < ChooserMenu::kCheckWidth; ++x) {
+        const bool mark = action->isChecked() && tick.rect().contains(x, y) &&
+                          tick.pixelColor(x, y) != QColor(Qt::white);
+        stray += Rgb(shown, row.left() + x, row.top() + y) != (mark ? Rgb(tick, x, y) : background);
+      }
+    }
+    EXPECT_EQ(stray, 0);
+    EXPECT_EQ(Rgb(shown, row.right(), row.bottom()), background);
+  }
+}
+
+TEST_F(ChooserWindowsTest, EveryRowOfAChooserMenuIsDrawnOneWay) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pairs;
+    std::string current;
+    bool styles;  // the style menu, else the pair menu
+  } cases[] = {
+      // A pair without a flag among pairs with flags, checked.
+      {"pair_menu_flat",
+       {"ChineseS to ChineseT", "English to Japanese", "Japanese to English"},
+       "ChineseS to ChineseT",
+       false},
+      // Items with flags, then sub-menu entries; checked items in both.
+      {"pair_menu_grouped", kFive, "Japanese to English", false},
+      // The styles, then the style-manager entry.
+      {"style_menu", kFour, "Japanese to English", true},
+  };
+  QCursor::setPos(0, 0);  // no row is highlighted under the pointer
+  for (const int language : {kUiEnglish, kUiJapanese}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::string suffix = SetUiLanguage(language);
+      ChooserTestOwner owner;
+      owner.pair = c.current;
+      owner.styles[c.current] = "!!!!!!!!";
+      Frame frame(&owner, c.pairs, {"", "!!!!!!!!"});
+      int menus = 0;
+      DriveNextPopup([&](QMenu* menu) {
+        ExpectOneLook(menu);
+        ++menus;
+        Shot(menu, std::string("one_look_") + c.name + suffix);
+        for (QAction* entry : menu->actions()) {
+          if (!entry->menu() || !entry->isChecked()) continue;
+          // The sub-menu of the current pair's source language, opened.
+          QMenu* sub = entry->menu();
+          menu->setActiveAction(entry);
+          sub->popup(menu->mapToGlobal(menu->actionGeometry(entry).topRight()));
+          ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
+          ExpectOneLook(sub);
+          ++menus;
+          Shot(sub, std::string("one_look_") + c.name + "_sub" + suffix);
+          sub->close();
+        }
+      });
+      if (c.styles) {
+        frame.bar->style_button()->ShowStyleMenu();
+      } else {
+        frame.bar->pair_button()->ShowPairMenu();
+      }
+      EXPECT_EQ(menus, c.name == std::string("pair_menu_grouped") ? 2 : 1);
+    }
+  }
 }
 
 TEST_F(ChooserWindowsTest, TheStyleButtonAndItsMenu) {

@@ -1,5 +1,5 @@
-// The choosers in a program that embeds no chooser pictures: pair items are
-// plain items, checked items get no check mark, the button shows the pair's
+// The choosers in a program that embeds no chooser pictures: pair items have
+// no flags, checked items get no check mark, the button shows the pair's
 // short text.
 #include <gtest/gtest.h>
 
@@ -23,12 +23,12 @@ TEST(ChooserWithoutPicturesTest, MenusAndButtonGetByWithoutPictures) {
 
   EngineChooserMenu menu(button, &button, [](const std::string&) {});
   ASSERT_EQ(menu.actions().size(), 2);
-  for (QAction* item : menu.actions()) EXPECT_FALSE(ChooserMenu::PaintedByMenu(item));
+  for (QAction* item : menu.actions()) EXPECT_TRUE(ChooserMenu::FlagOf(item).isNull());
+  EXPECT_TRUE(menu.FlagColumn().isEmpty());
 
-  // A painted style item, checked, shows no check mark.
+  // A checked style item shows no check mark.
   ChooserMenu styles(ChooserMenu::Kind::kStyles, &button);
   QAction* checked = styles.AddItem("Work", true, false);
-  ASSERT_TRUE(ChooserMenu::PaintedByMenu(checked));
   const QImage shown = styles.grab().toImage();
   const QRect corner(styles.actionGeometry(checked).topLeft(), QSize(12, 12));
   for (int y = corner.top(); y <= corner.bottom(); ++y) {

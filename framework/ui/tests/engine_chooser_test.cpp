@@ -123,7 +123,11 @@ TEST(EngineChooserTest, LanguagesAbbreviationsAndPictureNamesOfPairs) {
       {"English to Japanese", "English", "Japanese", "E->J", "LanguagePickerBM_EnglishJapanese"},
       {"ChineseS to Japanese", "ChineseS", "Japanese", "C->J", "LanguagePickerBM_ChineseSJapanese"},
       {"ChineseT to Japanese", "ChineseT", "Japanese", "C->J", "LanguagePickerBM_ChineseTJapanese"},
-      {"ChineseS to ChineseT", "ChineseS", "ChineseT", "C->C", "LanguagePickerBM_ChineseSChineseT"},
+      {"ChineseS to ChineseT", "ChineseS", "ChineseT", "CS->CT",
+       "LanguagePickerBM_ChineseSChineseT"},
+      {"ChineseT to ChineseS", "ChineseT", "ChineseS", "CT->CS",
+       "LanguagePickerBM_ChineseTChineseS"},
+      {"Spanish to Swedish", "Spanish", "Swedish", "Sp->Sw", "LanguagePickerBM_SpanishSwedish"},
       {"Japanese", "Japanese", "Japanese", "J->J", "LanguagePickerBM_JapaneseJapanese"},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // The window tests' main: the process's application is a DemoApp (never
 // run), so that events go through the skeleton's handler and idle
-// processing, on the offscreen platform.
+// processing, on the offscreen platform unless the environment names
+// another (a real display, for screenshots).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +10,7 @@
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
   pellam::framework::demo::DemoApp app(argc, argv);
   return RUN_ALL_TESTS();
 }
