@@ -3,21 +3,20 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <mutex>
-#include <system_error>
 
 #include "platform/base/last_error.h"
 #include "platform/base/win_error.h"
 
 namespace pellam {
 
-// The eventfd counter is 1 exactly while the event is signalled.
+// The eventfd counter is 1 exactly while the event is signalled. Owns `fd`,
+// an eventfd.
 class EventObject : public KernelObject {
  public:
-  EventObject(bool manual, bool signalled) : manual_(manual) {
-    fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+  EventObject(int fd, bool manual, bool signalled) : manual_(manual), fd_(fd) {
     if (signalled) Set();
   }
   ~EventObject() override { ::close(fd_); }
@@ -53,7 +52,7 @@ class EventObject : public KernelObject {
   }
 
   const bool manual_;
-  int fd_ = -1;
+  const int fd_;
   std::mutex mutex_;
   bool signalled_ = false;
 };
@@ -101,14 +100,21 @@ HANDLE CreateEvent(const SECURITY_ATTRIBUTES*, BOOL manual_reset, BOOL initial_s
     SetLastError(ERROR_NOT_SUPPORTED);
     return nullptr;
   }
-  try {
-    auto event =
-        std::make_unique<pellam::EventObject>(manual_reset != FALSE, initial_state != FALSE);
-    return pellam::MakeHandle(event.release());
-  } catch (const std::system_error&) {
-    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+  // Without a descriptor no object is made: the failure is told by the last
+  // error alone, with no exception on the way.
+  const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (fd < 0) {
+    SetLastError(errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_TOO_MANY_OPEN_FILES);
     return nullptr;
   }
+  std::unique_ptr<pellam::EventObject> event;
+  try {
+    event = std::make_unique<pellam::EventObject>(fd, manual_reset != FALSE, initial_state != FALSE);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  return pellam::MakeHandle(event.release());
 }
 
 BOOL SetEvent(HANDLE event) {

@@ -117,6 +117,11 @@ TEST(EventTest, NamedEventsAreRefused) {
 // With every descriptor the process may have taken, no event can be made:
 // the constructor raises, and says why.
 TEST(EventTest, AnEventThatCannotBeMadeRaisesCreateEventException) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' checks of an object's type open a pipe of their own, so
+  // with no descriptor left they report every exception as a wrong object.
+  GTEST_SKIP() << "needs free file descriptors under the sanitizers";
+#endif
   const int lowest_free = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(lowest_free, 0);
   ::close(lowest_free);
