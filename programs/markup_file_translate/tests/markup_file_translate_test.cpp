@@ -1,0 +1,98 @@
+// markup_file_translate run as a process on pages in legacy character sets:
+// each is read in the set it declares, so its translation is the one of the
+// same page in UTF-8; a page it cannot read faithfully is refused.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Result Translate(const std::filesystem::path& page) {
+  const std::filesystem::path err = std::filesystem::temp_directory_path() / "translate.err";
+  const std::string command = std::string(PELLAM_BIN_DIR) + "/markup_file_translate '" +
+                              page.string() + "' 2>'" + err.string() + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::string out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  std::ifstream in(err);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out,
+          std::string(std::istreambuf_iterator<char>(in), {})};
+}
+
+std::filesystem::path WritePage(const std::string& name, const std::string& bytes) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+// The fixtures are this page in their character sets.
+std::string Page(const std::string& charset, const std::string& title, const std::string& body) {
+  return "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset +
+         "\"><title>" + title + "</title></head>\n<body><p>" + body + "</p></body></html>\n";
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  if (const std::size_t at = text.find(from); at != std::string::npos)
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST(MarkupFileTranslateTest, ReadsAPageInTheCharacterSetItDeclares) {
+  struct Case {
+    const char* fixture;
+    const char* charset;
+    const char* title;
+    const char* body;
+  } cases[] = {
+      // 表 is 95 5C in Shift_JIS: its second byte is a backslash.
+      {"shift_jis.html", "Shift_JIS", "表示", "日本語の文書を表示します。"},
+      {"euc_kr.html", "EUC-KR", "표시", "한국어 문서입니다."},
+  };
+  for (const Case& c : cases) {
+    const Result legacy = Translate(std::filesystem::path(PELLAM_TEST_DATA_DIR) / c.fixture);
+    ASSERT_EQ(legacy.status, 0) << c.fixture << ": " << legacy.err;
+    EXPECT_EQ(legacy.out.find("\xEF\xBF\xBD"), std::string::npos)
+        << c.fixture << ": " << legacy.out;
+    const Result utf8 = Translate(WritePage("utf8.html", Page("UTF-8", c.title, c.body)));
+    ASSERT_EQ(utf8.status, 0) << utf8.err;
+    // The declaration passes unchanged; the rest is the UTF-8 page's translation.
+    EXPECT_EQ(Replace(legacy.out, c.charset, "UTF-8"), utf8.out) << c.fixture;
+  }
+  // Korean passes the Japanese engine untranslated.
+  EXPECT_NE(Translate(std::filesystem::path(PELLAM_TEST_DATA_DIR) / "euc_kr.html")
+                .out.find("한국어 문서입니다."),
+            std::string::npos);
+}
+
+TEST(MarkupFileTranslateTest, RefusesAPageItCannotReadWithAnErrorNamingWhy) {
+  struct Case {
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {Page("x-no-such-set", "t", "text"), "unknown character set \"x-no-such-set\""},
+      {Page("utf-8", "t", "caf\xE9"), "the page declares \"utf-8\" but is not UTF-8"},
+      {"<html><body><p>caf\xE9</p></body></html>\n",
+       "the page declares no character set and is not UTF-8"},
+  };
+  for (const Case& c : cases) {
+    const Result result = Translate(WritePage("refused.html", c.bytes));
+    EXPECT_EQ(result.status, 1) << c.message;
+    EXPECT_EQ(result.out, "") << c.message;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+}
+
+}  // namespace
