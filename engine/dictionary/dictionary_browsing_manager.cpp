@@ -344,7 +344,8 @@ HRESULT DictionaryBrowsingManager::Import(BSTR dictionary, BSTR text, IDispatch*
         CxXEngineLock guard(target.Get());
         guard.DeleteDataFolderFiles(PreferencesAccessor(target.Get()).GetDictionaryList().front());
       }
-      if (DictionaryChangeNotifier::Notify(name, nullptr, nullptr) != S_OK) return E_FAIL;
+      // No watcher is told: a change names an old or a new entry, and
+      // emptying the dictionary has neither.
       TellDone(progress);
       return S_OK;
     }

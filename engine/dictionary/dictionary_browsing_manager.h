@@ -74,7 +74,7 @@ class DictionaryBrowsingManager final
   // the import, go to the error object and make the call fail. Watchers
   // hear what changed after the lock is left. The words go to the named
   // dictionary, which must be a user dictionary of the style.
-  // "<RemoveEntries/>" alone empties it.
+  // "<RemoveEntries/>" alone empties it and tells no watcher.
   HRESULT Import(BSTR dictionary, BSTR text, IDispatch* progress, IDispatch* error_object) override;
   HRESULT get_FileSuffix(BSTR* suffix) override;
 

@@ -314,13 +314,12 @@ TEST_F(DictionaryExportImportTest, ImportAddsRemovesAndClearsTellingWatchers) {
   EXPECT_EQ(events[2].old_entry->singular, u"犬");
   EXPECT_FALSE(events[2].new_entry);
 
-  // The marker alone empties the user dictionary named without its scheme.
-  ASSERT_EQ(Import(browsing.Get(), u"Imported.zdujct", u"<RemoveEntries/>"), S_OK);
+  // The marker alone empties the user dictionary named without its scheme
+  // and tells no watcher, since no entry was added or removed by name.
+  ASSERT_EQ(Import(browsing.Get(), u"Imported.zdujct", u"<RemoveEntries/>", progress.Get()), S_OK);
   EXPECT_TRUE(WordsOf(user).empty());
-  events = watcher->events();
-  ASSERT_EQ(events.size(), 4u);
-  EXPECT_FALSE(events[3].old_entry);
-  EXPECT_FALSE(events[3].new_entry);
+  EXPECT_EQ(watcher->events().size(), 3u);
+  EXPECT_EQ(progress->done(), 2);
 }
 
 TEST_F(DictionaryExportImportTest, ImportTouchesOnlyAUserDictionaryOfTheStyle) {
