@@ -66,6 +66,8 @@ class DictionaryBrowsingManager final
   // Export: the entries of a one-dimensional array (of objects, or of
   // VARIANTs holding objects) or, for VT_EMPTY or an empty array, every
   // word of the style's first user dictionary; anything else E_INVALIDARG.
+  // Entries holding a character XML cannot carry are left out of the text;
+  // the call then answers S_FALSE with error information naming them.
   HRESULT Export(VARIANT entries, IDispatch* progress, BSTR* text) override;
   // Import: the whole document is read before the dictionary changes, so a
   // malformed or foreign document changes nothing. Words are then added
