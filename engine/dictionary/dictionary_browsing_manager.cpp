@@ -311,18 +311,21 @@ HRESULT DictionaryBrowsingManager::Export(VARIANT entries, IDispatch* progress, 
     }
     if (list.empty()) list = FirstUserDictionaryEntries();
     const auto schema = MakeComObject<DictionaryBrowsingSchema>(rules_);
-    std::u16string document;
-    try {
-      document = DictionaryEntriesExporter(schema.Get(), progress).ExportDocument(list);
-    } catch (const HresultException& e) {
-      if (e.hr() != E_INVALIDARG) throw;
-      return ReportError(e.hr(), u"An entry holds a character that XML cannot carry.",
-                         IID_IDictionaryBrowsing_ExportImport);
-    }
-    *text = AllocBstr(document);
+    DictionaryEntriesExporter exporter(schema.Get(), progress);
+    *text = AllocBstr(exporter.ExportDocument(list));
     if (!*text) return E_OUTOFMEMORY;
     TellDone(progress);
-    return S_OK;
+    if (exporter.skipped().empty()) return S_OK;
+    // The rest of the document is written; the caller learns which entries
+    // are missing from it.
+    std::u16string left_out;
+    for (const size_t position : exporter.skipped()) {
+      left_out += (left_out.empty() ? u"" : u", ") + ToUtf16(std::to_string(position));
+    }
+    return ReportError(S_FALSE,
+                       u"Entries " + left_out + u" of " + ToUtf16(std::to_string(list.size())) +
+                           u" were left out: they hold a character that XML cannot carry.",
+                       IID_IDictionaryBrowsing_ExportImport);
   });
 }
 
@@ -344,7 +347,8 @@ HRESULT DictionaryBrowsingManager::Import(BSTR dictionary, BSTR text, IDispatch*
         CxXEngineLock guard(target.Get());
         guard.DeleteDataFolderFiles(PreferencesAccessor(target.Get()).GetDictionaryList().front());
       }
-      if (DictionaryChangeNotifier::Notify(name, nullptr, nullptr) != S_OK) return E_FAIL;
+      // No watcher is told: a change names an old or a new entry, and
+      // emptying the dictionary has neither.
       TellDone(progress);
       return S_OK;
     }

@@ -66,6 +66,8 @@ class DictionaryBrowsingManager final
   // Export: the entries of a one-dimensional array (of objects, or of
   // VARIANTs holding objects) or, for VT_EMPTY or an empty array, every
   // word of the style's first user dictionary; anything else E_INVALIDARG.
+  // Entries holding a character XML cannot carry are left out of the text;
+  // the call then answers S_FALSE with error information naming them.
   HRESULT Export(VARIANT entries, IDispatch* progress, BSTR* text) override;
   // Import: the whole document is read before the dictionary changes, so a
   // malformed or foreign document changes nothing. Words are then added
@@ -74,7 +76,7 @@ class DictionaryBrowsingManager final
   // the import, go to the error object and make the call fail. Watchers
   // hear what changed after the lock is left. The words go to the named
   // dictionary, which must be a user dictionary of the style.
-  // "<RemoveEntries/>" alone empties it.
+  // "<RemoveEntries/>" alone empties it and tells no watcher.
   HRESULT Import(BSTR dictionary, BSTR text, IDispatch* progress, IDispatch* error_object) override;
   HRESULT get_FileSuffix(BSTR* suffix) override;
 

@@ -35,16 +35,29 @@ std::u16string DictionaryEntriesExporter::ExportDocument(
   out.Declaration();
   out.StartTag(0, u"DictEntryExportData", u"version", u"3.5");
   out.StartTag(0, u"Entries");
+  skipped_.clear();
   int done = 0;
   for (const ComPtr<IDispatch>& element : entries) {
+    ++done;
     ComPtr<IDictionaryLookupResultEntry> entry;
     if (element) {
       element->QueryInterface(IID_IDictionaryLookupResultEntry,
                               reinterpret_cast<void**>(entry.GetAddressOf()));
     }
-    if (entry) WriteEntry(out, *entry);
+    if (entry) {
+      // Each entry is written apart, so one that XML cannot carry leaves
+      // no half-written element behind.
+      XmlWriter one;
+      try {
+        WriteEntry(one, *entry);
+        out.Append(one.text());
+      } catch (const HresultException& e) {
+        if (e.hr() != E_INVALIDARG) throw;
+        skipped_.push_back(static_cast<size_t>(done));
+      }
+    }
     // Progress counts list elements; a failing report does not end the export.
-    if (progress_) progress_->NoteBytesProcessed(++done);
+    if (progress_) progress_->NoteBytesProcessed(done);
   }
   out.EndTag(0, u"Entries");
   out.EndTag(0, u"DictEntryExportData");

@@ -5,8 +5,8 @@
 // inflection names come from the pair's schema. The client's progress
 // object hears the number of list elements done after each one.
 // One exporter serves one export on the calling thread; it takes no lock
-// and calls no engine. Texts XML cannot carry make the export fail with
-// E_INVALIDARG rather than write a document that would not read back.
+// and calls no engine. An entry holding a text XML cannot carry is left
+// out, so the document still reads back; skipped() names it.
 #pragma once
 
 #include <string>
@@ -28,6 +28,8 @@ class DictionaryEntriesExporter {
   // entries write nothing. Raises the failure of any read but an
   // inflected form's, which only leaves that form out.
   std::u16string ExportDocument(const std::vector<ComPtr<IDispatch>>& entries);
+  // The positions (from 1) in the last list of the entries left out.
+  const std::vector<size_t>& skipped() const { return skipped_; }
 
  private:
   void WriteEntry(XmlWriter& out, IDictionaryLookupResultEntry& entry);
@@ -35,6 +37,7 @@ class DictionaryEntriesExporter {
 
   ComPtr<IDictionaryBrowsingSchema> schema_;
   ComPtr<ISimpleTranslationProgress> progress_;
+  std::vector<size_t> skipped_;
 };
 
 }  // namespace pellam::engine::dictionary

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/languages/code_page_conversion.h"
+#include "platform/xml/xml_writer.h"
 
 namespace pellam::engine::dictionary {
 
@@ -14,8 +15,11 @@ constexpr UINT kWesternCodePage = 1252;
 constexpr std::size_t kReadingLimit = 60;
 constexpr std::size_t kMaxPosNames = 3;
 
+// A word must also survive export, so a character the exchange document
+// cannot carry counts as unfit too.
 bool FitsCodePage(std::u16string_view text, UINT code_page) {
-  return AnsiToWide(WideToCodePage(text, code_page), code_page) == text;
+  return XmlWriter::Carries(text) &&
+         AnsiToWide(WideToCodePage(text, code_page), code_page) == text;
 }
 
 bool IsReadingCharacter(char16_t c) {

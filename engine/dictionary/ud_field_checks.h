@@ -1,7 +1,9 @@
 // The field checks of a user-dictionary entry: each answers the error code
 // of the first rule a text breaks (the engine error-text table's 174 to 191),
 // or 0. Lengths count UTF-16 units; a text is unfit for a code page when it
-// does not come back unchanged from it. Pure functions; any thread.
+// does not come back unchanged from it or holds a character an XML export
+// cannot carry (a C0 control other than TAB, LF and CR, for one). Pure
+// functions; any thread.
 #pragma once
 
 #include <cstddef>

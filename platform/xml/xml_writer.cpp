@@ -15,6 +15,15 @@ bool AllowedControl(char16_t unit) {
   return unit == u'\t' || unit == u'\n' || unit == u'\r';
 }
 
+// How many units at `i` make one character XML 1.0 allows: 1, 2 for a
+// surrogate pair, 0 for none.
+size_t CarriedAt(std::u16string_view text, size_t i) {
+  const char16_t unit = text[i];
+  if (IsHighSurrogate(unit)) return i + 1 < text.size() && IsLowSurrogate(text[i + 1]) ? 2 : 0;
+  if (IsLowSurrogate(unit)) return 0;
+  return (unit >= 0x20 || AllowedControl(unit)) && unit != 0xFFFE && unit != 0xFFFF ? 1 : 0;
+}
+
 }  // namespace
 
 std::u16string XmlWriter::MakeName(std::u16string_view name) {
@@ -66,17 +75,21 @@ std::u16string XmlWriter::Escape(std::u16string_view text, bool attribute) {
       default:
         break;
     }
-    bool allowed = (unit >= 0x20 || AllowedControl(unit)) && unit != 0xFFFE && unit != 0xFFFF;
-    if (IsHighSurrogate(unit)) {
-      allowed = i + 1 < text.size() && IsLowSurrogate(text[i + 1]);
-      if (allowed) escaped += text[i++];
-    } else if (IsLowSurrogate(unit)) {
-      allowed = false;
-    }
-    if (!allowed) throw HresultException(E_INVALIDARG);
-    escaped += text[i];
+    const size_t carried = CarriedAt(text, i);
+    if (carried == 0) throw HresultException(E_INVALIDARG);
+    escaped += text.substr(i, carried);
+    i += carried - 1;
   }
   return escaped;
+}
+
+bool XmlWriter::Carries(std::u16string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t carried = CarriedAt(text, i);
+    if (carried == 0) return false;
+    i += carried;
+  }
+  return true;
 }
 
 void XmlWriter::Declaration() {

@@ -22,6 +22,8 @@ class XmlWriter {
   // Raises E_INVALIDARG for a unit XML 1.0 does not allow: C0 controls other
   // than TAB, LF and CR, U+FFFE, U+FFFF and lone surrogates.
   static std::u16string Escape(std::u16string_view text, bool attribute = false);
+  // Whether Escape takes `text`: no unit it refuses.
+  static bool Carries(std::u16string_view text);
 
   void Declaration();
   void StartTag(size_t depth, std::u16string_view name);
@@ -30,6 +32,8 @@ class XmlWriter {
   void EndTag(size_t depth, std::u16string_view name);
   // <name>text</name> on one line; an empty text gives <name></name>.
   void TextElement(size_t depth, std::u16string_view name, std::u16string_view text);
+  // Appends what another writer wrote, as it stands.
+  void Append(std::u16string_view written) { text_ += written; }
   const std::u16string& text() const { return text_; }
   std::u16string Take() { return std::move(text_); }
 

@@ -21,6 +21,7 @@
 #include "engine/dictionary/tests/dictionary_client_objects.h"
 #include "engine/server/binding/cxx_engine_lock.h"
 #include "engine/testing/recording_client_objects.h"
+#include "platform/com/error_info.h"
 #include "platform/com/safearray.h"
 #include "platform/text/utf.h"
 #include "platform/xml/xml_document.h"
@@ -220,9 +221,6 @@ TEST_F(DictionaryExportImportTest, MalformedEntryListsAndUnwritableTextsAreRefus
   texts->parray = SafeArrayCreateVector(VT_BSTR, 0, 1);
   EXPECT_EQ(Export(browsing.Get(), *texts, text), E_INVALIDARG);
   EXPECT_TRUE(text.empty());
-  // A control character XML 1.0 cannot carry fails the export.
-  EXPECT_EQ(Export(browsing.Get(), *ObjectArray({Word({u"a\x01", u"", u"Noun", u"b"})}), text),
-            E_INVALIDARG);
 }
 
 const EntryTexts kRoundTrip[] = {
@@ -274,6 +272,87 @@ std::vector<std::u16string> Headwords(const std::vector<UDWordEntry>& words) {
   return headwords;
 }
 
+TEST_F(DictionaryExportImportTest, EntriesXmlCannotCarryAreLeftOutAndNamed) {
+  const auto browsing = Browse(Style({}).Get());
+  std::u16string text;
+  const Variant entries =
+      ObjectArray({Word({u"犬", u"いぬ", u"Noun", u"狗"}), Word({u"a\x01", u"", u"Noun", u"b"}),
+                   Word({u"鳥", u"とり", u"Noun", u"鳥"}), Word({u"c", u"", u"Noun", u"\x1F"})});
+  SetErrorInfo(0, nullptr);
+  ASSERT_EQ(Export(browsing.Get(), *entries, text), S_FALSE);
+  EXPECT_EQ(text, Document(Entry(u"犬", u"いぬ", u"狗") + Entry(u"鳥", u"とり", u"鳥")));
+  ComPtr<IErrorInfo> info;
+  ASSERT_EQ(GetErrorInfo(0, info.GetAddressOf()), S_OK);
+  Bstr description;
+  info->GetDescription(description.Receive());
+  EXPECT_EQ(std::u16string(BstrView(description.Get())),
+            u"Entries 2, 4 of 4 were left out: they hold a character that XML cannot carry.");
+}
+
+// Every text validation accepts must come back from export and import as
+// it went in: each BMP unit is tried in each field of a word.
+TEST_F(DictionaryExportImportTest, EveryAcceptedTextExportsAndImportsUnchanged) {
+  const DictionaryPairRules& rules = JCtDictionaryRules();
+  const EntryTexts plain{u"猫", u"ねこ", u"Noun", u"貓"};
+  std::vector<EntryTexts> accepted;
+  for (char32_t unit = 0; unit <= 0xFFFF; ++unit) {
+    for (std::u16string EntryTexts::*field :
+         {&EntryTexts::singular, &EntryTexts::plural, &EntryTexts::base_form}) {
+      EntryTexts texts = plain;
+      texts.*field += static_cast<char16_t>(unit);
+      if (rules.check_fields(texts) == 0) accepted.push_back(texts);
+    }
+  }
+  ASSERT_GT(accepted.size(), 10000u);
+  const auto browsing = Browse(Style({}).Get());
+  const auto editing = As<IDictionaryBrowsing_UDEditing>(browsing.Get());
+  const auto schema = MakeComObject<DictionaryBrowsingSchema>(rules);
+  std::vector<ComPtr<IDispatch>> entries;
+  for (const EntryTexts& texts : accepted) entries.push_back(Word(texts));
+  DictionaryEntriesExporter exporter(schema.Get(), nullptr);
+  const std::u16string document = exporter.ExportDocument(entries);
+  EXPECT_TRUE(exporter.skipped().empty());
+  const std::vector<ComPtr<IDispatch>> read =
+      DictionaryEntriesImporter(editing.Get(), schema.Get(), nullptr).Read(document);
+  ASSERT_EQ(read.size(), accepted.size());
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    const EntryTexts& texts = accepted[i];
+    ASSERT_EQ(
+        testing::ReadEntry(read[i].Get()),
+        (SeenEntry{texts.singular, texts.plural, texts.part_of_speech, texts.base_form, u"", true}))
+        << i;
+  }
+}
+
+TEST_F(DictionaryExportImportTest, ControlCharactersAreRefusedWithTheFieldsCode) {
+  const DictionaryPairRules& rules = JCtDictionaryRules();
+  const struct {
+    EntryTexts texts;
+    long code;
+  } cases[] = {
+      {{u"猫\x01", u"ねこ", u"Noun", u"貓"}, 188},
+      {{u"\x1B", u"ねこ", u"Noun", u"貓"}, 188},
+      {{u"猫", u"ね\x02", u"Noun", u"貓"}, 186},
+      {{u"猫", u"ねこ", u"Noun", u"貓\x7"}, 190},
+      {{u"猫", u"ねこ", u"Noun", u"\x0B"}, 190},
+      {{u"猫\t", u"ねこ", u"Noun", u"貓\r\n"}, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rules.check_fields(c.texts), c.code) << c.code;
+
+  // An import document may spell one as a character reference; the word is
+  // refused with the same code and the others go in.
+  const std::u16string user = u"file:///Controls.zdujct";
+  const auto browsing = Browse(Style({user}).Get());
+  const auto errors = MakeComObject<RecordingErrorSink>();
+  const std::u16string text =
+      Document(Entry(u"犬", u"いぬ", u"狗") + Entry(u"猫&#1;", u"ねこ", u"貓"));
+  EXPECT_EQ(Import(browsing.Get(), user, text, nullptr, errors.Get()), E_FAIL);
+  EXPECT_EQ(Headwords(WordsOf(user)), (std::vector<std::u16string>{u"犬"}));
+  const auto reports = errors->reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].code, 188);
+}
+
 TEST_F(DictionaryExportImportTest, ImportAddsRemovesAndClearsTellingWatchers) {
   const std::u16string user = u"file:///Imported.zdujct";
   const auto browsing = Browse(Style({u"builtin://System.sdjct", user}).Get());
@@ -314,13 +393,12 @@ TEST_F(DictionaryExportImportTest, ImportAddsRemovesAndClearsTellingWatchers) {
   EXPECT_EQ(events[2].old_entry->singular, u"犬");
   EXPECT_FALSE(events[2].new_entry);
 
-  // The marker alone empties the user dictionary named without its scheme.
-  ASSERT_EQ(Import(browsing.Get(), u"Imported.zdujct", u"<RemoveEntries/>"), S_OK);
+  // The marker alone empties the user dictionary named without its scheme
+  // and tells no watcher, since no entry was added or removed by name.
+  ASSERT_EQ(Import(browsing.Get(), u"Imported.zdujct", u"<RemoveEntries/>", progress.Get()), S_OK);
   EXPECT_TRUE(WordsOf(user).empty());
-  events = watcher->events();
-  ASSERT_EQ(events.size(), 4u);
-  EXPECT_FALSE(events[3].old_entry);
-  EXPECT_FALSE(events[3].new_entry);
+  EXPECT_EQ(watcher->events().size(), 3u);
+  EXPECT_EQ(progress->done(), 2);
 }
 
 TEST_F(DictionaryExportImportTest, ImportTouchesOnlyAUserDictionaryOfTheStyle) {

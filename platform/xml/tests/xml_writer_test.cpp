@@ -32,6 +32,9 @@ TEST(XmlWriterTest, EscapesTheFiveAndCarriageReturn) {
   EXPECT_EQ(XmlWriter::Escape(u"\tx\r\ny"), u"\tx&#13;\ny");
   EXPECT_EQ(XmlWriter::Escape(u"\tx\r\ny", true), u"&#9;x&#13;&#10;y");
   EXPECT_EQ(XmlWriter::Escape(u"日本\U0001F600"), u"日本\U0001F600");
+  for (std::u16string_view good : {u"", u"\tx\r\ny", u"a&<>'\"", u"日本\U0001F600\uFFFD"}) {
+    EXPECT_TRUE(XmlWriter::Carries(good)) << good.size();
+  }
 }
 
 TEST(XmlWriterTest, RefusesUnitsXmlCannotCarry) {
@@ -39,6 +42,7 @@ TEST(XmlWriterTest, RefusesUnitsXmlCannotCarry) {
       u"\x01",   u"a\x1F",   u"\uFFFE",  u"\uFFFF",
       u"\xD800", u"x\xDC00", u"\xD800x", std::u16string_view(u"\0", 1)};
   for (std::u16string_view bad : bads) {
+    EXPECT_FALSE(XmlWriter::Carries(bad)) << bad.size();
     try {
       XmlWriter::Escape(bad);
       ADD_FAILURE() << "accepted a unit of " << bad.size();
