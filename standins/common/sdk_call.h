@@ -13,15 +13,17 @@
 #include <type_traits>
 
 #include "standins/common/sdk_result.h"
+#include "standins/common/sdk_trace.h"
 
 namespace pellam::standins {
 
-// Runs `body` under `lock`. A body returning void answers kOk; one returning
-// SdkResult answers what it returns.
+// Runs `body` under `lock` (recorded by SdkTrace when tracing is on). A body
+// returning void answers kOk; one returning SdkResult answers what it returns.
 template <typename Body>
 int32_t GuardedCall(std::mutex& lock, Body&& body) noexcept {
   try {
     std::lock_guard hold(lock);
+    SdkTrace::Call traced;
     if constexpr (std::is_void_v<decltype(body())>) {
       body();
       return kOk;

@@ -206,6 +206,7 @@ PELLAM_SDK_EXPORT int32_t TranslateSentence3(uint32_t key, const char16_t* sente
       throw SdkError(kBadArgument, "bad buffers");
     }
     std::u16string_view text = ReadText(sentence, EngineSession::kMaxSentenceUnits);
+    SdkTrace::NoteSentence(text);
     Translation translation = Session().Translate(key, text);
     WriteText(translation.text, output, output_size);
     PackWordRecords(text, translation, words, words_size);

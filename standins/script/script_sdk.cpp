@@ -114,7 +114,9 @@ PELLAM_SDK_EXPORT int32_t SimpleTransSentM(uint32_t key, const char16_t* text, c
     const ScriptSession& session = SessionWithKey(key);
     const ScriptConverter& converter =
         session.replacing_phrases.contains(key) ? session.phrases : session.characters;
-    WriteText(converter.Convert(ReadText(text, kMaxTextUnits)), output, output_size);
+    const std::u16string_view source = ReadText(text, kMaxTextUnits);
+    SdkTrace::NoteSentence(source);
+    WriteText(converter.Convert(source), output, output_size);
   });
 }
 

@@ -7,6 +7,7 @@
 #include "platform/fs/atomic_file.h"
 #include "platform/fs/file_paths.h"
 #include "platform/text/utf.h"
+#include "standins/common/sdk_trace.h"
 #include "standins/tmsearch/similarity.h"
 
 namespace pellam::standins {
@@ -98,6 +99,8 @@ HRESULT ExampleSentenceSearch::Search(std::u16string_view language_pair,
                                       std::u16string* translation, int32_t* score) const {
   if (translation == nullptr || score == nullptr) return E_POINTER;
   if (!open_) return E_UNEXPECTED;
+  SdkTrace::Call traced;
+  SdkTrace::NoteSentence(sentence);
   translation->clear();
   *score = -1;
   if (auto it = by_source_.find(sentence); it != by_source_.end()) {

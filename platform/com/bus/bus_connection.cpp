@@ -534,6 +534,22 @@ std::string BusConnection::NameOwner(const std::string& name) {
   return owner;
 }
 
+pid_t BusConnection::NameOwnerProcess(const std::string& name) {
+  std::lock_guard lock(impl_->mu);
+  std::uint32_t pid = 0;
+  try {
+    auto proxy = sdbus::createProxy(*impl_->conn, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    auto call = proxy->createMethodCall("org.freedesktop.DBus", "GetConnectionUnixProcessID");
+    call << name;
+    auto reply = proxy->callMethod(call);
+    reply >> pid;
+  } catch (const sdbus::Error&) {
+    pid = 0;
+  }
+  impl_->Wake();
+  return static_cast<pid_t>(pid);
+}
+
 std::unique_ptr<BusExport> BusConnection::Export(const std::string& path,
                                                  const std::vector<ExportedMember>& members,
                                                  CallHandler handler) {

@@ -17,6 +17,8 @@
 // once the connection is closed (pending calls then fail).
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -149,6 +151,9 @@ class BusConnection : public std::enable_shared_from_this<BusConnection> {
   // The unique name owning a well-known name, or "" when nobody does. Never
   // starts a service.
   std::string NameOwner(const std::string& name);
+  // The process of the connection owning `name` (a well-known or unique
+  // name), or 0 when nobody owns it. Never starts a service.
+  pid_t NameOwnerProcess(const std::string& name);
 
   // Serves `members` of kInterface at `path`, handing each call to `handler`.
   // A call beyond the caller's limits is answered kErrorBusy or
