@@ -26,7 +26,9 @@
 // it ("engine_cpu_ms", from the call trace), the search server's CPU
 // ("search_cpu_ms"), the sentences handed to the engine library
 // ("engine_calls") and the server's peak resident memory above its idle
-// size per input character ("server_peak_bytes_per_char"); the floors count
+// size per input character: all of it ("server_peak_bytes_per_char", which
+// counts the pages of the mapped dictionaries the run reads in) and its own
+// anonymous memory ("server_peak_anon_bytes_per_char"); the floors count
 // their CPU and replayed calls, the anchor its processes' CPU ("cpu_ms").
 // Runs on the session bus it is given; scripts/bench-roads starts a private
 // one with PELLAM_ENGINE_TRACE_DIR set, without which the trace-based
@@ -355,6 +357,29 @@ bool ResetPeak(pid_t process) {
   return static_cast<bool>(clear);
 }
 
+// The most anonymous resident memory (the process's own, without the mapped
+// dictionary files it pages in) a process holds while this object lives,
+// sampled every 2 ms.
+class AnonymousPeak {
+ public:
+  explicit AnonymousPeak(pid_t process)
+      : sampler_([this, process](std::stop_token stop) {
+          while (!stop.stop_requested()) {
+            peak_ = std::max<std::int64_t>(peak_, StatusBytes(process, "RssAnon"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          }
+        }) {}
+  std::int64_t Stop() {
+    sampler_.request_stop();
+    sampler_.join();
+    return peak_;
+  }
+
+ private:
+  std::int64_t peak_ = -1;
+  std::jthread sampler_;
+};
+
 // ---- the server road ----
 
 // The engine of a server registered beside this program; null when the
@@ -409,6 +434,7 @@ struct ServerRun {
   TracedCalls engine;  // the server's library calls
   TracedCalls search;  // the search server's searches
   double peak_bytes_per_char = -1;
+  double peak_anonymous_bytes_per_char = -1;
 };
 
 // Starts a server, hands it the style, warms it up on the first sentence,
@@ -429,7 +455,9 @@ std::string RunServer(const Input& input, Style style, bool html, Sink sink,
     server = ServerProcess(kServer);
     search = ServerProcess(kSearchServer);
     const std::int64_t idle = server != 0 ? StatusBytes(server, "VmRSS") : -1;
+    const std::int64_t idle_anonymous = server != 0 ? StatusBytes(server, "RssAnon") : -1;
     const bool measured = idle >= 0 && ResetPeak(server);
+    AnonymousPeak anonymous(server);
     const std::int64_t server_cpu = server != 0 ? ProcessCpuNs(server) : -1;
     const std::int64_t search_cpu = search != 0 ? ProcessCpuNs(search) : -1;
     const std::int64_t from = MonotonicNs();
@@ -449,9 +477,12 @@ std::string RunServer(const Input& input, Style style, bool html, Sink sink,
     if (server_cpu >= 0) run.server_cpu_ns = ProcessCpuNs(server) - server_cpu;
     if (search_cpu >= 0) run.search_cpu_ns = ProcessCpuNs(search) - search_cpu;
     const std::int64_t peak = measured ? StatusBytes(server, "VmHWM") : -1;
-    if (peak >= 0) {
-      run.peak_bytes_per_char =
-          static_cast<double>(peak - idle) / static_cast<double>(input.text.size());
+    const std::int64_t peak_anonymous = anonymous.Stop();
+    const double characters = static_cast<double>(input.text.size());
+    if (peak >= 0) run.peak_bytes_per_char = static_cast<double>(peak - idle) / characters;
+    if (peak_anonymous >= 0 && idle_anonymous >= 0) {
+      run.peak_anonymous_bytes_per_char =
+          static_cast<double>(peak_anonymous - idle_anonymous) / characters;
     }
     engine.reset();
     WaitForServerEnd(kServer, server);
@@ -608,6 +639,9 @@ void RunServerRoad(benchmark::State& state, const Input& input, Style style, boo
   }
   if (run.peak_bytes_per_char >= 0) {
     state.counters["server_peak_bytes_per_char"] = run.peak_bytes_per_char;
+  }
+  if (run.peak_anonymous_bytes_per_char >= 0) {
+    state.counters["server_peak_anon_bytes_per_char"] = run.peak_anonymous_bytes_per_char;
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(input.utf8.size()));
 }
