@@ -6,6 +6,7 @@
 // Pure functions; any thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,11 @@ DirectionSegment ParseDirection(std::string_view host_field);
 Command CommandOf(std::string_view host_field);
 // The command's name ("TranslatePage|"); empty for kNone.
 std::string_view CommandName(Command command);
+// The command URL a browser follows for `target` (host[:port]path): the
+// proxy's web-server form "http://127.0.0.1:PORT/TranslatePage|host/path",
+// whose host is valid (a browser refuses "|" in a host). The proxy reads
+// it, and the host-field form "http://TranslatePage|host/path", alike.
+std::string FollowableCommandUrl(std::uint16_t proxy_port, Command command,
+                                 std::string_view target);
 
 }  // namespace pellam::web

@@ -39,6 +39,8 @@ const char* ReasonOf(int status) {
       return "URI Too Long";
     case 431:
       return "Request Header Fields Too Large";
+    case 501:
+      return "Not Implemented";
     case 502:
       return "Bad Gateway";
     case 504:
@@ -111,6 +113,17 @@ void HttpConnection::Road() {
     throw HttpStatusException(408, "the request head did not come in time");
   }
   if (request_.empty()) return;
+  if (EqualsIgnoreAsciiCase(request_.method(), "CONNECT")) {
+    throw HttpStatusException(501,
+                              "This proxy does not tunnel connections (CONNECT), so it cannot "
+                              "carry HTTPS pages. Open them without the proxy.");
+  }
+  // A command URL of the proxy's web-server form that reaches it as a proxy
+  // request (a browser that sends requests for loopback hosts through the
+  // proxy too) names its target in its path, as when it comes directly.
+  if (IsLoopbackHost(request_.host()) && request_.port() == context_.fetch.own_port) {
+    request_.TakeTargetFromPath();
+  }
   RequestBody body;
   body.start = std::move(rest);
   if (request_.HasHeader("transfer-encoding")) {
@@ -257,9 +270,7 @@ void HttpConnection::RedirectToCommand(SimpleUrlFetcher& fetcher, const HttpMess
   fetcher.KeepResponse(response.status() == "200");
   BufferedSocketWriter writer(socket_);
   writer.Write("HTTP/1.0 302 Moved Temporarily\r\n");
-  std::string location = "http://" + std::string(CommandName(command)) + request.host();
-  if (request.port() != 80) location += ":" + std::to_string(request.port());
-  writer.Header("location", location + request.path());
+  writer.Header("location", FollowableCommandUrl(context_.fetch.own_port, command, request.Target()));
   writer.Header("connection", "close");
   writer.Write("\r\n");
   writer.Flush();

@@ -107,13 +107,21 @@ void HttpMessage::ProcessFirstLine(const std::string& line) {
     url_ = rest.substr(0, second);
     version_ = TrimLeft(std::string_view(rest).substr(second + 1));
   }
-  UrlParts parts = SplitUrl(url_);
-  if (!parts.port_valid && method_.rfind("HTTP/", 0) != 0) {
-    throw HttpStatusException(400, "malformed port");
-  }
+  // A status line ("HTTP/1.1 200 OK") has no target to check.
+  SetTarget(SplitUrl(url_), method_.rfind("HTTP/", 0) != 0);
+}
+
+void HttpMessage::SetTarget(UrlParts parts, bool check) {
+  if (!parts.port_valid && check) throw HttpStatusException(400, "malformed host or port");
   host_ = std::move(parts.host);
   path_ = std::move(parts.path);
   port_ = parts.port;
+}
+
+void HttpMessage::TakeTargetFromPath() {
+  const std::string path = path_;
+  url_ = path.substr(path.starts_with('/') ? 1 : 0);
+  SetTarget(SplitUrl(url_), true);
 }
 
 void HttpMessage::ProcessHeaderLine(const std::string& line, Kind kind) {
@@ -142,7 +150,24 @@ HttpMessage::UrlParts HttpMessage::SplitUrl(std::string url) {
     parts.host = url.substr(rest, slash - rest);
     parts.path = url.substr(slash);
   }
-  if (const auto colon = parts.host.find(':'); colon != std::string::npos) {
+  // The port follows the target host, after the command segments and, for
+  // an IPv6 literal, after its brackets (which the host keeps).
+  const auto bar = parts.host.rfind('|');
+  const std::size_t target = bar == std::string::npos ? 0 : bar + 1;
+  std::size_t after_host = target;
+  if (parts.host.compare(target, 1, "[") == 0) {
+    const auto close = parts.host.find(']', target);
+    if (close == std::string::npos) {
+      parts.port_valid = false;
+      return parts;
+    }
+    after_host = close + 1;
+    if (after_host < parts.host.size() && parts.host[after_host] != ':') {
+      parts.port_valid = false;
+      return parts;
+    }
+  }
+  if (const auto colon = parts.host.find(':', after_host); colon != std::string::npos) {
     const std::string digits = parts.host.substr(colon + 1);
     parts.host.erase(colon);
     if (!digits.empty()) {
@@ -157,6 +182,11 @@ HttpMessage::UrlParts HttpMessage::SplitUrl(std::string url) {
     }
   }
   return parts;
+}
+
+bool IsLoopbackHost(std::string_view host) {
+  const std::string lower = AsciiToLower(host);
+  return lower == "127.0.0.1" || lower == "localhost" || lower == "::1" || lower == "[::1]";
 }
 
 std::string HttpMessage::Header(std::string_view name) const {

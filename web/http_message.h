@@ -10,7 +10,9 @@
 // Limits: a first line over 8 KiB is refused with 414 (a request) and a
 // header block over 64 KiB with 431; a response head over those limits, or
 // one that ends before its blank line, is refused with 502. Conflicting
-// Content-Length lines and a malformed port are refused with 400.
+// Content-Length lines and a malformed port or IPv6 literal are refused
+// with 400. An IPv6 literal host keeps its brackets ("[::1]"), as URLs and
+// Host headers write it.
 //
 // Threading: one thread per message. Not guaranteed: folded header lines
 // (obsolete continuation lines are kept as lines without a name and dropped).
@@ -74,6 +76,10 @@ class HttpMessage {
   void RemoveText(std::string_view text);
   // Removes the command prefix's first "|"-terminated segment.
   void RemoveFirstSegment();
+  // Reads the path as the whole URL, as the proxy serves it as a web server
+  // ("/TranslatePage|host/path"): for a request addressed to the proxy
+  // itself. Raises HttpStatusException (400) for a malformed port.
+  void TakeTargetFromPath();
 
   // The head as text: the first line, each header line (names as received,
   // added ones written with capitals), the blank line. Headers whose
@@ -92,10 +98,14 @@ class HttpMessage {
  private:
   void ProcessFirstLine(const std::string& line);
   void ProcessHeaderLine(const std::string& line, Kind kind);
+  void SetTarget(UrlParts parts, bool check);
 
   std::string first_line_, method_, url_, version_, host_, path_;
   int port_ = 80;
   std::vector<std::pair<std::string, std::string>> headers_;  // name as received, value
 };
+
+// "127.0.0.1", "localhost" (any case), "::1" or "[::1]".
+bool IsLoopbackHost(std::string_view host);
 
 }  // namespace pellam::web

@@ -18,9 +18,11 @@ namespace {
 
 constexpr std::string_view kCacheMark = "P21WebTrans|";
 
-bool IsLoopbackName(const std::string& name) {
-  const std::string lower = AsciiToLower(name);
-  return lower == "127.0.0.1" || lower == "localhost" || lower == "::1" || lower == "[::1]";
+// A host as sockets take it: an IPv6 literal without its brackets.
+std::string ConnectableHost(const std::string& host) {
+  return host.size() > 2 && host.front() == '[' && host.back() == ']'
+             ? host.substr(1, host.size() - 2)
+             : host;
 }
 
 // The cache name in the request's target, when it names one.
@@ -48,7 +50,7 @@ OriginRequest SimpleUrlFetcher::BuildOriginRequest(const HttpMessage& request, R
   const bool via_outer = outer.use && !HostMatchesPatternList(outer.exclude, host);
   std::string line = request.method() + " ";
   if (via_outer) {
-    if (IsLoopbackName(outer.name) &&
+    if (IsLoopbackHost(outer.name) &&
         (static_cast<std::uint16_t>(outer.port) == static_cast<std::uint16_t>(outer.own_port) ||
          outer.port == context.own_port)) {
       throw FailedToConnectException(outer.name, "the outer proxy is this proxy");
@@ -58,18 +60,18 @@ OriginRequest SimpleUrlFetcher::BuildOriginRequest(const HttpMessage& request, R
     line += "http://" + host;
     if (request.port() != 80) line += ":" + std::to_string(request.port());
   } else {
-    out.host = host;
+    out.host = ConnectableHost(host);
     out.port = static_cast<std::uint16_t>(request.port());
   }
   line += request.path() + " HTTP/1.0";
   const auto skip =
       HopByHopFilter(request, {"accept-encoding", "content-length", "host", "expect"});
   out.head = line + "\r\n";
-  std::string host_value = request.Header("host");
-  host_value = host_value.empty()
-                   ? request.Target().substr(0, request.Target().size() - request.path().size())
-                   : host_value.substr(host_value.rfind('|') + 1);
-  out.head += "Host: " + host_value + "\r\n";
+  // The target's authority, never the browser's Host line: that names the
+  // proxy itself when the browser asked for a command URL of the proxy's
+  // web-server form ("http://127.0.0.1:PORT/TranslatePage|host/path").
+  const std::string target = request.Target();
+  out.head += "Host: " + target.substr(0, target.size() - request.path().size()) + "\r\n";
   for (const auto& [name, value] : request.headers()) {
     if (!skip(AsciiToLower(name))) out.head += name + ": " + value + "\r\n";
   }

@@ -40,6 +40,13 @@ TEST(HttpMessageTest, SplitsRequestLinesTheProxyWay) {
       {"GET http://TranslatePage%7cexample.com/ HTTP/1.0", "GET", "TranslatePage|example.com", "/",
        80},
       {"POST   http://h:/p   HTTP/1.0", "POST", "h", "/p", 80},
+      // IPv6 literals keep their brackets, with or without a port.
+      {"GET http://[::1]:18932/ HTTP/1.1", "GET", "[::1]", "/", 18932},
+      {"GET http://[::1]/x HTTP/1.1", "GET", "[::1]", "/x", 80},
+      {"GET http://[2001:db8::7]:/x HTTP/1.1", "GET", "[2001:db8::7]", "/x", 80},
+      {"GET http://TranslatePage|[::1]:8080/x HTTP/1.0", "GET", "TranslatePage|[::1]", "/x",
+       8080},
+      {"GET /f|UnTranslated|[fe80::1]/x HTTP/1.0", "GET", "f|UnTranslated|[fe80::1]", "/x", 80},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -93,6 +100,10 @@ TEST(HttpMessageTest, RefusesWhatIsTooLongOrMalformed) {
        HttpMessage::Kind::kRequest, 400},
       {"GET http://h:99999/ HTTP/1.0\r\n\r\n", HttpMessage::Kind::kRequest, 400},
       {"GET http://h:8x/ HTTP/1.0\r\n\r\n", HttpMessage::Kind::kRequest, 400},
+      {"GET http://[::1/ HTTP/1.0\r\n\r\n", HttpMessage::Kind::kRequest, 400},
+      {"GET http://[::1]8080/ HTTP/1.0\r\n\r\n", HttpMessage::Kind::kRequest, 400},
+      {"GET http://[::1]:0/ HTTP/1.0\r\n\r\n", HttpMessage::Kind::kRequest, 400},
+      {"GET http://TranslatePage|[::1]:x/ HTTP/1.0\r\n\r\n", HttpMessage::Kind::kRequest, 400},
       {"GETNOSPACE\r\n\r\n", HttpMessage::Kind::kRequest, 400},
       {"GET http://h/ HTTP/1.0\r\nHost: h\r\n", HttpMessage::Kind::kRequest, 400},
       {"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n", HttpMessage::Kind::kResponse, 502},

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <thread>
 
 #include "platform/net/http_client.h"
@@ -31,6 +32,53 @@ std::string Pattern(std::size_t size, int seed) {
   std::string out(size, '\0');
   for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 131 + seed) % 256);
   return out;
+}
+
+// An absolute http URL read as strictly as browsers read hosts (RFC 3986):
+// "http://", a host that is a registered name of letters, digits and
+// "-._~!$&'()*+,;=" or an IP literal in brackets, an optional port from 1
+// to 65535, a path of visible ASCII. Empty when it is one, else the fault.
+std::string StrictHttpUrlFault(std::string_view url) {
+  if (!url.starts_with("http://")) return "not an http URL";
+  url.remove_prefix(7);
+  const std::string_view authority = url.substr(0, url.find_first_of("/?#"));
+  const std::string_view path = url.substr(authority.size());
+  std::string_view host = authority;
+  std::string_view port;
+  if (host.starts_with('[')) {
+    const auto close = host.find(']');
+    if (close == std::string_view::npos) return "unclosed IP literal";
+    if (host.find_first_not_of("0123456789abcdefABCDEF:.", 1) != close) return "bad IP literal";
+    port = host.substr(close + 1);
+    host = host.substr(0, close + 1);
+    if (!port.empty() && !port.starts_with(':')) return "junk after the IP literal";
+    if (!port.empty()) port.remove_prefix(1);
+  } else {
+    const auto colon = host.rfind(':');
+    if (colon != std::string_view::npos) {
+      port = host.substr(colon + 1);
+      host = host.substr(0, colon);
+    }
+    constexpr std::string_view kRegName =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~!$&'()*+,;=";
+    if (host.empty() || host.find_first_not_of(kRegName) != std::string_view::npos)
+      return "invalid character in the host \"" + std::string(host) + "\"";
+  }
+  if (!port.empty() && (port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos ||
+                        std::stoi(std::string(port)) == 0 || std::stoi(std::string(port)) > 65535))
+    return "bad port";
+  for (char c : path) {
+    if (c <= ' ' || c >= 0x7F) return "invalid character in the path";
+  }
+  return {};
+}
+
+// The Location line of an answer, "" when it has none.
+std::string LocationOf(const std::string& answer) {
+  const auto at = answer.find("\r\nLocation: ");
+  if (at == std::string::npos) return {};
+  const auto start = at + 12;
+  return answer.substr(start, answer.find("\r\n", start) - start);
 }
 
 // The origin of most tests: pages, images, an echo for posts, a silent path
@@ -346,7 +394,7 @@ TEST_F(ProxyServerTest, AnInitialModeRedirectsAndTheTranslationReusesTheFetchOnc
   ASSERT_EQ(prefs.SetDWORD("InitialPageTranslation", kModeWholePage), ERROR_SUCCESS);
   const std::string redirect = Exchange("GET " + origin_.Url("/page") + " HTTP/1.0\r\n\r\n");
   EXPECT_TRUE(redirect.starts_with("HTTP/1.0 302 ")) << redirect.substr(0, 80);
-  const std::string location = "http://TranslatePage|" + origin_host() + "/page";
+  const std::string location = "http://" + proxy_address() + "/TranslatePage|" + origin_host() + "/page";
   EXPECT_NE(redirect.find("Location: " + location + "\r\n"), std::string::npos) << redirect;
   // Images are relayed, never redirected.
   EXPECT_TRUE(
@@ -357,6 +405,142 @@ TEST_F(ProxyServerTest, AnInitialModeRedirectsAndTheTranslationReusesTheFetchOnc
   Exchange("GET " + location + " HTTP/1.0\r\n\r\n");
   EXPECT_EQ(origin_.requests(), fetched + 1);
   ASSERT_EQ(prefs.DeleteValue("InitialPageTranslation"), ERROR_SUCCESS);
+}
+
+TEST_F(ProxyServerTest, InitialModesRedirectToCommandUrlsThatBrowsersFollow) {
+  // The host-field form that browsers refuse, as the checker sees it.
+  ASSERT_NE(StrictHttpUrlFault("http://TranslatePage|" + origin_host() + "/page"), "");
+  HttpProxyMainPrefFile prefs;
+  struct Case {
+    std::uint32_t mode;
+    std::string command;  // "" when the page is relayed as it is
+  } cases[] = {
+      {kModeWholePage, "TranslatePage|"},
+      {kModeInterlinear, "TranslatePageInterlinear|"},
+      {kModeHeadsAndAnchors, "TranslatePageHAndA|"},
+      {kModeLast, ""},  // the last page served was untranslated
+      {kModeUntranslated, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ASSERT_EQ(prefs.SetDWORD("InitialPageTranslation", c.mode), ERROR_SUCCESS);
+    const std::string answer = Exchange("GET " + origin_.Url("/page") + " HTTP/1.1\r\n\r\n");
+    if (c.command.empty()) {
+      EXPECT_TRUE(answer.starts_with("HTTP/1.0 200 ")) << answer.substr(0, 80);
+      continue;
+    }
+    EXPECT_TRUE(answer.starts_with("HTTP/1.0 302 ")) << answer.substr(0, 80);
+    const std::string location = LocationOf(answer);
+    EXPECT_EQ(location, "http://" + proxy_address() + "/" + c.command + origin_host() + "/page");
+    EXPECT_EQ(StrictHttpUrlFault(location), "");
+    // Followed the way a browser does: to the proxy as a web server, and
+    // through the proxy (a browser that proxies loopback hosts too). Both
+    // reach the command; it fails for want of an engine.
+    const std::string path = location.substr(location.find('/', 7));
+    for (const std::string& request :
+         {"GET " + path + " HTTP/1.1\r\nHost: " + proxy_address() + "\r\n\r\n",
+          "GET " + location + " HTTP/1.1\r\nHost: " + proxy_address() + "\r\n\r\n"}) {
+      SCOPED_TRACE(request);
+      const std::string followed = Exchange(request);
+      EXPECT_TRUE(followed.starts_with("HTTP/1.0 500 ")) << followed.substr(0, 80);
+      EXPECT_NE(followed.find("Failed to start the Translation Engine"), std::string::npos);
+    }
+  }
+  ASSERT_EQ(prefs.DeleteValue("InitialPageTranslation"), ERROR_SUCCESS);
+  // The origin was asked for the target's own host, never the proxy's.
+  for (const std::string& head : origin_.heads()) {
+    EXPECT_NE(head.find("\r\nHost: " + origin_host() + "\r\n"), std::string::npos) << head;
+  }
+}
+
+TEST_F(ProxyServerTest, ABrowserFollowsTheRedirectToTheCommand) {
+  const char* browser = nullptr;
+  for (const char* name : {"/usr/bin/chromium", "/usr/bin/chromium-browser"}) {
+    if (::access(name, X_OK) == 0) browser = name;
+  }
+  if (!browser) GTEST_SKIP() << "no Chromium on this machine";
+  HttpProxyMainPrefFile prefs;
+  ASSERT_EQ(prefs.SetDWORD("InitialPageTranslation", kModeWholePage), ERROR_SUCCESS);
+  // "<-loopback>" sends the loopback origin through the proxy too.
+  const std::string profile = ::testing::TempDir() + "/chromium-profile";
+  const std::string command =
+      std::string("timeout 120 ") + browser +
+      " --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir=" + profile +
+      " --proxy-server=http://" + proxy_address() + " '--proxy-bypass-list=<-loopback>'" +
+      " --dump-dom " + origin_.Url("/page") + " 2>/dev/null";
+  std::string dom;
+  if (FILE* out = ::popen(command.c_str(), "r")) {
+    char block[4096];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, out)) > 0;) dom.append(block, n);
+    ::pclose(out);
+  }
+  ASSERT_EQ(prefs.DeleteValue("InitialPageTranslation"), ERROR_SUCCESS);
+  // The page of the command (no engine to start), not the plain page nor a
+  // browser error.
+  EXPECT_NE(dom.find("Failed to start the Translation Engine"), std::string::npos) << dom;
+}
+
+TEST_F(ProxyServerTest, IPv6LiteralHostsAreServed) {
+  // An origin on ::1 that answers every request with one small page.
+  const int listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in6 at{};
+  at.sin6_family = AF_INET6;
+  at.sin6_addr = in6addr_loopback;
+  socklen_t size = sizeof at;
+  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&at), size) != 0 ||
+      ::listen(listener, 16) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
+    if (listener >= 0) ::close(listener);
+    GTEST_SKIP() << "no IPv6 loopback here";
+  }
+  const std::string port = std::to_string(ntohs(at.sin6_port));
+  std::vector<std::string> heads;
+  std::thread origin([&] {
+    for (int fd; (fd = ::accept(listener, nullptr, nullptr)) >= 0;) {
+      std::string head;
+      char block[4096];
+      for (ssize_t n; head.find("\r\n\r\n") == std::string::npos &&
+                      (n = ::recv(fd, block, sizeof block, 0)) > 0;)
+        head.append(block, n);
+      heads.push_back(head);
+      const std::string answer = TestOrigin::Response("image/png", "six");
+      (void)!::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+      ::close(fd);
+    }
+  });
+  const std::string requests[] = {
+      "GET http://[::1]:" + port + "/v6 HTTP/1.1\r\nHost: [::1]:" + port + "\r\n\r\n",
+      "GET http://UnTranslated|[::1]:" + port + "/v6 HTTP/1.0\r\n\r\n",
+      "GET http://TranslatePage%7C[::1]:" + port + "/v6 HTTP/1.0\r\n\r\n",
+      "GET /TranslatePage|[::1]:" + port + "/v6 HTTP/1.1\r\nHost: " + proxy_address() + "\r\n\r\n",
+  };
+  for (const std::string& request : requests) {
+    SCOPED_TRACE(request);
+    const std::string answer = Exchange(request);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.0 200 OK\r\n")) << answer.substr(0, 80);
+    EXPECT_TRUE(answer.ends_with("\r\n\r\nsix"));
+  }
+  // Port 80 is implied; a malformed literal is refused before any fetch.
+  EXPECT_TRUE(Exchange("GET http://[::1/ HTTP/1.0\r\n\r\n").starts_with("HTTP/1.0 400 "));
+  EXPECT_TRUE(Exchange("GET http://[::1]x/ HTTP/1.0\r\n\r\n").starts_with("HTTP/1.0 400 "));
+  ::shutdown(listener, SHUT_RDWR);
+  origin.join();
+  ::close(listener);
+  ASSERT_EQ(heads.size(), std::size(requests));
+  for (const std::string& head : heads) {
+    EXPECT_NE(head.find("\r\nHost: [::1]:" + port + "\r\n"), std::string::npos) << head;
+  }
+}
+
+TEST_F(ProxyServerTest, TunnellingIsRefusedAsNotImplemented) {
+  for (const char* target : {"example.com:443", "[::1]:443", "127.0.0.1:1"}) {
+    SCOPED_TRACE(target);
+    const std::string answer =
+        Exchange(std::string("CONNECT ") + target + " HTTP/1.1\r\nHost: " + target + "\r\n\r\n");
+    EXPECT_TRUE(answer.starts_with("HTTP/1.0 501 Not Implemented\r\n")) << answer.substr(0, 80);
+    EXPECT_NE(answer.find("does not tunnel connections"), std::string::npos) << answer;
+  }
+  EXPECT_EQ(origin_.requests(), 0);
 }
 
 TEST_F(ProxyServerTest, CachedPagesAreServedByNameAndLostOnesSaySo) {
