@@ -29,9 +29,10 @@ int UiLanguageOfLocale(std::string_view locale) {
   return kUiEnglish;
 }
 
-void LoadUiLanguage(RegistryInterface& common_prefs, std::string_view locale) {
+void LoadUiLanguage(RegistryInterface& common_prefs, std::string_view locale,
+                    FirstStart first_start) {
   std::u16string name;
-  if (!common_prefs.GetWideString(kCurrent, name)) {
+  if (first_start == FirstStart::kWriteJapanese && !common_prefs.GetWideString(kCurrent, name)) {
     common_prefs.SetDWORD(kUseSystem, 0);
     common_prefs.SetString(kCurrent, "Japanese");
   }

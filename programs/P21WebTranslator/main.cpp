@@ -30,7 +30,10 @@ int Serve(int argc, char** argv, LocalServerOptions options) {
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   {
     CommonPrefsFile common;
-    framework::LoadUiLanguage(common, framework::UserLocaleName());
+    // The program's own rule: a first start follows the locale and writes
+    // nothing.
+    framework::LoadUiLanguage(common, framework::UserLocaleName(),
+                              framework::FirstStart::kFollowLocale);
   }
   if (HasWholeSwitch(argc, argv, "Startup")) {
     const HRESULT hr = MakeComObject<web::HttpProxyTranslationApp>()->put_Running(1);

@@ -32,6 +32,29 @@ TEST_F(UiLanguageLoaderTest, FirstStartChoosesJapaneseWhateverTheLocale) {
   EXPECT_EQ(use_system, 0u);
 }
 
+TEST_F(UiLanguageLoaderTest, AFirstStartThatFollowsTheLocaleWritesNothing) {
+  struct Case {
+    const char* locale;
+    int expected;
+  } cases[] = {
+      {"en_US.UTF-8", kUiEnglish},
+      {"ja_JP.UTF-8", kUiJapanese},
+      {"es_ES.UTF-8", kUiSpanish},
+      {"C", kUiEnglish},
+      {"de_DE", kUiEnglish},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    SetUp();
+    LoadUiLanguage(prefs_, c.locale, FirstStart::kFollowLocale);
+    EXPECT_EQ(GetUiLanguageSetting().GetIndex(), c.expected);
+    std::string name;
+    DWORD use_system = 0;
+    EXPECT_FALSE(prefs_.GetString("CurrentUILanguage", name)) << name;
+    EXPECT_FALSE(prefs_.ReadDWORD("UseOSUserDefaultUILanguage", use_system));
+  }
+}
+
 TEST_F(UiLanguageLoaderTest, ValuesAndLocaleDecide) {
   struct Case {
     const char* current;  // null: missing
