@@ -3,7 +3,6 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/net/net_exception.h"
 #include "platform/net/socket_io.h"
@@ -65,12 +64,33 @@ bool FetchAgent::Step() {
   } catch (const NetException& e) {
     throw ConnectException(host, e.what());
   }
-  std::lock_guard lock(mutex_);
-  if (aborted_) throw ConnectException(host, "stopped");
-  if (n == 0) return false;
-  received_.append(block, n);
-  changed_.notify_all();
+  bool outgrown = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (aborted_) throw ConnectException(host, "stopped");
+    if (n == 0) return false;
+    received_->Append(std::string_view(block, n));
+    if (keep_limit_ != 0 && received_->end() > keep_limit_) {
+      keep_limit_ = 0;
+      outgrown = true;
+    }
+    changed_.notify_all();
+  }
+  if (outgrown) OutgrowTable();
   return true;
+}
+
+void FetchAgent::OutgrowTable() {
+  // The table's lock comes before the agent's.
+  if (const std::shared_ptr<RecentResponses> recent = recent_.lock())
+    recent->Finished(this, false);
+  std::lock_guard lock(mutex_);
+  if (readers_ == 0) throw ConnectException(key_, "too large to keep, and nobody reads it");
+  if (readers_ == 1) {
+    // The reader drives it again, as fast as it reads, dropping what it read.
+    background_ = false;
+    streaming_ = true;
+  }
 }
 
 bool FetchAgent::StepOrEnd() {
@@ -131,7 +151,7 @@ void FetchAgent::RunInBackground() {
     {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [&] { return !driving_; });
-      if (done_) return;
+      if (done_ || !background_) return;
       driving_ = true;
     }
     const bool more = StepOrEnd();
@@ -146,18 +166,11 @@ std::size_t FetchAgent::Read(std::uint64_t position, std::span<char> out) {
   std::unique_lock lock(mutex_);
   for (;;) {
     if (error_) std::rethrow_exception(error_);
-    const std::uint64_t end = dropped_ + received_.size();
-    if (position < end && position >= dropped_) {
-      if (streaming_ && position > dropped_) {
-        received_.erase(0, static_cast<std::size_t>(position - dropped_));
-        dropped_ = position;
-      }
-      const std::size_t offset = static_cast<std::size_t>(position - dropped_);
-      const std::size_t n = std::min(out.size(), received_.size() - offset);
-      std::memcpy(out.data(), received_.data() + offset, n);
-      return n;
+    if (position < received_->end() && position >= received_->begin()) {
+      if (streaming_) received_->DropBefore(position);
+      return received_->CopyOut(position, out);
     }
-    if (position < dropped_) throw ConnectException(key_, "read behind the kept bytes");
+    if (position < received_->begin()) throw ConnectException(key_, "read behind the kept bytes");
     if (done_) return 0;
     if (aborted_) throw ConnectException(key_, "stopped");
     if (background_ || driving_) {
@@ -174,8 +187,7 @@ std::size_t FetchAgent::Read(std::uint64_t position, std::span<char> out) {
   }
 }
 
-std::string FetchAgent::Bytes() const {
-  std::lock_guard lock(mutex_);
+std::shared_ptr<const ResponseBytes> FetchAgent::Bytes() const {
   return received_;
 }
 
@@ -186,6 +198,16 @@ void FetchAgent::AddReader() {
     streaming_ = false;
   }
   ContinueInBackground();
+}
+
+bool FetchAgent::KeepUpTo(std::uint64_t limit) {
+  {
+    std::lock_guard lock(mutex_);
+    if (streaming_ || received_->end() > limit) return false;
+    keep_limit_ = limit;
+  }
+  ContinueInBackground();
+  return true;
 }
 
 void FetchAgent::ContinueInBackground() {
@@ -205,7 +227,7 @@ int FetchAgent::RemoveReader() {
 
 void FetchAgent::SetStreaming() {
   std::lock_guard lock(mutex_);
-  if (readers_ == 1 && !background_ && dropped_ == 0) streaming_ = true;
+  if (readers_ == 1 && !background_ && received_->begin() == 0) streaming_ = true;
 }
 
 void FetchAgent::Abort() {

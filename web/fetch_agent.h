@@ -12,11 +12,14 @@
 // Time limits: connecting, and each wait for the next bytes from the origin
 // or from the browser's body. In streaming mode (one reader, the response
 // not kept) bytes already read are dropped, so a large download does not
-// pile up in memory.
+// pile up in memory. A kept fetch that grows past the table's size limit
+// gives its slot up: with one reader it goes back to being driven by that
+// reader, streaming; with none it ends, since nobody would read it.
 //
 // Threading: Read, Abort and the rest from any thread; the object lives as
 // long as its worker or a reader holds it. Not guaranteed: an aborted
-// fetch's partial bytes.
+// fetch's partial bytes; bounded memory while two readers share a fetch
+// (it keeps every byte for both).
 #pragma once
 
 #include <atomic>
@@ -31,6 +34,7 @@
 #include <string>
 
 #include "platform/base/unique_fd.h"
+#include "web/response_bytes.h"
 
 namespace pellam::web {
 
@@ -70,13 +74,16 @@ class FetchAgent : public std::enable_shared_from_this<FetchAgent> {
   // Copies bytes from `position` on; waits until there are some; 0 at the
   // end. Raises the fetch's failure.
   std::size_t Read(std::uint64_t position, std::span<char> out);
-  // The whole response so far (for the recent-response table).
-  std::string Bytes() const;
+  // The whole response, shared (for the recent-response table, once the
+  // fetch ended well: nothing changes it any more).
+  std::shared_ptr<const ResponseBytes> Bytes() const;
 
   // A second reader: the fetch goes on on a worker thread.
   void AddReader();
-  // The fetch goes on on a worker thread, read or not (for the table).
-  void ContinueInBackground();
+  // For the table: the fetch goes on on a worker thread, read or not, until
+  // it ends or passes `limit` bytes. False, and nothing changes, when it
+  // passed them already or streams.
+  bool KeepUpTo(std::uint64_t limit);
   // Returns the readers left.
   int RemoveReader();
   // Drops bytes once read (only while one reader reads it).
@@ -95,7 +102,11 @@ class FetchAgent : public std::enable_shared_from_this<FetchAgent> {
   bool StepOrEnd();
   void SendRequest();
   void Finish(std::exception_ptr error);
+  void ContinueInBackground();
   void RunInBackground();
+  // The kept response passed its limit: the table lets it go, and the
+  // readers left decide how it goes on (see above).
+  void OutgrowTable();
 
   const std::string key_;
   const FetchLimits limits_;
@@ -103,8 +114,10 @@ class FetchAgent : public std::enable_shared_from_this<FetchAgent> {
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::string received_;
-  std::uint64_t dropped_ = 0;  // bytes before received_[0]
+  // Shared with the table once finished; only the driver appends to it and
+  // only a streaming reader drops from it.
+  const std::shared_ptr<ResponseBytes> received_ = std::make_shared<ResponseBytes>();
+  std::uint64_t keep_limit_ = 0;  // set while the table keeps the response
   bool done_ = false;
   bool aborted_ = false;
   std::atomic<bool> cancel_connect_{false};  // set with aborted_

@@ -1,7 +1,6 @@
 #include "web/simple_url_fetcher.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"
@@ -89,7 +88,8 @@ SimpleUrlFetcher::SimpleUrlFetcher(const HttpMessage& request, RequestBody body,
   if (const auto name = CacheNameOf(request)) {
     const auto page = context.cache ? context.cache->FindPage(ToUtf16(*name)) : std::nullopt;
     if (!page) throw PageNoLongerCachedException();
-    copy_ = "HTTP/1.1 200 OK\r\nContent-type: text/html;charset=utf-8\r\n\r\n" + ToUtf8(page->text);
+    copy_ = std::make_shared<const ResponseBytes>(
+        "HTTP/1.1 200 OK\r\nContent-type: text/html;charset=utf-8\r\n\r\n" + ToUtf8(page->text));
     return;
   }
   // The key leaves the command segments out, so that a translation finds
@@ -97,12 +97,8 @@ SimpleUrlFetcher::SimpleUrlFetcher(const HttpMessage& request, RequestBody body,
   const std::string key = "http://" + request.Target();
   if (reuse && recent_) {
     if (auto kept = recent_->Take(key)) {
-      if (kept->agent) {
-        agent_ = std::move(kept->agent);
-        agent_->AddReader();
-      } else {
-        copy_ = std::move(kept->bytes);
-      }
+      agent_ = std::move(kept->agent);
+      copy_ = std::move(kept->bytes);
       return;
     }
   }
@@ -121,9 +117,7 @@ std::size_t SimpleUrlFetcher::Read(std::span<char> out) {
   if (agent_) {
     n = agent_->Read(position_, out);
   } else {
-    n = std::min<std::size_t>(out.size(),
-                              copy_.size() - std::min<std::size_t>(position_, copy_.size()));
-    std::memcpy(out.data(), copy_.data() + position_, n);
+    n = copy_->CopyOut(position_, out);
   }
   position_ += n;
   return n;
@@ -135,11 +129,9 @@ void SimpleUrlFetcher::PutBack(std::size_t count) {
 
 void SimpleUrlFetcher::KeepResponse(bool keep) {
   if (!agent_) return;
-  if (keep) {
-    if (recent_) recent_->Offer(agent_);
-  } else if (!(recent_ && recent_->Holds(agent_.get()))) {
-    agent_->SetStreaming();
-  }
+  // A response not kept (also one the table turned down) streams through.
+  if (keep && recent_ && recent_->Offer(agent_)) return;
+  if (!(recent_ && recent_->Holds(agent_.get()))) agent_->SetStreaming();
 }
 
 void SimpleUrlFetcher::Abort() {

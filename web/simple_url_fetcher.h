@@ -58,7 +58,7 @@ class SimpleUrlFetcher {
  private:
   std::shared_ptr<RecentResponses> recent_;
   std::shared_ptr<FetchAgent> agent_;
-  std::string copy_;
+  std::shared_ptr<const ResponseBytes> copy_;  // a cached page or a finished kept response
   std::uint64_t position_ = 0;
 };
 

@@ -5,6 +5,8 @@
 // killed.
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,12 +37,23 @@ void Serve(pellam::UniqueFd fd) {
           slash == std::string::npos ? 1 : std::strtoul(head.c_str() + slash + 2, nullptr, 10);
       const bool keep = head.find("HTTP/1.1") != std::string::npos &&
                         head.find("onnection: close") == std::string::npos;
-      const std::string body(kib * 1024, 'x');
-      pellam::SendAll(fd.get(),
-                      "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                          std::to_string(body.size()) +
-                          (keep ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n") + body,
-                      pellam::kNoDeadline);
+      // The body goes out from one fixed block, so that a big page costs
+      // the origin no memory and little time; the head goes with its first
+      // part, in one send.
+      static const std::string block(1 << 20, 'x');
+      std::uint64_t left = std::uint64_t{kib} * 1024;
+      std::string first = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                          std::to_string(left) +
+                          (keep ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n");
+      const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+      first.append(block, 0, part);
+      left -= part;
+      pellam::SendAll(fd.get(), first, pellam::kNoDeadline);
+      while (left > 0) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+        pellam::SendAll(fd.get(), std::string_view(block.data(), n), pellam::kNoDeadline);
+        left -= n;
+      }
       if (!keep) return;
     }
   } catch (const pellam::NetException&) {

@@ -40,6 +40,12 @@ OriginRequest Simple(const TestOrigin& origin, const std::string& path) {
   return r;
 }
 
+std::string AllOf(const ResponseBytes& bytes) {
+  std::string out(bytes.end() - bytes.begin(), '\0');
+  EXPECT_EQ(bytes.CopyOut(bytes.begin(), out), out.size());
+  return out;
+}
+
 std::string ReadAll(FetchAgent& agent) {
   std::string out;
   char block[1000];
@@ -122,7 +128,7 @@ TEST(FetchTest, KeptResponsesAreReusedOnceAndOnlyWithinTheWindow) {
   // The agent may still be handing its bytes to the table.
   std::optional<RecentResponses::Reuse> kept = recent->Take("k");
   ASSERT_TRUE(kept);
-  const std::string bytes = kept->agent ? ReadAll(*kept->agent) : kept->bytes;
+  const std::string bytes = kept->agent ? ReadAll(*kept->agent) : AllOf(*kept->bytes);
   EXPECT_EQ(bytes, TestOrigin::Response("text/html", "page"));
   EXPECT_FALSE(recent->Take("k"));
 
@@ -133,6 +139,90 @@ TEST(FetchTest, KeptResponsesAreReusedOnceAndOnlyWithinTheWindow) {
   while (brief->Holds(agent.get())) std::this_thread::yield();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(brief->Take("k"));
+}
+
+TEST(FetchTest, ResponseBytesAreReadAcrossBlocksAndLetGoBlockByBlock) {
+  constexpr std::size_t kBlock = ResponseBytes::kBlockSize;
+  std::string text(3 * kBlock + 100, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(i * 13 % 251);
+  ResponseBytes bytes;
+  // Pieces that straddle the block edges.
+  for (std::size_t at = 0, step = 1; at < text.size(); at += step, step = step * 3 + 7) {
+    bytes.Append(std::string_view(text).substr(at, step));
+  }
+  ASSERT_EQ(bytes.end(), text.size());
+  EXPECT_EQ(AllOf(bytes), text);
+  char out[kBlock + 20];
+  EXPECT_EQ(bytes.CopyOut(kBlock - 10, out), sizeof out);
+  EXPECT_EQ(std::string(out, sizeof out), text.substr(kBlock - 10, sizeof out));
+  EXPECT_EQ(bytes.CopyOut(text.size() - 5, out), 5u);
+  EXPECT_EQ(bytes.CopyOut(text.size(), out), 0u);
+
+  bytes.DropBefore(kBlock - 1);  // within the first block: kept
+  EXPECT_EQ(bytes.begin(), 0u);
+  bytes.DropBefore(2 * kBlock + 5);
+  EXPECT_EQ(bytes.begin(), 2 * kBlock);
+  EXPECT_EQ(bytes.CopyOut(kBlock, out), 0u);  // let go
+  EXPECT_EQ(bytes.CopyOut(2 * kBlock + 5, out), sizeof out);
+  EXPECT_EQ(std::string(out, sizeof out), text.substr(2 * kBlock + 5, sizeof out));
+  bytes.DropBefore(text.size());  // the last block, not full, stays
+  EXPECT_EQ(bytes.begin(), 3 * kBlock);
+  bytes.Append("more");
+  EXPECT_EQ(bytes.end(), text.size() + 4);
+  EXPECT_EQ(AllOf(bytes), text.substr(3 * kBlock) + "more");
+}
+
+// A kept response is handed over as the very bytes the fetch read, and let
+// go as soon as its window ends, with no further call on the table.
+TEST(FetchTest, AKeptResponseIsSharedAndLetGoWhenItsWindowEnds) {
+  TestOrigin origin([](const std::string&, const std::string&) {
+    return OriginAction{TestOrigin::Response("text/html", std::string(100000, 'k'))};
+  });
+  const auto recent = std::make_shared<RecentResponses>(std::chrono::minutes(5));
+  auto agent = FetchAgent::Start("k", Simple(origin, "/"), {}, recent);
+  ASSERT_TRUE(recent->Offer(agent));
+  ReadAll(*agent);
+  while (recent->Holds(agent.get())) std::this_thread::yield();
+  const std::weak_ptr<const ResponseBytes> read = agent->Bytes();
+  std::optional<RecentResponses::Reuse> kept = recent->Take("k");
+  ASSERT_TRUE(kept && kept->bytes);
+  EXPECT_EQ(kept->bytes, read.lock());
+
+  const auto brief = std::make_shared<RecentResponses>(std::chrono::milliseconds(50));
+  agent = FetchAgent::Start("k", Simple(origin, "/"), {}, brief);
+  ASSERT_TRUE(brief->Offer(agent));
+  ReadAll(*agent);
+  while (brief->Holds(agent.get())) std::this_thread::yield();
+  const std::weak_ptr<const ResponseBytes> expiring = agent->Bytes();
+  agent.reset();
+  // Only the table holds the bytes now; it lets them go by itself.
+  for (int i = 0; i < 60000 && !expiring.expired(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(expiring.expired());
+}
+
+// A response past the table's limit gives its slot up and streams on to its
+// reader whole; one that nobody reads any more ends there.
+TEST(FetchTest, AResponsePastTheLimitIsNotKept) {
+  const std::string body = std::string(300000, 'b') + "end";
+  TestOrigin origin([&](const std::string&, const std::string&) {
+    return OriginAction{TestOrigin::Response("text/html", body)};
+  });
+  const auto recent =
+      std::make_shared<RecentResponses>(std::chrono::minutes(5), 5, std::uint64_t{100000});
+  auto agent = FetchAgent::Start("k", Simple(origin, "/"), {}, recent);
+  ASSERT_TRUE(recent->Offer(agent));
+  EXPECT_EQ(ReadAll(*agent), TestOrigin::Response("text/html", body));
+  EXPECT_FALSE(recent->Holds(agent.get()));
+  EXPECT_FALSE(recent->Take("k"));
+
+  auto unread = FetchAgent::Start("u", Simple(origin, "/"), {}, recent);
+  ASSERT_TRUE(recent->Offer(unread));
+  EXPECT_EQ(unread->RemoveReader(), 0);  // the browser went away after a redirect
+  while (recent->Holds(unread.get())) std::this_thread::yield();
+  EXPECT_FALSE(recent->Take("u"));
+  EXPECT_THROW(ReadAll(*unread), ConnectException);
 }
 
 TEST(FetchTest, StreamingKeepsEveryByteInOrder) {

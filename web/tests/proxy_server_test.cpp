@@ -93,6 +93,7 @@ OriginAction Serve(const std::string& head, const std::string& body) {
   if (path_is("/echo")) return {TestOrigin::Response("application/octet-stream", body)};
   if (path_is("/big"))
     return {TestOrigin::Response("application/octet-stream", Pattern(8 << 20, 2))};
+  if (path_is("/huge")) return {TestOrigin::Response("text/html", Pattern(12 << 20, 4))};
   if (path_is("/silent")) return {{}, false, true};
   if (path_is("/cookies")) {
     return {
@@ -541,6 +542,25 @@ TEST_F(ProxyServerTest, TunnellingIsRefusedAsNotImplemented) {
     EXPECT_NE(answer.find("does not tunnel connections"), std::string::npos) << answer;
   }
   EXPECT_EQ(origin_.requests(), 0);
+}
+
+TEST_F(ProxyServerTest, APagePastTheKeepLimitStreamsThroughWithoutBeingKept) {
+  struct Case {
+    std::string path;
+    bool kept;
+  } cases[] = {{"/huge", false}, {"/page", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string page = Exchange("GET " + origin_.Url(c.path) + " HTTP/1.0\r\n\r\n");
+    EXPECT_TRUE(page.starts_with("HTTP/1.0 200 OK\r\n"));
+    if (c.path == "/huge") {
+      EXPECT_TRUE(page.ends_with("\r\n\r\n" + Pattern(12 << 20, 4)));
+    }
+    // The translation that follows reuses a kept fetch, or asks again.
+    const int fetched = origin_.requests();
+    Exchange("GET http://TranslatePage|" + origin_host() + c.path + " HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(origin_.requests(), fetched + (c.kept ? 0 : 1));
+  }
 }
 
 TEST_F(ProxyServerTest, CachedPagesAreServedByNameAndLostOnesSaySo) {
