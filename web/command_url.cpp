@@ -43,8 +43,8 @@ std::string_view CommandName(Command command) {
 
 std::string FollowableCommandUrl(std::uint16_t proxy_port, Command command,
                                  std::string_view target) {
-  return "http://127.0.0.1:" + std::to_string(proxy_port) + "/" + std::string(CommandName(command)) +
-         std::string(target);
+  return "http://127.0.0.1:" + std::to_string(proxy_port) + "/" +
+         std::string(CommandName(command)) + std::string(target);
 }
 
 DirectionSegment ParseDirection(std::string_view host_field) {

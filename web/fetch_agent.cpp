@@ -82,8 +82,7 @@ bool FetchAgent::Step() {
 
 void FetchAgent::OutgrowTable() {
   // The table's lock comes before the agent's.
-  if (const std::shared_ptr<RecentResponses> recent = recent_.lock())
-    recent->Finished(this, false);
+  if (const std::shared_ptr<RecentResponses> recent = recent_.lock()) recent->Finished(this, false);
   std::lock_guard lock(mutex_);
   if (readers_ == 0) throw ConnectException(key_, "too large to keep, and nobody reads it");
   if (readers_ == 1) {

@@ -270,7 +270,8 @@ void HttpConnection::RedirectToCommand(SimpleUrlFetcher& fetcher, const HttpMess
   fetcher.KeepResponse(response.status() == "200");
   BufferedSocketWriter writer(socket_);
   writer.Write("HTTP/1.0 302 Moved Temporarily\r\n");
-  writer.Header("location", FollowableCommandUrl(context_.fetch.own_port, command, request.Target()));
+  writer.Header("location",
+                FollowableCommandUrl(context_.fetch.own_port, command, request.Target()));
   writer.Header("connection", "close");
   writer.Write("\r\n");
   writer.Flush();

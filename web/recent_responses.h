@@ -40,7 +40,7 @@ class RecentResponses {
   RecentResponses& operator=(const RecentResponses&) = delete;
 
   struct Reuse {
-    std::shared_ptr<FetchAgent> agent;         // a fetch still running, read as one more reader, or
+    std::shared_ptr<FetchAgent> agent;  // a fetch still running, read as one more reader, or
     std::shared_ptr<const ResponseBytes> bytes;  // a finished response
   };
   // Hands out the slot kept under `key`, and frees it.

@@ -42,10 +42,11 @@ void Serve(pellam::UniqueFd fd) {
       // part, in one send.
       static const std::string block(1 << 20, 'x');
       std::uint64_t left = std::uint64_t{kib} * 1024;
-      std::string first = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                          std::to_string(left) +
-                          (keep ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n");
-      const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+      std::string first =
+          "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(left) +
+          (keep ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n");
+      const std::size_t part =
+          static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
       first.append(block, 0, part);
       left -= part;
       pellam::SendAll(fd.get(), first, pellam::kNoDeadline);

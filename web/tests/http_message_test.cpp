@@ -44,8 +44,7 @@ TEST(HttpMessageTest, SplitsRequestLinesTheProxyWay) {
       {"GET http://[::1]:18932/ HTTP/1.1", "GET", "[::1]", "/", 18932},
       {"GET http://[::1]/x HTTP/1.1", "GET", "[::1]", "/x", 80},
       {"GET http://[2001:db8::7]:/x HTTP/1.1", "GET", "[2001:db8::7]", "/x", 80},
-      {"GET http://TranslatePage|[::1]:8080/x HTTP/1.0", "GET", "TranslatePage|[::1]", "/x",
-       8080},
+      {"GET http://TranslatePage|[::1]:8080/x HTTP/1.0", "GET", "TranslatePage|[::1]", "/x", 8080},
       {"GET /f|UnTranslated|[fe80::1]/x HTTP/1.0", "GET", "f|UnTranslated|[fe80::1]", "/x", 80},
   };
   for (const Case& c : cases) {

@@ -64,8 +64,9 @@ std::string StrictHttpUrlFault(std::string_view url) {
     if (host.empty() || host.find_first_not_of(kRegName) != std::string_view::npos)
       return "invalid character in the host \"" + std::string(host) + "\"";
   }
-  if (!port.empty() && (port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos ||
-                        std::stoi(std::string(port)) == 0 || std::stoi(std::string(port)) > 65535))
+  if (!port.empty() &&
+      (port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos ||
+       std::stoi(std::string(port)) == 0 || std::stoi(std::string(port)) > 65535))
     return "bad port";
   for (char c : path) {
     if (c <= ' ' || c >= 0x7F) return "invalid character in the path";
@@ -395,7 +396,8 @@ TEST_F(ProxyServerTest, AnInitialModeRedirectsAndTheTranslationReusesTheFetchOnc
   ASSERT_EQ(prefs.SetDWORD("InitialPageTranslation", kModeWholePage), ERROR_SUCCESS);
   const std::string redirect = Exchange("GET " + origin_.Url("/page") + " HTTP/1.0\r\n\r\n");
   EXPECT_TRUE(redirect.starts_with("HTTP/1.0 302 ")) << redirect.substr(0, 80);
-  const std::string location = "http://" + proxy_address() + "/TranslatePage|" + origin_host() + "/page";
+  const std::string location =
+      "http://" + proxy_address() + "/TranslatePage|" + origin_host() + "/page";
   EXPECT_NE(redirect.find("Location: " + location + "\r\n"), std::string::npos) << redirect;
   // Images are relayed, never redirected.
   EXPECT_TRUE(

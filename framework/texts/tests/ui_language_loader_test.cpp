@@ -37,11 +37,8 @@ TEST_F(UiLanguageLoaderTest, AFirstStartThatFollowsTheLocaleWritesNothing) {
     const char* locale;
     int expected;
   } cases[] = {
-      {"en_US.UTF-8", kUiEnglish},
-      {"ja_JP.UTF-8", kUiJapanese},
-      {"es_ES.UTF-8", kUiSpanish},
-      {"C", kUiEnglish},
-      {"de_DE", kUiEnglish},
+      {"en_US.UTF-8", kUiEnglish}, {"ja_JP.UTF-8", kUiJapanese}, {"es_ES.UTF-8", kUiSpanish},
+      {"C", kUiEnglish},           {"de_DE", kUiEnglish},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);

@@ -111,8 +111,9 @@ TEST(WebTranslatorProgramTest, AFirstStartFollowsTheLocaleAndWritesNothing) {
     found.reset();
     EXPECT_EQ(program.Wait(60000), 0u);
     // No value anywhere in the user's registry (keys are "[...]" lines).
-    const std::string exported = OutputOf("PELLAM_HOME=" + home.string() + " " +
-                                          std::string(PELLAM_BIN_DIR) + "/pellam-reg export HKCU -");
+    const std::string exported =
+        OutputOf("PELLAM_HOME=" + home.string() + " " + std::string(PELLAM_BIN_DIR) +
+                 "/pellam-reg export HKCU -");
     ASSERT_NE(exported.find("[HKEY_CURRENT_USER]"), std::string::npos) << exported;
     EXPECT_EQ(exported.find('='), std::string::npos) << exported;
   }
