@@ -18,6 +18,26 @@
 namespace pellam {
 namespace {
 
+// The application object of a program started with -Startup. The program
+// registers it once its proxy listens; it may be slow to start on a busy
+// machine, so this only gives up when the program has ended.
+void FindApplication(Process& program, ComPtr<IHTTPProxyTranslationApp2>& app) {
+  ComPtr<IUnknown> found;
+  while (FAILED(GetActiveObject(CLSID_WebTranslatorApp, nullptr, found.GetAddressOf()))) {
+    ASSERT_FALSE(program.Wait(10)) << "the program ended before it registered";
+  }
+  ASSERT_EQ(found->QueryInterface(IID_IHTTPProxyTranslationApp2,
+                                  reinterpret_cast<void**>(app.GetAddressOf())),
+            S_OK);
+}
+
+// Switches the proxy off and lets the object go: the program then ends.
+void SwitchOff(Process& program, ComPtr<IHTTPProxyTranslationApp2>& app) {
+  ASSERT_EQ(app->put_Running(0), S_OK);
+  app.reset();
+  EXPECT_EQ(program.Wait(60000), 0u);
+}
+
 TEST(WebTranslatorProgramTest, StartupServesUntilSwitchedOff) {
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   RegisterWebTranslatorIdl();
@@ -26,16 +46,8 @@ TEST(WebTranslatorProgramTest, StartupServesUntilSwitchedOff) {
         web::testing::TestOrigin::Response("image/gif", "GIF89a\x01")};
   });
   Process program = Process::Start(std::string(PELLAM_BIN_DIR) + "/P21WebTranslator", {"-Startup"});
-  ComPtr<IUnknown> found;
-  // The program registers itself once its proxy listens; it may be slow to
-  // start on a busy machine, so this only gives up when it has ended.
-  while (FAILED(GetActiveObject(CLSID_WebTranslatorApp, nullptr, found.GetAddressOf()))) {
-    ASSERT_FALSE(program.Wait(10)) << "the program ended before it registered";
-  }
   ComPtr<IHTTPProxyTranslationApp2> app;
-  ASSERT_EQ(found->QueryInterface(IID_IHTTPProxyTranslationApp2,
-                                  reinterpret_cast<void**>(app.GetAddressOf())),
-            S_OK);
+  ASSERT_NO_FATAL_FAILURE(FindApplication(program, app));
   LONG running = 0;
   ASSERT_EQ(app->get_Running(&running), S_OK);
   EXPECT_EQ(running, 1);
@@ -47,10 +59,7 @@ TEST(WebTranslatorProgramTest, StartupServesUntilSwitchedOff) {
   EXPECT_EQ(image.status, 200);
   EXPECT_EQ(image.body, std::string("GIF89a\x01"));
 
-  ASSERT_EQ(app->put_Running(0), S_OK);
-  app.reset();
-  found.reset();
-  EXPECT_EQ(program.Wait(60000), 0u);
+  SwitchOff(program, app);
   CoUninitialize();
 }
 
@@ -92,24 +101,15 @@ TEST(WebTranslatorProgramTest, AFirstStartFollowsTheLocaleAndWritesNothing) {
     Process program = Process::Start(
         "/usr/bin/env", {"PELLAM_HOME=" + home.string(), std::string("LC_ALL=") + c.locale,
                          std::string(PELLAM_BIN_DIR) + "/P21WebTranslator", "-Startup"});
-    ComPtr<IUnknown> found;
-    while (FAILED(GetActiveObject(CLSID_WebTranslatorApp, nullptr, found.GetAddressOf()))) {
-      ASSERT_FALSE(program.Wait(10)) << "the program ended before it registered";
-    }
     ComPtr<IHTTPProxyTranslationApp2> app;
-    ASSERT_EQ(found->QueryInterface(IID_IHTTPProxyTranslationApp2,
-                                    reinterpret_cast<void**>(app.GetAddressOf())),
-              S_OK);
+    ASSERT_NO_FATAL_FAILURE(FindApplication(program, app));
     INT port = -1;
     ASSERT_EQ(app->get_ServerPort(&port), S_OK);
     const HttpResponse page = HttpClient("127.0.0.1:" + std::to_string(port))
                                   .Get("http://127.0.0.1:" + std::to_string(closed) + "/");
     EXPECT_EQ(page.status, 502);
     EXPECT_NE(page.body.find(c.title), std::string::npos) << page.body.substr(0, 300);
-    ASSERT_EQ(app->put_Running(0), S_OK);
-    app.reset();
-    found.reset();
-    EXPECT_EQ(program.Wait(60000), 0u);
+    SwitchOff(program, app);
     // No value anywhere in the user's registry (keys are "[...]" lines).
     const std::string exported =
         OutputOf("PELLAM_HOME=" + home.string() + " " + std::string(PELLAM_BIN_DIR) +
