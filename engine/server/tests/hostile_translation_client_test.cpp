@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -109,7 +110,9 @@ TEST(HostileTranslationClientTest, ASilentClientGetsItsShareOfWorkersAndOthersTr
   EXPECT_EQ(sources.size(), kMaxJobsPerClient);
   EXPECT_EQ(refused, kStarts - kMaxJobsPerClient);
   // Every job of ours holds a worker in a read that does not end.
-  for (auto& source : sources) source->WaitForReads(1);
+  for (std::size_t i = 0; i < std::min(sources.size(), kMaxJobsPerClient); ++i) {
+    sources[i]->WaitForReads(1);
+  }
 
   // The bound is generous; without the mend the demonstration waits for
   // the silent jobs' time limit (a minute) and longer.
