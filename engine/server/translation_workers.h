@@ -59,7 +59,7 @@ class TranslationJobs {
   // Runs the waiting work whose turn it is; one per work posted.
   void RunNext();
 
-  std::mutex mu_;  // guards the members below
+  std::mutex mu_;                            // guards the members below
   std::map<std::string, std::size_t> jobs_;  // waiting or running, by client
   std::map<std::string, std::deque<std::function<void()>>> waiting_;
   std::deque<std::string> turns_;  // the clients with waiting work, next first

@@ -88,8 +88,7 @@ TEST(HostileTranslationClientTest, ASilentClientGetsItsShareOfWorkersAndOthersTr
     auto progress = MakeComObject<RecordingProgress>();
     ComPtr<IDispatch> background;
     const HRESULT hr = engine->StartTranslation(
-        static_cast<ITranslationSource*>(source.Get()),
-        static_cast<ITranslationSink*>(sink.Get()),
+        static_cast<ITranslationSource*>(source.Get()), static_cast<ITranslationSink*>(sink.Get()),
         static_cast<ISimpleTranslationProgress*>(progress.Get()), nullptr,
         background.GetAddressOf());
     if (hr == S_OK) {

@@ -76,7 +76,8 @@ TEST(TranslationJobsTest, ClientsAreBoundedAndTakeTurns) {
   EXPECT_FALSE(jobs.Post("a", works.Holding("refused", true)));
   // Waiting: three jobs of one client, then one of another, then the
   // server's own beyond any client's bound.
-  for (const char* name : {"c1", "c2", "c3"}) ASSERT_TRUE(jobs.Post("c", works.Holding(name, true)));
+  for (const char* name : {"c1", "c2", "c3"})
+    ASSERT_TRUE(jobs.Post("c", works.Holding(name, true)));
   ASSERT_TRUE(jobs.Post("d", works.Holding("d1", true)));
   for (std::size_t i = 0; i <= kMaxJobsPerClient; ++i) {
     ASSERT_TRUE(jobs.Post("", works.Holding("own", true)));

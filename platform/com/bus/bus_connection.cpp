@@ -459,7 +459,7 @@ void BusConnection::Impl::FailPending(const std::string& name, const std::string
 }
 
 const BusConnection::Impl::Peer& BusConnection::Impl::PeerOf(sd_bus_message* call,
-                                                            const std::string& sender) {
+                                                             const std::string& sender) {
   if (auto found = peers.find(sender); found != peers.end()) return found->second;
   // Unknown to the bus (the connection left meanwhile): the connection
   // stands for its process, and for a user of its own.

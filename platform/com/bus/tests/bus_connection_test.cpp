@@ -79,8 +79,9 @@ TEST_F(BusConnectionTest, AProcessRunningTooManyCallsIsRefusedOnEveryConnectionA
   }
   EXPECT_EQ(Call("Echo", {1}).error_name, kErrorBusy);
   auto same_process = BusConnection::OpenSession();
-  EXPECT_EQ(same_process->CallAsync(server_->UniqueName(), "/obj", "Echo", {1}, {}).Take().error_name,
-            kErrorBusy);
+  EXPECT_EQ(
+      same_process->CallAsync(server_->UniqueName(), "/obj", "Echo", {1}, {}).Take().error_name,
+      kErrorBusy);
   // Another process is served.
   std::string served;
   const std::string call =

@@ -4,11 +4,11 @@
 //
 // Opens that many bus connections; each exports an object that takes calls
 // and never answers them, activates a test object of its own and, once all
-// have, sends it that many CallBack(its silent object, 1) calls: each holds a server thread
-// in a callback nobody answers. Every call that comes back (refused, or
-// timed out) is sent again at once. Prints "parked P refused R" whenever the
-// counts change: P callbacks held here, R calls the server refused. Runs
-// until its standard input ends.
+// have, sends it that many CallBack(its silent object, 1) calls: each holds a
+// server thread in a callback nobody answers. Every call that comes back
+// (refused, or timed out) is sent again at once. Prints "parked P refused R"
+// whenever the counts change: P callbacks that reached it so far, R calls
+// the server refused. Runs until its standard input ends.
 #include <unistd.h>
 
 #include <atomic>
