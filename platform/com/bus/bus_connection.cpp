@@ -676,10 +676,12 @@ PendingCall BusConnection::CallAsync(const std::string& destination, const std::
     if (impl_->closed) {
       failure = Reply{"org.freedesktop.DBus.Error.Disconnected", "connection closed", {}};
     } else {
+      sd_bus* bus = nullptr;  // the connection's, which outlives the message
       try {
         auto proxy = sdbus::createProxy(*impl_->conn, destination, path);
         auto message = proxy->createMethodCall(kInterface, member);
         sd_bus_message* raw = RawMessage::Of(message);
+        bus = sd_bus_message_get_bus(raw);
         if (!auto_start) Check(sd_bus_message_set_auto_start(raw, 0), "set auto start");
         AppendPayload(raw, payload, file);
         const std::uint64_t timeout_us =
@@ -695,7 +697,11 @@ PendingCall BusConnection::CallAsync(const std::string& destination, const std::
         // A reply timeout changes when the bus thread must wake.
         wake = timeout.count() > 0 || impl_->SendNeedsPoll();
       } catch (const std::exception& e) {
-        failure = Reply{kErrorFailed, e.what(), {}};
+        // A send that finds the connection broken fails as the calls already
+        // waiting on it will, once the bus thread sees the loss.
+        const bool lost = bus && sd_bus_is_open(bus) <= 0;
+        failure =
+            Reply{lost ? "org.freedesktop.DBus.Error.Disconnected" : kErrorFailed, e.what(), {}};
       }
     }
   }
