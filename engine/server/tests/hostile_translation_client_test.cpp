@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,30 +38,31 @@ using engine::testing::RecordingProgress;
 // Runs the demonstration program until it has printed its translation (it
 // then waits a while for the servers to end, which they do not while this
 // test holds the engine, so it is ended there); how long it took, or -1s
-// when it failed. Its output goes out line by line, as to a terminal.
+// when it failed. Its output goes to a terminal, which it writes line by line.
 std::chrono::duration<double> RunDemo() {
   const std::string demo = kBin + "/pellam-demo";
-  char stdbuf[] = "stdbuf", by_line[] = "-oL";
-  char* argv[] = {stdbuf, by_line, const_cast<char*>(demo.c_str()), nullptr};
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return -1s;
+  char* argv[] = {const_cast<char*>(demo.c_str()), nullptr};
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) return -1s;
+  const int output = ::open(::ptsname(terminal), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (output < 0) return -1s;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, output, 1);
   const auto begin = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  const int spawned = ::posix_spawnp(&pid, stdbuf, &actions, nullptr, argv, environ);
+  const int spawned = ::posix_spawn(&pid, demo.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
+  ::close(output);
   std::string printed;
   char buffer[4096];
   ssize_t n = 0;
   while (spawned == 0 && printed.find("sentences translated") == std::string::npos &&
-         (n = ::read(out[0], buffer, sizeof buffer)) > 0) {
+         (n = ::read(terminal, buffer, sizeof buffer)) > 0) {
     printed.append(buffer, static_cast<std::size_t>(n));
   }
   const auto took = std::chrono::steady_clock::now() - begin;
-  ::close(out[0]);
+  ::close(terminal);
   if (spawned != 0) return -1s;
   ::kill(pid, SIGTERM);
   ::waitpid(pid, nullptr, 0);
