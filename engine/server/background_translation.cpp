@@ -5,6 +5,7 @@
 
 #include "engine/server/translation_workers.h"
 #include "platform/com/com_guard.h"
+#include "platform/com/transport/com_transport.h"
 
 namespace pellam::engine {
 
@@ -44,11 +45,17 @@ HRESULT BackgroundTranslation::Start(IDispatch* preferences, IDispatch* source, 
   }
   try {
     auto finished = std::make_shared<std::promise<void>>();
-    finished_ = finished->get_future().share();
-    TranslationWorkers().Post([job, finished] {
-      job->Work();
-      finished->set_value();
-    });
+    auto finished_future = finished->get_future().share();
+    if (!TranslationJobs::Shared().Post(CallingProcess(), [job, finished] {
+          job->Work();
+          finished->set_value();
+        })) {
+      return ReportError(RPC_E_SERVERCALL_RETRYLATER,
+                         u"This program has as many translations running or waiting here as "
+                         u"it may have; start another once one has ended.",
+                         IID_IBackgroundTranslation2);
+    }
+    finished_ = std::move(finished_future);
   } catch (const std::system_error&) {
     return ReportError(E_OUTOFMEMORY, u"The translation's worker thread could not be started.",
                        IID_IBackgroundTranslation2);

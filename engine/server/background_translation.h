@@ -35,8 +35,10 @@ class BackgroundTranslation final
   HRESULT get_Progress(INT* progress) override;
   HRESULT get_Running(LONG* running) override;
   // E_INVALIDARG (with a description) when the preferences, the source or
-  // the sink is missing; E_OUTOFMEMORY when no worker can start; E_UNEXPECTED when a
-  // translation was started already.
+  // the sink is missing; RPC_E_SERVERCALL_RETRYLATER (with a description)
+  // when the calling process has as many translations waiting or running as
+  // it may (kMaxJobsPerClient); E_OUTOFMEMORY when no worker can start;
+  // E_UNEXPECTED when a translation was started already.
   HRESULT Start(IDispatch* preferences, IDispatch* source, IDispatch* sink, IDispatch* progress,
                 IDispatch* error_interface, IDispatch* start_context) override;
   HRESULT get_TranslationContextResult(IDispatch** context) override;

@@ -77,12 +77,16 @@ TranslationJob::TranslationJob(IDispatch* preferences, IDispatch* source, IDispa
 
 void TranslationJob::Work() noexcept {
   const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  bool client_answers = true;
   try {
     Run();
   } catch (...) {
-    ReportCurrentException(error_interface_.Get());
+    // A client that let a call time out is called no more: each call would
+    // hold this worker for another time limit.
+    client_answers = HresultFromCurrentException() != RPC_E_TIMEOUT;
+    if (client_answers) ReportCurrentException(error_interface_.Get());
   }
-  if (progress_) (void)progress_->Done(1);
+  if (progress_ && client_answers) (void)progress_->Done(1);
   preferences_ = nullptr;
   source_ = nullptr;
   sink_ = nullptr;

@@ -40,7 +40,8 @@ class TranslationJob {
   // The worker thread's whole life: runs the translation in the
   // multithreaded apartment, reports a failure or a stop to the error
   // interface, calls Done(1) on the progress object and lets go of the
-  // client's objects.
+  // client's objects. After a call to the client timed out
+  // (RPC_E_TIMEOUT), it neither reports nor calls Done: it lets go at once.
   void Work() noexcept;
 
   // Asks the run to stop: the plain loop after the sentence it is on, a

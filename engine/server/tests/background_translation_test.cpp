@@ -337,6 +337,25 @@ TEST_F(BackgroundTranslationTest, AFailingSourceIsReportedWithItsHresultThenDone
   EXPECT_EQ(progress->events().back(), u"done 1");
 }
 
+TEST_F(BackgroundTranslationTest, AClientWhoseCallTimedOutIsCalledNoMore) {
+  // Another call would hold the worker for another time limit: the job
+  // neither reports the failure nor calls Done, and lets go at once.
+  const auto style = Style({});
+  const auto source = MakeComObject<ChunkSource>(std::vector<std::u16string>{}, RPC_E_TIMEOUT);
+  const auto sink = MakeComObject<PlainRecordingSink>();
+  const auto progress = MakeComObject<RecordingProgress>();
+  const auto errors = MakeComObject<RecordingErrorSink>();
+  auto background = MakeComObject<BackgroundTranslation>();
+  ASSERT_EQ(background->Start(style.Get(), source.Get(), sink.Get(), progress.Get(), errors.Get(),
+                              nullptr),
+            S_OK);
+  background.reset();  // returns once the job has ended
+  EXPECT_EQ(source->reads, 1);
+  EXPECT_TRUE(errors->reports().empty());
+  EXPECT_EQ(progress->done(), 0);
+  EXPECT_TRUE(progress->events().empty());
+}
+
 TEST_F(BackgroundTranslationTest, TerminateAndReleaseStopAfterTheCurrentSentence) {
   for (bool by_release : {false, true}) {
     SCOPED_TRACE(by_release ? "release" : "terminate");

@@ -166,13 +166,21 @@ struct BusConnection::Impl {
   std::map<std::uint64_t, std::shared_ptr<PendingCall::State>> pending;
   std::vector<std::function<void()>> events;  // run by the bus thread, unlocked
   std::vector<PeerHandler> peer_handlers;
-  std::function<void()> lost;
-  // What each peer's running incoming calls hold.
+  std::vector<std::function<void()>> lost_handlers;
+  // The process and the user behind a calling connection, as keys of loads.
+  struct Peer {
+    std::string process;
+    std::string user;
+  };
+  std::map<std::string, Peer> peers;  // by unique name, until it leaves the bus
+  // What the running incoming calls hold, by process and by user, and how
+  // many run in all.
   struct Load {
     int calls = 0;
     std::size_t bytes = 0;
   };
   std::map<std::string, Load> loads;
+  int running_calls = 0;
   Fd wake_fd;
   std::atomic<bool> stop{false};
   std::thread thread;
@@ -193,6 +201,13 @@ struct BusConnection::Impl {
   }
   void Loop();
   void FailPending(const std::string& name, const std::string& message);
+  // The peer behind `sender`; asks the bus on its first call. Bus thread.
+  const Peer& PeerOf(sd_bus_message* call, const std::string& sender);
+  // Charges a call of `peer` carrying `size` bytes to a counted member or
+  // not, or returns the error name refusing it. Under mu.
+  const char* Admit(const Peer& peer, const ExportedMember& member, std::size_t size);
+  // Gives back what Admit charged. Under mu.
+  void Discharge(const Peer& peer, bool counted, std::size_t size);
   static int OnReply(sd_bus_message* m, void* userdata, sd_bus_error* error);
 };
 
@@ -215,9 +230,10 @@ struct IncomingCall::State {
   // under impl->mu.
   std::shared_ptr<sdbus::IObject> object;
   std::string sender, path, member;
+  BusConnection::Impl::Peer peer;
   Bytes payload;
   Fd payload_file;
-  // What this call counts against its sender's load (under impl->mu).
+  // What this call counts against its peer's loads (under impl->mu).
   bool charged_call = false;
   std::size_t charged_bytes = 0;
 
@@ -269,6 +285,9 @@ IncomingCall::~IncomingCall() = default;
 const std::string& IncomingCall::sender() const {
   return state_->sender;
 }
+const std::string& IncomingCall::process() const {
+  return state_->peer.process;
+}
 const std::string& IncomingCall::path() const {
   return state_->path;
 }
@@ -312,14 +331,7 @@ IncomingCall::State::~State() {
   }
   std::lock_guard lock(impl->mu);
   object.reset();
-  if (charged_call || charged_bytes > 0) {
-    auto found = impl->loads.find(sender);
-    if (found != impl->loads.end()) {
-      found->second.calls -= charged_call ? 1 : 0;
-      found->second.bytes -= charged_bytes;
-      if (found->second.calls == 0 && found->second.bytes == 0) impl->loads.erase(found);
-    }
-  }
+  if (charged_call || charged_bytes > 0) impl->Discharge(peer, charged_call, charged_bytes);
 }
 
 void IncomingCall::Reply(const Bytes& payload) {
@@ -364,6 +376,7 @@ std::shared_ptr<BusConnection> BusConnection::OpenSession() {
           std::string name, old_owner, new_owner;
           m >> name >> old_owner >> new_owner;
           if (name.empty() || name[0] != ':' || !new_owner.empty()) return;
+          raw->peers.erase(name);
           for (const auto& handler : raw->peer_handlers) {
             raw->events.push_back([handler, name] { handler(name); });
           }
@@ -408,7 +421,7 @@ void BusConnection::Impl::Loop() {
     if (broken) {
       closed = true;
       FailPending("org.freedesktop.DBus.Error.Disconnected", "lost the bus connection");
-      if (lost) events.push_back(lost);
+      for (const auto& handler : lost_handlers) events.push_back(handler);
     }
     std::vector<std::function<void()>> ready;
     ready.swap(events);
@@ -443,6 +456,59 @@ void BusConnection::Impl::FailPending(const std::string& name, const std::string
     if (state->on_done) events.push_back(std::move(state->on_done));
   }
   pending.clear();
+}
+
+const BusConnection::Impl::Peer& BusConnection::Impl::PeerOf(sd_bus_message* call,
+                                                             const std::string& sender) {
+  if (auto found = peers.find(sender); found != peers.end()) return found->second;
+  // Unknown to the bus (the connection left meanwhile): the connection
+  // stands for its process, and for a user of its own.
+  Peer peer{"process of " + sender, "user of " + sender};
+  sd_bus_creds* creds = nullptr;
+  if (sd_bus_get_name_creds(sd_bus_message_get_bus(call), sender.c_str(),
+                            SD_BUS_CREDS_PID | SD_BUS_CREDS_EUID, &creds) >= 0) {
+    pid_t pid = 0;
+    uid_t uid = 0;
+    if (sd_bus_creds_get_pid(creds, &pid) >= 0) peer.process = "process " + std::to_string(pid);
+    if (sd_bus_creds_get_euid(creds, &uid) >= 0) peer.user = "user " + std::to_string(uid);
+    sd_bus_creds_unref(creds);
+  }
+  return peers.emplace(sender, std::move(peer)).first->second;
+}
+
+const char* BusConnection::Impl::Admit(const Peer& peer, const ExportedMember& member,
+                                       std::size_t size) {
+  Load& process = loads[peer.process];
+  Load& user = loads[peer.user];
+  const char* refused = nullptr;
+  if (size > member.max_payload || process.bytes + size > kMaxPayloadBytesPerPeer) {
+    refused = kErrorTooLarge;
+  } else if (member.counted &&
+             (process.calls >= kMaxCallsPerPeer || user.calls >= kMaxCallsPerUser ||
+              running_calls >= kMaxCallsRunning)) {
+    refused = kErrorBusy;
+  }
+  if (refused) {
+    Discharge(peer, false, 0);  // forgets loads made empty by the look-up
+    return refused;
+  }
+  const int counted = member.counted ? 1 : 0;
+  process.calls += counted;
+  process.bytes += size;
+  user.calls += counted;
+  running_calls += counted;
+  return nullptr;
+}
+
+void BusConnection::Impl::Discharge(const Peer& peer, bool counted, std::size_t size) {
+  for (const std::string* key : {&peer.process, &peer.user}) {
+    auto found = loads.find(*key);
+    if (found == loads.end()) continue;
+    found->second.calls -= counted ? 1 : 0;
+    if (key == &peer.process) found->second.bytes -= size;
+    if (found->second.calls == 0 && found->second.bytes == 0) loads.erase(found);
+  }
+  running_calls -= counted ? 1 : 0;
 }
 
 int BusConnection::Impl::OnReply(sd_bus_message* m, void* userdata, sd_bus_error*) {
@@ -583,23 +649,12 @@ std::unique_ptr<BusExport> BusConnection::Export(const std::string& path,
                 return;
               }
               // Runs on the bus thread under impl->mu: charge the sender.
-              auto& load = impl->loads[call->sender];
-              const char* refused = nullptr;
-              if (size > member.max_payload) {
-                refused = kErrorTooLarge;
-              } else if (load.bytes + size > kMaxPayloadBytesPerPeer) {
-                refused = kErrorTooLarge;
-              } else if (member.counted && load.calls >= kMaxCallsPerPeer) {
-                refused = kErrorBusy;
-              }
-              if (refused) {
-                if (load.calls == 0 && load.bytes == 0) impl->loads.erase(call->sender);
+              call->peer = impl->PeerOf(RawMessage::Of(message), call->sender);
+              if (const char* refused = impl->Admit(call->peer, member, size)) {
                 message.createErrorReply(sdbus::Error(refused, "call refused: over the caller's limits"))
                     .send();
                 return;
               }
-              load.calls += member.counted ? 1 : 0;
-              load.bytes += size;
               call->charged_call = member.counted;
               call->charged_bytes = size;
               call->message.emplace(std::move(message));
@@ -637,10 +692,12 @@ PendingCall BusConnection::CallAsync(const std::string& destination, const std::
     if (impl_->closed) {
       failure = Reply{"org.freedesktop.DBus.Error.Disconnected", "connection closed", {}};
     } else {
+      sd_bus* bus = nullptr;  // the connection's, which outlives the message
       try {
         auto proxy = sdbus::createProxy(*impl_->conn, destination, path);
         auto message = proxy->createMethodCall(kInterface, member);
         sd_bus_message* raw = RawMessage::Of(message);
+        bus = sd_bus_message_get_bus(raw);
         if (!auto_start) Check(sd_bus_message_set_auto_start(raw, 0), "set auto start");
         AppendPayload(raw, payload, file);
         const std::uint64_t timeout_us =
@@ -656,7 +713,11 @@ PendingCall BusConnection::CallAsync(const std::string& destination, const std::
         // A reply timeout changes when the bus thread must wake.
         wake = timeout.count() > 0 || impl_->SendNeedsPoll();
       } catch (const std::exception& e) {
-        failure = Reply{kErrorFailed, e.what(), {}};
+        // A send that finds the connection broken fails as the calls already
+        // waiting on it will, once the bus thread sees the loss.
+        const bool lost = bus && sd_bus_is_open(bus) <= 0;
+        failure =
+            Reply{lost ? "org.freedesktop.DBus.Error.Disconnected" : kErrorFailed, e.what(), {}};
       }
     }
   }
@@ -674,8 +735,14 @@ PendingCall BusConnection::CallAsync(const std::string& destination, const std::
 }
 
 void BusConnection::OnLost(std::function<void()> handler) {
-  std::lock_guard lock(impl_->mu);
-  impl_->lost = std::move(handler);
+  {
+    std::lock_guard lock(impl_->mu);
+    if (!impl_->closed) {
+      impl_->lost_handlers.push_back(std::move(handler));
+      return;
+    }
+  }
+  handler();
 }
 
 void BusConnection::OnPeerGone(PeerHandler handler) {

@@ -43,16 +43,23 @@ inline constexpr std::size_t kInlineLimit = std::size_t{1} << 20;
 // allows.
 inline constexpr char kErrorBusy[] = "org.pellam.Com.Error.Busy";
 inline constexpr char kErrorTooLarge[] = "org.pellam.Com.Error.TooLarge";
-// Calls one peer may have running in this process at once.
+// Calls one peer process may have running in this process at once, over all
+// its connections (the bus tells the process and the user behind each); the
+// processes of one user together; and all callers together. The
+// multithreaded apartment keeps threads beyond the last bound, so that calls
+// parked by callers (waiting for callbacks that never come) never take them
+// all.
 inline constexpr int kMaxCallsPerPeer = 64;
-// Payload bytes of one peer's running calls, together.
+inline constexpr int kMaxCallsPerUser = 128;
+inline constexpr int kMaxCallsRunning = 192;
+// Payload bytes of one peer process's running calls, together.
 inline constexpr std::size_t kMaxPayloadBytesPerPeer = std::size_t{512} << 20;
 // The payload of one call to a member that takes large data, and to any other.
 inline constexpr std::size_t kMaxLargePayload = std::size_t{256} << 20;
 inline constexpr std::size_t kMaxSmallPayload = std::size_t{64} << 10;
 
 // An exported member and what one call to it may carry. Calls to a counted
-// member count against kMaxCallsPerPeer while they run.
+// member count against the call bounds above while they run.
 struct ExportedMember {
   ExportedMember(const char* name) : name(name) {}  // NOLINT: a plain name is a small member
   ExportedMember(std::string name, std::size_t max_payload, bool counted)
@@ -101,6 +108,10 @@ class IncomingCall {
   ~IncomingCall();
 
   const std::string& sender() const;
+  // The process behind the sender's connection, as a key that no other
+  // running process shares ("the connection itself" when the bus does not
+  // tell).
+  const std::string& process() const;
   const std::string& path() const;
   const std::string& member() const;
   // The call's payload; read from its memory file on first use.
@@ -156,8 +167,9 @@ class BusConnection : public std::enable_shared_from_this<BusConnection> {
   pid_t NameOwnerProcess(const std::string& name);
 
   // Serves `members` of kInterface at `path`, handing each call to `handler`.
-  // A call beyond the caller's limits is answered kErrorBusy or
-  // kErrorTooLarge without reaching `handler`.
+  // A call beyond the caller's limits (its process's, its user's, or those of
+  // all callers together) is answered kErrorBusy or kErrorTooLarge without
+  // reaching `handler`.
   std::unique_ptr<BusExport> Export(const std::string& path,
                                     const std::vector<ExportedMember>& members,
                                     CallHandler handler);
@@ -173,8 +185,10 @@ class BusConnection : public std::enable_shared_from_this<BusConnection> {
 
   // Registers a handler told about every connection that leaves the bus.
   void OnPeerGone(PeerHandler handler);
-  // Sets the one function told, on the bus thread, that this connection was
-  // lost (the bus went away or closed it).
+  // Registers a function told, on the bus thread, that this connection was
+  // lost (the bus went away or closed it); handlers run in the order
+  // registered. One registered after the loss runs at once, on the calling
+  // thread.
   void OnLost(std::function<void()> handler);
 
   struct Impl;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/com/bus/bus_connection.h"
 #include "platform/com/co_runtime.h"
 #include "platform/sys/message_queue.h"
 #include "platform/sys/thread_pool.h"
@@ -14,12 +15,18 @@ namespace {
 
 thread_local std::shared_ptr<ApartmentContext> t_single_threaded;
 
+// Threads beyond the calls other processes may have running here at once:
+// calls they park (in callbacks nobody answers) never take these, which
+// serve the releases and the process's own work.
+constexpr std::size_t kReservedThreads = 64;
+
 // The threads that serve the multithreaded apartment. They grow while calls
 // block on each other, where a fixed pool would starve, and end after 20
 // seconds without work. Never destroyed: at exit, threads may still be inside
 // calls that will not return, and waiting for them would hang the exit.
 ThreadPool& MultithreadedPool() {
-  static auto* pool = new ThreadPool({.max_threads = 256, .idle_exit = std::chrono::seconds(20)});
+  static auto* pool = new ThreadPool({.max_threads = bus::kMaxCallsRunning + kReservedThreads,
+                                      .idle_exit = std::chrono::seconds(20)});
   return *pool;
 }
 

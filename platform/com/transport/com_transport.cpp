@@ -20,6 +20,9 @@
 namespace pellam {
 namespace {
 
+// The process whose call the thread is serving; empty outside such a call.
+thread_local std::string t_calling_process;
+
 // Calls carry large data only to Invoke and Call; Release is not counted
 // against the caller's running calls, so that a busy peer can still let go.
 const std::vector<bus::ExportedMember> kObjectMembers = {
@@ -238,6 +241,7 @@ ComTransport::ComTransport() : bus_(bus::BusConnection::OpenSession()) {
     // Releasing objects runs their code: not on the bus thread.
     ApartmentContext::Multithreaded()->Post([this, peer] { OnPeerGone(peer); });
   });
+  bus_->OnLost([this] { lost_.Set(); });
 }
 
 bus::Reply ComTransport::Call(const std::string& destination, const std::string& path,
@@ -481,8 +485,13 @@ std::shared_ptr<Event> ComTransport::WatchOwner(IUnknown* object) {
     for (auto it = first; it != last;) it = it->second.expired() ? owner_watches_.erase(it) : ++it;
     owner_watches_.emplace(channel->owner(), gone);
   }
-  // Asked after the watch is in place, so that no departure is missed.
-  if (bus_->NameOwner(channel->owner()).empty()) gone->Set();
+  // Asked after the watch is in place, so that no departure is missed. A
+  // bus that cannot answer is lost: nobody is reached any more.
+  try {
+    if (bus_->NameOwner(channel->owner()).empty()) gone->Set();
+  } catch (const bus::BusError&) {
+    gone->Set();
+  }
   return gone;
 }
 
@@ -492,6 +501,14 @@ void ComTransport::WaitForRunningCalls() {
 }
 
 void ComTransport::Serve(const std::shared_ptr<Export>& entry, bus::IncomingCall& call) {
+  // Restores the caller of an outer call this thread serves (a callback
+  // served in a single-threaded apartment's wait).
+  struct CallerScope {
+    std::string outer;
+    explicit CallerScope(const std::string& process)
+        : outer(std::exchange(t_calling_process, process)) {}
+    ~CallerScope() { t_calling_process = std::move(outer); }
+  } caller(call.process());
   WireWriter out;
   try {
     // Only a peer holding a reference (its own, or one counted for it by
@@ -632,11 +649,17 @@ HRESULT WaitForCallbackFrom(std::span<IUnknown* const> from, HANDLE done, DWORD 
       watches.push_back(std::move(gone));
     }
   }
+  // Nobody on the bus can call back once this process has lost it.
+  if (!watches.empty()) handles.push_back(ComTransport::Get().LostEvent().get());
   DWORD index = 0;
   const HRESULT hr = CoWaitForMultipleHandles(0, timeout_ms, static_cast<ULONG>(handles.size()),
                                               handles.data(), &index);
   if (FAILED(hr)) return hr;
   return index == 0 ? S_OK : RPC_E_DISCONNECTED;
+}
+
+const std::string& CallingProcess() {
+  return t_calling_process;
 }
 
 HRESULT HresultFromBusError(const bus::Reply& reply) {

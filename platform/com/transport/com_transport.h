@@ -118,6 +118,9 @@ class ComTransport {
   // Blocks until no incoming call is being served.
   void WaitForRunningCalls();
 
+  // Set once this process has lost its bus connection.
+  const Event& LostEvent() const { return lost_; }
+
   // Called by a channel whose last proxy is gone: releases its references.
   void ForgetChannel(const BusChannel& channel, std::uint32_t remote_refs);
 
@@ -151,6 +154,7 @@ class ComTransport {
   std::map<std::string, int> pipelined_;  // unanswered, by destination; guarded by mu_
   std::condition_variable pipelined_room_;
   std::atomic<std::chrono::milliseconds> call_timeout_{};
+  Event lost_{Event::Kind::kManual};
 };
 
 // The marshaler a call's codec uses: references travel to or from `peer`.
@@ -171,12 +175,18 @@ class PeerMarshaler final : public InterfaceMarshaler {
 // Waits for `done` as the calling thread's apartment waits, for a callback
 // from the process owning `from` (a proxy; for a local object, `done` alone
 // is waited for). S_OK once `done` is signalled; RPC_E_DISCONNECTED when that
-// process leaves the bus first; RPC_S_CALLPENDING when the timeout passed.
+// process leaves the bus, or this process loses its own connection, first;
+// RPC_S_CALLPENDING when the timeout passed.
 HRESULT WaitForCallbackFrom(IUnknown* from, HANDLE done, DWORD timeout_ms);
 // The same for a callback that depends on several processes (a chain of
 // servers): RPC_E_DISCONNECTED when the owner of any proxy of `from` leaves
 // the bus first. Local objects and null entries are not watched.
 HRESULT WaitForCallbackFrom(std::span<IUnknown* const> from, HANDLE done, DWORD timeout_ms);
+
+// The process whose call the calling thread is serving, as a key no other
+// running process shares (bus::IncomingCall::process); empty when the thread
+// serves no call of another process.
+const std::string& CallingProcess();
 
 // The HRESULT a caller sees for a failed bus reply.
 HRESULT HresultFromBusError(const bus::Reply& reply);

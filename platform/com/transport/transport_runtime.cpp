@@ -63,6 +63,9 @@ HRESULT TransportRuntime::Activate(const char* member, REFCLSID clsid, REFIID ii
         }
       } else if (ServerNotStartable(reply)) {
         return CO_E_SERVER_EXEC_FAILURE;
+      } else if (reply.error_name == bus::kErrorBusy || reply.error_name == bus::kErrorTooLarge) {
+        // Refused over this process's or its user's limits: told at once.
+        return HresultFromBusError(reply);
       }
       if (hr != CO_E_SERVER_STOPPING || std::chrono::steady_clock::now() > give_up) return hr;
       std::this_thread::sleep_for(20ms);

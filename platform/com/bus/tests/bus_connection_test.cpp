@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -65,27 +66,40 @@ TEST_F(BusConnectionTest, PayloadsBeyondTheMembersCapAreRefused) {
   }
 }
 
-TEST_F(BusConnectionTest, APeerRunningTooManyCallsIsRefusedAndOthersAreServed) {
+TEST_F(BusConnectionTest, AProcessRunningTooManyCallsIsRefusedOnEveryConnectionAndOthersAreServed) {
   std::vector<PendingCall> held;
   for (int i = 0; i < kMaxCallsPerPeer; ++i) {
     held.push_back(client_->CallAsync(server_->UniqueName(), "/obj", "Keep", {}, {}));
   }
-  // Once the server holds them all, the next call of that peer is refused.
+  // Once the server holds them all, the next call of that process is
+  // refused, whichever of its connections sends it.
   while (true) {
     std::lock_guard lock(mu_);
     if (kept_.size() == static_cast<std::size_t>(kMaxCallsPerPeer)) break;
   }
   EXPECT_EQ(Call("Echo", {1}).error_name, kErrorBusy);
-  auto other = BusConnection::OpenSession();
-  Reply served = other->CallAsync(server_->UniqueName(), "/obj", "Echo", {1}, {}).Take();
-  EXPECT_TRUE(served.ok()) << served.error_message;
-  // Answering frees the peer's share.
+  auto same_process = BusConnection::OpenSession();
+  EXPECT_EQ(
+      same_process->CallAsync(server_->UniqueName(), "/obj", "Echo", {1}, {}).Take().error_name,
+      kErrorBusy);
+  // Another process is served.
+  std::string served;
+  const std::string call =
+      "busctl --user call " + server_->UniqueName() + " /obj " + kInterface + " Echo ayah 1 7 0";
+  if (FILE* pipe = ::popen(call.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) served += buffer;
+    ::pclose(pipe);
+  }
+  EXPECT_EQ(served, "ayah 1 7 0\n");
+  // Answering frees the process's share.
   {
     std::lock_guard lock(mu_);
     kept_.clear();
   }
   for (auto& call : held) call.Wait();
   EXPECT_TRUE(Call("Echo", {1}).ok());
+  EXPECT_TRUE(same_process->CallAsync(server_->UniqueName(), "/obj", "Echo", {1}, {}).Take().ok());
 }
 
 TEST_F(BusConnectionTest, CallNotAnsweredInTimeFailsWithTimeout) {

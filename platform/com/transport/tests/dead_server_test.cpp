@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <future>
 #include <thread>
 
@@ -15,6 +14,7 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/transport/class_registration.h"
 #include "platform/com/transport/com_transport.h"
+#include "platform/com/transport/tests/private_bus.h"
 #include "platform/testing/test_server_ids.h"
 
 extern char** environ;
@@ -59,25 +59,12 @@ TEST(DeadServerTest, WaitForACallbackEndsWhenTheServerIsKilled) {
   EXPECT_EQ(WaitForCallbackFrom(chain, done.get(), INFINITE), S_OK);
 }
 
-// Runs `command` and returns what it printed.
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    ::pclose(pipe);
-  }
-  return out;
-}
-
 TEST(DeadServerTest, AServerWhoseBusGoesAwayEnds) {
   // A bus of its own for the server, which is started on it directly.
-  const std::string started =
-      Output("dbus-daemon --session --fork --print-address=1 --print-pid=1");
-  const auto newline = started.find('\n');
-  ASSERT_NE(newline, std::string::npos) << started;
-  const std::string address = started.substr(0, newline);
-  const pid_t bus_pid = std::stoi(started.substr(newline + 1));
+  const auto bus = StartPrivateBus();
+  ASSERT_TRUE(bus) << "no bus daemon";
+  const std::string& address = bus->address;
+  const pid_t bus_pid = bus->pid;
   const std::string variable = "DBUS_SESSION_BUS_ADDRESS=" + address;
   std::vector<char*> env;
   for (char** e = environ; *e; ++e) {
@@ -96,7 +83,7 @@ TEST(DeadServerTest, AServerWhoseBusGoesAwayEnds) {
                           BusNameForProgram(kServer) + " 2>/dev/null";
   bool up = false;
   for (int i = 0; i < 3000 && !up; ++i) {
-    up = Output(ask).find("boolean true") != std::string::npos;
+    up = CommandOutput(ask).find("boolean true") != std::string::npos;
     if (!up) std::this_thread::sleep_for(10ms);
   }
   ::kill(bus_pid, SIGKILL);

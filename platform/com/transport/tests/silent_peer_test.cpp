@@ -1,12 +1,24 @@
-// Peers that misbehave towards a real server process: one that parks hundreds
-// of calls whose callbacks it never answers must not stop the server serving
-// others, and the calls beyond its share are refused at once.
+// Peers that misbehave towards a real server process: a hostile client
+// (transport_test_hostile, a process of its own) parks calls whose callbacks
+// it never answers, from one connection or several, and sends every call
+// that comes back again. Its process gets its share of the server's calls and
+// no more, the calls beyond are refused at once, and another client (this
+// test process) is served meanwhile; the processes of one user together are
+// bounded too.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
+#include <cstdio>
+#include <functional>
 #include <future>
-#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,8 +26,9 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/transport/class_registration.h"
 #include "platform/com/transport/com_transport.h"
-#include "platform/com/transport/transport_runtime.h"
 #include "platform/testing/test_server_ids.h"
+
+extern char** environ;
 
 namespace pellam {
 namespace {
@@ -23,136 +36,160 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kServer = std::string(PELLAM_BIN_DIR) + "/" + test_server::kProgram;
+const std::string kHostile = std::string(PELLAM_BIN_DIR) + "/transport_test_hostile";
 
-// A second connection to the bus playing a hostile client: it exports an
-// object that takes calls and never answers them.
-class SilentPeer {
+// A running transport_test_hostile and the counts it last reported.
+class HostileClient {
  public:
-  SilentPeer() : bus_(bus::BusConnection::OpenSession()) {
-    const std::vector<bus::ExportedMember> members = {
-        {member::kGetIDsOfNames, bus::kMaxSmallPayload, false},
-        {member::kInvoke, bus::kMaxSmallPayload, false},
-        {member::kRelease, bus::kMaxSmallPayload, false},
-        {member::kQueryInterface, bus::kMaxSmallPayload, false}};
-    export_ = bus_->Export("/silent", members, [this](bus::IncomingCall call) {
-      std::lock_guard lock(mu_);
-      if (call.member() == member::kRelease) return;
-      parked_.push_back(std::move(call));
-      changed_.notify_all();
-    });
+  HostileClient(int connections, int calls) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::string a = std::to_string(connections), b = std::to_string(calls);
+    char* argv[] = {const_cast<char*>(kHostile.c_str()), a.data(), b.data(), nullptr};
+    if (::posix_spawn(&pid_, kHostile.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    stdin_ = in[1];
+    stdout_ = out[0];
   }
-  ~SilentPeer() {
-    // Answers everything it held (as failures) before it leaves the bus.
-    export_.reset();
-    std::vector<bus::IncomingCall> parked;
-    {
-      std::lock_guard lock(mu_);
-      parked.swap(parked_);
+  ~HostileClient() { End(); }
+
+  // Ends the client: its connections close, which answers what it held.
+  void End() {
+    if (stdin_ >= 0) ::close(std::exchange(stdin_, -1));
+    if (stdout_ >= 0) ::close(std::exchange(stdout_, -1));
+    if (pid_ > 0) ::waitpid(std::exchange(pid_, 0), nullptr, 0);
+  }
+
+  long parked() const { return parked_; }
+  long refused() const { return refused_; }
+
+  // Reads what the client reported within `wait`; false once it has ended.
+  bool Update(std::chrono::milliseconds wait) {
+    pollfd fd{stdout_, POLLIN, 0};
+    if (stdout_ < 0 || ::poll(&fd, 1, static_cast<int>(wait.count())) <= 0) return stdout_ >= 0;
+    char buffer[4096];
+    const ssize_t n = ::read(stdout_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    pending_.append(buffer, static_cast<std::size_t>(n));
+    for (std::size_t end; (end = pending_.find('\n')) != std::string::npos;) {
+      std::sscanf(pending_.substr(0, end).c_str(), "parked %ld refused %ld", &parked_, &refused_);
+      pending_.erase(0, end + 1);
     }
-  }
-
-  bus::BusConnection& bus() { return *bus_; }
-
-  // Waits until `count` calls are parked here; false after a generous bound.
-  bool WaitParked(std::size_t count) {
-    std::unique_lock lock(mu_);
-    return changed_.wait_for(lock, 60s, [&] { return parked_.size() >= count; });
-  }
-
-  // A reference to the silent object as the transport writes one.
-  void WriteReference(WireWriter& out) {
-    out.Put<std::uint8_t>(1);
-    out.PutString(bus_->UniqueName());
-    out.PutString("/silent");
-    out.PutGuid(IID_IDispatch);
+    return true;
   }
 
  private:
-  std::shared_ptr<bus::BusConnection> bus_;
-  std::unique_ptr<bus::BusExport> export_;
-  std::mutex mu_;
-  std::condition_variable changed_;
-  std::vector<bus::IncomingCall> parked_;
+  pid_t pid_ = 0;
+  int stdin_ = -1, stdout_ = -1;
+  std::string pending_;
+  long parked_ = 0, refused_ = 0;
 };
 
-TEST(SilentPeerTest, APeerParkingHundredsOfCallsLeavesOthersServed) {
-  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-  ASSERT_EQ(std::system((kServer + " -RegServer").c_str()), 0);
-  auto peer = std::make_unique<SilentPeer>();
-
-  // The hostile peer activates the test object itself.
-  WireWriter activate;
-  activate.PutGuid(test_server::kClsid);
-  activate.PutGuid(IID_IDispatch);
-  const std::string server = *LocalServerBusName(test_server::kClsid);
-  bus::Reply made =
-      peer->bus().CallAsync(server, kClassesPath, "CreateInstance", activate.bytes(), {}).Take();
-  ASSERT_TRUE(made.ok()) << made.error_message;
-  WireReader in(made.payload);
-  ASSERT_EQ(in.Get<HRESULT>(), S_OK);
-  ASSERT_EQ(in.Get<std::uint8_t>(), 1);
-  const std::string owner = in.GetString();
-  const std::string path = in.GetString();
-
-  // Hundreds of CallBack(silent object, 1): each holds a server thread in a
-  // callback the peer never answers.
-  constexpr int kCalls = 300;
-  WireWriter call_back;
-  call_back.PutGuid(IID_IDispatch);
-  call_back.Put<DISPID>(test_server::kCallBack);
-  call_back.Put<LCID>(0);
-  call_back.Put<WORD>(DISPATCH_METHOD);
-  call_back.Put<std::uint32_t>(2);
-  call_back.Put<std::uint8_t>(0);  // rounds, the last argument
-  call_back.Put<VARTYPE>(VT_EMPTY);
-  call_back.Put<VARTYPE>(VT_I4);
-  call_back.Put<LONG>(1);
-  call_back.Put<std::uint8_t>(0);  // the object to call back
-  call_back.Put<VARTYPE>(VT_EMPTY);
-  call_back.Put<VARTYPE>(VT_DISPATCH);
-  peer->WriteReference(call_back);
-  call_back.Put<std::uint32_t>(0);
-  call_back.Put<std::uint8_t>(1);
-  std::vector<bus::PendingCall> parked;
-  for (int i = 0; i < kCalls; ++i) {
-    parked.push_back(peer->bus().CallAsync(owner, path, member::kInvoke, call_back.bytes(), {}));
-  }
-  // The peer gets its share of the server's threads, and no more: the rest
-  // are refused at once.
-  ASSERT_TRUE(peer->WaitParked(bus::kMaxCallsPerPeer));
-  // The refusals are on their way back; the bound only ends a failing run.
-  int refused = 0;
-  std::vector<bool> taken(parked.size(), false);
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (refused < kCalls - bus::kMaxCallsPerPeer - 1 &&
-         std::chrono::steady_clock::now() < deadline) {
-    for (std::size_t i = 0; i < parked.size(); ++i) {
-      if (taken[i] || !parked[i].Done()) continue;
-      taken[i] = true;
-      if (parked[i].Take().error_name == bus::kErrorBusy) ++refused;
+// Reads the clients' reports until `holds`; false when one ended or after a
+// generous bound.
+bool Until(std::vector<HostileClient*> clients, const std::function<bool()>& holds) {
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    for (auto* client : clients) {
+      if (!client->Update(10ms)) return false;
     }
-    std::this_thread::sleep_for(10ms);
   }
-  EXPECT_GE(refused, kCalls - bus::kMaxCallsPerPeer - 1);
+  return true;
+}
 
-  // Another client is served meanwhile: activation and a call. The bound is
-  // generous; without the limit the call waits for the parked callbacks.
+// Another client: activation and a call, as a client translating does. The
+// HRESULT, or RPC_S_CALLPENDING when it took longer than a generous bound
+// (parked calls hold the threads for a minute; then the next ones do).
+HRESULT CreateAndCall() {
   auto other = std::async(std::launch::async, [] {
+    (void)CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     CLSID clsid{};
     if (FAILED(CLSIDFromProgID(test_server::kProgId, &clsid))) return E_FAIL;
     ComPtr<IDispatch> object;
     HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
                                   reinterpret_cast<void**>(object.GetAddressOf()));
     if (FAILED(hr)) return hr;
-    DISPPARAMS none{};
-    Variant pid;
-    return object->Invoke(test_server::kPid, GUID_NULL, 0, DISPATCH_METHOD, &none, pid.get(),
+    Variant text(u"translate me");
+    DISPPARAMS params{text.get(), nullptr, 1, 0};
+    Variant echoed;
+    return object->Invoke(test_server::kEcho, GUID_NULL, 0, DISPATCH_METHOD, &params, echoed.get(),
                           nullptr, nullptr);
   });
-  const bool served = other.wait_for(30s) == std::future_status::ready;
-  EXPECT_TRUE(served) << "another client waited behind the parked calls";
-  peer.reset();  // answers the parked callbacks, freeing the server's threads
-  EXPECT_EQ(other.get(), S_OK);
+  if (other.wait_for(15s) != std::future_status::ready) {
+    // Left to finish on its own: the parked calls end with the attacker.
+    static std::vector<std::future<HRESULT>> waiting;
+    waiting.push_back(std::move(other));
+    return RPC_S_CALLPENDING;
+  }
+  return other.get();
+}
+
+class SilentPeerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    ASSERT_EQ(std::system((kServer + " -RegServer").c_str()), 0);
+  }
+};
+
+TEST_F(SilentPeerTest, AProcessParkingCallsFromManyConnectionsGetsItsShareAndOthersAreServed) {
+  // One connection, or five whose calls together are more than the server
+  // has threads.
+  struct Case {
+    int connections, calls;
+  } cases[] = {{1, 300}, {5, 80}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.connections) + " connections");
+    HostileClient hostile(c.connections, c.calls);
+    // Its process gets its share and no more: the rest are refused at once.
+    const long beyond = c.connections * c.calls - bus::kMaxCallsPerPeer;
+    ASSERT_TRUE(Until({&hostile},
+                      [&] {
+                        return hostile.parked() > bus::kMaxCallsPerPeer ||
+                               (hostile.parked() == bus::kMaxCallsPerPeer &&
+                                hostile.refused() >= beyond);
+                      }))
+        << "parked " << hostile.parked() << ", refused " << hostile.refused();
+    EXPECT_EQ(hostile.parked(), bus::kMaxCallsPerPeer);
+    // Another client is served meanwhile, again and again, while the
+    // attacker sends every refused call again. (Its count of parked calls
+    // only grows: the server's calls end by their time limit, a minute, and
+    // it parks their successors.)
+    for (int round = 0; round < 5; ++round) EXPECT_EQ(CreateAndCall(), S_OK) << round;
+  }
+}
+
+TEST_F(SilentPeerTest, TheProcessesOfOneUserTogetherAreBoundedAndTheRestRefusedAtOnce) {
+  auto first = std::make_unique<HostileClient>(1, 80);
+  auto second = std::make_unique<HostileClient>(1, 80);
+  ASSERT_TRUE(Until({first.get(), second.get()},
+                    [&] {
+                      return first->parked() + second->parked() >= bus::kMaxCallsPerUser &&
+                             first->refused() > 0 && second->refused() > 0;
+                    }))
+      << first->parked() << " and " << second->parked() << " parked";
+  // The user's room is taken: another process of the same user is refused
+  // at once rather than left waiting.
+  EXPECT_EQ(CreateAndCall(), RPC_E_SERVERCALL_RETRYLATER);
+  // Once one of them has gone (the server notices soon after), the other
+  // alone cannot take the user's room.
+  first->End();
+  HRESULT hr = RPC_E_SERVERCALL_RETRYLATER;
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (hr == RPC_E_SERVERCALL_RETRYLATER && std::chrono::steady_clock::now() < end) {
+    hr = CreateAndCall();
+    if (hr == RPC_E_SERVERCALL_RETRYLATER) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(hr, S_OK);
+  ASSERT_TRUE(second->Update(0ms));
+  EXPECT_EQ(second->parked(), bus::kMaxCallsPerPeer);
 }
 
 }  // namespace
