@@ -57,6 +57,24 @@ function(pellam_add_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
+# pellam_add_fuzzer(<name> SOURCES <files>... LIBS <targets>... [INSTRUMENT <targets>...])
+# A libFuzzer target, for builds with PELLAM_FUZZ on (clang only): the fuzzer
+# and the libraries named by INSTRUMENT (the code under test) are built with
+# coverage and AddressSanitizer.
+function(pellam_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;INSTRUMENT" ${ARGN})
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "PELLAM_FUZZ needs clang")
+  endif()
+  foreach(library ${ARG_INSTRUMENT})
+    target_compile_options(${library} PRIVATE -fsanitize=fuzzer-no-link,address)
+  endforeach()
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+endfunction()
+
 # pellam_add_benchmark(<name> SOURCES <files>... LIBS <targets>...)
 function(pellam_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})

@@ -43,6 +43,8 @@ const char* ReasonOf(int status) {
       return "Not Implemented";
     case 502:
       return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
     case 504:
       return "Gateway Timeout";
     default:
@@ -81,7 +83,12 @@ HttpConnection::HttpConnection(UniqueFd fd, const ConnectionContext& context)
     : context_(context), socket_(std::move(fd), context.limits.send) {}
 
 void HttpConnection::Run() {
-  if (PeerOwnerUid(socket_.fd()) != context_.allowed_uid) {
+  // A failed look-up (no descriptor left for it, say) says nothing about the
+  // peer: it is refused for now, never taken for another user's.
+  const std::optional<uid_t> owner = PeerOwnerUid(socket_.fd());
+  if (!owner) {
+    SendErrorPage(503, RefusalPage(503, "The proxy cannot check who is asking now; try again."));
+  } else if (*owner != context_.allowed_uid) {
     SendErrorPage(403, RefusalPage(403, "This proxy serves its own user only."));
   } else {
     try {
@@ -94,6 +101,12 @@ void HttpConnection::Run() {
     std::lock_guard lock(fetcher_mutex_);
     fetcher_.reset();
   }
+  socket_.Close();
+}
+
+void HttpConnection::RefuseBusy() {
+  // The page fits in the socket's send buffer, so the send never waits.
+  SendErrorPage(503, RefusalPage(503, "The proxy has too many connections open; try again."));
   socket_.Close();
 }
 

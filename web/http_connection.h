@@ -4,6 +4,8 @@
 // to the origin, dispatches it by its command URL and answers; any failure
 // becomes a status line and an error page when nothing was sent yet, or
 // the end of the connection otherwise. The socket is closed on this thread.
+// A peer whose owner cannot be found out is answered 503, never taken for
+// another user.
 //
 // Threading: Run on the connection's own thread; Stop from any thread (it
 // shuts the socket down and ends a running fetch, so Run returns soon).
@@ -48,6 +50,9 @@ class HttpConnection {
 
   void Run();
   void Stop();
+  // Answers 503 at once without reading the request and closes the socket:
+  // the proxy has as many connections as it serves. Never blocks.
+  void RefuseBusy();
 
  private:
   void Road();

@@ -110,4 +110,8 @@ bool ReadTaskBarIconShown() {
   return Reader().GetBool("ProxyPrefs_TaskBarIcon", shown) ? shown : true;
 }
 
+std::uint32_t ReadMaxConnections() {
+  return Reader().Number("ProxyPrefs_MaxConnections", 0);
+}
+
 }  // namespace pellam::web

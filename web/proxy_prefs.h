@@ -45,5 +45,8 @@ OuterProxySettings ReadOuterProxySettings();
 // ("ProxyPrefs_TaskBarIcon", default true); read from the registry at each
 // call, not kept.
 bool ReadTaskBarIconShown();
+// The most browser connections served at once ("ProxyPrefs_MaxConnections",
+// default 0: as many as the process's descriptors allow); read at each call.
+std::uint32_t ReadMaxConnections();
 
 }  // namespace pellam::web

@@ -2,7 +2,10 @@
 // constructor binds the first free port from the starting port upward and
 // listens, so it returns listening or raises (NetException): a caller is
 // never left waiting for a listener that failed. Each accepted connection
-// is served on a thread of its own (HttpConnection). Stop closes the
+// is served on a thread of its own (HttpConnection). The constructor raises
+// the process's soft limit of open descriptors to its hard limit; the
+// connections served at once stay below what that limit allows (and below
+// max_connections when set), and one more is answered 503 at once. Stop closes the
 // listener, stops every live connection and waits until all have ended.
 //
 // Threading: construct, Stop and destroy on one thread; the rest from any.
@@ -25,6 +28,7 @@ namespace pellam::web {
 struct ProxyOptions {
   std::uint16_t first_port = 8080;
   int ports_to_try = 100;
+  std::size_t max_connections = 0;  // 0: as many as the descriptor limit allows
   ProxyLimits limits;
   PageCacheStore* cache = nullptr;
   std::shared_ptr<RecentResponses> recent;
@@ -39,6 +43,7 @@ class ProxyServer {
 
   std::uint16_t port() const { return listener_.port(); }
   std::size_t live_connections() const;
+  std::size_t max_connections() const { return max_connections_; }
   void Stop();
 
  private:
@@ -46,6 +51,7 @@ class ProxyServer {
   void Serve(const std::shared_ptr<HttpConnection>& connection);
 
   ConnectionContext context_;
+  std::size_t max_connections_;
   TcpListener listener_;
   mutable std::mutex mutex_;
   std::condition_variable all_ended_;

@@ -43,6 +43,7 @@ HRESULT SwitchRunning(AppState& s, LONG running, IHTTPProxyTranslationApp2* app)
       options.first_port = s.first_port;
       options.cache = &s.cache;
       options.recent = s.recent;
+      options.max_connections = ReadMaxConnections();
       s.server = std::make_unique<ProxyServer>(options);
       s.server_port = s.server->port();
     }

@@ -66,7 +66,7 @@ ReservedFile CreateUniqueOutputFile(const std::filesystem::path& folder, std::st
   std::string base(base_name);
   auto try_name = [&](const std::string& name) -> std::optional<ReservedFile> {
     std::filesystem::path path = JoinPath(folder, name + std::string(extension));
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) return std::nullopt;
       ThrowFileError(path.string(), errno);
@@ -102,7 +102,7 @@ FilePtr OpenInputFile(std::string_view name, const char* mode) {
   const bool truncate = m.find('w') != std::string_view::npos;
   if (truncate) flags |= O_CREAT;
   if (m.find('a') != std::string_view::npos) flags |= O_CREAT | O_APPEND;
-  const int fd = open(native.c_str(), flags, 0666);
+  const int fd = open(native.c_str(), flags, 0600);
   if (fd < 0) ThrowFileError(given, errno);
   // Truncated only once the lock is ours: a file in use keeps its bytes.
   if (flock(fd, (writes ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 ||

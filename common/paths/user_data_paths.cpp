@@ -55,11 +55,13 @@ std::optional<std::string> NamedShellFolder(int folder_id) {
   return WithSeparator(folder->string());
 }
 
-// Makes `path` a folder when it is not one yet.
+// Makes `path` a private folder when it is not one yet; one an earlier
+// version made wider is tightened.
 bool EnsureFolder(const fs::path& path) {
   std::error_code error;
-  if (fs::is_directory(path, error)) return true;
-  return fs::create_directory(path, error) || fs::is_directory(path, error);
+  if (!fs::is_directory(path, error) && !CreateFolderChain(path)) return false;
+  MakePrivate(path);
+  return true;
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ std::optional<std::string> CreateUserDataFolderUnder(int folder_id, std::string_
 // Under the chosen base folder, else under the documents folder.
 std::optional<std::string> CreateUserDataFolder(std::string_view sub, int index = kCurrentVersion);
 // Creates each missing folder of `relative` below the existing `base`, left
-// to right; false at the first one that cannot be made (or is a file), the
+// to right, private to this user (one an earlier version made wider is
+// tightened); false at the first one that cannot be made (or is a file), the
 // folders made before it staying.
 bool CreateFolderChain(std::string_view base, std::string_view relative);
 

@@ -16,6 +16,7 @@
 #include "platform/com/transport/local_server.h"
 #include "platform/fs/atomic_file.h"
 #include "platform/fs/file_paths.h"
+#include "platform/fs/suite_paths.h"
 #include "platform/storage/storage.h"
 #include "platform/sys/handle.h"
 #include "platform/sys/mutex.h"
@@ -38,6 +39,7 @@ void InstallDefaultExamples(const EngineProfile& profile) {
   } catch (const std::system_error&) {
     // Present already, or no source: the start goes on without the copy.
   }
+  MakePrivate(target);  // an earlier version copied it readable by others
 }
 
 int RunEngineServer(int argc, char** argv, const EngineProfile& profile,

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/base/hresult_exception.h"
+#include "platform/fs/file_paths.h"
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
@@ -89,13 +90,9 @@ int UserDataCatalog::Create(long kind, std::u16string_view name) const {
   if (int code = BaseName(kind, name, &base); code != kOk) return code;
   const Kind& k = *FindKind(kind);
   const std::filesystem::path path = PathOf(k, base);
-  std::error_code error;
-  std::filesystem::create_directories(path.parent_path(), error);
-  if (error) return kFileFailure;
+  if (!CreateFolderChain(path.parent_path())) return kFileFailure;
   if (k.kind == kLearningKind) {
-    if (!std::filesystem::create_directory(path, error)) {
-      return error ? kFileFailure : kAlreadyExists;
-    }
+    if (::mkdir(path.c_str(), 0700) != 0) return errno == EEXIST ? kAlreadyExists : kFileFailure;
   } else if (int code = LinkNewFile(path); code != kOk) {
     return code;
   }
@@ -172,7 +169,6 @@ int UserDataCatalog::LinkNewFile(const std::filesystem::path& path) {
   if (fd < 0) return kFileFailure;
   const std::string_view header = "# Pellam user data\n";
   const bool written =
-      ::fchmod(fd, 0644) == 0 &&
       ::write(fd, header.data(), header.size()) == static_cast<ssize_t>(header.size()) &&
       ::fsync(fd) == 0;
   ::close(fd);

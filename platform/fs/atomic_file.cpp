@@ -31,7 +31,7 @@ void WriteAll(int fd, std::span<const BYTE> bytes, const fs::path& path) {
 }
 
 // A new, uniquely named file beside the target, removed again unless
-// committed. The umask applies to it as to any new file.
+// committed. Only this user may open it.
 class TemporaryFile {
  public:
   explicit TemporaryFile(const fs::path& target) : target_(target) {
@@ -42,7 +42,7 @@ class TemporaryFile {
       std::string suffix;
       for (std::uint32_t r = random(), i = 0; i < 8; ++i, r >>= 4) suffix += kHex[r & 15];
       path_ = folder_ / ("." + target.filename().string() + "." + suffix);
-      fd_.reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      fd_.reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
       if (fd_) return;
       if (errno != EEXIST || attempt == 100) Fail(errno, target, "create a temporary file for");
     }
@@ -148,7 +148,7 @@ void CopyFileAtomically(const fs::path& source, const fs::path& target_or_link, 
     WriteAll(temp.fd(), std::span(buffer, static_cast<std::size_t>(n)), target);
   }
   const timespec times[2] = {info.st_atim, info.st_mtim};
-  if (::fchmod(temp.fd(), info.st_mode & 07777) != 0 || ::futimens(temp.fd(), times) != 0) {
+  if (::fchmod(temp.fd(), info.st_mode & 0700) != 0 || ::futimens(temp.fd(), times) != 0) {
     Fail(errno, target, "set the attributes of");
   }
   temp.Commit(mode);

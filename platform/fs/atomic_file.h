@@ -20,15 +20,16 @@
 
 namespace pellam {
 
-// A new file gets the permissions the umask allows; a replaced one keeps its
-// own. A symbolic link stays a link: the file it points to is replaced.
+// A new file is this user's alone (0600); a replaced one keeps its own
+// permissions. A symbolic link stays a link: the file it points to is replaced.
 void WriteFileAtomically(const std::filesystem::path& path, std::span<const BYTE> bytes);
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 std::vector<BYTE> ReadWholeFile(const std::filesystem::path& path);
 
 enum class CopyMode { kFailIfExists, kReplace };
-// Copies a regular file's bytes, permissions and last-write time.
+// Copies a regular file's bytes, its owner's permissions (the copy is this
+// user's alone) and last-write time.
 void CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target,
                         CopyMode mode);
 

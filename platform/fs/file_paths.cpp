@@ -3,6 +3,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/fs/suite_paths.h"
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
@@ -75,9 +76,12 @@ fs::path ProgramFolder() {
 }
 
 bool CreateFolderChain(const fs::path& folder) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  return fs::is_directory(folder, error);
+  try {
+    CreatePrivateFolders(folder);
+    return true;
+  } catch (const fs::filesystem_error&) {
+    return false;
+  }
 }
 
 }  // namespace pellam

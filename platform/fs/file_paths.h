@@ -31,8 +31,9 @@ std::filesystem::path ResolvePathIgnoringCase(const std::filesystem::path& path)
 std::filesystem::path ProgramPath();
 std::filesystem::path ProgramFolder();
 
-// Creates every missing folder along `folder`. True when all of them exist
-// afterwards; false when one cannot be created or a part is not a folder.
+// Creates every missing folder along `folder`, each this user's alone (0700).
+// True when all of them exist afterwards; false when one cannot be created
+// or a part is not a folder.
 bool CreateFolderChain(const std::filesystem::path& folder);
 
 }  // namespace pellam

@@ -27,6 +27,11 @@ std::filesystem::path PrivateRuntimeFolder();
 // Creates `folder` and its missing parents with mode 0700. Throws
 // std::filesystem::filesystem_error.
 void CreatePrivateFolders(const std::filesystem::path& folder);
+// Takes group's and others' rights away from `path` when it is a file or
+// folder (not a link) of this user's that an earlier version made wider;
+// nothing when it is missing or someone else's. For the suite's own files
+// and folders that are found rather than made.
+void MakePrivate(const std::filesystem::path& path);
 // Opens (creating when missing) the file `path` as this user's private file
 // for reading and writing, never through a link; a file of this user that
 // others could read is made private. Returns the descriptor; throws

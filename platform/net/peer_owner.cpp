@@ -42,8 +42,10 @@ std::optional<Endpoints> EndpointsOf(int fd) {
 // One exact lookup of the client's socket in the given family (AF_INET6
 // stands for an IPv4-mapped client socket).
 std::optional<uid_t> AskNetlink(const Endpoints& e, std::uint8_t family) {
-  // One socket per thread: a proxy asks once per connection.
-  thread_local UniqueFd nl(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  // One socket per thread: a proxy asks once per connection. Made again
+  // after a failure (no descriptor was left), which must not last.
+  thread_local UniqueFd nl;
+  if (!nl) nl.reset(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
   if (!nl) return std::nullopt;
   struct {
     nlmsghdr header;

@@ -20,12 +20,23 @@ int CompareNames(void*, int a_bytes, const void* a, int b_bytes, const void* b) 
       {static_cast<const char16_t*>(b), static_cast<std::size_t>(b_bytes) / sizeof(char16_t)});
 }
 
-// Makes the hive's folder and file private to this user before SQLite opens
-// it; SQLite gives its -wal and -shm files the database file's mode.
+// Makes the hive's folder and files private to this user before SQLite opens
+// it: SQLite gives the -wal and -shm files it creates the database file's
+// mode, and those an earlier version left wider are tightened here.
 const fs::path& WithFolder(const fs::path& file) {
   CreatePrivateFolders(file.parent_path());
+  MakePrivate(file.parent_path());
   UniqueFd fd(OpenPrivateFile(file, O_CREAT));
+  for (const char* companion : {"-wal", "-shm"}) MakePrivate(fs::path(file).concat(companion));
   return file;
+}
+
+int OpenNotifyFile(const fs::path& path) {
+  try {
+    return OpenPrivateFile(path, O_CREAT);
+  } catch (const fs::filesystem_error&) {
+    return -1;  // watchers then rely on their slow poll
+  }
 }
 
 constexpr const char* kSchema = R"sql(
@@ -113,7 +124,7 @@ Hive::Hive(const fs::path& file)
     throw;
   }
   st_ = std::make_unique<Statements>(db_);
-  notify_fd_ = ::open(notify_file_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  notify_fd_ = OpenNotifyFile(notify_file_);
 }
 
 Hive::~Hive() {

@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 #include "platform/base/guid.h"
+#include "platform/registry/import_journal.h"
 #include "platform/registry/reg_key.h"
 #include "platform/registry/registry_store.h"
 #include "platform/text/char_class.h"
@@ -426,10 +428,11 @@ std::string ExportRegText(std::u16string_view rooted_path) {
   return out;
 }
 
-void ImportRegText(std::string_view text) {
-  std::vector<Change> changes = Parse(text);
-  // All or nothing: one transaction per hive, committed once every change
-  // is made.
+namespace {
+
+// Makes the changes in both hives, each in one transaction, the journal
+// kept from the first commit until both are made.
+void Apply(const std::vector<Change>& changes, ImportJournal& journal) {
   RegistryStore& store = RegistryStore::Get();
   Hive::Batch user(store.user());
   Hive::Batch machine(store.machine());
@@ -460,10 +463,41 @@ void ImportRegText(std::string_view text) {
   }
   try {
     machine.Commit();
+    journal.Keep();
     user.Commit();
   } catch (const SqliteError& e) {
     throw RegTextError("cannot save the import: " +
                        StatusText((e.code() & 0xff) == SQLITE_FULL ? ERROR_DISK_FULL : ERROR_CANTWRITE));
+  }
+  journal.Finish();
+}
+
+}  // namespace
+
+void ImportRegText(std::string_view text) {
+  std::vector<Change> changes = Parse(text);
+  // All or nothing: one transaction per hive, committed once every change
+  // is made, and a journal that finishes the second at the next open when
+  // the process dies between the two commits.
+  ImportJournal journal = [&] {
+    try {
+      return ImportJournal::Begin(RegistryStore::Get().user().file().parent_path(), text);
+    } catch (const std::system_error& e) {
+      throw RegTextError(std::string("cannot save the import: ") + e.what());
+    }
+  }();
+  Apply(changes, journal);
+}
+
+void FinishInterruptedImports() {
+  const auto folder = RegistryStore::Get().user().file().parent_path();
+  for (ImportJournal& journal : ImportJournal::Interrupted(folder)) {
+    try {
+      Apply(Parse(journal.text()), journal);
+    } catch (const RegTextError& e) {
+      // Kept for the next open; this one goes on with what the hives hold.
+      std::fprintf(stderr, "registry: an interrupted import could not be finished: %s\n", e.what());
+    }
   }
 }
 

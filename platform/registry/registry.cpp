@@ -43,6 +43,17 @@ RegistryStore& RegistryStore::Get() {
   // still read the registry while the program exits. Every write is already
   // committed, so nothing is lost by not closing the files.
   static RegistryStore& store = *new RegistryStore;
+  // An import that a dead process left between its two hives' commits is
+  // finished before anyone reads; the finishing thread's own calls pass.
+  static std::once_flag finished;
+  thread_local bool finishing = false;
+  if (!finishing) {
+    std::call_once(finished, [] {
+      finishing = true;
+      FinishInterruptedImports();
+      finishing = false;
+    });
+  }
   return store;
 }
 

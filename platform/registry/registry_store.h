@@ -71,6 +71,10 @@ class RegistryStore {
   std::unordered_set<const HKEY__*> open_;
 };
 
+// Applies again the imports that processes died in the middle of (see
+// ImportJournal); run once per process, by RegistryStore::Get.
+void FinishInterruptedImports();
+
 // Splits "A\B\C" into its parts; a single trailing separator is allowed.
 // False for a leading or doubled separator.
 bool SplitKeyPath(std::u16string_view path, std::vector<std::u16string_view>* parts);

@@ -138,6 +138,11 @@ class Checker {
       }
     }
     if (file_[dir_offsets_[0] + 66] != 5) Corrupt("the first directory entry is not the root");
+    // libgsf reads the root's siblings into entries that belong to no
+    // storage and are never freed; the format allows the root none.
+    if (U32(dir_offsets_[0] + 68) != kNoStream || U32(dir_offsets_[0] + 72) != kNoStream) {
+      Corrupt("the root entry has siblings");
+    }
   }
 
   void ReadMiniFat() {

@@ -193,7 +193,7 @@ HRESULT SHCreateStreamOnFileEx(const WCHAR* file, DWORD mode, DWORD, BOOL create
   } else if (create) {
     flags |= O_CREAT | O_EXCL;
   }
-  int fd = ::open(path->c_str(), flags, 0666);
+  int fd = ::open(path->c_str(), flags, 0600);
   if (fd < 0) return pellam::FromErrno(errno);
   auto open_file = std::make_shared<pellam::OpenFile>(fd, std::u16string(file));
   *stream = pellam::MakeComObject<pellam::FileStream>(std::move(open_file), mode).Detach();

@@ -4,8 +4,15 @@
 // are announced to the watchers of all of them (also to a watcher that calls
 // back into the server while told), found by look-ups and used by the next
 // translation; validation reports reach the client's error object; an
-// imported document's words are announced and exported again.
+// imported document's words are announced and exported again; and every
+// file and folder those steps leave in the user's tree is the user's alone.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 
 #include "common/testing/recording_error_sink.h"
 #include "engine/dictionary/tests/dictionary_client_objects.h"
@@ -14,6 +21,8 @@
 #include "platform/com/bstr.h"
 #include "platform/com/error_info.h"
 #include "platform/com/variant.h"
+#include "platform/fs/suite_paths.h"
+#include "platform/sys/process.h"
 #include "platform/xml/xml_document.h"
 
 namespace pellam {
@@ -223,6 +232,82 @@ TEST_F(DictionaryProcessTest, ImportedWordsAreAnnouncedTranslatedAndExported) {
   info->GetDescription(description.Receive());
   EXPECT_NE(description.view().find(u"line 3"), std::u16string_view::npos);
   EXPECT_EQ(watcher->events().size(), 1u);
+}
+
+// The files and folders below the user's folders (the sandbox's own
+// folders excluded) that anyone but the user may read, write or enter.
+std::vector<std::string> OpenToOthers() {
+  std::vector<std::string> found;
+  for (const char* variable : {"PELLAM_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                               "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+    const char* root = std::getenv(variable);
+    if (!root) continue;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+      struct stat st {};
+      if (::lstat(it->path().c_str(), &st) != 0 || S_ISLNK(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        continue;
+      }
+      if ((st.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        found.push_back(it->path().string() + " " + mode);
+      }
+    }
+  }
+  return found;
+}
+
+int RegTool(const std::vector<std::string>& args) {
+  auto tool = Process::Start(std::string(PELLAM_BIN_DIR) + "/pellam-reg", args);
+  auto status = tool.Wait(60000);
+  if (!status) tool.Kill();
+  return status ? static_cast<int>(*status) : -1;
+}
+
+TEST_F(DictionaryProcessTest, EveryFileTheStepsLeaveIsTheUsersAlone) {
+  const ComPtr<IDispatch> browsing = Browse();
+  ASSERT_TRUE(browsing);
+  const auto exchange = As<IDictionaryBrowsing_ExportImport>(browsing.Get());
+  ASSERT_TRUE(exchange);
+  const std::string key = "HKCU\\Software\\PellamTest\\Private";
+  const std::u16string document =
+      u"<?xml version=\"1.0\"?>\r\n<DictEntryExportData version=\"3.5\">\r\n<Entries>\r\n"
+      u"\t<Entry>\r\n\t\t<SourceLanguage Name=\"Japanese\">\r\n\t\t\t<POS>Noun</POS>\r\n"
+      u"\t\t\t<Inflections>\r\n\t\t\t\t<Plural>ぬえ</Plural>\r\n"
+      u"\t\t\t\t<Singular>鵺</Singular>\r\n\t\t\t</Inflections>\r\n"
+      u"\t\t</SourceLanguage>\r\n\t\t<TargetLanguage Name=\"ChineseT\">\r\n"
+      u"\t\t\t<POS>Noun</POS>\r\n\t\t\t<Inflections>\r\n\t\t\t\t<Base-Form>夜鳥</Base-Form>\r\n"
+      u"\t\t\t</Inflections>\r\n\t\t</TargetLanguage>\r\n\t</Entry>\r\n"
+      u"</Entries>\r\n</DictEntryExportData>\r\n";
+  struct Step {
+    const char* name;
+    std::function<void()> run;
+  } steps[] = {
+      {"a translation", [&] { EXPECT_FALSE(Translate(u"猫です。").empty()); }},
+      {"a registry write",
+       [&] {
+         EXPECT_EQ(RegTool({"add", key, "-v", "secret", "-d", "kept private"}), 0);
+       }},
+      {"a dictionary import",
+       [&] {
+         EXPECT_EQ(exchange->Import(Bstr(kUser).Get(), Bstr(document).Get(), nullptr, nullptr),
+                   S_OK);
+       }},
+      {"an export",
+       [&] {
+         Bstr exported;
+         EXPECT_EQ(exchange->Export(*Variant(), nullptr, exported.Receive()), S_OK);
+         const auto file = ShellFolderPath(ShellFolder::kPersonal) / "export.reg";
+         EXPECT_EQ(RegTool({"export", key, file.string()}), 0);
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.run();
+    EXPECT_EQ(OpenToOthers(), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

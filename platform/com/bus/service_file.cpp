@@ -36,14 +36,14 @@ std::string Quoted(const std::string& text) {
 void WriteServiceFile(const std::string& bus_name, const std::filesystem::path& program) {
   if (!program.is_absolute()) throw std::runtime_error("service program must be absolute");
   const std::filesystem::path target = FileOf(bus_name);
-  std::filesystem::create_directories(target.parent_path());
+  CreatePrivateFolders(target.parent_path());
   const std::string text =
       "[D-BUS Service]\nName=" + bus_name + "\nExec=" + Quoted(program.string()) + " -Embedding\n";
   std::string temp = target.string() + ".XXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) throw std::runtime_error("cannot create " + temp + ": " + std::strerror(errno));
   bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-            ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+            ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
     int error = errno;

@@ -43,12 +43,14 @@ std::size_t EntryCount(const fs::path& dir) {
       std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
-TEST(AtomicFileTest, CreatesAndReplacesKeepingPermissions) {
+TEST(AtomicFileTest, CreatesPrivateAndReplacesKeepingPermissions) {
   auto dir = FreshFolder();
   auto file = dir / "doc.cfb";
   const std::vector<BYTE> first = {1, 0, 2};
   WriteFileAtomically(file, first);
   EXPECT_EQ(ReadWholeFile(file), first);
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   const std::vector<BYTE> second(100000, 7);
@@ -142,7 +144,7 @@ TEST(AtomicFileTest, InterruptedSaveLeavesTheOldFile) {
   }
 }
 
-TEST(CopyFileTest, CopiesBytesPermissionsAndWriteTime) {
+TEST(CopyFileTest, CopiesBytesOwnersPermissionsAndWriteTime) {
   auto dir = FreshFolder();
   const std::vector<BYTE> bytes(200000, 9);
   WriteFileAtomically(dir / "source", bytes);
@@ -154,8 +156,8 @@ TEST(CopyFileTest, CopiesBytesPermissionsAndWriteTime) {
     auto target = dir / (mode == CopyMode::kReplace ? "replaced" : "new");
     CopyFileAtomically(dir / "source", target, mode);
     EXPECT_EQ(ReadWholeFile(target), bytes);
-    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::group_read);
+    // The copy is this user's alone.
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read);
     EXPECT_EQ(FileTimeTicks(GetFileTimes(target)->last_write), FileTimeTicks(old_time));
   }
   EXPECT_EQ(EntryCount(dir), 3u) << "no temporary file is left behind";

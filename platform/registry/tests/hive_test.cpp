@@ -34,20 +34,32 @@ TEST(HiveTest, ChangeLogStaysBoundedForTransactionsOfAnyLength) {
   EXPECT_EQ(hive.CheckIntegrity(), "ok");
 }
 
-// The hive, its log and its folder are this user's alone.
+// The hive, its log, its notify file and its folder are this user's alone,
+// also when an earlier version left them open to others.
 TEST(HiveTest, FilesAndFolderArePrivate) {
   const auto folder = pellam::SuiteRegistryFolder() / "private_test";
   std::filesystem::remove_all(folder);
   const auto file = folder / "user.db";
-  Hive hive(file);
   auto mode = [](const std::filesystem::path& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 0777;
   };
-  EXPECT_EQ(mode(folder), 0700u);
-  EXPECT_EQ(mode(file), 0600u);
-  EXPECT_EQ(mode(std::filesystem::path(file).concat("-wal")), 0600u);
+  const std::pair<std::filesystem::path, unsigned> parts[] = {
+      {folder, 0700u},
+      {file, 0600u},
+      {std::filesystem::path(file).concat("-wal"), 0600u},
+      {std::filesystem::path(file).concat("-shm"), 0600u},
+      {std::filesystem::path(file).concat(".notify"), 0600u},
+  };
+  Hive first(file);
+  first.Write([](Hive::Ops& ops) { ops.InsertKey(Hive::kRootId, u"", u"a"); });
+  for (const auto& [path, want] : parts) EXPECT_EQ(mode(path), want) << path;
+  // As an earlier version left them, while the first connection keeps the
+  // log files in place.
+  for (const auto& [path, want] : parts) ::chmod(path.c_str(), want == 0700u ? 0755 : 0644);
+  Hive second(file);
+  for (const auto& [path, want] : parts) EXPECT_EQ(mode(path), want) << "reopened " << path;
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // A second process for the registry tests.
 //   set <HKCU subkey> <value name> <text>   writes one REG_SZ value and exits
 //   hammer <HKCU subkey>                    writes keys and values until killed
+//   import <file>                           applies a registry text file
+//   has <HKCU|HKLM> <subkey>                exits 0 when the key exists, 1 when not
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "platform/registry/reg_key.h"
+#include "platform/registry/reg_text.h"
 #include "platform/text/utf.h"
 
 int main(int argc, char** argv) {
@@ -27,6 +32,22 @@ int main(int argc, char** argv) {
       }
       if (i % 7 == 0 && root->DeleteTree(name) != ERROR_SUCCESS) return 5;
     }
+  }
+  if (argc == 3 && std::string_view(argv[1]) == "import") {
+    std::ifstream in(argv[2], std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+      pellam::ImportRegText(text.str());
+    } catch (const pellam::RegTextError& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 3;
+    }
+    return 0;
+  }
+  if (argc == 4 && std::string_view(argv[1]) == "has") {
+    const HKEY root = std::string_view(argv[2]) == "HKLM" ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    return pellam::RegKey::Open(root, ToUtf16(argv[3])) ? 0 : 1;
   }
   return 1;
 }

@@ -128,6 +128,11 @@ TEST(CompoundFileTest, DamagedFilesGiveErrors) {
        [&](auto& f) { Put32(f, layout.DirEntryOffset(small) + 68, small); }, STG_E_DOCFILECORRUPT},
       {"storage's child is its parent",
        [&](auto& f) { Put32(f, layout.DirEntryOffset(sub) + 76, 0); }, STG_E_DOCFILECORRUPT},
+      // The two below made libgsf leak the entries it read for the siblings.
+      {"root has a left sibling", [&](auto& f) { Put32(f, layout.DirEntryOffset(0) + 68, small); },
+       STG_E_DOCFILECORRUPT},
+      {"root has a right sibling", [&](auto& f) { Put32(f, layout.DirEntryOffset(0) + 72, big); },
+       STG_E_DOCFILECORRUPT},
       {"sibling index out of range",
        [&](auto& f) { Put32(f, layout.DirEntryOffset(small) + 72, 5000); }, STG_E_DOCFILECORRUPT},
       {"FAT sector index out of range", [](auto& f) { Put32(f, 0x4C, 0x00FFFFF0); },
