@@ -4,8 +4,13 @@
 // are announced to the watchers of all of them (also to a watcher that calls
 // back into the server while told), found by look-ups and used by the next
 // translation; validation reports reach the client's error object; an
-// imported document's words are announced and exported again.
+// imported document's words are announced and exported again; a damaged user
+// dictionary is named and keeps the others answering.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "common/testing/recording_error_sink.h"
 #include "engine/dictionary/tests/dictionary_client_objects.h"
@@ -14,6 +19,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/error_info.h"
 #include "platform/com/variant.h"
+#include "platform/fs/suite_paths.h"
 #include "platform/xml/xml_document.h"
 
 namespace pellam {
@@ -223,6 +229,70 @@ TEST_F(DictionaryProcessTest, ImportedWordsAreAnnouncedTranslatedAndExported) {
   info->GetDescription(description.Receive());
   EXPECT_NE(description.view().find(u"line 3"), std::u16string_view::npos);
   EXPECT_EQ(watcher->events().size(), 1u);
+}
+
+// A user dictionary with one damaged line: a translation fails and names
+// its folder, both as the call's error information and to the error object;
+// a look-up still answers from the system dictionary and ends with the
+// failure; a save fails naming it too; the file is left as it was.
+TEST_F(DictionaryProcessTest, ADamagedUserDictionaryIsNamedAndTheOthersStillAnswer) {
+  namespace fs = std::filesystem;
+  const fs::path folder = ShellFolderPath(ShellFolder::kPersonal) / "JCtTranslation" / "Damaged";
+  fs::create_directories(folder);
+  const std::string damaged = "猫\tねこ\tNoun\t家猫\n" "not a dictionary line\n";
+  std::ofstream(folder / "lexicon.txt") << damaged;
+  const auto file_text = [&] {
+    std::ifstream file(folder / "lexicon.txt");
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  const std::u16string named = u"Cannot open the dictionary '" + folder.u16string() + u"'";
+
+  ComPtr<IDispatch> style;
+  ASSERT_EQ(engine_->get_Preferences(style.GetAddressOf()), S_OK);
+  const auto preferences = As<ITranslationPreferences2>(style.Get());
+  ASSERT_TRUE(preferences);
+  ASSERT_EQ(preferences->put_Preference(Bstr(u"Dictionary_1").Get(),
+                                        Bstr(u"file:///Damaged.zdujct").Get()),
+            S_OK);
+  const auto errors = MakeComObject<RecordingErrorSink>();
+  ASSERT_EQ(engine_->put_ErrorInterface(errors.Get()), S_OK);
+  Bstr translated;
+  EXPECT_EQ(engine_->Translate(Bstr(u"猫です。").Get(), translated.Receive()), E_FAIL);
+  ComPtr<IErrorInfo> info;
+  ASSERT_EQ(GetErrorInfo(0, info.GetAddressOf()), S_OK);
+  Bstr description;
+  info->GetDescription(description.Receive());
+  EXPECT_EQ(description.view(), named);
+  const auto reports = errors->reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].severity, 3);
+  EXPECT_EQ(reports[0].code, 2);
+  EXPECT_EQ(reports[0].summary, named);
+
+  const auto finder = As<IDictionaryBrowsingFinder>(engine_.Get());
+  ComPtr<IDispatch> browsing;
+  ASSERT_EQ(finder->GetDictionaryBrowsingInterface(style.Get(), browsing.GetAddressOf()), S_OK);
+  const auto callback = MakeComObject<RecordingLookup>();
+  EXPECT_EQ(LookUp(browsing.Get(), u"猫", callback),
+            (std::vector<SeenEntry>{{u"猫", u"ねこ", u"Noun", u"貓", kSystem, false}}));
+  ASSERT_TRUE(callback->status().has_value());
+  EXPECT_TRUE(FAILED(*callback->status()));
+
+  const auto editing = As<IDictionaryBrowsing_UDEditing>(browsing.Get());
+  ComPtr<IDispatch> word;
+  ASSERT_EQ(editing->NewEntry(word.GetAddressOf()), S_OK);
+  const auto fields = As<IDictionaryLookupResultEntry_UDEntry>(word.Get());
+  fields->put_SourceInflection(Bstr(u"Singular").Get(), Bstr(u"犬").Get());
+  fields->put_SourceInflection(Bstr(u"Plural").Get(), Bstr(u"いぬ").Get());
+  fields->put_SourcePartOfSpeech(Bstr(u"Noun").Get());
+  fields->put_TranslationInflection(Bstr(u"Base Form").Get(), Bstr(u"狗").Get());
+  EXPECT_EQ(editing->UpdateEntry(Bstr(u"file:///Damaged.zdujct").Get(), nullptr, word.Get(),
+                                 nullptr),
+            E_FAIL);
+  ASSERT_EQ(GetErrorInfo(0, info.ReleaseAndGetAddressOf()), S_OK);
+  info->GetDescription(description.Receive());
+  EXPECT_EQ(description.view(), named);
+  EXPECT_EQ(file_text(), damaged);
 }
 
 }  // namespace
