@@ -137,7 +137,7 @@ TEST_F(TranslationEngineTest, TranslateRunsABackgroundTranslationToTheEnd) {
   EXPECT_EQ(hr, S_OK);
   Bstr embedded(std::u16string_view(u"ab\0cd", 5));
   EXPECT_EQ(engine->Translate(embedded.Get(), result.Receive()), S_OK);
-  EXPECT_EQ(result.view(), u"AB");
+  EXPECT_EQ(result.view(), std::u16string_view(u"AB\0CD", 5)) << "a NUL is a character too";
 }
 
 // The run's reports reach the client's error object; an error among them
