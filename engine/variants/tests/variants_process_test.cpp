@@ -101,6 +101,19 @@ class VariantsProcessTest : public ::testing::TestWithParam<EnginePair> {
  protected:
   const EnginePair& pair() const { return GetParam(); }
   std::string server() const { return ServerOf(pair().program); }
+
+  // Registers the build and creates its engine over the bus.
+  void CreateBuildEngine(ComPtr<ITranslationEngine3>& engine) {
+    RegisterEngineInterfaces();
+    ASSERT_EQ(RunServer(server(), "-RegServer"), 0);
+    ASSERT_TRUE(ServerEnds(30s, server()));
+    static const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    ASSERT_TRUE(SUCCEEDED(joined));
+    ASSERT_EQ(CoCreateInstance(pair().engine_clsid, nullptr, CLSCTX_LOCAL_SERVER,
+                               ITranslationEngine3::kIid,
+                               reinterpret_cast<void**>(engine.GetAddressOf())),
+              S_OK);
+  }
 };
 
 TEST_P(VariantsProcessTest, RegistrationWritesItsRowAndUnregistrationRemovesIt) {
@@ -304,16 +317,8 @@ TEST(MarkupVariantProcessTest, EachBuildReadsMarkupByItsScheme) {
 // whole, also in sentences of 600 and 601 units, the longest the engine
 // takes and the first it passes through.
 TEST_P(VariantsProcessTest, NoCharacterOfATextIsLostSilently) {
-  RegisterEngineInterfaces();
-  ASSERT_EQ(RunServer(server(), "-RegServer"), 0);
-  ASSERT_TRUE(ServerEnds(30s, server()));
-  static const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  ASSERT_TRUE(SUCCEEDED(joined));
   ComPtr<ITranslationEngine3> engine;
-  ASSERT_EQ(
-      CoCreateInstance(pair().engine_clsid, nullptr, CLSCTX_LOCAL_SERVER, ITranslationEngine3::kIid,
-                       reinterpret_cast<void**>(engine.GetAddressOf())),
-      S_OK);
+  ASSERT_NO_FATAL_FAILURE(CreateBuildEngine(engine));
   const Sentence* sentence = nullptr;
   for (const Sentence& s : kSentences) {
     if (s.program == pair().program) sentence = &s;
@@ -347,16 +352,8 @@ TEST_P(VariantsProcessTest, NoCharacterOfATextIsLostSilently) {
 }
 
 TEST_P(VariantsProcessTest, ServesUnderItsNameAndAnswersDictionaryInterfacesOnlyWhereItHasThem) {
-  RegisterEngineInterfaces();
-  ASSERT_EQ(RunServer(server(), "-RegServer"), 0);
-  ASSERT_TRUE(ServerEnds(30s, server()));
-  static const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  ASSERT_TRUE(SUCCEEDED(joined));
   ComPtr<ITranslationEngine3> engine;
-  ASSERT_EQ(
-      CoCreateInstance(pair().engine_clsid, nullptr, CLSCTX_LOCAL_SERVER, ITranslationEngine3::kIid,
-                       reinterpret_cast<void**>(engine.GetAddressOf())),
-      S_OK);
+  ASSERT_NO_FATAL_FAILURE(CreateBuildEngine(engine));
   EXPECT_TRUE(IsNamedMutexHeldElsewhere(ToUtf16(pair().program)))
       << "a serving process holds the mutex of its own name";
   const bool script_build = !pair().dictionary_interfaces;
