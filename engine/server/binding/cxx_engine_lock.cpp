@@ -264,6 +264,8 @@ bool PassesThrough(std::u16string_view sentence) {
 // that has no other half would end or change the text.
 bool SetAside(std::u16string_view text, std::size_t i) {
   const char16_t c = text[i];
+  // Most text is neither a control character nor a surrogate.
+  if (c >= 0xA0 && (c < 0xD800 || c > 0xDFFF)) return false;
   if (IsHighSurrogate(c)) return i + 1 == text.size() || !IsLowSurrogate(text[i + 1]);
   if (IsLowSurrogate(c)) return i == 0 || !IsHighSurrogate(text[i - 1]);
   return IsCntrl(c) && !IsSpace(c);
