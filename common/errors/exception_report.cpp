@@ -66,6 +66,12 @@ void ReportCurrentException(IDispatch* error_interface) noexcept {
 }
 
 HRESULT ReportCurrentExceptionAsErrorInfo(REFIID iid) noexcept {
+  try {
+    throw;
+  } catch (const HresultException& e) {
+    return e.hr();
+  } catch (...) {
+  }
   const HRESULT hr = HresultFromCurrentException();
   try {
     const Report report = CurrentReport();

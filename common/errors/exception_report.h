@@ -19,6 +19,7 @@ void ReportCurrentException(IDispatch* error_interface) noexcept;
 // For a member that has no error interface to report to: sets the calling
 // thread's error information (interface `iid`) to the English text of the
 // report above, and returns the HRESULT HresultFromCurrentException gives.
+// An HresultException leaves the error information as its raiser left it.
 HRESULT ReportCurrentExceptionAsErrorInfo(REFIID iid) noexcept;
 
 }  // namespace pellam

@@ -357,7 +357,7 @@ HRESULT DictionaryBrowsingManager::RefuseSave(IDispatch* error_object, IDispatch
 HRESULT DictionaryBrowsingManager::Export(VARIANT entries, IDispatch* progress, BSTR* text) {
   if (!text) return E_POINTER;
   *text = nullptr;
-  return GuardComCall({}, [&] {
+  try {
     std::vector<ComPtr<IDispatch>> list;
     try {
       list = EntriesOf(entries);
@@ -382,12 +382,15 @@ HRESULT DictionaryBrowsingManager::Export(VARIANT entries, IDispatch* progress, 
                        u"Entries " + left_out + u" of " + ToUtf16(std::to_string(list.size())) +
                            u" were left out: they hold a character that XML cannot carry.",
                        IID_IDictionaryBrowsing_ExportImport);
-  });
+  } catch (...) {
+    // A dictionary that does not open is named.
+    return ReportCurrentExceptionAsErrorInfo(IID_IDictionaryBrowsing_ExportImport);
+  }
 }
 
 HRESULT DictionaryBrowsingManager::Import(BSTR dictionary, BSTR text, IDispatch* progress,
                                           IDispatch* error_object) {
-  return GuardComCall({}, [&] {
+  try {
     const std::u16string name(BstrView(dictionary));
     std::u16string_view body = BstrView(text);
     bool remove = false;
@@ -488,7 +491,10 @@ HRESULT DictionaryBrowsingManager::Import(BSTR dictionary, BSTR text, IDispatch*
     if (told != S_OK) return E_FAIL;
     TellDone(progress);
     return S_OK;
-  });
+  } catch (...) {
+    // A dictionary that does not open is named.
+    return ReportCurrentExceptionAsErrorInfo(IID_IDictionaryBrowsing_ExportImport);
+  }
 }
 
 HRESULT DictionaryBrowsingManager::get_FileSuffix(BSTR* suffix) {

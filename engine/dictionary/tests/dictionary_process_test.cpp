@@ -35,6 +35,16 @@ using engine::testing::RecordingErrorSink;
 
 constexpr char16_t kUser[] = u"file:///User.zdujct";
 constexpr char16_t kSystem[] = u"builtin://Halvorn J to Ct Dictionary.sdjct";
+// An export of one user word.
+constexpr std::u16string_view kOneWordDocument =
+    u"<?xml version=\"1.0\"?>\r\n<DictEntryExportData version=\"3.5\">\r\n<Entries>\r\n"
+    u"\t<Entry>\r\n\t\t<SourceLanguage Name=\"Japanese\">\r\n\t\t\t<POS>Noun</POS>\r\n"
+    u"\t\t\t<Inflections>\r\n\t\t\t\t<Plural>ねこまた</Plural>\r\n"
+    u"\t\t\t\t<Singular>猫又</Singular>\r\n\t\t\t</Inflections>\r\n"
+    u"\t\t</SourceLanguage>\r\n\t\t<TargetLanguage Name=\"ChineseT\">\r\n"
+    u"\t\t\t<POS>Noun</POS>\r\n\t\t\t<Inflections>\r\n\t\t\t\t<Base-Form>妖貓</Base-Form>\r\n"
+    u"\t\t\t</Inflections>\r\n\t\t</TargetLanguage>\r\n\t</Entry>\r\n"
+    u"</Entries>\r\n</DictEntryExportData>\r\n";
 
 template <typename I>
 ComPtr<I> As(IUnknown* object) {
@@ -200,15 +210,7 @@ TEST_F(DictionaryProcessTest, ImportedWordsAreAnnouncedTranslatedAndExported) {
   ASSERT_EQ(exchange->get_FileSuffix(suffix.Receive()), S_OK);
   EXPECT_EQ(suffix.view(), u".xml");
 
-  const std::u16string document =
-      u"<?xml version=\"1.0\"?>\r\n<DictEntryExportData version=\"3.5\">\r\n<Entries>\r\n"
-      u"\t<Entry>\r\n\t\t<SourceLanguage Name=\"Japanese\">\r\n\t\t\t<POS>Noun</POS>\r\n"
-      u"\t\t\t<Inflections>\r\n\t\t\t\t<Plural>ねこまた</Plural>\r\n"
-      u"\t\t\t\t<Singular>猫又</Singular>\r\n\t\t\t</Inflections>\r\n"
-      u"\t\t</SourceLanguage>\r\n\t\t<TargetLanguage Name=\"ChineseT\">\r\n"
-      u"\t\t\t<POS>Noun</POS>\r\n\t\t\t<Inflections>\r\n\t\t\t\t<Base-Form>妖貓</Base-Form>\r\n"
-      u"\t\t\t</Inflections>\r\n\t\t</TargetLanguage>\r\n\t</Entry>\r\n"
-      u"</Entries>\r\n</DictEntryExportData>\r\n";
+  const std::u16string document(kOneWordDocument);
   ASSERT_EQ(exchange->Import(Bstr(kUser).Get(), Bstr(document).Get(), nullptr, nullptr), S_OK);
   const std::vector<ChangeEvent> events = watcher->events();
   ASSERT_EQ(events.size(), 1u);
@@ -234,7 +236,8 @@ TEST_F(DictionaryProcessTest, ImportedWordsAreAnnouncedTranslatedAndExported) {
 // A user dictionary with one damaged line: a translation fails and names
 // its folder, both as the call's error information and to the error object;
 // a look-up still answers from the system dictionary and ends with the
-// failure; a save fails naming it too; the file is left as it was.
+// failure; a save, an export and an import fail naming it too; the file is
+// left as it was.
 TEST_F(DictionaryProcessTest, ADamagedUserDictionaryIsNamedAndTheOthersStillAnswer) {
   namespace fs = std::filesystem;
   const fs::path folder = ShellFolderPath(ShellFolder::kPersonal) / "JCtTranslation" / "Damaged";
@@ -286,12 +289,26 @@ TEST_F(DictionaryProcessTest, ADamagedUserDictionaryIsNamedAndTheOthersStillAnsw
   fields->put_SourceInflection(Bstr(u"Plural").Get(), Bstr(u"いぬ").Get());
   fields->put_SourcePartOfSpeech(Bstr(u"Noun").Get());
   fields->put_TranslationInflection(Bstr(u"Base Form").Get(), Bstr(u"狗").Get());
+  const auto failure_named = [&] {
+    ComPtr<IErrorInfo> failure;
+    Bstr text;
+    if (GetErrorInfo(0, failure.GetAddressOf()) == S_OK) failure->GetDescription(text.Receive());
+    return std::u16string(text.view()) == named;
+  };
   EXPECT_EQ(editing->UpdateEntry(Bstr(u"file:///Damaged.zdujct").Get(), nullptr, word.Get(),
                                  nullptr),
             E_FAIL);
-  ASSERT_EQ(GetErrorInfo(0, info.ReleaseAndGetAddressOf()), S_OK);
-  info->GetDescription(description.Receive());
-  EXPECT_EQ(description.view(), named);
+  EXPECT_TRUE(failure_named());
+  const auto exchange = As<IDictionaryBrowsing_ExportImport>(browsing.Get());
+  Bstr exported;
+  EXPECT_EQ(exchange->Export(*Variant(), nullptr, exported.Receive()), E_FAIL);
+  EXPECT_TRUE(failure_named());
+  for (const std::u16string_view text : {std::u16string_view(u"<RemoveEntries/>"), kOneWordDocument}) {
+    EXPECT_EQ(exchange->Import(Bstr(u"file:///Damaged.zdujct").Get(), Bstr(text).Get(), nullptr,
+                               nullptr),
+              E_FAIL);
+    EXPECT_TRUE(failure_named());
+  }
   EXPECT_EQ(file_text(), damaged);
 }
 
