@@ -301,7 +301,8 @@ HRESULT DictionaryBrowsingManager::UpdateEntry(BSTR user_dictionary, IDispatch* 
     std::optional<EntryTexts> new_texts;
     if (old_entry) old_texts = ReadUDEntryTexts(old_entry);
     if (new_entry) new_texts = ReadUDEntryTexts(new_entry);
-    if (new_texts && !rules_.keeps_user_words) return RefuseSave(error_object, new_entry, *new_texts);
+    if (new_texts && !rules_.keeps_user_words)
+      return RefuseSave(error_object, new_entry, *new_texts);
     bool added = false;
     bool removed = false;
     {
@@ -348,10 +349,10 @@ HRESULT DictionaryBrowsingManager::RefuseSave(IDispatch* error_object, IDispatch
   const std::vector<std::u16string> list = style.GetDictionaryList();
   const bool has_user = std::ranges::any_of(
       list, [&](const std::u16string& name) { return style.IsUserDictionaryName(name); });
-  return RefuseEntry(error_object, entry, kSaveFailed,
-                     has_user ? u"The engine could not save the word " + Quoted(texts) + u"."
-                              : u"The style names no user dictionary to save the word " +
-                                    Quoted(texts) + u" in.");
+  return RefuseEntry(
+      error_object, entry, kSaveFailed,
+      has_user ? u"The engine could not save the word " + Quoted(texts) + u"."
+               : u"The style names no user dictionary to save the word " + Quoted(texts) + u" in.");
 }
 
 HRESULT DictionaryBrowsingManager::Export(VARIANT entries, IDispatch* progress, BSTR* text) {

@@ -11,7 +11,8 @@ namespace {
 constexpr UINT kTraditionalCodePage = 950;
 
 long CheckJCtFields(const EntryTexts& texts) {
-  if (long code = CheckJapaneseField(texts.singular, false, 60, FieldRole::kSourceForm)) return code;
+  if (long code = CheckJapaneseField(texts.singular, false, 60, FieldRole::kSourceForm))
+    return code;
   if (long code = CheckReadingField(texts.plural)) return code;
   return CheckChineseField(texts.base_form, kTraditionalCodePage, 85, FieldRole::kTranslation);
 }

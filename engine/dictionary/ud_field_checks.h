@@ -25,16 +25,14 @@ enum class FieldRole { kSourceForm, kTranslation };
 // when required (176); over `limit` units (a translation: over the engine's
 // number of translations) 181 when required, else 182; unfit for code page
 // 932 187 when required, else 188.
-long CheckJapaneseField(std::u16string_view text, bool required, std::size_t limit,
-                        FieldRole role);
+long CheckJapaneseField(std::u16string_view text, bool required, std::size_t limit, FieldRole role);
 // A reading: empty 174; over 60 units 180; any character that is not kana
 // (U+3041 to U+30FE), an ASCII digit or an ASCII letter 186.
 long CheckReadingField(std::u16string_view text);
 // A Chinese text of code page 936 or 950: empty (a translation: without a
 // translation) 177 / 178; over `limit` (a translation: over the engine's
 // number of translations) 183 / 184; unfit for the code page 189 / 190.
-long CheckChineseField(std::u16string_view text, UINT code_page, std::size_t limit,
-                       FieldRole role);
+long CheckChineseField(std::u16string_view text, UINT code_page, std::size_t limit, FieldRole role);
 // An English translation of code page 1252: empty (without a translation)
 // 179; over `limit` (or the engine's number of translations) 185; unfit for
 // the code page 191.

@@ -155,8 +155,8 @@ HRESULT TranslationEngine::StartTranslation(IDispatch* source, IDispatch* sink, 
   if (!background) return E_POINTER;
   *background = nullptr;
   return GuardComCall(E_FAIL, [&] {
-    *background = StartBackground(source, sink, progress, start_context, ErrorInterface().Get())
-                      .Detach();
+    *background =
+        StartBackground(source, sink, progress, start_context, ErrorInterface().Get()).Detach();
     return S_OK;
   });
 }

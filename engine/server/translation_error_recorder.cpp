@@ -26,7 +26,8 @@ HRESULT TranslationErrorRecorder::LogError(LONG severity, LONG code, VARIANT arg
     if (severity >= kError) {
       // A report without a summary is described by its code.
       std::u16string text(BstrView(summary));
-      if (text.empty()) text = AnsiToWide(EngineErrorMessage(code, {&arg1, &arg2, &arg3, &arg4}), 0);
+      if (text.empty())
+        text = AnsiToWide(EngineErrorMessage(code, {&arg1, &arg2, &arg3, &arg4}), 0);
       std::lock_guard guard(lock_);
       if (!first_error_) first_error_ = std::move(text);
     }

@@ -26,8 +26,8 @@ class TranslationErrorRecorder final
   explicit TranslationErrorRecorder(IDispatch* client);
 
   // Answers what the client's LogError answers (S_OK without one).
-  HRESULT LogError(LONG severity, LONG code, VARIANT arg1, VARIANT arg2, VARIANT arg3,
-                   VARIANT arg4, BSTR summary) override;
+  HRESULT LogError(LONG severity, LONG code, VARIANT arg1, VARIANT arg2, VARIANT arg3, VARIANT arg4,
+                   BSTR summary) override;
 
   // The summary of the first error reported, or none.
   std::optional<std::u16string> first_error();

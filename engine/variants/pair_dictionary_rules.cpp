@@ -30,7 +30,8 @@ long CheckJCsFields(const EntryTexts& texts) {
 // Japanese translation required; the words hold no reading.
 template <UINT kCodePage>
 long CheckChineseToJapaneseFields(const EntryTexts& texts) {
-  if (long code = CheckChineseField(texts.singular, kCodePage, kSourceLimit, FieldRole::kSourceForm)) {
+  if (long code =
+          CheckChineseField(texts.singular, kCodePage, kSourceLimit, FieldRole::kSourceForm)) {
     return code;
   }
   return CheckJapaneseField(texts.base_form, true, kTranslationLimit, FieldRole::kTranslation);

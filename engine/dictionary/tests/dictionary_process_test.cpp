@@ -242,7 +242,9 @@ TEST_F(DictionaryProcessTest, ADamagedUserDictionaryIsNamedAndTheOthersStillAnsw
   namespace fs = std::filesystem;
   const fs::path folder = ShellFolderPath(ShellFolder::kPersonal) / "JCtTranslation" / "Damaged";
   fs::create_directories(folder);
-  const std::string damaged = "猫\tねこ\tNoun\t家猫\n" "not a dictionary line\n";
+  const std::string damaged =
+      "猫\tねこ\tNoun\t家猫\n"
+      "not a dictionary line\n";
   std::ofstream(folder / "lexicon.txt") << damaged;
   const auto file_text = [&] {
     std::ifstream file(folder / "lexicon.txt");
@@ -295,18 +297,19 @@ TEST_F(DictionaryProcessTest, ADamagedUserDictionaryIsNamedAndTheOthersStillAnsw
     if (GetErrorInfo(0, failure.GetAddressOf()) == S_OK) failure->GetDescription(text.Receive());
     return std::u16string(text.view()) == named;
   };
-  EXPECT_EQ(editing->UpdateEntry(Bstr(u"file:///Damaged.zdujct").Get(), nullptr, word.Get(),
-                                 nullptr),
-            E_FAIL);
+  EXPECT_EQ(
+      editing->UpdateEntry(Bstr(u"file:///Damaged.zdujct").Get(), nullptr, word.Get(), nullptr),
+      E_FAIL);
   EXPECT_TRUE(failure_named());
   const auto exchange = As<IDictionaryBrowsing_ExportImport>(browsing.Get());
   Bstr exported;
   EXPECT_EQ(exchange->Export(*Variant(), nullptr, exported.Receive()), E_FAIL);
   EXPECT_TRUE(failure_named());
-  for (const std::u16string_view text : {std::u16string_view(u"<RemoveEntries/>"), kOneWordDocument}) {
-    EXPECT_EQ(exchange->Import(Bstr(u"file:///Damaged.zdujct").Get(), Bstr(text).Get(), nullptr,
-                               nullptr),
-              E_FAIL);
+  for (const std::u16string_view text :
+       {std::u16string_view(u"<RemoveEntries/>"), kOneWordDocument}) {
+    EXPECT_EQ(
+        exchange->Import(Bstr(u"file:///Damaged.zdujct").Get(), Bstr(text).Get(), nullptr, nullptr),
+        E_FAIL);
     EXPECT_TRUE(failure_named());
   }
   EXPECT_EQ(file_text(), damaged);

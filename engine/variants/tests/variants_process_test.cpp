@@ -339,7 +339,8 @@ TEST_P(VariantsProcessTest, NoCharacterOfATextIsLostSilently) {
   }
   // x is in no dictionary; the English output may make it a capital.
   const auto xs = [](std::u16string_view text) {
-    return std::count_if(text.begin(), text.end(), [](char16_t c) { return c == u'x' || c == u'X'; });
+    return std::count_if(text.begin(), text.end(),
+                         [](char16_t c) { return c == u'x' || c == u'X'; });
   };
   for (const std::size_t length : {600, 601}) {
     SCOPED_TRACE(length);
