@@ -7,8 +7,7 @@ namespace pellam {
 
 HRESULT MemoryTranslationSink::WriteCharacters(BSTR data) {
   return GuardComCall(E_FAIL, [&] {
-    const std::u16string_view text = BstrView(data);
-    text_.append(text.substr(0, text.find(u'\0')));
+    text_.append(BstrView(data));
     return S_OK;
   });
 }

@@ -15,7 +15,7 @@ namespace pellam {
 class MemoryTranslationSink final
     : public ComObject<MemoryTranslationSink, DispatchImpl<ITranslationSink>> {
  public:
-  // Appends the text up to its first NUL.
+  // Appends the whole text, NULs included.
   HRESULT WriteCharacters(BSTR data) override;
   // Everything written so far; empties the buffer.
   std::u16string TakeText();

@@ -5,8 +5,7 @@
 
 namespace pellam {
 
-MemoryTranslationSource::MemoryTranslationSource(std::u16string_view text)
-    : text_(text.substr(0, text.find(u'\0'))) {}
+MemoryTranslationSource::MemoryTranslationSource(std::u16string_view text) : text_(text) {}
 
 HRESULT MemoryTranslationSource::ReadCharacters(BSTR* data) {
   if (!data) return STG_E_INVALIDPOINTER;

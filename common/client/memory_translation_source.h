@@ -1,6 +1,6 @@
 // MemoryTranslationSource: a translation source over one string, for the
 // engine's synchronous Translate. The first ReadCharacters hands out the
-// whole text (up to its first NUL), every later one an empty string, which
+// whole text (NULs included), every later one an empty string, which
 // ends the input. Used by one worker thread at a time.
 #pragma once
 

@@ -25,7 +25,7 @@ namespace pellam {
 using TranslationStart = std::function<ComPtr<IDispatch>(
     ITranslationSource* source, ITranslationSink* sink, ISimpleTranslationProgress* progress)>;
 
-// The translation of `text` up to its first NUL. Raises what `start` raises,
+// The translation of `text`, NULs included. Raises what `start` raises,
 // and CreateEventException when the wait cannot be set up.
 std::u16string TranslateSynchronously(std::u16string_view text, const TranslationStart& start);
 

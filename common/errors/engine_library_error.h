@@ -1,12 +1,15 @@
 // The failures of the outside engine and script libraries: a library that
 // cannot be loaded or lacks an export (reported to clients as error 22), and
 // a failing library call with its code, unit name and the number of the call
-// site (error 23, its argument from Text()). Value types; any thread.
+// site (error 23, its argument from Text()); a call that opened a dictionary
+// also names it (error 2, "Cannot open the dictionary"). Value types; any
+// thread.
 #pragma once
 
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "platform/fs/library.h"
 
@@ -19,10 +22,14 @@ class EngineDLLNotFound : public std::exception {
 
 class EngineError : public std::exception {
  public:
-  EngineError(int32_t code, int32_t location) : code_(code), location_(location) {}
+  EngineError(int32_t code, int32_t location, std::u16string dictionary = {})
+      : code_(code), location_(location), dictionary_(std::move(dictionary)) {}
 
   int32_t code() const { return code_; }
   int32_t location() const { return location_; }
+  // The dictionary (its folder) the failing call was given; empty for a
+  // call that opens none.
+  const std::u16string& dictionary() const { return dictionary_; }
   const char* unit() const { return "CxXWrapper"; }
   // "(0x<code in hex>) CxXWrapper : <location>".
   std::string Text() const;
@@ -31,6 +38,7 @@ class EngineError : public std::exception {
  private:
   int32_t code_;
   int32_t location_;
+  std::u16string dictionary_;
 };
 
 // The export `name` of `library`; a missing one refuses the library.

@@ -3,6 +3,7 @@
 #include <exception>
 #include <new>
 
+#include "common/errors/engine_error_message.h"
 #include "common/errors/engine_library_error.h"
 #include "common/errors/translation_error_helper.h"
 #include "common/errors/user_canceled_exception.h"
@@ -16,37 +17,69 @@ namespace {
 constexpr long kWarning = 2;
 constexpr long kError = 3;
 
-void Report(IDispatch* error_interface, long severity, long code, const VARIANT* first = nullptr) {
+struct Report {
+  long severity = kError;
+  long code = 9999;
+  Variant argument;
+};
+
+// The report of the exception being handled.
+Report CurrentReport() {
+  Report report;
   try {
-    ITranslationErrorHelper(error_interface)
-        .LogError(severity, code, first, nullptr, nullptr, nullptr, nullptr);
+    throw;
+  } catch (const UserCanceledException&) {
+    report.severity = kWarning;
+    report.code = 7;
+  } catch (const EngineDLLNotFound&) {
+    report.code = 22;
+  } catch (const EngineError& e) {
+    if (e.dictionary().empty()) {
+      report.code = 23;
+      report.argument = Variant(AnsiToWide(e.Text(), 0));
+    } else {
+      report.code = 2;
+      report.argument = Variant(e.dictionary());
+    }
+  } catch (const HresultException& e) {
+    report.code = 13;
+    report.argument->vt = VT_ERROR;
+    report.argument->scode = e.hr();
+  } catch (const std::bad_alloc&) {
+    report.code = 15;
   } catch (...) {
-    // A report that cannot be delivered must not hide the failure being reported.
   }
+  return report;
 }
 
 }  // namespace
 
 void ReportCurrentException(IDispatch* error_interface) noexcept {
   try {
-    throw;
-  } catch (const UserCanceledException&) {
-    Report(error_interface, kWarning, 7);
-  } catch (const EngineDLLNotFound&) {
-    Report(error_interface, kError, 22);
-  } catch (const EngineError& e) {
-    const Variant text(AnsiToWide(e.Text(), 0));
-    Report(error_interface, kError, 23, text.get());
-  } catch (const HresultException& e) {
-    VARIANT hr{};
-    hr.vt = VT_ERROR;
-    hr.scode = e.hr();
-    Report(error_interface, kError, 13, &hr);
-  } catch (const std::bad_alloc&) {
-    Report(error_interface, kError, 15);
+    const Report report = CurrentReport();
+    const VARIANT* argument = report.argument->vt == VT_EMPTY ? nullptr : report.argument.get();
+    ITranslationErrorHelper(error_interface)
+        .LogError(report.severity, report.code, argument, nullptr, nullptr, nullptr, nullptr);
   } catch (...) {
-    Report(error_interface, kError, 9999);
+    // A report that cannot be delivered must not hide the failure being reported.
   }
+}
+
+HRESULT ReportCurrentExceptionAsErrorInfo(REFIID iid) noexcept {
+  try {
+    throw;
+  } catch (const HresultException& e) {
+    return e.hr();
+  } catch (...) {
+  }
+  const HRESULT hr = HresultFromCurrentException();
+  try {
+    const Report report = CurrentReport();
+    ReportError(hr, AnsiToWide(EngineErrorMessage(report.code, {report.argument.get()}), 0), iid);
+  } catch (...) {
+    // The failure stands without its description.
+  }
+  return hr;
 }
 
 }  // namespace pellam

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,12 +21,12 @@ class InputCharStream {
   InputCharStream(const InputCharStream&) = delete;
   InputCharStream& operator=(const InputCharStream&) = delete;
 
-  // The next character, or 0 at the end of the input. A character 0 in the
-  // text ends the input too: the stream stays in front of it.
-  char16_t NextChar();
-  // Takes up to `n` characters, stopping at the end of the input or before
-  // a character 0, as n calls of NextChar would, and returns them as a view
-  // into the stream's buffer, valid until the stream is next used.
+  // The next character, or none at the end of the input. A character 0 is
+  // a character like any other.
+  std::optional<char16_t> NextChar();
+  // Takes up to `n` characters, stopping at the end of the input, as n calls
+  // of NextChar would, and returns them as a view into the stream's buffer,
+  // valid until the stream is next used.
   std::u16string_view Take(std::size_t n);
 
   // Sets the mark at the read position. Text more than 2000 characters
@@ -50,8 +51,6 @@ class InputCharStream {
   std::u16string buffer_;
   std::size_t read_ = 0;
   std::size_t mark_ = 0;
-  std::size_t clean_from_ = 0;
-  std::size_t clean_to_ = 0;
 };
 
 }  // namespace pellam::chain::SentenceLexer

@@ -3,10 +3,10 @@
 namespace pellam::chain::SentenceLexer {
 
 Token ProducerFromInputCharStream::Produce() {
-  char16_t c = stream_->NextChar();
-  if (c == u'\0') return allocator_->NewToken(token_type::kEOF);
+  const std::optional<char16_t> c = stream_->NextChar();
+  if (!c) return allocator_->NewToken(token_type::kEOF);
   Token token = allocator_->NewToken(token_type::kWord);
-  store_->Set(token, std::u16string_view(&c, 1));
+  store_->Set(token, std::u16string_view(&*c, 1));
   return token;
 }
 

@@ -29,7 +29,15 @@ std::size_t SentenceGrabber::CutPlainSentence(std::u16string_view window) {
 std::u16string_view SentenceGrabber::NextSentence(SentenceLexer::InputCharStream& stream) {
   stream.Mark();
   std::u16string_view window = stream.Take(kWindow);
-  std::size_t length = CutPlainSentence(window);
+  std::size_t length = 0;
+  if (window.find(u'\0') == std::u16string_view::npos) {
+    length = CutPlainSentence(window);
+  } else {
+    // A NUL in the text is a character like any other, not the end of it.
+    window_.assign(window);
+    std::replace(window_.begin(), window_.end(), u'\0', u'\uFFFD');
+    length = CutPlainSentence(window_);
+  }
   stream.ResetToMark(length);  // gives back what was read beyond the end
   return window.substr(0, length);
 }

@@ -5,6 +5,9 @@
 #include <new>
 #include <optional>
 
+#include "common/errors/engine_error_message.h"
+#include "common/errors/exception_report.h"
+#include "common/languages/code_page_conversion.h"
 #include "common/style/preferences_accessor.h"
 #include "engine/dictionary/bstr_list.h"
 #include "engine/dictionary/dictionary_browsing_schema.h"
@@ -104,6 +107,34 @@ void TellClient(IDispatch* error_object, IDispatch* entry, const std::u16string&
 std::u16string Quoted(const EntryTexts& texts) {
   return u"\"" + texts.singular + u"\" (" + texts.plural + u")";
 }
+
+// The validation code of the first rule of the pair an entry breaks, or 0.
+long CheckEntry(const EntryTexts& texts, const DictionaryPairRules& rules) {
+  const long code = CheckPartOfSpeech(texts.part_of_speech, rules.user_pos_names);
+  return code != 0 ? code : rules.check_fields(texts);
+}
+
+// A refused entry: told to the client's error object (code `code`, text
+// `text`) when it takes reports, and left as the calling thread's error
+// information; answers E_FAIL.
+HRESULT RefuseEntry(IDispatch* error_object, IDispatch* entry, long code,
+                    const std::u16string& text) {
+  try {
+    IUDTranslationErrorHelper(error_object).LogUDValidationError(code, entry, text.c_str());
+  } catch (const HresultException&) {
+    // The entry is refused whether or not the client took the report.
+  }
+  return ReportError(E_FAIL, text, IID_IDictionaryBrowsing_UDEditing);
+}
+
+// RefuseEntry with the text of a validation code, which names the field.
+HRESULT RefuseEntry(IDispatch* error_object, IDispatch* entry, long code) {
+  return RefuseEntry(error_object, entry, code, AnsiToWide(EngineErrorMessage(code, {}), 0));
+}
+
+// Code 153 ("Unknown error while attempting to save entry.") for a save that
+// no field explains.
+constexpr long kSaveFailed = 153;
 
 // A refused word: the validation code, or 0 when the engine refused it.
 struct Refusal {
@@ -252,28 +283,26 @@ HRESULT DictionaryBrowsingManager::ValidateEntry(IDispatch* entry, IDispatch* er
     try {
       texts = ReadUDEntryTexts(entry);
     } catch (const HresultException&) {
-      // An entry that cannot be read is invalid; there is nothing to name.
-      return E_FAIL;
+      // An entry that cannot be read is invalid; there is no field to name.
+      return ReportError(E_FAIL, u"The entry is not a user-dictionary entry.",
+                         IID_IDictionaryBrowsing_UDEditing);
     }
-    long code = CheckPartOfSpeech(texts->part_of_speech, rules_.user_pos_names);
-    if (code == 0) code = rules_.check_fields(*texts);
-    if (code == 0) return S_OK;
-    try {
-      IUDTranslationErrorHelper(error_object).LogUDValidationError(code, entry);
-    } catch (const HresultException&) {
-      // The entry is invalid whether or not the client took the report.
-    }
-    return E_FAIL;
+    // What a save would refuse, validation refuses: a field first, then an
+    // entry no user dictionary of the build can keep.
+    if (const long code = CheckEntry(*texts, rules_)) return RefuseEntry(error_object, entry, code);
+    return rules_.keeps_user_words ? S_OK : RefuseNoUserWords(error_object, entry);
   });
 }
 
 HRESULT DictionaryBrowsingManager::UpdateEntry(BSTR user_dictionary, IDispatch* old_entry,
-                                               IDispatch* new_entry, IDispatch*) {
-  return GuardComCall({}, [&] {
+                                               IDispatch* new_entry, IDispatch* error_object) {
+  try {
     std::optional<EntryTexts> old_texts;
     std::optional<EntryTexts> new_texts;
     if (old_entry) old_texts = ReadUDEntryTexts(old_entry);
     if (new_entry) new_texts = ReadUDEntryTexts(new_entry);
+    if (new_texts && !rules_.keeps_user_words)
+      return RefuseSave(error_object, new_entry, *new_texts);
     bool added = false;
     bool removed = false;
     {
@@ -281,27 +310,55 @@ HRESULT DictionaryBrowsingManager::UpdateEntry(BSTR user_dictionary, IDispatch* 
       // addition loses nothing; a word of the same source forms is replaced
       // by the addition itself.
       CxXEngineLock guard(preferences_.Get());
-      if (new_texts) {
-        if (!guard.AddWord(WordOf(*new_texts, rules_))) return E_FAIL;
-        added = true;
-      }
-      if (old_texts) {
+      if (new_texts) added = guard.AddWord(WordOf(*new_texts, rules_));
+      if (old_texts && (added || !new_texts)) {
         removed = (new_texts && SameWord(WordOf(*old_texts, rules_), WordOf(*new_texts, rules_))) ||
                   guard.DeleteWord(WordOf(*old_texts, rules_));
       }
     }
-    if (!added && !removed) return E_FAIL;
+    // The client hears why, outside the engine lock.
+    if (new_texts && !added) return RefuseSave(error_object, new_entry, *new_texts);
+    if (!added && !removed) {
+      return ReportError(E_FAIL,
+                         u"The word " + Quoted(*old_texts) + u" is not in the user dictionary.",
+                         IID_IDictionaryBrowsing_UDEditing);
+    }
     // Watchers hear exactly what changed, after the engine lock is left.
     const HRESULT told = DictionaryChangeNotifier::Notify(
         BstrView(user_dictionary), removed ? old_entry : nullptr, added ? new_entry : nullptr);
-    return told == S_OK ? S_OK : E_FAIL;
-  });
+    if (told == S_OK) return S_OK;
+    return ReportError(E_FAIL, u"The change was made, but a watcher could not be told of it.",
+                       IID_IDictionaryBrowsing_UDEditing);
+  } catch (...) {
+    // A dictionary that does not open is named; a getter's failure is its own.
+    return ReportCurrentExceptionAsErrorInfo(IID_IDictionaryBrowsing_UDEditing);
+  }
+}
+
+HRESULT DictionaryBrowsingManager::RefuseNoUserWords(IDispatch* error_object, IDispatch* entry) {
+  return RefuseEntry(error_object, entry, kSaveFailed,
+                     u"This engine keeps no user dictionary: the entry cannot be saved.");
+}
+
+HRESULT DictionaryBrowsingManager::RefuseSave(IDispatch* error_object, IDispatch* entry,
+                                              const EntryTexts& texts) {
+  // Validation names the field the engine refused, when one is to blame.
+  if (const long code = CheckEntry(texts, rules_)) return RefuseEntry(error_object, entry, code);
+  if (!rules_.keeps_user_words) return RefuseNoUserWords(error_object, entry);
+  const PreferencesAccessor style(preferences_.Get());
+  const std::vector<std::u16string> list = style.GetDictionaryList();
+  const bool has_user = std::ranges::any_of(
+      list, [&](const std::u16string& name) { return style.IsUserDictionaryName(name); });
+  return RefuseEntry(
+      error_object, entry, kSaveFailed,
+      has_user ? u"The engine could not save the word " + Quoted(texts) + u"."
+               : u"The style names no user dictionary to save the word " + Quoted(texts) + u" in.");
 }
 
 HRESULT DictionaryBrowsingManager::Export(VARIANT entries, IDispatch* progress, BSTR* text) {
   if (!text) return E_POINTER;
   *text = nullptr;
-  return GuardComCall({}, [&] {
+  try {
     std::vector<ComPtr<IDispatch>> list;
     try {
       list = EntriesOf(entries);
@@ -326,12 +383,15 @@ HRESULT DictionaryBrowsingManager::Export(VARIANT entries, IDispatch* progress, 
                        u"Entries " + left_out + u" of " + ToUtf16(std::to_string(list.size())) +
                            u" were left out: they hold a character that XML cannot carry.",
                        IID_IDictionaryBrowsing_ExportImport);
-  });
+  } catch (...) {
+    // A dictionary that does not open is named.
+    return ReportCurrentExceptionAsErrorInfo(IID_IDictionaryBrowsing_ExportImport);
+  }
 }
 
 HRESULT DictionaryBrowsingManager::Import(BSTR dictionary, BSTR text, IDispatch* progress,
                                           IDispatch* error_object) {
-  return GuardComCall({}, [&] {
+  try {
     const std::u16string name(BstrView(dictionary));
     std::u16string_view body = BstrView(text);
     bool remove = false;
@@ -390,8 +450,7 @@ HRESULT DictionaryBrowsingManager::Import(BSTR dictionary, BSTR text, IDispatch*
               refused.push_back({entry, texts, 0});
             }
           } else {
-            long code = CheckPartOfSpeech(texts.part_of_speech, rules_.user_pos_names);
-            if (code == 0) code = rules_.check_fields(texts);
+            const long code = CheckEntry(texts, rules_);
             if (code != 0) {
               refused.push_back({entry, texts, code});
             } else if (guard.AddWord(WordOf(texts, rules_))) {
@@ -433,7 +492,10 @@ HRESULT DictionaryBrowsingManager::Import(BSTR dictionary, BSTR text, IDispatch*
     if (told != S_OK) return E_FAIL;
     TellDone(progress);
     return S_OK;
-  });
+  } catch (...) {
+    // A dictionary that does not open is named.
+    return ReportCurrentExceptionAsErrorInfo(IID_IDictionaryBrowsing_ExportImport);
+  }
 }
 
 HRESULT DictionaryBrowsingManager::get_FileSuffix(BSTR* suffix) {

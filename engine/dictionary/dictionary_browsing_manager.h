@@ -17,6 +17,7 @@
 #include "common/server/server_lock.h"
 #include "engine/dictionary/dictionary_pair_rules.h"
 #include "engine/dictionary/dictionary_watcher_list.h"
+#include "engine/dictionary/entry_texts.h"
 #include "interfaces/dictionary_browsing.h"
 #include "platform/com/com_object.h"
 #include "platform/com/com_ptr.h"
@@ -59,6 +60,9 @@ class DictionaryBrowsingManager final
   // IDictionaryBrowsing_UDEditing
   HRESULT CreateNewUserDictionary(BSTR file_name) override;
   HRESULT NewEntry(IDispatch** entry) override;
+  // Every refusal names its reason as error information (the failing
+  // field's text where a field is to blame) and tells the error object.
+  // Validation refuses what a save would refuse.
   HRESULT ValidateEntry(IDispatch* entry, IDispatch* error_object) override;
   HRESULT UpdateEntry(BSTR user_dictionary, IDispatch* old_entry, IDispatch* new_entry,
                       IDispatch* error_object) override;
@@ -82,6 +86,10 @@ class DictionaryBrowsingManager final
 
  private:
   std::vector<ComPtr<IDispatch>> FirstUserDictionaryEntries();
+  // The refusals of an entry (see RefuseEntry in the source): a build that
+  // keeps no user words, and a save the engine refused.
+  HRESULT RefuseNoUserWords(IDispatch* error_object, IDispatch* entry);
+  HRESULT RefuseSave(IDispatch* error_object, IDispatch* entry, const EntryTexts& texts);
   // A copy of the style listing only `dictionary`, which must be a user
   // dictionary the style lists (by its name or that name without
   // "file:///") whose base name is a plain file name; else E_INVALIDARG.

@@ -11,9 +11,10 @@ namespace {
 constexpr UINT kTraditionalCodePage = 950;
 
 long CheckJCtFields(const EntryTexts& texts) {
-  if (long code = CheckJapaneseField(texts.singular, false, 60)) return code;
+  if (long code = CheckJapaneseField(texts.singular, false, 60, FieldRole::kSourceForm))
+    return code;
   if (long code = CheckReadingField(texts.plural)) return code;
-  return CheckChineseField(texts.base_form, kTraditionalCodePage, 85);
+  return CheckChineseField(texts.base_form, kTraditionalCodePage, 85, FieldRole::kTranslation);
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ struct DictionaryPairRules {
   std::vector<std::u16string_view> user_pos_names;
   // The error code of the first field of `texts` that fails, 0 when all pass.
   long (*check_fields)(const EntryTexts& texts);
+  // Whether the build's engine keeps user words at all; validation and
+  // editing refuse every entry of a build whose engine keeps none.
+  bool keeps_user_words = true;
 
   // Whether the pair's entries hold a second source form ("Plural").
   bool HasPlural() const;

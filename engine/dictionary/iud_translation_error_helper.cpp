@@ -14,13 +14,14 @@ constexpr LONG kNoFieldCode = -1;
 
 }  // namespace
 
-void IUDTranslationErrorHelper::LogUDValidationError(long code, IDispatch* entry) {
+void IUDTranslationErrorHelper::LogUDValidationError(long code, IDispatch* entry,
+                                                     const char16_t* summary) {
   if (!reports()) return;
   auto details = MakeComObject<UDValidationErrorDetails>();
   ThrowIfFailed(details->put_FieldCode(kNoFieldCode));
   ThrowIfFailed(details->put_WhichEntry(entry));
   const Variant argument(static_cast<IDispatch*>(details.Get()));
-  LogError(kSeverityError, code, argument.get(), nullptr, nullptr, nullptr, nullptr);
+  LogError(kSeverityError, code, argument.get(), nullptr, nullptr, nullptr, summary);
 }
 
 }  // namespace pellam::engine::dictionary

@@ -16,8 +16,9 @@ class IUDTranslationErrorHelper final : public ITranslationErrorHelper {
   bool BuildsSummary() const override { return true; }
   bool SetsErrorInfo() const override { return true; }
 
-  // Raises what the client's LogError answers when it fails.
-  void LogUDValidationError(long code, IDispatch* entry);
+  // `summary` null: the code's own text. Raises what the client's LogError
+  // answers when it fails.
+  void LogUDValidationError(long code, IDispatch* entry, const char16_t* summary = nullptr);
 };
 
 }  // namespace pellam::engine::dictionary

@@ -1,5 +1,6 @@
 #include "engine/dictionary/lookup_request.h"
 
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -90,13 +91,21 @@ void LookupRequest::Run() {
 
 HRESULT LookupRequest::DeliverEntries(IDictionaryBrowsingLookupResultCallback& callback) {
   const PreferencesAccessor style(preferences_.Get());
+  HRESULT failed = S_OK;
   for (const std::u16string& dictionary : style.GetDictionaryList()) {
     const ComPtr<IDispatch> single = ClonePreferences(preferences_.Get());
     PreferencesAccessor(single.Get()).SetDictionaryList({dictionary});
     std::vector<UDWordEntry> words;
-    {
+    try {
       CxXEngineLock guard(single.Get());
       words = guard.LookupDictionary(text_, exact_);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+      // A dictionary that cannot be opened (a damaged user dictionary) keeps
+      // the others' answers; the look-up ends with its failure.
+      if (SUCCEEDED(failed)) failed = HresultFromCurrentException();
+      continue;
     }
     const bool user = style.IsUserDictionaryName(dictionary);
     for (const UDWordEntry& word : words) {
@@ -104,7 +113,7 @@ HRESULT LookupRequest::DeliverEntries(IDictionaryBrowsingLookupResultCallback& c
         return S_FALSE;
     }
   }
-  return S_OK;
+  return failed;
 }
 
 }  // namespace pellam::engine::dictionary

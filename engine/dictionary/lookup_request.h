@@ -4,7 +4,9 @@
 // outside the lock; then it tells a callback that offers
 // IDictionaryBrowsingLookupStatus how the look-up ended (S_OK searched
 // through, S_FALSE stopped by the callback, else the failure) and ends with
-// one null LookupResult. The request holds the style, the callback and a
+// one null LookupResult. A dictionary that cannot be searched (one that does
+// not open) does not keep the others from answering: the look-up goes on and
+// ends with the first such failure. The request holds the style, the callback and a
 // server lock of its own: releasing the browsing object does not end it.
 #pragma once
 

@@ -33,8 +33,10 @@ SimplePiggyTranslateHelper::SentenceParts SimplePiggyTranslateHelper::SplitSente
   while (end > begin && IsSpace(sentence[end - 1])) --end;
   SentenceParts parts{sentence.substr(0, begin), sentence.substr(end),
                       std::u16string(sentence.substr(begin, end - begin))};
+  // Line ends and tabs inside a sentence read as spaces; other control
+  // characters reach the engine lock, which keeps them in place.
   for (char16_t& u : parts.core) {
-    if (IsCntrl(u)) u = u' ';
+    if (IsCntrl(u) && IsSpace(u)) u = u' ';
   }
   return parts;
 }

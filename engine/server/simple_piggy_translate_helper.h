@@ -47,8 +47,9 @@ class SimplePiggyTranslateHelper {
                                  WordAlignments& words);
 
   // A sentence as the engine and the example sentences are given it: the
-  // core, without the white space at the sentence's ends and with control
-  // characters made spaces, between the white space left out.
+  // core, without the white space at the sentence's ends and with the
+  // control characters that are white space (tabs, line ends) made spaces,
+  // between the white space left out.
   struct SentenceParts {
     std::u16string_view leading;
     std::u16string_view trailing;

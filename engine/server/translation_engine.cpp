@@ -7,6 +7,7 @@
 #include "engine/chain/source/translation_source_reader.h"
 #include "engine/server/markup/translation_context.h"
 #include "engine/server/translation_engine_specification.h"
+#include "engine/server/translation_error_recorder.h"
 #include "engine/server/translation_job.h"
 #include "engine/server/translation_preferences.h"
 #include "platform/com/com_guard.h"
@@ -129,15 +130,18 @@ HRESULT TranslationEngine::Translate(BSTR source_text, BSTR* translated_text) {
   if (!translated_text) return E_POINTER;
   *translated_text = nullptr;
   return GuardComCall(E_INVALIDARG, [&] {
-    const std::u16string text =
-        TranslateSynchronously(BstrView(source_text),
-                               [&](ITranslationSource* source, ITranslationSink* sink,
-                                   ISimpleTranslationProgress* progress) -> ComPtr<IDispatch> {
-                                 ComPtr<IDispatch> background;
-                                 ThrowIfFailed(StartTranslation(source, sink, progress, nullptr,
-                                                                background.GetAddressOf()));
-                                 return background;
-                               });
+    // The run reports to the client's error object through a recorder, so
+    // that a run that reported an error makes the call fail with its text.
+    const auto errors = MakeComObject<TranslationErrorRecorder>(ErrorInterface().Get());
+    const std::u16string text = TranslateSynchronously(
+        BstrView(source_text),
+        [&](ITranslationSource* source, ITranslationSink* sink,
+            ISimpleTranslationProgress* progress) -> ComPtr<IDispatch> {
+          return StartBackground(source, sink, progress, nullptr, errors.Get());
+        });
+    if (const std::optional<std::u16string> failure = errors->first_error()) {
+      return ReportError(E_FAIL, *failure, IID_ITranslationEngine3);
+    }
     return AnswerBstr(text, translated_text);
   });
 }
@@ -151,14 +155,21 @@ HRESULT TranslationEngine::StartTranslation(IDispatch* source, IDispatch* sink, 
   if (!background) return E_POINTER;
   *background = nullptr;
   return GuardComCall(E_FAIL, [&] {
-    ComPtr<IDispatch> preferences = EnsurePreferences();
-    ComPtr<IBackgroundTranslation2> made = Require(services_.make_background_translation)();
-    if (!made) throw HresultException(E_OUTOFMEMORY);
-    ThrowIfFailed(made->Start(preferences.Get(), source, sink, progress, ErrorInterface().Get(),
-                              start_context));
-    *background = made.Detach();
+    *background =
+        StartBackground(source, sink, progress, start_context, ErrorInterface().Get()).Detach();
     return S_OK;
   });
+}
+
+ComPtr<IDispatch> TranslationEngine::StartBackground(IDispatch* source, IDispatch* sink,
+                                                     IDispatch* progress, IDispatch* start_context,
+                                                     IDispatch* error_interface) {
+  ComPtr<IDispatch> preferences = EnsurePreferences();
+  ComPtr<IBackgroundTranslation2> made = Require(services_.make_background_translation)();
+  if (!made) throw HresultException(E_OUTOFMEMORY);
+  ThrowIfFailed(
+      made->Start(preferences.Get(), source, sink, progress, error_interface, start_context));
+  return ComPtr<IDispatch>(made.Get());
 }
 
 HRESULT TranslationEngine::GenerateAlternateWords(BSTR sentence, UINT word_start, UINT word_end,

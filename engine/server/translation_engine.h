@@ -47,6 +47,8 @@ class TranslationEngine final
   HRESULT get_ErrorInterface(IDispatch** error_interface) override;
   HRESULT put_ErrorInterface(IDispatch* error_interface) override;
   HRESULT GetDefaultPreferences(IDispatch** preferences) override;
+  // Fails (E_FAIL, with the first error's text as error information) when
+  // the run reported an error, which the client's error object also gets.
   HRESULT Translate(BSTR source_text, BSTR* translated_text) override;
   HRESULT TranslateOneSentence(BSTR source_text, BSTR* translated_text) override;
   HRESULT StartTranslation(IDispatch* source, IDispatch* sink, IDispatch* progress,
@@ -90,6 +92,9 @@ class TranslationEngine final
   // The held style, made the default style first when none is held.
   ComPtr<IDispatch> EnsurePreferences();
   ComPtr<IDispatch> MakeDefaultPreferences();
+  // A background translation of the held style, started with `error_interface`.
+  ComPtr<IDispatch> StartBackground(IDispatch* source, IDispatch* sink, IDispatch* progress,
+                                    IDispatch* start_context, IDispatch* error_interface);
   std::vector<UINT> FindEnds(IDispatch* source, UINT start_from, IDispatch* error_interface,
                              UINT millisec);
   // Calls `member` on the build's user-data services; E_NOTIMPL without.

@@ -12,26 +12,36 @@ using engine::dictionary::CheckJapaneseField;
 using engine::dictionary::CheckReadingField;
 using engine::dictionary::DictionaryPairRules;
 using engine::dictionary::EntryTexts;
+using engine::dictionary::FieldRole;
 
 constexpr std::size_t kSourceLimit = 60;
 constexpr std::size_t kTranslationLimit = 85;
 
 long CheckJCsFields(const EntryTexts& texts) {
-  if (long code = CheckJapaneseField(texts.singular, false, kSourceLimit)) return code;
+  if (long code = CheckJapaneseField(texts.singular, false, kSourceLimit, FieldRole::kSourceForm)) {
+    return code;
+  }
   if (long code = CheckReadingField(texts.plural)) return code;
-  return CheckChineseField(texts.base_form, kSimplifiedChinese, kTranslationLimit);
+  return CheckChineseField(texts.base_form, kSimplifiedChinese, kTranslationLimit,
+                           FieldRole::kTranslation);
 }
 
 // Chinese to Japanese: the Chinese word in its pair's code page, the
 // Japanese translation required; the words hold no reading.
 template <UINT kCodePage>
 long CheckChineseToJapaneseFields(const EntryTexts& texts) {
-  if (long code = CheckChineseField(texts.singular, kCodePage, kSourceLimit)) return code;
-  return CheckJapaneseField(texts.base_form, true, kTranslationLimit);
+  if (long code =
+          CheckChineseField(texts.singular, kCodePage, kSourceLimit, FieldRole::kSourceForm)) {
+    return code;
+  }
+  return CheckJapaneseField(texts.base_form, true, kTranslationLimit, FieldRole::kTranslation);
 }
 
 long CheckCsEFields(const EntryTexts& texts) {
-  if (long code = CheckChineseField(texts.singular, kSimplifiedChinese, kSourceLimit)) return code;
+  if (long code = CheckChineseField(texts.singular, kSimplifiedChinese, kSourceLimit,
+                                    FieldRole::kSourceForm)) {
+    return code;
+  }
   return CheckEnglishField(texts.base_form, kTranslationLimit);
 }
 
@@ -70,7 +80,12 @@ const DictionaryPairRules& JCsDictionaryRules() {
 }
 
 const DictionaryPairRules& CsEDictionaryRules() {
-  static const DictionaryPairRules rules = ChineseSource(u"ChineseS", u"English", CheckCsEFields);
+  // The romanising engine is given no user dictionary.
+  static const DictionaryPairRules rules = [] {
+    DictionaryPairRules made = ChineseSource(u"ChineseS", u"English", CheckCsEFields);
+    made.keeps_user_words = false;
+    return made;
+  }();
   return rules;
 }
 

@@ -10,11 +10,12 @@
 namespace pellam::engine {
 namespace {
 
-TEST(MemoryObjectsTest, SourceHandsOutItsTextOnceUpToANul) {
-  auto source = MakeComObject<MemoryTranslationSource>(std::u16string_view(u"ab\0cd", 5));
+TEST(MemoryObjectsTest, SourceHandsOutItsWholeTextOnce) {
+  const std::u16string_view text(u"ab\0cd", 5);
+  auto source = MakeComObject<MemoryTranslationSource>(text);
   Bstr chunk;
   ASSERT_EQ(source->ReadCharacters(chunk.Receive()), S_OK);
-  EXPECT_EQ(chunk.view(), u"ab");
+  EXPECT_EQ(chunk.view(), text) << "a NUL is a character like any other";
   ASSERT_EQ(source->ReadCharacters(chunk.Receive()), S_OK);
   EXPECT_FALSE(chunk.IsNull());
   EXPECT_EQ(chunk.view(), u"");
@@ -27,7 +28,7 @@ TEST(MemoryObjectsTest, SinkCollectsAndHandsOverItsText) {
   EXPECT_EQ(sink->WriteCharacters(a.Get()), S_OK);
   EXPECT_EQ(sink->WriteCharacters(nullptr), S_OK);
   EXPECT_EQ(sink->WriteCharacters(b.Get()), S_OK);
-  EXPECT_EQ(sink->TakeText(), u"ab");
+  EXPECT_EQ(sink->TakeText(), std::u16string_view(u"ab\0x", 4));
   EXPECT_EQ(sink->TakeText(), u"");
 }
 

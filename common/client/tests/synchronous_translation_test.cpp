@@ -31,8 +31,9 @@ TranslationStart FakeStart(HRESULT start_result = S_OK) {
 }
 
 TEST(SynchronousTranslationTest, ReturnsWhatTheRunWroteUpToItsDone) {
-  EXPECT_EQ(TranslateSynchronously(std::u16string_view(u"ab\0cd", 5), FakeStart()), u"AB")
-      << "the source ends at the first NUL";
+  EXPECT_EQ(TranslateSynchronously(std::u16string_view(u"ab\0cd", 5), FakeStart()),
+            std::u16string_view(u"AB\0CD", 5))
+      << "a NUL is a character like any other";
   EXPECT_EQ(TranslateSynchronously(u"", FakeStart()), u"");
 }
 

@@ -95,11 +95,11 @@ TEST(SentenceGrabber, LineBreaksAloneAreOneSentence) {
   EXPECT_THROW(grabber.GrabNextSentence(stream), EOFException);
 }
 
-TEST(SentenceGrabber, ACharacterZeroEndsTheInput) {
-  InputCharStreamFromString stream(std::u16string(u"One. Two\0Three.", 15));
+TEST(SentenceGrabber, ACharacterZeroIsACharacterLikeAnyOther) {
+  InputCharStreamFromString stream(std::u16string(u"One. Two\0Three. \0", 17));
   SentenceGrabber grabber;
   EXPECT_EQ(grabber.GrabNextSentence(stream), u"One.");
-  EXPECT_EQ(grabber.GrabNextSentence(stream), u" Two");
+  EXPECT_EQ(grabber.GrabNextSentence(stream), std::u16string_view(u" Two\0Three. \0", 13));
   EXPECT_THROW(grabber.GrabNextSentence(stream), EOFException);
 }
 
@@ -133,7 +133,7 @@ TEST(InputCharStream, ResetBeyondTheTextReadIsRefused) {
   EXPECT_THROW(stream.ResetToMark(4), std::out_of_range);
   stream.ResetToMark(2);
   EXPECT_EQ(stream.NextChar(), u'c');
-  EXPECT_EQ(stream.NextChar(), u'\0');
+  EXPECT_EQ(stream.NextChar(), std::nullopt);
 }
 
 // Upstream of token runs: given tokens, then "EOF" for ever.

@@ -136,14 +136,15 @@ TEST(Chain, PullingAnUnconnectedStageIsAWiringError) {
 TEST(ProducerFromInputCharStream, OneWordTokenPerCharacterThenEOF) {
   TokenAllocator allocator;
   TokenTextStore store;
-  SentenceLexer::InputCharStreamFromString stream(std::u16string(u"ab\0c", 4));
+  SentenceLexer::InputCharStreamFromString stream(std::u16string(u"a\0c", 3));
   SentenceLexer::ProducerFromInputCharStream producer(&stream, &allocator, &store);
-  Token a = producer.Produce();
-  Token b = producer.Produce();
-  EXPECT_EQ(TypeOf(a), tt::kWord);
-  EXPECT_EQ(store.Text(a), u"a");
-  EXPECT_EQ(store.Text(b), u"b");
-  // A character 0 ends the input.
+  // A character 0 is a word like any other.
+  const std::u16string_view texts[] = {u"a", std::u16string_view(u"\0", 1), u"c"};
+  for (const std::u16string_view text : texts) {
+    const Token token = producer.Produce();
+    EXPECT_EQ(TypeOf(token), tt::kWord);
+    EXPECT_EQ(store.Text(token), text);
+  }
   EXPECT_EQ(TypeOf(producer.Produce()), tt::kEOF);
   EXPECT_EQ(TypeOf(producer.Produce()), tt::kEOF);
 }

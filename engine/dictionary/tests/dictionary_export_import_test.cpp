@@ -335,7 +335,10 @@ TEST_F(DictionaryExportImportTest, ControlCharactersAreRefusedWithTheFieldsCode)
       {{u"猫", u"ね\x02", u"Noun", u"貓"}, 186},
       {{u"猫", u"ねこ", u"Noun", u"貓\x7"}, 190},
       {{u"猫", u"ねこ", u"Noun", u"\x0B"}, 190},
-      {{u"猫\t", u"ねこ", u"Noun", u"貓\r\n"}, 0},
+      // TAB and line ends survive export, but the engine keeps its words
+      // apart with them.
+      {{u"猫\t", u"ねこ", u"Noun", u"貓"}, 188},
+      {{u"猫", u"ねこ", u"Noun", u"貓\r\n"}, 190},
   };
   for (const auto& c : cases) EXPECT_EQ(rules.check_fields(c.texts), c.code) << c.code;
 

@@ -4,15 +4,18 @@
 // are announced to the watchers of all of them (also to a watcher that calls
 // back into the server while told), found by look-ups and used by the next
 // translation; validation reports reach the client's error object; an
-// imported document's words are announced and exported again; and every
-// file and folder those steps leave in the user's tree is the user's alone.
+// imported document's words are announced and exported again; a damaged user
+// dictionary is named and keeps the others answering; and every file and
+// folder those steps leave in the user's tree is the user's alone.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "common/testing/recording_error_sink.h"
 #include "engine/dictionary/tests/dictionary_client_objects.h"
@@ -38,6 +41,16 @@ using engine::testing::RecordingErrorSink;
 
 constexpr char16_t kUser[] = u"file:///User.zdujct";
 constexpr char16_t kSystem[] = u"builtin://Halvorn J to Ct Dictionary.sdjct";
+// An export of one user word.
+constexpr std::u16string_view kOneWordDocument =
+    u"<?xml version=\"1.0\"?>\r\n<DictEntryExportData version=\"3.5\">\r\n<Entries>\r\n"
+    u"\t<Entry>\r\n\t\t<SourceLanguage Name=\"Japanese\">\r\n\t\t\t<POS>Noun</POS>\r\n"
+    u"\t\t\t<Inflections>\r\n\t\t\t\t<Plural>ねこまた</Plural>\r\n"
+    u"\t\t\t\t<Singular>猫又</Singular>\r\n\t\t\t</Inflections>\r\n"
+    u"\t\t</SourceLanguage>\r\n\t\t<TargetLanguage Name=\"ChineseT\">\r\n"
+    u"\t\t\t<POS>Noun</POS>\r\n\t\t\t<Inflections>\r\n\t\t\t\t<Base-Form>妖貓</Base-Form>\r\n"
+    u"\t\t\t</Inflections>\r\n\t\t</TargetLanguage>\r\n\t</Entry>\r\n"
+    u"</Entries>\r\n</DictEntryExportData>\r\n";
 
 template <typename I>
 ComPtr<I> As(IUnknown* object) {
@@ -203,15 +216,7 @@ TEST_F(DictionaryProcessTest, ImportedWordsAreAnnouncedTranslatedAndExported) {
   ASSERT_EQ(exchange->get_FileSuffix(suffix.Receive()), S_OK);
   EXPECT_EQ(suffix.view(), u".xml");
 
-  const std::u16string document =
-      u"<?xml version=\"1.0\"?>\r\n<DictEntryExportData version=\"3.5\">\r\n<Entries>\r\n"
-      u"\t<Entry>\r\n\t\t<SourceLanguage Name=\"Japanese\">\r\n\t\t\t<POS>Noun</POS>\r\n"
-      u"\t\t\t<Inflections>\r\n\t\t\t\t<Plural>ねこまた</Plural>\r\n"
-      u"\t\t\t\t<Singular>猫又</Singular>\r\n\t\t\t</Inflections>\r\n"
-      u"\t\t</SourceLanguage>\r\n\t\t<TargetLanguage Name=\"ChineseT\">\r\n"
-      u"\t\t\t<POS>Noun</POS>\r\n\t\t\t<Inflections>\r\n\t\t\t\t<Base-Form>妖貓</Base-Form>\r\n"
-      u"\t\t\t</Inflections>\r\n\t\t</TargetLanguage>\r\n\t</Entry>\r\n"
-      u"</Entries>\r\n</DictEntryExportData>\r\n";
+  const std::u16string document(kOneWordDocument);
   ASSERT_EQ(exchange->Import(Bstr(kUser).Get(), Bstr(document).Get(), nullptr, nullptr), S_OK);
   const std::vector<ChangeEvent> events = watcher->events();
   ASSERT_EQ(events.size(), 1u);
@@ -308,6 +313,87 @@ TEST_F(DictionaryProcessTest, EveryFileTheStepsLeaveIsTheUsersAlone) {
     step.run();
     EXPECT_EQ(OpenToOthers(), std::vector<std::string>{});
   }
+
+// A user dictionary with one damaged line: a translation fails and names
+// its folder, both as the call's error information and to the error object;
+// a look-up still answers from the system dictionary and ends with the
+// failure; a save, an export and an import fail naming it too; the file is
+// left as it was.
+TEST_F(DictionaryProcessTest, ADamagedUserDictionaryIsNamedAndTheOthersStillAnswer) {
+  namespace fs = std::filesystem;
+  const fs::path folder = ShellFolderPath(ShellFolder::kPersonal) / "JCtTranslation" / "Damaged";
+  fs::create_directories(folder);
+  const std::string damaged =
+      "猫\tねこ\tNoun\t家猫\n"
+      "not a dictionary line\n";
+  std::ofstream(folder / "lexicon.txt") << damaged;
+  const auto file_text = [&] {
+    std::ifstream file(folder / "lexicon.txt");
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  const std::u16string named = u"Cannot open the dictionary '" + folder.u16string() + u"'";
+
+  ComPtr<IDispatch> style;
+  ASSERT_EQ(engine_->get_Preferences(style.GetAddressOf()), S_OK);
+  const auto preferences = As<ITranslationPreferences2>(style.Get());
+  ASSERT_TRUE(preferences);
+  ASSERT_EQ(preferences->put_Preference(Bstr(u"Dictionary_1").Get(),
+                                        Bstr(u"file:///Damaged.zdujct").Get()),
+            S_OK);
+  const auto errors = MakeComObject<RecordingErrorSink>();
+  ASSERT_EQ(engine_->put_ErrorInterface(errors.Get()), S_OK);
+  Bstr translated;
+  EXPECT_EQ(engine_->Translate(Bstr(u"猫です。").Get(), translated.Receive()), E_FAIL);
+  ComPtr<IErrorInfo> info;
+  ASSERT_EQ(GetErrorInfo(0, info.GetAddressOf()), S_OK);
+  Bstr description;
+  info->GetDescription(description.Receive());
+  EXPECT_EQ(description.view(), named);
+  const auto reports = errors->reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].severity, 3);
+  EXPECT_EQ(reports[0].code, 2);
+  EXPECT_EQ(reports[0].summary, named);
+
+  const auto finder = As<IDictionaryBrowsingFinder>(engine_.Get());
+  ComPtr<IDispatch> browsing;
+  ASSERT_EQ(finder->GetDictionaryBrowsingInterface(style.Get(), browsing.GetAddressOf()), S_OK);
+  const auto callback = MakeComObject<RecordingLookup>();
+  EXPECT_EQ(LookUp(browsing.Get(), u"猫", callback),
+            (std::vector<SeenEntry>{{u"猫", u"ねこ", u"Noun", u"貓", kSystem, false}}));
+  ASSERT_TRUE(callback->status().has_value());
+  EXPECT_TRUE(FAILED(*callback->status()));
+
+  const auto editing = As<IDictionaryBrowsing_UDEditing>(browsing.Get());
+  ComPtr<IDispatch> word;
+  ASSERT_EQ(editing->NewEntry(word.GetAddressOf()), S_OK);
+  const auto fields = As<IDictionaryLookupResultEntry_UDEntry>(word.Get());
+  fields->put_SourceInflection(Bstr(u"Singular").Get(), Bstr(u"犬").Get());
+  fields->put_SourceInflection(Bstr(u"Plural").Get(), Bstr(u"いぬ").Get());
+  fields->put_SourcePartOfSpeech(Bstr(u"Noun").Get());
+  fields->put_TranslationInflection(Bstr(u"Base Form").Get(), Bstr(u"狗").Get());
+  const auto failure_named = [&] {
+    ComPtr<IErrorInfo> failure;
+    Bstr text;
+    if (GetErrorInfo(0, failure.GetAddressOf()) == S_OK) failure->GetDescription(text.Receive());
+    return std::u16string(text.view()) == named;
+  };
+  EXPECT_EQ(
+      editing->UpdateEntry(Bstr(u"file:///Damaged.zdujct").Get(), nullptr, word.Get(), nullptr),
+      E_FAIL);
+  EXPECT_TRUE(failure_named());
+  const auto exchange = As<IDictionaryBrowsing_ExportImport>(browsing.Get());
+  Bstr exported;
+  EXPECT_EQ(exchange->Export(*Variant(), nullptr, exported.Receive()), E_FAIL);
+  EXPECT_TRUE(failure_named());
+  for (const std::u16string_view text :
+       {std::u16string_view(u"<RemoveEntries/>"), kOneWordDocument}) {
+    EXPECT_EQ(
+        exchange->Import(Bstr(u"file:///Damaged.zdujct").Get(), Bstr(text).Get(), nullptr, nullptr),
+        E_FAIL);
+    EXPECT_TRUE(failure_named());
+  }
+  EXPECT_EQ(file_text(), damaged);
 }
 
 }  // namespace

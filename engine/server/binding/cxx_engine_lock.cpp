@@ -258,6 +258,61 @@ bool PassesThrough(std::u16string_view sentence) {
   return sentence.empty() || sentence.size() > kLongestSentence;
 }
 
+// Whether the unit at `i` is one the libraries cannot take: they read
+// NUL-terminated UTF-16 (and the script libraries UTF-8), so a NUL, another
+// control character that is not white space, or half of a surrogate pair
+// that has no other half would end or change the text.
+bool SetAside(std::u16string_view text, std::size_t i) {
+  const char16_t c = text[i];
+  // Most text is neither a control character nor a surrogate.
+  if (c >= 0xA0 && (c < 0xD800 || c > 0xDFFF)) return false;
+  if (IsHighSurrogate(c)) return i + 1 == text.size() || !IsLowSurrogate(text[i + 1]);
+  if (IsLowSurrogate(c)) return i == 0 || !IsHighSurrogate(text[i - 1]);
+  return IsCntrl(c) && !IsSpace(c);
+}
+
+bool HoldsUnitsSetAside(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (SetAside(text, i)) return true;
+  }
+  return false;
+}
+
+// A sentence holding units the libraries cannot take, translated run by
+// run between them with `translate_run` (which answers as
+// TranslateOneSentence does): those units are kept in place, and each run's
+// word records move to where the run stands in the sentence and the
+// translation. Returns the first run's failure, or null.
+template <typename TranslateRun>
+std::exception_ptr TranslateAroundUnitsSetAside(std::u16string_view sentence,
+                                                std::u16string& translation, WordAlignments& words,
+                                                TranslateRun&& translate_run) {
+  translation.clear();
+  std::exception_ptr first_failure;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= sentence.size(); ++i) {
+    if (i < sentence.size() && !SetAside(sentence, i)) continue;
+    std::u16string run_translation;
+    WordAlignments run_words;
+    if (i > start) {
+      std::exception_ptr failure =
+          translate_run(sentence.substr(start, i - start), run_translation, run_words);
+      if (failure && !first_failure) first_failure = std::move(failure);
+    }
+    for (WordAlignment& word : run_words) {
+      for (TextRange& range : word.source_ranges()) range.start += static_cast<int32_t>(start);
+      for (TextRange& range : word.target_ranges()) {
+        range.start += static_cast<int32_t>(translation.size());
+      }
+      words.push_back(std::move(word));
+    }
+    translation += run_translation;
+    if (i < sentence.size()) translation += sentence[i];
+    start = i + 1;
+  }
+  return first_failure;
+}
+
 bool IsControl(char16_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
@@ -472,6 +527,13 @@ std::exception_ptr CxXEngineLock::TranslateOneSentence(IDispatch* preferences,
     translation = sentence;
     return nullptr;
   }
+  if (HoldsUnitsSetAside(sentence)) {
+    return TranslateAroundUnitsSetAside(
+        sentence, translation, words,
+        [&](std::u16string_view run, std::u16string& out, WordAlignments& run_words) {
+          return TranslateOneSentence(preferences, run, out, prefix, run_words);
+        });
+  }
   if (EngineLockProfile().sentence_source_code_page != 0) {
     return TranslateChineseSentence(preferences, sentence, translation, prefix, words);
   }
@@ -551,6 +613,13 @@ std::exception_ptr CxXEngineLock::TranslateWithEngine(std::u16string_view senten
   if (PassesThrough(sentence)) {
     translation = sentence;
     return nullptr;
+  }
+  if (HoldsUnitsSetAside(sentence)) {
+    return TranslateAroundUnitsSetAside(
+        sentence, translation, words,
+        [&](std::u16string_view run, std::u16string& out, WordAlignments& run_words) {
+          return TranslateWithEngine(run, out, prefix, run_words);
+        });
   }
   EngineState& state = State();
   if (state.opening.translate) {

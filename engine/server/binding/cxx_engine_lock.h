@@ -91,7 +91,10 @@ class CxXEngineLock {
   // sentence or one over 600 units passes through; else the user's example
   // sentence when the search scores it 90 or more (taken as found: no script
   // conversion, no word records); else the engine's, under a guard of
-  // `preferences` (TranslateWithEngine). A Chinese to Japanese build
+  // `preferences` (TranslateWithEngine). A sentence holding units the
+  // libraries cannot take (a NUL or another control character that is not
+  // white space, a lone surrogate) is translated run by run between them,
+  // and they are kept in place. A Chinese to Japanese build
   // (profile's sentence_source_code_page) first brings the sentence into
   // the engine's script, and asks the example sentences again with the
   // engine's translation as a hint, taking an example scored 90 or more
@@ -120,7 +123,8 @@ class CxXEngineLock {
   // example sentences, with its word records (positions shifted by the
   // prefix's length) appended to `words`; a Chinese to Japanese build first
   // brings it into the engine's script as TranslateOneSentence does. An
-  // empty sentence or one over 600 units passes through. A sentence that
+  // empty sentence or one over 600 units passes through; units the
+  // libraries cannot take are kept in place as TranslateOneSentence does. A sentence that
   // fails passes through script-converted, and the failure is returned for
   // the caller to report.
   [[nodiscard]] std::exception_ptr TranslateWithEngine(std::u16string_view sentence,

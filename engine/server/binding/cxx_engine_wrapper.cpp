@@ -169,8 +169,12 @@ void CxXEngineWrapper::OpenEngineWithDictionaries(uint32_t key,
   kinds_ = kinds;
   const int32_t opened = open_engine_(key);
   if (opened != 0 && opened != 3) throw EngineError(opened, 673);
+  // A dictionary the library cannot open is named in the failure.
+  const auto check_dictionary = [](int32_t result, int32_t location, const std::string& folder) {
+    if (result != 0) throw EngineError(result, location, AnsiToWide(folder, 0));
+  };
   const std::string base = WideToAnsiString((engine_folder_ / "DCT").u16string());
-  CheckEngineResult(set_basic_dict_path_(key, base.c_str()), 680);
+  check_dictionary(set_basic_dict_path_(key, base.c_str()), 680, base);
   // A romanising instance is given no other dictionary and no learning data:
   // a style that names a learning folder gets an empty one.
   if (profile_.romanising) {
@@ -180,12 +184,12 @@ void CxXEngineWrapper::OpenEngineWithDictionaries(uint32_t key,
   }
   for (const std::u16string& reference : technical) {
     for (const std::string& folder : TechnicalDictionaryFolders(reference)) {
-      CheckEngineResult(set_prof_dict_path_(key, folder.c_str(), -1), 691);
+      check_dictionary(set_prof_dict_path_(key, folder.c_str(), -1), 691, folder);
     }
   }
   for (const std::u16string& reference : user) {
     const std::string folder = UserDictionaryFolder(reference);
-    if (!folder.empty()) CheckEngineResult(set_user_dict_path_(key, folder.c_str()), 704);
+    if (!folder.empty()) check_dictionary(set_user_dict_path_(key, folder.c_str()), 704, folder);
   }
   if (!learning.empty()) {
     const std::u16string folder = LearningFolder(learning);

@@ -4,7 +4,8 @@
 // dictionaries, sentences translated with their word records, alternates and
 // learned choices, and the user-dictionary services.
 // One per process, used only under the engine lock. Loading and opening raise
-// EngineDLLNotFound or EngineError; translation, alternates and learning never
+// EngineDLLNotFound or EngineError (naming the dictionary folder the library
+// could not open, when a dictionary failed); translation, alternates and learning never
 // raise; look-ups report failure as empty results or false.
 #pragma once
 

@@ -79,6 +79,28 @@ TEST_F(EngineBindingTest, SentenceThroughTheLibraryComesWithShiftedWordRecords) 
   EXPECT_EQ(words[0].GetSourcePOS(), 1);
 }
 
+// The library reads NUL-terminated text: each run between units it cannot
+// take is translated on its own, the units stay in place, and the runs'
+// word records are moved to where the runs stand.
+TEST_F(EngineBindingTest, UnitsTheLibraryCannotTakeStayInPlaceBetweenTranslatedRuns) {
+  UseProgramFolder(PELLAM_BIN_DIR);
+  const auto style = Style({u"file:///User.zdujct", u"file:///System.sdjct"});
+  for (const char16_t unit : {u'\0', u'\x01', u'\xDC00'}) {
+    SCOPED_TRACE(static_cast<int>(unit));
+    std::u16string translation;
+    WordAlignments words;
+    const std::u16string sentence = u"私たち" + std::u16string(1, unit) + u"私たち";
+    EXPECT_EQ(CxXEngineLock::TranslateOneSentence(style.Get(), sentence, translation, u"  ", words),
+              nullptr);
+    EXPECT_EQ(translation, u"我們" + std::u16string(1, unit) + u"我們");
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0].source_ranges(), (std::vector<TextRange>{{2, 3}}));
+    EXPECT_EQ(words[0].target_ranges(), (std::vector<TextRange>{{2, 2}}));
+    EXPECT_EQ(words[1].source_ranges(), (std::vector<TextRange>{{6, 3}}));
+    EXPECT_EQ(words[1].target_ranges(), (std::vector<TextRange>{{5, 2}}));
+  }
+}
+
 TEST_F(EngineBindingTest, TextTheLibraryPassesThroughComesWithWordRecordsOfItsOwn) {
   UseProgramFolder(PELLAM_BIN_DIR);
   const auto style = Style({u"file:///User.zdujct", u"file:///System.sdjct"});

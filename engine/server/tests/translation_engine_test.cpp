@@ -39,6 +39,7 @@ class TranslationEngineTest : public ::testing::Test {
       if (background_out_of_memory_) throw std::bad_alloc();
       auto made = MakeComObject<FakeBackgroundTranslation>();
       made->start_result = start_result_;
+      made->reports = reports_;
       last_background_ = made;
       return made;
     };
@@ -62,6 +63,7 @@ class TranslationEngineTest : public ::testing::Test {
   HRESULT make_background_failure_ = S_OK;
   bool background_out_of_memory_ = false;
   HRESULT start_result_ = S_OK;
+  std::vector<std::pair<LONG, std::u16string>> reports_;
 };
 
 TEST_F(TranslationEngineTest, NewEngineHoldsTheDefaultStyle) {
@@ -135,7 +137,34 @@ TEST_F(TranslationEngineTest, TranslateRunsABackgroundTranslationToTheEnd) {
   EXPECT_EQ(hr, S_OK);
   Bstr embedded(std::u16string_view(u"ab\0cd", 5));
   EXPECT_EQ(engine->Translate(embedded.Get(), result.Receive()), S_OK);
-  EXPECT_EQ(result.view(), u"AB");
+  EXPECT_EQ(result.view(), std::u16string_view(u"AB\0CD", 5)) << "a NUL is a character too";
+}
+
+// The run's reports reach the client's error object; an error among them
+// (not a warning) makes Translate fail with the first error's text, also
+// for a client that set no error object.
+TEST_F(TranslationEngineTest, TranslateFailsWithTheFirstErrorItsRunReported) {
+  auto engine = MakeEngine();
+  const auto errors = MakeComObject<testing::RecordingErrorSink>();
+  ASSERT_EQ(engine->put_ErrorInterface(errors.Get()), S_OK);
+  reports_ = {{2, u"a warning"}};
+  HRESULT hr = E_FAIL;
+  EXPECT_EQ(Translate(*engine, u"ab", &hr), u"AB");
+  EXPECT_EQ(hr, S_OK);
+  reports_ = {{2, u"a warning"}, {3, u"the first error"}, {3, u"the second error"}};
+  for (const bool with_error_object : {true, false}) {
+    SCOPED_TRACE(with_error_object);
+    ASSERT_EQ(engine->put_ErrorInterface(with_error_object ? errors.Get() : nullptr), S_OK);
+    SetErrorInfo(0, nullptr);
+    EXPECT_EQ(Translate(*engine, u"ab", &hr), u"");
+    EXPECT_EQ(hr, E_FAIL);
+    ComPtr<IErrorInfo> info;
+    ASSERT_EQ(GetErrorInfo(0, info.GetAddressOf()), S_OK);
+    Bstr description;
+    info->GetDescription(description.Receive());
+    EXPECT_EQ(description.view(), u"the first error");
+  }
+  EXPECT_EQ(errors->reports().size(), 4u) << "every report is passed on";
 }
 
 TEST_F(TranslationEngineTest, TranslateFailures) {

@@ -15,6 +15,7 @@
 #include "interfaces/engine_pairs.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/bstr.h"
+#include "platform/com/error_info.h"
 #include "platform/com/variant.h"
 #include "platform/text/utf.h"
 
@@ -58,6 +59,9 @@ struct Build {
   std::u16string_view sentence;
   std::u16string_view translated;
   std::vector<Refused> refused;
+  // Words the engine would refuse to save, and the code of the field to
+  // blame (153 where the build keeps no user words).
+  std::vector<Refused> unsavable;
 };
 
 void PrintTo(const Build& build, std::ostream* out) {
@@ -98,7 +102,11 @@ const Build kBuilds[] = {
      u"パンダ",
      {{{u"貓熊", u"", u"Nominal Adjective", u"パンダ"}, 154},
       {{u"", u"", u"Noun", u"パンダ"}, 178},
-      {{u"貓熊", u"", u"Noun", u""}, 176}}},
+      {{u"貓熊", u"", u"Noun", u""}, 176}},
+     {{{u"貓\t熊", u"", u"Noun", u"パンダ"}, 190},
+      {{u"貓;熊", u"", u"Noun", u"パンダ"}, 190},
+      {{u"貓熊", u"", u"Noun", u";"}, 176},
+      {{u"貓熊", u"", u"Noun", u"パン\nダ"}, 187}}},
     {"P21CsJTranslationEngine",
      u"file:///User.zducsj",
      u"ChineseS",
@@ -107,7 +115,10 @@ const Build kBuilds[] = {
      {u"熊猫", u"", u"Noun", u"パンダ"},
      u"熊猫",
      u"パンダ",
-     {{{u"한국", u"", u"Noun", u"韓国"}, 189}, {{u"熊猫", u"", u"Verb;;Noun", u""}, 176}}},
+     {{{u"한국", u"", u"Noun", u"韓国"}, 189}, {{u"熊猫", u"", u"Verb;;Noun", u""}, 176}},
+     {{{u"熊;猫", u"", u"Noun", u"パンダ"}, 189},
+      {{u"熊猫", u"", u"Noun", u";;"}, 176},
+      {{u"熊猫", u"", u"Noun", u"ア;イ;ウ;エ;オ;カ;キ;ク;ケ"}, 181}}},
     {"P21JCsTranslationEngine",
      u"file:///User.zdujcs",
      u"Japanese",
@@ -117,7 +128,11 @@ const Build kBuilds[] = {
      u"猫又です。",
      u"妖猫",
      {{{u"猫又", u"ねこまた", u"Noun", kLongChinese}, 183},
-      {{u"猫又", u"ねこまた", u"Nominal Adjective", u"妖猫"}, 0}}},
+      {{u"猫又", u"ねこまた", u"Nominal Adjective", u"妖猫"}, 0}},
+     {{{u"猫;又", u"ねこまた", u"Noun", u"妖猫"}, 188},
+      {{u"\t", u"ねこまた", u"Noun", u"妖猫"}, 188},
+      {{u"猫又", u"ねこまた", u"Noun", u";"}, 177},
+      {{u"猫又", u"ねこまた", u"Noun", u"一;;二;;三;;四;;五;;六"}, 183}}},
     {"P21CsETranslationEngine",
      u"file:///User.zducse",
      u"ChineseS",
@@ -126,7 +141,8 @@ const Build kBuilds[] = {
      {u"熊猫", u"", u"Noun", u"panda"},
      u"",
      u"",
-     {{{u"熊猫", u"", u"Noun", u"中"}, 191}, {{u"熊猫", u"", u"Noun", u""}, 179}}},
+     {{{u"熊猫", u"", u"Noun", u"中"}, 191}, {{u"熊猫", u"", u"Noun", u""}, 179}},
+     {{{u"熊\t猫", u"", u"Noun", u"panda"}, 189}, {{u"熊猫", u"", u"Noun", u"panda"}, 153}}},
 };
 
 class DictionaryServicesProcessTest : public ::testing::TestWithParam<Build> {
@@ -191,6 +207,15 @@ class DictionaryServicesProcessTest : public ::testing::TestWithParam<Build> {
         ->Import(Bstr(build().user_dictionary).Get(), Bstr(text).Get(), nullptr, nullptr);
   }
 
+  // The description of the error information the last failing call left.
+  static Bstr ErrorDescription() {
+    ComPtr<IErrorInfo> info;
+    Bstr description;
+    EXPECT_EQ(GetErrorInfo(0, info.GetAddressOf()), S_OK);
+    if (info) info->GetDescription(description.Receive());
+    return description;
+  }
+
   std::u16string Translate(std::u16string_view text) {
     Bstr translated;
     EXPECT_EQ(engine_->Translate(Bstr(text).Get(), translated.Receive()), S_OK);
@@ -236,7 +261,9 @@ TEST_P(DictionaryServicesProcessTest, SchemaNamesThePairAndItsSourceForms) {
 
 TEST_P(DictionaryServicesProcessTest, ValidationAppliesThePairsColumns) {
   const auto editing = As<IDictionaryBrowsing_UDEditing>(browsing_.Get());
-  EXPECT_EQ(editing->ValidateEntry(NewEntry(build().word).Get(), nullptr), S_OK);
+  // A build that keeps no user words cannot save even a good one.
+  EXPECT_EQ(editing->ValidateEntry(NewEntry(build().word).Get(), nullptr),
+            build().sentence.empty() ? E_FAIL : S_OK);
   for (const Refused& refused : build().refused) {
     SCOPED_TRACE(refused.code);
     const auto sink = MakeComObject<RecordingErrorSink>();
@@ -246,6 +273,35 @@ TEST_P(DictionaryServicesProcessTest, ValidationAppliesThePairsColumns) {
     ASSERT_EQ(reports.size(), refused.code == 0 ? 0u : 1u);
     if (refused.code != 0) EXPECT_EQ(reports[0].code, refused.code);
   }
+}
+
+// What the engine would not save, validation refuses first; a save of it
+// fails with the field's text as error information and the field's code
+// in the error object, and changes nothing.
+TEST_P(DictionaryServicesProcessTest, EveryRefusalNamesItsField) {
+  const auto editing = As<IDictionaryBrowsing_UDEditing>(browsing_.Get());
+  const std::u16string empty = Document(build(), {});
+  for (const Refused& refused : build().unsavable) {
+    SCOPED_TRACE(refused.code);
+    const ComPtr<IDispatch> entry = NewEntry(refused.word);
+    const auto validation = MakeComObject<RecordingErrorSink>();
+    EXPECT_EQ(editing->ValidateEntry(entry.Get(), validation.Get()), E_FAIL);
+    const Bstr validated = ErrorDescription();
+    const auto saving = MakeComObject<RecordingErrorSink>();
+    EXPECT_EQ(editing->UpdateEntry(Bstr(build().user_dictionary).Get(), nullptr, entry.Get(),
+                                   saving.Get()),
+              E_FAIL);
+    const Bstr saved = ErrorDescription();
+    EXPECT_FALSE(saved.view().empty());
+    EXPECT_EQ(saved.view(), validated.view());
+    for (const auto& sink : {validation, saving}) {
+      const auto reports = sink->reports();
+      ASSERT_EQ(reports.size(), 1u);
+      EXPECT_EQ(reports[0].code, refused.code);
+      EXPECT_EQ(reports[0].summary, saved.view());
+    }
+  }
+  EXPECT_EQ(ExportAll(), empty);
 }
 
 TEST_P(DictionaryServicesProcessTest, UserDictionaryIsExportedAndImportedAgain) {

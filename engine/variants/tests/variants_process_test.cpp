@@ -1,7 +1,7 @@
 // Every engine server program from outside: "-RegServer" writes exactly the
 // keys of its row of the build table and "-UnregServer" removes them, a
-// client reaches the engine by ProgID over the bus, and pellam-script
-// translates a sentence with it.
+// client reaches the engine by ProgID over the bus, pellam-script
+// translates a sentence with it, and no character of a text is lost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,6 +101,19 @@ class VariantsProcessTest : public ::testing::TestWithParam<EnginePair> {
  protected:
   const EnginePair& pair() const { return GetParam(); }
   std::string server() const { return ServerOf(pair().program); }
+
+  // Registers the build and creates its engine over the bus.
+  void CreateBuildEngine(ComPtr<ITranslationEngine3>& engine) {
+    RegisterEngineInterfaces();
+    ASSERT_EQ(RunServer(server(), "-RegServer"), 0);
+    ASSERT_TRUE(ServerEnds(30s, server()));
+    static const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    ASSERT_TRUE(SUCCEEDED(joined));
+    ASSERT_EQ(CoCreateInstance(pair().engine_clsid, nullptr, CLSCTX_LOCAL_SERVER,
+                               ITranslationEngine3::kIid,
+                               reinterpret_cast<void**>(engine.GetAddressOf())),
+              S_OK);
+  }
 };
 
 TEST_P(VariantsProcessTest, RegistrationWritesItsRowAndUnregistrationRemovesIt) {
@@ -298,17 +311,50 @@ TEST(MarkupVariantProcessTest, EachBuildReadsMarkupByItsScheme) {
   }
 }
 
-TEST_P(VariantsProcessTest, ServesUnderItsNameAndAnswersDictionaryInterfacesOnlyWhereItHasThem) {
-  RegisterEngineInterfaces();
-  ASSERT_EQ(RunServer(server(), "-RegServer"), 0);
-  ASSERT_TRUE(ServerEnds(30s, server()));
-  static const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  ASSERT_TRUE(SUCCEEDED(joined));
+// The libraries take NUL-terminated text: a NUL, another control character
+// or a lone surrogate inside a text comes back where it stood, with the
+// sentences around it translated; text no dictionary knows comes back
+// whole, also in sentences of 600 and 601 units, the longest the engine
+// takes and the first it passes through.
+TEST_P(VariantsProcessTest, NoCharacterOfATextIsLostSilently) {
   ComPtr<ITranslationEngine3> engine;
-  ASSERT_EQ(
-      CoCreateInstance(pair().engine_clsid, nullptr, CLSCTX_LOCAL_SERVER, ITranslationEngine3::kIid,
-                       reinterpret_cast<void**>(engine.GetAddressOf())),
-      S_OK);
+  ASSERT_NO_FATAL_FAILURE(CreateBuildEngine(engine));
+  const Sentence* sentence = nullptr;
+  for (const Sentence& s : kSentences) {
+    if (s.program == pair().program) sentence = &s;
+  }
+  ASSERT_NE(sentence, nullptr);
+  const std::u16string source = ToUtf16(sentence->source);
+  const std::u16string translation = ToUtf16(sentence->translation);
+  const auto translate = [&](const std::u16string& text) {
+    Bstr out;
+    EXPECT_EQ(engine->Translate(Bstr(text).Get(), out.Receive()), S_OK);
+    return std::u16string(out.view());
+  };
+
+  for (const char16_t unit : {u'\0', u'\x01', u'\x7F', u'\xD800', u'\xDC00'}) {
+    SCOPED_TRACE(static_cast<int>(unit));
+    EXPECT_EQ(translate(source + unit + source), translation + unit + translation);
+    EXPECT_EQ(translate(source + unit), translation + unit);
+  }
+  // x is in no dictionary; the English output may make it a capital.
+  const auto xs = [](std::u16string_view text) {
+    return std::count_if(text.begin(), text.end(),
+                         [](char16_t c) { return c == u'x' || c == u'X'; });
+  };
+  for (const std::size_t length : {600, 601}) {
+    SCOPED_TRACE(length);
+    EXPECT_EQ(xs(translate(std::u16string(length, u'x'))), static_cast<std::ptrdiff_t>(length));
+  }
+  const std::u16string padding(200, u'x');
+  EXPECT_EQ(xs(translate(padding + source + padding)), 400);
+  engine.reset();
+  EXPECT_TRUE(ServerEnds(30s, server()));
+}
+
+TEST_P(VariantsProcessTest, ServesUnderItsNameAndAnswersDictionaryInterfacesOnlyWhereItHasThem) {
+  ComPtr<ITranslationEngine3> engine;
+  ASSERT_NO_FATAL_FAILURE(CreateBuildEngine(engine));
   EXPECT_TRUE(IsNamedMutexHeldElsewhere(ToUtf16(pair().program)))
       << "a serving process holds the mutex of its own name";
   const bool script_build = !pair().dictionary_interfaces;

@@ -219,8 +219,8 @@ TEST(InputCharStreamFromDispatch, ReadsTheSourceOnDemandWithoutConversion) {
   EXPECT_EQ(source->reads, 2);
   stream.ResetToMark(1);
   EXPECT_EQ(stream.Take(10), u"b\r\ncd");
-  EXPECT_EQ(stream.NextChar(), u'\0');
-  EXPECT_EQ(stream.NextChar(), u'\0');
+  EXPECT_EQ(stream.NextChar(), std::nullopt);
+  EXPECT_EQ(stream.NextChar(), std::nullopt);
   EXPECT_EQ(stream.Take(5), u"");
   EXPECT_EQ(source->reads, 4) << "a source that ended the input is not asked again";
 }
