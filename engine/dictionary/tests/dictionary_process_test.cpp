@@ -313,6 +313,7 @@ TEST_F(DictionaryProcessTest, EveryFileTheStepsLeaveIsTheUsersAlone) {
     step.run();
     EXPECT_EQ(OpenToOthers(), std::vector<std::string>{});
   }
+}
 
 // A user dictionary with one damaged line: a translation fails and names
 // its folder, both as the call's error information and to the error object;
