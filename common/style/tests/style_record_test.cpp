@@ -6,10 +6,10 @@
 
 #include <string>
 
+#include "common/testing/style_entries.h"
 #include "common/testing/test_streams.h"
 #include "platform/storage/memory_stream.h"
 #include "platform/storage/storage_error.h"
-#include "platform/text/utf.h"
 
 namespace pellam::engine {
 namespace {
@@ -78,27 +78,6 @@ HRESULT WriteError(const PreferenceTable::Entries& entries, IStream* stream) {
     return e.hr();
   }
   return S_OK;
-}
-
-// `count` entries with distinct names.
-PreferenceTable::Entries Numbered(std::size_t count) {
-  PreferenceTable::Entries entries;
-  for (std::size_t i = 0; i < count; ++i) {
-    entries.emplace(u"Name_" + ToUtf16(std::to_string(i)), u"file:///User.zdujct");
-  }
-  return entries;
-}
-
-// Two texts of the longest length per entry: `count` of them go past
-// kMaxBytes from 41 on.
-PreferenceTable::Entries Longest(std::size_t count) {
-  PreferenceTable::Entries entries;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::u16string name(StyleRecord::kMaxTextUnits, u'n');
-    name.back() = static_cast<char16_t>(u'A' + i);
-    entries.emplace(std::move(name), std::u16string(StyleRecord::kMaxTextUnits, u'v'));
-  }
-  return entries;
 }
 
 TEST(StyleRecordTest, EncodesStylesExactly) {
@@ -171,7 +150,7 @@ TEST(StyleRecordTest, LoadStopsRightAfterTheRecord) {
 }
 
 TEST(StyleRecordTest, AStreamThatSeeksGivesALargeRecordInAFewReads) {
-  const PreferenceTable::Entries entries = Numbered(10000);
+  const PreferenceTable::Entries entries = testing::NumberedEntries(10000);
   const Bytes record = StyleRecord::Encode(entries);
   struct Case {
     Seeking seeking;
@@ -193,7 +172,7 @@ TEST(StyleRecordTest, RecordsBeyondTheLimitsAreRefusedBothWays) {
   Text(too_many, u"1");
   Bytes count_overflow;
   Le32(count_overflow, 0xFFFFFFFF);
-  const Bytes too_long = StyleRecord::Encode(Longest(41));
+  const Bytes too_long = StyleRecord::Encode(testing::LongestEntries(41));
   ASSERT_GT(too_long.size(), StyleRecord::kMaxBytes);
   for (Seeking seeking : kEverySeeking) {
     SCOPED_TRACE(static_cast<int>(seeking));
@@ -209,13 +188,13 @@ TEST(StyleRecordTest, RecordsBeyondTheLimitsAreRefusedBothWays) {
 
   // What the reader refuses is never written; what it takes is.
   for (const PreferenceTable::Entries& entries :
-       {Numbered(StyleRecord::kMaxEntries + 1), Longest(41)}) {
+       {testing::NumberedEntries(StyleRecord::kMaxEntries + 1), testing::LongestEntries(41)}) {
     auto stream = Over({}, Seeking::kNone);
     EXPECT_EQ(WriteError(entries, stream.Get()), STG_E_DOCFILETOOLARGE);
     EXPECT_TRUE(stream->written().empty());
   }
   for (const PreferenceTable::Entries& entries :
-       {Numbered(StyleRecord::kMaxEntries), Longest(40)}) {
+       {testing::NumberedEntries(StyleRecord::kMaxEntries), testing::LongestEntries(40)}) {
     ComPtr<IStream> stream;
     ASSERT_EQ(CreateMemoryStream(stream.GetAddressOf()), S_OK);
     ASSERT_EQ(WriteError(entries, stream.Get()), S_OK);

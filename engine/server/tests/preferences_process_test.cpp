@@ -15,6 +15,7 @@
 
 #include "common/style/style_record.h"
 #include "common/testing/recording_error_sink.h"
+#include "common/testing/style_entries.h"
 #include "common/testing/test_streams.h"
 #include "interfaces/engine_pairs.h"
 #include "platform/com/co_runtime.h"
@@ -104,16 +105,6 @@ class PreferencesProcessTest : public ::testing::Test {
   ComPtr<ITranslationPreferences2> style_;
 };
 
-// `count` entries named "Entry_<n>", with file URLs as values.
-PreferenceTable::Entries Numbered(std::size_t count) {
-  PreferenceTable::Entries entries;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::u16string n = ToUtf16(std::to_string(i));
-    entries.emplace(u"Entry_" + n, u"file:///User" + n + u".zdujct");
-  }
-  return entries;
-}
-
 TEST_F(PreferencesProcessTest, ClientKeepsTheServersStyleInItsOwnMemoryStream) {
   ASSERT_TRUE(style_);
   ASSERT_EQ(style_->put_Preference(Bstr(u"HTML").Get(), Bstr(u"1").Get()), S_OK);
@@ -181,7 +172,7 @@ TEST_F(PreferencesProcessTest, ClientKeepsTheServersStyleInItsOwnCompoundFile) {
 
 TEST_F(PreferencesProcessTest, ALargeRecordCrossesWholeAndLeavesTheStreamRightAfterIt) {
   ASSERT_TRUE(style_);
-  PreferenceTable::Entries entries = Numbered(10000);
+  PreferenceTable::Entries entries = testing::NumberedEntries(10000);
   entries.emplace(u"", u"empty name");
   entries.emplace(std::u16string(u"nul\0inside", 11), std::u16string(u"\0", 1));
   entries.emplace(u"lone \xD800 surrogate", u"\xDC00");
@@ -213,19 +204,13 @@ TEST_F(PreferencesProcessTest, RecordsBeyondTheLimitsAreRefusedAndTheStyleKept) 
   const Bytes before = Saved(style_.Get());
 
   const Bytes a_million = [] {  // 1,000,000 entries announced, three given
-    Bytes bytes = StyleRecord::Encode(Numbered(3));
+    Bytes bytes = StyleRecord::Encode(testing::NumberedEntries(3));
     bytes[0] = 0x40;
     bytes[1] = 0x42;
     bytes[2] = 0x0F;
     return bytes;
   }();
-  PreferenceTable::Entries longest;
-  for (char16_t last = u'A'; last < u'A' + 41; ++last) {
-    std::u16string name(StyleRecord::kMaxTextUnits, u'n');
-    name.back() = last;
-    longest.emplace(std::move(name), std::u16string(StyleRecord::kMaxTextUnits, u'v'));
-  }
-  const Bytes too_long = StyleRecord::Encode(longest);
+  const Bytes too_long = StyleRecord::Encode(testing::LongestEntries(41));
   ASSERT_GT(too_long.size(), StyleRecord::kMaxBytes);
   for (const Bytes* bytes : {&a_million, &too_long}) {
     ComPtr<IStream> mine;
@@ -237,7 +222,7 @@ TEST_F(PreferencesProcessTest, RecordsBeyondTheLimitsAreRefusedAndTheStyleKept) 
   // A style grown past the limits on the server is not saved: nothing
   // reaches the client's stream.
   ComPtr<IStream> most;
-  ASSERT_EQ(CreateMemoryStream(StyleRecord::Encode(Numbered(StyleRecord::kMaxEntries)),
+  ASSERT_EQ(CreateMemoryStream(StyleRecord::Encode(testing::NumberedEntries(StyleRecord::kMaxEntries)),
                                most.GetAddressOf()),
             S_OK);
   ASSERT_EQ(Load(style_.Get(), most.Get()), S_OK);
@@ -257,7 +242,7 @@ TEST_F(PreferencesProcessTest, AStreamFailingMidwayChangesNothing) {
   ASSERT_TRUE(style_);
   ASSERT_EQ(style_->put_Preference(Bstr(u"HTML").Get(), Bstr(u"1").Get()), S_OK);
   const Bytes before = Saved(style_.Get());
-  const Bytes record = StyleRecord::Encode(Numbered(500));
+  const Bytes record = StyleRecord::Encode(testing::NumberedEntries(500));
   const ULONG half = static_cast<ULONG>(record.size() / 2);
   struct Case {
     Seeking seeking;
