@@ -40,8 +40,7 @@ ComPtr<IDispatch> EnginePreferences() {
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return made;
     RegisterEngineInterfaces();
     RegisterStorageIdl();
-    const std::string command =
-        std::string(PELLAM_BIN_DIR) + "/P21JCtTranslationEngine -RegServer";
+    const std::string command = std::string(PELLAM_BIN_DIR) + "/P21JCtTranslationEngine -RegServer";
     CLSID clsid{};
     ComPtr<ITranslationEngine3> engine;
     if (std::system(command.c_str()) != 0 ||
@@ -67,8 +66,8 @@ bool StoreRecord(int64_t count) {
     entries.emplace_hint(entries.end(), ToUtf16(name), ToUtf16(value));
   }
   const std::vector<BYTE> record = StyleRecord::Encode(entries);
-  auto key = RegKey::Create(HKEY_CURRENT_USER, std::u16string(kTranslationEnginePrefsKey) + u"\\" +
-                                                   ToUtf16(kTitle));
+  auto key = RegKey::Create(HKEY_CURRENT_USER,
+                            std::u16string(kTranslationEnginePrefsKey) + u"\\" + ToUtf16(kTitle));
   return key && key->WriteBinary(ToUtf16(kStyle), record) == ERROR_SUCCESS;
 }
 

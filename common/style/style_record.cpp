@@ -61,8 +61,8 @@ class RecordReader {
 
   std::uint32_t TakeUint32() {
     const BYTE* bytes = Take(4);
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
-           std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+           std::uint32_t{bytes[3]} << 24;
   }
 
   void Finish() {
@@ -81,7 +81,8 @@ class RecordReader {
     const std::size_t held = buffer_.size();
     std::size_t ask = std::clamp(held, kFirstBlock, kLargestBlock);
     if (stream_end_ > held && (held > 0 || stream_end_ <= kLargestBlock)) {
-      ask = static_cast<std::size_t>(std::min<ULONGLONG>(stream_end_ - held, StyleRecord::kMaxBytes));
+      const ULONGLONG rest = stream_end_ - held;
+      ask = static_cast<std::size_t>(std::min<ULONGLONG>(rest, StyleRecord::kMaxBytes));
     }
     return std::max(std::min(ask, StyleRecord::kMaxBytes - held), missing);
   }

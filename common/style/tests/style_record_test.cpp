@@ -270,8 +270,8 @@ TEST(StyleRecordTest, AReadAheadFailingPastTheRecordIsNotTheRecordsFailure) {
   bytes.resize(bytes.size() + 100, 0xAA);
   for (Seeking seeking : {Seeking::kWithSize, Seeking::kWithoutSize}) {
     SCOPED_TRACE(static_cast<int>(seeking));
-    auto stream = MakeComObject<testing::FaultyStream>(
-        bytes, static_cast<ULONG>(record.size()), STG_E_ACCESSDENIED, seeking);
+    auto stream = MakeComObject<testing::FaultyStream>(bytes, static_cast<ULONG>(record.size()),
+                                                       STG_E_ACCESSDENIED, seeking);
     EXPECT_EQ(StyleRecord::Read(stream.Get()).size(), 2u);
     EXPECT_EQ(stream->read_position(), record.size());
   }

@@ -222,9 +222,10 @@ TEST_F(PreferencesProcessTest, RecordsBeyondTheLimitsAreRefusedAndTheStyleKept) 
   // A style grown past the limits on the server is not saved: nothing
   // reaches the client's stream.
   ComPtr<IStream> most;
-  ASSERT_EQ(CreateMemoryStream(StyleRecord::Encode(testing::NumberedEntries(StyleRecord::kMaxEntries)),
-                               most.GetAddressOf()),
-            S_OK);
+  ASSERT_EQ(
+      CreateMemoryStream(StyleRecord::Encode(testing::NumberedEntries(StyleRecord::kMaxEntries)),
+                         most.GetAddressOf()),
+      S_OK);
   ASSERT_EQ(Load(style_.Get(), most.Get()), S_OK);
   ASSERT_EQ(style_->put_Preference(Bstr(u"one more").Get(), Bstr(u"1").Get()), S_OK);
   ComPtr<IPersistStream> persist;
@@ -255,8 +256,8 @@ TEST_F(PreferencesProcessTest, AStreamFailingMidwayChangesNothing) {
       {Seeking::kWithSize, S_OK, STG_E_READFAULT},  // the stream ends at half
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.seeking) << " " << std::hex
-                                      << c.failure);
+    SCOPED_TRACE(::testing::Message()
+                 << static_cast<int>(c.seeking) << " " << std::hex << c.failure);
     auto failing = MakeComObject<testing::FaultyStream>(record, half, c.failure, c.seeking);
     EXPECT_EQ(Load(style_.Get(), failing.Get()), c.expected);
     EXPECT_EQ(Saved(style_.Get()), before);

@@ -390,8 +390,8 @@ TEST_F(ChooserWindowsTest, TheChineseScriptPairsSayTheyGoThroughJapanese) {
   five.push_back("ChineseT to Japanese");
   struct Case {
     int language;
-    std::vector<const char*> flat;          // the rows of the four pairs
-    std::vector<const char*> simplified;    // the sub-menu of Simplified Chinese
+    std::vector<const char*> flat;        // the rows of the four pairs
+    std::vector<const char*> simplified;  // the sub-menu of Simplified Chinese
   } cases[] = {
       {kUiEnglish,
        {"from Chinese (Simplified) to Chinese (Traditional) through Japanese",
