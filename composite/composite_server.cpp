@@ -7,6 +7,7 @@
 #include "interfaces/engine_pairs.h"
 #include "platform/com/co_runtime.h"
 #include "platform/fs/file_paths.h"
+#include "platform/storage/storage.h"
 
 namespace pellam::composite {
 
@@ -28,6 +29,10 @@ int RunCompositeServer(int argc, char** argv, std::vector<LocalServerClass> clas
     return FAILED(hr) ? ExitWithHresult(hr) : 0;
   }
   RegisterEngineInterfaces();
+  // Styles are saved into and loaded from clients' streams and storages,
+  // and the legs' parts pass on to the engine servers: those calls cross
+  // processes too.
+  RegisterStorageIdl();
   LocalServerOptions options;
   options.classes = std::move(classes);
   // The switches were handled above; the transport only serves.

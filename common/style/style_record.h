@@ -19,20 +19,33 @@ class StyleRecord {
  public:
   // The longest name or value a record may hold, in UTF-16 units.
   static constexpr std::uint32_t kMaxTextUnits = 102400;
+  // The most entries and bytes a record may hold. A style holds a few dozen
+  // preferences; the limits bound what a damaged or foreign record makes a
+  // reader allocate, and how long loading it holds the caller.
+  static constexpr std::uint32_t kMaxEntries = 65536;
+  static constexpr std::uint32_t kMaxBytes = std::uint32_t{16} << 20;
 
   // The record of `entries`, byte for byte.
   static std::vector<BYTE> Encode(const PreferenceTable::Entries& entries);
   // Its length in bytes.
   static std::uint64_t EncodedSize(const PreferenceTable::Entries& entries);
 
-  // Writes the record to `stream`. Throws StorageError: the stream's own
-  // failure, STG_E_WRITEFAULT when it takes fewer bytes than given.
+  // Writes the record to `stream` in one call. Throws StorageError: the
+  // stream's own failure, STG_E_WRITEFAULT when it takes fewer bytes than
+  // given, STG_E_DOCFILETOOLARGE (nothing written) for entries beyond the
+  // limits, which Read would refuse.
   static void Write(const PreferenceTable::Entries& entries, IStream* stream);
 
   // Reads one record from `stream`, leaving the stream just after it. When a
-  // name occurs twice its first value wins. Throws StorageError: the stream's
-  // own failure, STG_E_READFAULT for a short read or a text longer than
-  // kMaxTextUnits (refused before its text is read).
+  // name occurs twice its first value wins. A stream that can seek is read
+  // ahead in blocks, so that a stream of another process costs a few calls
+  // rather than two per text, and set back over the bytes read past the
+  // record; one that cannot is read field by field. Throws StorageError: the
+  // stream's own failure, STG_E_READFAULT for a record that ends early or a
+  // text longer than kMaxTextUnits (refused before room is made for it),
+  // STG_E_DOCFILETOOLARGE for a count of more than kMaxEntries entries
+  // (refused as soon as it is read) or more than kMaxBytes bytes. On failure the stream's seek
+  // pointer is left anywhere.
   static PreferenceTable::Entries Read(IStream* stream);
 };
 

@@ -2,7 +2,8 @@
 // composite locator lists the pairs a pivot joins, its specifications make
 // engines, and a translation runs through two chained engine servers; the
 // pivot text reaches an intermediate sink; Terminate and a sub-engine killed
-// mid-run each end the client's run with one Done.
+// mid-run each end the client's run with one Done; a composite style's
+// record crosses from the client's stream to three processes whole.
 #include <signal.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "platform/com/safearray.h"
 #include "platform/com/variant.h"
 #include "platform/com/variant_to_wstring_vector.h"
+#include "platform/storage/memory_stream.h"
 #include "platform/text/utf.h"
 #include "standins/testing/translate_through.h"
 
@@ -93,6 +95,7 @@ class CompositeProcessTest : public ::testing::Test {
   static void SetUpTestSuite() {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
     RegisterEngineInterfaces();
+    RegisterStorageIdl();
     for (const char* program : kEngines) {
       ASSERT_EQ(engine_client::RunServer(ServerOf(program), "-RegServer"), 0) << program;
     }
@@ -393,6 +396,51 @@ TEST_F(CompositeProcessTest, FeatureQueriesFollowTheSubEngines) {
   }
   EXPECT_EQ(features->FeatureSupported(Bstr(u"SupportPOSSetting").Get(), &supported), S_OK);
   EXPECT_EQ(supported, 0) << "other features are never claimed";
+}
+
+// The composite style's record is its own part and then each leg's; the
+// composite server reads its part from the client's stream and each engine
+// server then reads its own from the same stream.
+TEST_F(CompositeProcessTest, AStylesThreePartsLoadFromTheClientsStreamInTurn) {
+  ComPtr<ITranslationEngine3> engine = EngineFor(u"ChineseS to ChineseT");
+  ASSERT_TRUE(engine);
+  const auto style = [&] {
+    ComPtr<IDispatch> made;
+    EXPECT_EQ(engine->GetDefaultPreferences(made.GetAddressOf()), S_OK);
+    ComPtr<IPersistStream> persist;
+    if (made) {
+      EXPECT_EQ(made.As(&persist), S_OK);
+    }
+    return persist;
+  };
+  const auto saved = [](IPersistStream* persist) {
+    ComPtr<IStream> mine;
+    EXPECT_EQ(CreateMemoryStream(mine.GetAddressOf()), S_OK);
+    EXPECT_EQ(persist->Save(mine.Get(), FALSE), S_OK);
+    std::vector<BYTE> bytes;
+    EXPECT_EQ(ReadStreamBytes(mine.Get(), &bytes), S_OK);
+    return bytes;
+  };
+
+  ComPtr<IPersistStream> changed = style();
+  ASSERT_TRUE(changed);
+  ComPtr<ITranslationPreferences2> values;
+  ASSERT_EQ(changed.As(&values), S_OK);
+  ASSERT_EQ(values->put_Preference(Bstr(u"HTML").Get(), Bstr(u"1").Get()), S_OK);
+  const std::vector<BYTE> record = saved(changed.Get());
+  ComPtr<IPersistStream> fresh = style();
+  ASSERT_TRUE(fresh);
+  ASSERT_NE(saved(fresh.Get()), record);
+
+  std::vector<BYTE> bytes = record;
+  bytes.insert(bytes.end(), {0xAA, 0xBB});
+  ComPtr<IStream> mine;
+  ASSERT_EQ(CreateMemoryStream(bytes, mine.GetAddressOf()), S_OK);
+  ASSERT_EQ(fresh->Load(mine.Get()), S_OK);
+  ULARGE_INTEGER after{};
+  ASSERT_EQ(mine->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &after), S_OK);
+  EXPECT_EQ(after.QuadPart, record.size());
+  EXPECT_EQ(saved(fresh.Get()), record);
 }
 
 }  // namespace

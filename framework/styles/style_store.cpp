@@ -7,6 +7,7 @@
 #include "common/prefs/product_key.h"
 #include "common/prefs/registry_interface_on_key.h"
 #include "common/style/preferences_accessor.h"
+#include "common/style/style_record.h"
 #include "framework/styles/file_time_text.h"
 #include "framework/styles/style_engine_titles.h"
 #include "interfaces/composite_engine.h"
@@ -175,7 +176,14 @@ bool LoadEnginePrefsFromKey(IUnknown* prefs, HKEY parent, std::string_view title
   try {
     std::optional<std::vector<BYTE>> record;
     if (std::optional<RegKey> key = OpenEngineKey(parent, title, KEY_READ)) {
-      record = RegistryInterfaceOnKey(std::move(*key)).GetBinary(style);
+      // A record longer than any an engine takes is left unread: reading
+      // and handing it over alone would hold the caller for long.
+      DWORD size = 0;
+      if (RegQueryValueEx(key->get(), ToUtf16(style).c_str(), nullptr, nullptr, nullptr, &size) ==
+              ERROR_SUCCESS &&
+          size <= StyleRecord::kMaxBytes) {
+        record = RegistryInterfaceOnKey(std::move(*key)).GetBinary(style);
+      }
     }
     if (record) {
       ComPtr<IStream> stream;

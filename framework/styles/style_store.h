@@ -36,8 +36,10 @@ std::vector<std::string> GetEngineStyleNames(HKEY parent, std::string_view title
 std::vector<std::string> ReadEngineStyleNames(HKEY parent, std::string_view title);
 
 // Loads the style into `prefs` (composite preferences: each leg from its own
-// engine's key). A style without a record leaves the values as they were,
-// stamped with the product key's last-write time. Never throws.
+// engine's key). A style without a record, or with one the preferences
+// refuse or longer than StyleRecord::kMaxBytes (left unread), leaves the
+// values as they were, stamped with the product key's last-write time.
+// Never throws.
 void LoadEnginePrefs(IUnknown* prefs, HKEY parent, std::string_view title, std::string_view style);
 // The same for one direct engine; true when a record was loaded.
 bool LoadEnginePrefsFromKey(IUnknown* prefs, HKEY parent, std::string_view title,

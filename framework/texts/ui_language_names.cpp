@@ -182,6 +182,39 @@ const LanguageRow* FindLanguage(std::u16string_view key) {
   return nullptr;
 }
 
+// The pairs offered only through a pivot language: Simplified and
+// Traditional Chinese are listed only as the composite engine's pairs
+// through Japanese, since the exact script converters are no installed
+// engines. Their names say so, as that road loses words.
+struct PivotRow {
+  std::u16string_view source, target, pivot;
+};
+constexpr PivotRow kOnlyThroughPivot[] = {{u"ChineseS", u"ChineseT", u"Japanese"},
+                                          {u"ChineseT", u"ChineseS", u"Japanese"}};
+
+// The language as a direction's part; with a pivot, the road through it
+// between the name and the mnemonic mark.
+std::u16string PartName(std::u16string_view key, DirectionPart part, bool mnemonic,
+                        std::u16string_view pivot) {
+  const int column = Column();
+  const bool japanese = column == kUiJapanese;
+  std::u16string word;
+  if (part == DirectionPart::kSource) word = japanese ? u"から" : u"from ";
+  if (part == DirectionPart::kTarget) word = japanese ? u"へ" : u" to ";
+  std::u16string mark;
+  const LanguageRow* row = FindLanguage(key);
+  if (mnemonic && row) {
+    mark = japanese ? std::u16string(u"(&") + row->mnemonic + u")" : std::u16string(u"&");
+  }
+  std::u16string road;
+  if (const LanguageRow* through = pivot.empty() ? nullptr : FindLanguage(pivot)) {
+    const std::u16string via(through->names[column]);
+    road = japanese ? u"（" + via + u"経由）" : u" through " + via;
+  }
+  const std::u16string name(row ? row->names[column] : key);
+  return (japanese ? name + word : word + name) + road + mark;
+}
+
 }  // namespace
 
 int UiLanguageIndexFromName(std::u16string_view name) {
@@ -211,25 +244,26 @@ std::u16string LanguageDisplayName(std::u16string_view key) {
 }
 
 std::u16string DirectionPartName(std::u16string_view key, DirectionPart part, bool mnemonic) {
-  const int column = Column();
-  const bool japanese = column == kUiJapanese;
-  std::u16string word;
-  if (part == DirectionPart::kSource) word = japanese ? u"から" : u"from ";
-  if (part == DirectionPart::kTarget) word = japanese ? u"へ" : u" to ";
-  std::u16string mark;
-  const LanguageRow* row = FindLanguage(key);
-  if (mnemonic && row) {
-    mark = japanese ? std::u16string(u"(&") + row->mnemonic + u")" : std::u16string(u"&");
+  return PartName(key, part, mnemonic, {});
+}
+
+std::u16string DirectionTargetName(std::u16string_view direction, bool mnemonic) {
+  const size_t at = direction.find(u" to ");
+  if (at == std::u16string_view::npos) return {};
+  const std::u16string_view source = direction.substr(0, at);
+  const std::u16string_view target = direction.substr(at + 4);
+  std::u16string_view pivot;
+  for (const PivotRow& row : kOnlyThroughPivot) {
+    if (row.source == source && row.target == target) pivot = row.pivot;
   }
-  const std::u16string name = LanguageDisplayName(key);
-  return japanese ? name + word + mark : word + name + mark;
+  return PartName(target, DirectionPart::kTarget, mnemonic, pivot);
 }
 
 std::u16string DirectionDisplayName(std::u16string_view direction) {
   const size_t at = direction.find(u" to ");
   if (at == std::u16string_view::npos) return {};
   return DirectionPartName(direction.substr(0, at), DirectionPart::kSource, false) +
-         DirectionPartName(direction.substr(at + 4), DirectionPart::kTarget, false);
+         DirectionTargetName(direction, false);
 }
 
 }  // namespace pellam::framework

@@ -51,7 +51,7 @@ void CascadingEngineChooserMenu::AddPairItems(const std::vector<std::string>& pa
       if (command.pair == current) current_id = command.id;
       if (command.pair == reverse) reverse_id = command.id;
       QAction* item = sub->addAction(
-          PartName(EngineChooser::TargetLanguage(command.pair), DirectionPart::kTarget));
+          QString::fromStdU16String(DirectionTargetName(ToUtf16(command.pair), true)));
       item->setData(command.id);
       item->setCheckable(command.pair == current);
       item->setChecked(command.pair == current);

@@ -85,8 +85,7 @@ void EngineChooserMenu::AddGroupedItems(const EngineChooser& chooser) {
     auto* sub = new ChooserMenu(Kind::kPairs, this);
     const bool current_group = !current.empty() && group.source == current_source;
     for (const std::string& pair : group.pairs) {
-      QAction* item =
-          sub->addAction(PartName(EngineChooser::TargetLanguage(pair), DirectionPart::kTarget));
+      QAction* item = sub->addAction(Text(DirectionTargetName(ToUtf16(pair), true)));
       item->setCheckable(pair == current);
       item->setChecked(pair == current);
       QObject::connect(item, &QAction::triggered, this, [this, pair] { choose_(pair); });

@@ -1,10 +1,12 @@
-// The style record's exact bytes, and what damaged or failing streams give.
+// The style record's exact bytes, what damaged, failing or oversized records
+// give, and how many reads a record takes from streams that seek or not.
 #include "common/style/style_record.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "common/testing/style_entries.h"
 #include "common/testing/test_streams.h"
 #include "platform/storage/memory_stream.h"
 #include "platform/storage/storage_error.h"
@@ -13,6 +15,9 @@ namespace pellam::engine {
 namespace {
 
 using Bytes = std::vector<BYTE>;
+using Seeking = testing::FaultyStream::Seeking;
+
+constexpr Seeking kEverySeeking[] = {Seeking::kNone, Seeking::kWithSize, Seeking::kWithoutSize};
 
 // The record format written out independently of the code under test.
 void Le32(Bytes& out, std::uint32_t v) {
@@ -52,9 +57,23 @@ ComPtr<IStream> StreamOver(const Bytes& bytes) {
   return stream;
 }
 
+// A stream that never fails, seeking as `seeking` says.
+ComPtr<testing::FaultyStream> Over(Bytes bytes, Seeking seeking) {
+  return MakeComObject<testing::FaultyStream>(std::move(bytes), 0xFFFFFFFF, S_OK, seeking);
+}
+
 HRESULT ReadError(IStream* stream) {
   try {
     StyleRecord::Read(stream);
+  } catch (const StorageError& e) {
+    return e.hr();
+  }
+  return S_OK;
+}
+
+HRESULT WriteError(const PreferenceTable::Entries& entries, IStream* stream) {
+  try {
+    StyleRecord::Write(entries, stream);
   } catch (const StorageError& e) {
     return e.hr();
   }
@@ -108,12 +127,81 @@ TEST(StyleRecordTest, LoadSortsNamesAndKeepsTheFirstOfDuplicates) {
 }
 
 TEST(StyleRecordTest, LoadStopsRightAfterTheRecord) {
-  Bytes bytes = Record({{u"a", u"1"}});
-  const std::size_t record_size = bytes.size();
-  bytes.insert(bytes.end(), {0xAA, 0xBB});
-  auto stream = MakeComObject<testing::FaultyStream>(bytes, 0xFFFFFFFF, S_OK);
-  StyleRecord::Read(stream.Get());
-  EXPECT_EQ(stream->read_position(), record_size);
+  const Bytes record = Record({{u"a", u"1"}, {u"HTML", u"0"}});
+  for (Seeking seeking : kEverySeeking) {
+    SCOPED_TRACE(static_cast<int>(seeking));
+    Bytes bytes = record;
+    bytes.insert(bytes.end(), {0xAA, 0xBB});
+    auto stream = Over(bytes, seeking);
+    EXPECT_EQ(StyleRecord::Read(stream.Get()).size(), 2u);
+    EXPECT_EQ(stream->read_position(), record.size());
+    if (seeking == Seeking::kNone) continue;
+
+    // A record that starts inside the stream, as the parts of a composite
+    // style do.
+    bytes.insert(bytes.begin(), {0xEE, 0xEE, 0xEE});
+    auto inside = Over(bytes, seeking);
+    LARGE_INTEGER start{};
+    start.QuadPart = 3;
+    ASSERT_EQ(inside->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+    EXPECT_EQ(StyleRecord::Read(inside.Get()).size(), 2u);
+    EXPECT_EQ(inside->read_position(), 3 + record.size());
+  }
+}
+
+TEST(StyleRecordTest, AStreamThatSeeksGivesALargeRecordInAFewReads) {
+  const PreferenceTable::Entries entries = testing::NumberedEntries(10000);
+  const Bytes record = StyleRecord::Encode(entries);
+  struct Case {
+    Seeking seeking;
+    int most_reads;
+  } cases[] = {{Seeking::kWithSize, 1}, {Seeking::kWithoutSize, 6}, {Seeking::kNone, 40001}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.seeking));
+    auto stream = Over(record, c.seeking);
+    EXPECT_EQ(StyleRecord::Read(stream.Get()), entries);
+    EXPECT_LE(stream->read_calls(), c.most_reads);
+    EXPECT_EQ(stream->read_position(), record.size());
+  }
+}
+
+TEST(StyleRecordTest, RecordsBeyondTheLimitsAreRefusedBothWays) {
+  Bytes too_many;
+  Le32(too_many, StyleRecord::kMaxEntries + 1);
+  Text(too_many, u"a");
+  Text(too_many, u"1");
+  Bytes count_overflow;
+  Le32(count_overflow, 0xFFFFFFFF);
+  const Bytes too_long = StyleRecord::Encode(testing::LongestEntries(41));
+  ASSERT_GT(too_long.size(), StyleRecord::kMaxBytes);
+  for (Seeking seeking : kEverySeeking) {
+    SCOPED_TRACE(static_cast<int>(seeking));
+    for (const Bytes* bytes : {&too_many, &count_overflow}) {
+      auto stream = Over(*bytes, seeking);
+      EXPECT_EQ(ReadError(stream.Get()), STG_E_DOCFILETOOLARGE);
+      if (seeking == Seeking::kNone) {
+        EXPECT_EQ(stream->read_position(), 4u) << "refused at its count";
+      }
+    }
+    EXPECT_EQ(ReadError(Over(too_long, seeking).Get()), STG_E_DOCFILETOOLARGE);
+  }
+
+  // What the reader refuses is never written; what it takes is.
+  for (const PreferenceTable::Entries& entries :
+       {testing::NumberedEntries(StyleRecord::kMaxEntries + 1), testing::LongestEntries(41)}) {
+    auto stream = Over({}, Seeking::kNone);
+    EXPECT_EQ(WriteError(entries, stream.Get()), STG_E_DOCFILETOOLARGE);
+    EXPECT_TRUE(stream->written().empty());
+  }
+  for (const PreferenceTable::Entries& entries :
+       {testing::NumberedEntries(StyleRecord::kMaxEntries), testing::LongestEntries(40)}) {
+    ComPtr<IStream> stream;
+    ASSERT_EQ(CreateMemoryStream(stream.GetAddressOf()), S_OK);
+    ASSERT_EQ(WriteError(entries, stream.Get()), S_OK);
+    LARGE_INTEGER start{};
+    ASSERT_EQ(stream->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+    EXPECT_EQ(StyleRecord::Read(stream.Get()).size(), entries.size());
+  }
 }
 
 TEST(StyleRecordTest, RefusesTextsLongerThanTheLimitBeforeReadingThem) {
@@ -134,10 +222,12 @@ TEST(StyleRecordTest, RefusesTextsLongerThanTheLimitBeforeReadingThem) {
 
 TEST(StyleRecordTest, EveryTruncationIsAReadFault) {
   const Bytes record = Record({{u"HTML", u"1"}, {u"SGML", u""}});
-  for (std::size_t size = 0; size < record.size(); ++size) {
-    SCOPED_TRACE(size);
-    EXPECT_EQ(ReadError(StreamOver(Bytes(record.begin(), record.begin() + size)).Get()),
-              STG_E_READFAULT);
+  for (Seeking seeking : kEverySeeking) {
+    for (std::size_t size = 0; size < record.size(); ++size) {
+      SCOPED_TRACE(::testing::Message() << static_cast<int>(seeking) << " size " << size);
+      EXPECT_EQ(ReadError(Over(Bytes(record.begin(), record.begin() + size), seeking).Get()),
+                STG_E_READFAULT);
+    }
   }
   Bytes more_entries_announced = record;
   more_entries_announced[0] = 3;
@@ -146,12 +236,15 @@ TEST(StyleRecordTest, EveryTruncationIsAReadFault) {
 
 TEST(StyleRecordTest, StreamFailuresComeBackAsTheStreamGaveThem) {
   const Bytes record = Record({{u"HTML", u"1"}});
-  for (ULONG budget : {0u, 4u, 10u}) {
-    SCOPED_TRACE(budget);
-    auto failing = MakeComObject<testing::FaultyStream>(record, budget, STG_E_ACCESSDENIED);
-    EXPECT_EQ(ReadError(failing.Get()), STG_E_ACCESSDENIED);
-    auto short_reads = MakeComObject<testing::FaultyStream>(record, budget, S_OK);
-    EXPECT_EQ(ReadError(short_reads.Get()), STG_E_READFAULT);
+  for (Seeking seeking : kEverySeeking) {
+    for (ULONG budget : {0u, 4u, 10u}) {
+      SCOPED_TRACE(::testing::Message() << static_cast<int>(seeking) << " budget " << budget);
+      auto failing =
+          MakeComObject<testing::FaultyStream>(record, budget, STG_E_ACCESSDENIED, seeking);
+      EXPECT_EQ(ReadError(failing.Get()), STG_E_ACCESSDENIED);
+      auto short_reads = MakeComObject<testing::FaultyStream>(record, budget, S_OK, seeking);
+      EXPECT_EQ(ReadError(short_reads.Get()), STG_E_READFAULT);
+    }
   }
 
   const PreferenceTable::Entries entries{{u"HTML", u"1"}};
@@ -168,6 +261,19 @@ TEST(StyleRecordTest, StreamFailuresComeBackAsTheStreamGaveThem) {
     ADD_FAILURE() << "a short write passed";
   } catch (const StorageError& e) {
     EXPECT_EQ(e.hr(), STG_E_WRITEFAULT);
+  }
+}
+
+TEST(StyleRecordTest, AReadAheadFailingPastTheRecordIsNotTheRecordsFailure) {
+  const Bytes record = Record({{u"HTML", u"1"}, {u"SGML", u"0"}});
+  Bytes bytes = record;
+  bytes.resize(bytes.size() + 100, 0xAA);
+  for (Seeking seeking : {Seeking::kWithSize, Seeking::kWithoutSize}) {
+    SCOPED_TRACE(static_cast<int>(seeking));
+    auto stream = MakeComObject<testing::FaultyStream>(bytes, static_cast<ULONG>(record.size()),
+                                                       STG_E_ACCESSDENIED, seeking);
+    EXPECT_EQ(StyleRecord::Read(stream.Get()).size(), 2u);
+    EXPECT_EQ(stream->read_position(), record.size());
   }
 }
 

@@ -1,16 +1,22 @@
 // A client process and a preferences object living in the engine server:
 // the client saves the server's style into its own memory stream and its
-// own compound file and loads it back, and validation reports reach the
-// client's own ITranslationError with their composed texts.
+// own compound file and loads it back, large records cross whole, records
+// beyond the limits and streams failing midway change nothing, and
+// validation reports reach the client's own ITranslationError with their
+// composed texts.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "common/style/style_record.h"
 #include "common/testing/recording_error_sink.h"
+#include "common/testing/style_entries.h"
+#include "common/testing/test_streams.h"
 #include "interfaces/engine_pairs.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/transport/class_registration.h"
@@ -24,6 +30,8 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using Bytes = std::vector<BYTE>;
+using Seeking = testing::FaultyStream::Seeking;
 
 const std::string kServer = std::string(PELLAM_BIN_DIR) + "/P21JCtTranslationEngine";
 
@@ -62,6 +70,35 @@ class PreferencesProcessTest : public ::testing::Test {
     Bstr value;
     EXPECT_EQ(style->get_Preference(Bstr(name).Get(), value.Receive()), S_OK);
     return value.str();
+  }
+
+  // The value of `name`, or nothing when the style does not hold it.
+  static std::optional<std::u16string> Find(ITranslationPreferences2* style,
+                                            std::u16string_view name) {
+    Bstr value;
+    if (FAILED(style->get_Preference(Bstr(name).Get(), value.Receive()))) return std::nullopt;
+    return value.str();
+  }
+
+  // The style's record, saved into a stream of this process.
+  static Bytes Saved(ITranslationPreferences2* style) {
+    ComPtr<IPersistStream> persist;
+    EXPECT_EQ(style->QueryInterface(IPersistStream::kIid,
+                                    reinterpret_cast<void**>(persist.GetAddressOf())),
+              S_OK);
+    ComPtr<IStream> mine;
+    EXPECT_EQ(CreateMemoryStream(mine.GetAddressOf()), S_OK);
+    EXPECT_EQ(persist->Save(mine.Get(), FALSE), S_OK);
+    Bytes bytes;
+    EXPECT_EQ(ReadStreamBytes(mine.Get(), &bytes), S_OK);
+    return bytes;
+  }
+
+  static HRESULT Load(ITranslationPreferences2* style, IStream* stream) {
+    ComPtr<IPersistStream> persist;
+    HRESULT hr = style->QueryInterface(IPersistStream::kIid,
+                                       reinterpret_cast<void**>(persist.GetAddressOf()));
+    return FAILED(hr) ? hr : persist->Load(stream);
   }
 
   ComPtr<ITranslationEngine3> engine_;
@@ -131,6 +168,105 @@ TEST_F(PreferencesProcessTest, ClientKeepsTheServersStyleInItsOwnCompoundFile) {
   ASSERT_EQ(other_persist->Load(mine.Get()), S_OK);
   EXPECT_EQ(Value(other.Get(), u"名前"), u"値");
   EXPECT_EQ(Value(other.Get(), u"Dictionary_1"), u"file:///User.zdujct");
+}
+
+TEST_F(PreferencesProcessTest, ALargeRecordCrossesWholeAndLeavesTheStreamRightAfterIt) {
+  ASSERT_TRUE(style_);
+  PreferenceTable::Entries entries = testing::NumberedEntries(10000);
+  entries.emplace(u"", u"empty name");
+  entries.emplace(std::u16string(u"nul\0inside", 11), std::u16string(u"\0", 1));
+  entries.emplace(u"lone \xD800 surrogate", u"\xDC00");
+  entries.emplace(std::u16string(StyleRecord::kMaxTextUnits, u'名'),
+                  std::u16string(StyleRecord::kMaxTextUnits, u'値'));
+  const Bytes record = StyleRecord::Encode(entries);
+
+  // The record sits between other bytes of the client's stream.
+  Bytes bytes = {0xEE, 0xEE, 0xEE};
+  bytes.insert(bytes.end(), record.begin(), record.end());
+  bytes.insert(bytes.end(), {0xAA, 0xBB});
+  ComPtr<IStream> mine;
+  ASSERT_EQ(CreateMemoryStream(bytes, mine.GetAddressOf()), S_OK);
+  LARGE_INTEGER start{};
+  start.QuadPart = 3;
+  ASSERT_EQ(mine->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+  ASSERT_EQ(Load(style_.Get(), mine.Get()), S_OK);
+  ULARGE_INTEGER after{};
+  ASSERT_EQ(mine->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &after), S_OK);
+  EXPECT_EQ(after.QuadPart, 3 + record.size());
+
+  EXPECT_EQ(Saved(style_.Get()), record) << "the server holds every entry as sent";
+  EXPECT_FALSE(Find(style_.Get(), u"HTML")) << "a load replaces the whole style";
+}
+
+TEST_F(PreferencesProcessTest, RecordsBeyondTheLimitsAreRefusedAndTheStyleKept) {
+  ASSERT_TRUE(style_);
+  ASSERT_EQ(style_->put_Preference(Bstr(u"HTML").Get(), Bstr(u"1").Get()), S_OK);
+  const Bytes before = Saved(style_.Get());
+
+  const Bytes a_million = [] {  // 1,000,000 entries announced, three given
+    Bytes bytes = StyleRecord::Encode(testing::NumberedEntries(3));
+    bytes[0] = 0x40;
+    bytes[1] = 0x42;
+    bytes[2] = 0x0F;
+    return bytes;
+  }();
+  const Bytes too_long = StyleRecord::Encode(testing::LongestEntries(41));
+  ASSERT_GT(too_long.size(), StyleRecord::kMaxBytes);
+  for (const Bytes* bytes : {&a_million, &too_long}) {
+    ComPtr<IStream> mine;
+    ASSERT_EQ(CreateMemoryStream(*bytes, mine.GetAddressOf()), S_OK);
+    EXPECT_EQ(Load(style_.Get(), mine.Get()), STG_E_DOCFILETOOLARGE);
+    EXPECT_EQ(Saved(style_.Get()), before);
+  }
+
+  // A style grown past the limits on the server is not saved: nothing
+  // reaches the client's stream.
+  ComPtr<IStream> most;
+  ASSERT_EQ(
+      CreateMemoryStream(StyleRecord::Encode(testing::NumberedEntries(StyleRecord::kMaxEntries)),
+                         most.GetAddressOf()),
+      S_OK);
+  ASSERT_EQ(Load(style_.Get(), most.Get()), S_OK);
+  ASSERT_EQ(style_->put_Preference(Bstr(u"one more").Get(), Bstr(u"1").Get()), S_OK);
+  ComPtr<IPersistStream> persist;
+  ASSERT_EQ(style_.As(&persist), S_OK);
+  ComPtr<IStream> mine;
+  ASSERT_EQ(CreateMemoryStream(mine.GetAddressOf()), S_OK);
+  EXPECT_EQ(persist->Save(mine.Get(), TRUE), STG_E_DOCFILETOOLARGE);
+  ULARGE_INTEGER end{};
+  ASSERT_EQ(mine->Seek(LARGE_INTEGER{}, STREAM_SEEK_END, &end), S_OK);
+  EXPECT_EQ(end.QuadPart, 0u);
+  EXPECT_EQ(persist->IsDirty(), S_OK);
+}
+
+TEST_F(PreferencesProcessTest, AStreamFailingMidwayChangesNothing) {
+  ASSERT_TRUE(style_);
+  ASSERT_EQ(style_->put_Preference(Bstr(u"HTML").Get(), Bstr(u"1").Get()), S_OK);
+  const Bytes before = Saved(style_.Get());
+  const Bytes record = StyleRecord::Encode(testing::NumberedEntries(500));
+  const ULONG half = static_cast<ULONG>(record.size() / 2);
+  struct Case {
+    Seeking seeking;
+    HRESULT failure;
+    HRESULT expected;
+  } cases[] = {
+      {Seeking::kWithSize, STG_E_ACCESSDENIED, STG_E_ACCESSDENIED},
+      {Seeking::kWithoutSize, STG_E_REVERTED, STG_E_REVERTED},
+      {Seeking::kNone, STG_E_ACCESSDENIED, STG_E_ACCESSDENIED},
+      {Seeking::kWithSize, S_OK, STG_E_READFAULT},  // the stream ends at half
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << static_cast<int>(c.seeking) << " " << std::hex << c.failure);
+    auto failing = MakeComObject<testing::FaultyStream>(record, half, c.failure, c.seeking);
+    EXPECT_EQ(Load(style_.Get(), failing.Get()), c.expected);
+    EXPECT_EQ(Saved(style_.Get()), before);
+  }
+  // The style takes the whole record afterwards.
+  ComPtr<IStream> whole;
+  ASSERT_EQ(CreateMemoryStream(record, whole.GetAddressOf()), S_OK);
+  ASSERT_EQ(Load(style_.Get(), whole.Get()), S_OK);
+  EXPECT_EQ(Saved(style_.Get()), record);
 }
 
 TEST_F(PreferencesProcessTest, ValidationReportsReachTheClientsErrorObject) {

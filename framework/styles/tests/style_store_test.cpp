@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/prefs/translation_engine_prefs_file.h"
 #include "framework/styles/file_time_text.h"
 #include "framework/styles/style_engine_titles.h"
@@ -149,6 +151,20 @@ TEST_F(StyleStoreTest, AMissingRecordStampsWithTheProductKeyTime) {
   EXPECT_EQ(prefs->Value(u"Dictionary_0"), u"defaults");
   EXPECT_GT(StringToFileTime(ToUtf8(prefs->Value(kCreatedStamp))), 0);
   EXPECT_EQ(prefs->Value(kLastSavedStamp), prefs->Value(kCreatedStamp));
+}
+
+TEST_F(StyleStoreTest, ARecordLongerThanAnyEngineTakesIsLeftUnread) {
+  // An empty style followed by more bytes than a record may hold: read, it
+  // would load as the empty style.
+  std::vector<BYTE> oversized(std::size_t{StyleRecord::kMaxBytes} + 1, 0xAA);
+  std::fill_n(oversized.begin(), 4, BYTE{0});
+  auto key = RegKey::Create(parent(), ToUtf16(kTitle));
+  ASSERT_TRUE(key);
+  ASSERT_EQ(key->WriteBinary(u"big", oversized), ERROR_SUCCESS);
+  auto prefs = Style(u"kept");
+  EXPECT_FALSE(LoadEnginePrefsFromKey(U(prefs), parent(), kTitle, "big"));
+  EXPECT_EQ(prefs->loads, 0);
+  EXPECT_EQ(prefs->Value(u"Dictionary_0"), u"kept");
 }
 
 TEST_F(StyleStoreTest, SaveFailuresReachTheCallerAndKeepTheOldRecord) {

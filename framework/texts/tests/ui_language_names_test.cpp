@@ -30,7 +30,15 @@ TEST_F(UiLanguageNamesTest, UiLanguageIndexAndName) {
 
 // One row per lookup, with the answer in the English, Japanese and Spanish UI.
 TEST_F(UiLanguageNamesTest, TablesInTheThreeUiLanguages) {
-  enum Kind { kCodePage, kLanguage, kSourceMnemonic, kTargetMnemonic, kTargetPlain, kDirection };
+  enum Kind {
+    kCodePage,
+    kLanguage,
+    kSourceMnemonic,
+    kTargetMnemonic,
+    kTargetPlain,
+    kDirectionTarget,
+    kDirection
+  };
   struct Case {
     Kind kind;
     std::u16string key;
@@ -68,8 +76,27 @@ TEST_F(UiLanguageNamesTest, TablesInTheThreeUiLanguages) {
       {kTargetPlain, u"Japanese", u" to Japanese", u"日本語へ", u" to Japonés"},
       {kDirection, u"English to Japanese", u"from English to Japanese", u"英語から日本語へ",
        u"from Inglés to Japonés"},
-      {kDirection, u"ChineseS to ChineseT", u"from Chinese (Simplified) to Chinese (Traditional)",
-       u"中国語（簡体字）から中国語（繁体字）へ", u"from Chino to Chino"},
+      // The Chinese script pairs are offered only through Japanese, and say so.
+      {kDirectionTarget, u"ChineseS to ChineseT", u" to Chinese (Traditional) through Japanese&",
+       u"中国語（繁体字）へ（日本語経由）(&C)", u" to Chino through Japonés&"},
+      {kDirectionTarget, u"ChineseT to ChineseS", u" to Chinese (Simplified) through Japanese&",
+       u"中国語（簡体字）へ（日本語経由）(&C)", u" to Chino through Japonés&"},
+      {kDirectionTarget, u"Japanese to ChineseT", u" to Chinese (Traditional)&",
+       u"中国語（繁体字）へ(&C)", u" to Chino&"},
+      {kDirectionTarget, u"ChineseS to Japanese", u" to Japanese&", u"日本語へ(&J)",
+       u" to Japonés&"},
+      {kDirectionTarget, u"ChineseS to Thai", u" to Thai", u"Thaiへ", u" to Thai"},
+      {kDirectionTarget, u"ChineseSChineseT", u"", u"", u""},
+      {kDirection, u"ChineseS to ChineseT",
+       u"from Chinese (Simplified) to Chinese (Traditional) through Japanese",
+       u"中国語（簡体字）から中国語（繁体字）へ（日本語経由）",
+       u"from Chino to Chino through Japonés"},
+      {kDirection, u"ChineseT to ChineseS",
+       u"from Chinese (Traditional) to Chinese (Simplified) through Japanese",
+       u"中国語（繁体字）から中国語（簡体字）へ（日本語経由）",
+       u"from Chino to Chino through Japonés"},
+      {kDirection, u"ChineseS to English", u"from Chinese (Simplified) to English",
+       u"中国語（簡体字）から英語へ", u"from Chino to Inglés"},
       {kDirection, u"English to Japanese to Korean", u"from English to Japanese to Korean",
        u"英語からJapanese to Koreanへ", u"from Inglés to Japanese to Korean"},
       {kDirection, u"EnglishJapanese", u"", u"", u""},
@@ -95,6 +122,9 @@ TEST_F(UiLanguageNamesTest, TablesInTheThreeUiLanguages) {
           break;
         case kTargetPlain:
           got = DirectionPartName(c.key, DirectionPart::kTarget, false);
+          break;
+        case kDirectionTarget:
+          got = DirectionTargetName(c.key, true);
           break;
         case kDirection:
           got = DirectionDisplayName(c.key);

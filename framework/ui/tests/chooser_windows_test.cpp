@@ -380,6 +380,71 @@ TEST_F(ChooserWindowsTest, TheGroupedMenuPutsTheCurrentPairAndItsReverseFirst) {
   }
 }
 
+// The Chinese script pairs are offered only through Japanese: their rows
+// say so in the flat menu, at the top of the grouped one and in its
+// sub-menus, in both UI languages.
+TEST_F(ChooserWindowsTest, TheChineseScriptPairsSayTheyGoThroughJapanese) {
+  const std::vector<std::string> four = {"ChineseS to ChineseT", "ChineseT to ChineseS",
+                                         "ChineseS to Japanese", "Japanese to ChineseT"};
+  std::vector<std::string> five = four;
+  five.push_back("ChineseT to Japanese");
+  struct Case {
+    int language;
+    std::vector<const char*> flat;        // the rows of the four pairs
+    std::vector<const char*> simplified;  // the sub-menu of Simplified Chinese
+  } cases[] = {
+      {kUiEnglish,
+       {"from Chinese (Simplified) to Chinese (Traditional) through Japanese",
+        "from Chinese (Traditional) to Chinese (Simplified) through Japanese",
+        "from Chinese (Simplified) to Japanese", "from Japanese to Chinese (Traditional)"},
+       {" to Chinese (Traditional) through Japanese&", " to Japanese&"}},
+      {kUiJapanese,
+       {"中国語（簡体字）から中国語（繁体字）へ（日本語経由）",
+        "中国語（繁体字）から中国語（簡体字）へ（日本語経由）", "中国語（簡体字）から日本語へ",
+        "日本語から中国語（繁体字）へ"},
+       {"中国語（繁体字）へ（日本語経由）(&C)", "日本語へ(&J)"}},
+  };
+  for (const Case& c : cases) {
+    const std::string suffix = SetUiLanguage(c.language);
+    SCOPED_TRACE(suffix);
+    ChooserTestOwner owner;
+    owner.pair = "ChineseS to ChineseT";
+    {
+      Frame frame(&owner, four);
+      bool seen = false;
+      DriveNextPopup([&](QMenu* menu) {
+        seen = true;
+        const QList<QAction*> items = Items(menu);
+        ASSERT_EQ(items.size(), 4);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(items[i]->text(), QString::fromUtf8(c.flat[i]));
+        Shot(menu, "pair_menu_flat_through_japanese" + suffix);
+      });
+      frame.bar->pair_button()->ShowPairMenu();
+      EXPECT_TRUE(seen);
+    }
+    Frame frame(&owner, five);
+    bool seen = false;
+    DriveNextPopup([&](QMenu* menu) {
+      seen = true;
+      const QList<QAction*> actions = menu->actions();
+      ASSERT_GE(actions.size(), 3);
+      EXPECT_EQ(actions[0]->text(), QString::fromUtf8(c.flat[0]));
+      EXPECT_EQ(actions[1]->text(), QString::fromUtf8(c.flat[1]));
+      QAction* entry = FindItem(menu, Part("ChineseS", DirectionPart::kSource));
+      ASSERT_TRUE(entry && entry->menu());
+      const QList<QAction*> targets = entry->menu()->actions();
+      ASSERT_EQ(targets.size(), 2);
+      for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(targets[i]->text(), QString::fromUtf8(c.simplified[i]));
+      }
+      Shot(menu, "pair_menu_grouped_through_japanese" + suffix);
+      Shot(entry->menu(), "pair_submenu_simplified_through_japanese" + suffix);
+    });
+    frame.bar->pair_button()->ShowPairMenu();
+    EXPECT_TRUE(seen);
+  }
+}
+
 TEST_F(ChooserWindowsTest, EveryPairOfALongListIsChosenRightToItsLastItem) {
   ChooserTestOwner owner;
   const std::vector<std::string> pairs = AllFlagPairs();

@@ -93,5 +93,25 @@ TEST(PairDropDownMenusTest, WithoutTheReverseOfTheCurrentPairOnlyTheSubMenus) {
   EXPECT_TRUE(menu.actions()[1]->isChecked());
 }
 
+TEST(PairDropDownMenusTest, TheChineseScriptPairsSayTheyGoThroughJapanese) {
+  const std::vector<std::string> pairs = {"ChineseS to ChineseT", "ChineseT to ChineseS"};
+  std::vector<PairCommand> commands;
+  StraightEngineChooserMenu straight;
+  straight.AddPairItems(pairs, pairs[0], kFirstId, commands);
+  ASSERT_EQ(straight.actions().size(), 2);
+  EXPECT_EQ(straight.actions()[0]->text(),
+            QString("from Chinese (Simplified) to Chinese (Traditional) through Japanese"));
+
+  CascadingEngineChooserMenu cascading;
+  cascading.AddPairItems(pairs, pairs[0], kFirstId, commands);
+  const QList<QAction*> top = cascading.actions();
+  ASSERT_EQ(top.size(), 5);
+  EXPECT_EQ(top[1]->text(),
+            QString("from Chinese (Traditional) to Chinese (Simplified) through Japanese"));
+  ASSERT_EQ(top[3]->menu()->actions().size(), 1);
+  EXPECT_EQ(top[3]->menu()->actions()[0]->text(),
+            QString(" to Chinese (Traditional) through Japanese&"));
+}
+
 }  // namespace
 }  // namespace pellam::framework
