@@ -397,17 +397,27 @@ std::u16string CxXEngineWrapper::ChineseToPinyin(uint32_t key, std::u16string_vi
 std::vector<UDWordEntry> CxXEngineWrapper::LookupDictionary(uint32_t key, std::u16string_view word,
                                                             int32_t selector, bool exact) {
   std::vector<UDWordEntry> found;
-  const LookupKeys keys = KeysForWord(word, profile_.japanese_source_words);
-  LookupBuffer buffer = NewLookupBuffer();
-  if (lookup_dictionary_(key, keys.headword.c_str(), keys.reading.c_str(), selector, 0,
-                         exact ? 1 : 0, buffer.data(), 1, 0) != 0) {
-    return found;
-  }
-  for (const LookupEntry& entry : ReadLookupResult(buffer)) {
-    for (const LookupSubEntry& sub : entry.sub_entries) {
-      for (const std::u16string& translation : sub.translations) {
-        found.push_back({entry.headword, entry.reading, sub.pos_code, translation,
-                         PosCodeToName(sub.pos_code, profile_.japanese_source_words)});
+  std::vector<LookupKeys> tried{KeysForWord(word, profile_.japanese_source_words)};
+  // A word the rule looks up by reading is also a spelling: a headword
+  // written in kana (a katakana loanword) is found by it too.
+  if (exact && !word.empty() && tried.front().headword.empty())
+    tried.push_back({std::u16string(word), u""});
+  std::vector<std::pair<std::u16string, std::u16string>> seen;
+  for (const LookupKeys& keys : tried) {
+    LookupBuffer buffer = NewLookupBuffer();
+    if (lookup_dictionary_(key, keys.headword.c_str(), keys.reading.c_str(), selector, 0,
+                           exact ? 1 : 0, buffer.data(), 1, 0) != 0) {
+      continue;
+    }
+    for (const LookupEntry& entry : ReadLookupResult(buffer)) {
+      // An entry both keys find is given once.
+      if (std::ranges::find(seen, std::pair(entry.headword, entry.reading)) != seen.end()) continue;
+      seen.emplace_back(entry.headword, entry.reading);
+      for (const LookupSubEntry& sub : entry.sub_entries) {
+        for (const std::u16string& translation : sub.translations) {
+          found.push_back({entry.headword, entry.reading, sub.pos_code, translation,
+                           PosCodeToName(sub.pos_code, profile_.japanese_source_words)});
+        }
       }
     }
   }
