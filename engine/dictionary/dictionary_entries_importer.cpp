@@ -90,9 +90,11 @@ std::vector<ComPtr<IDispatch>> DictionaryEntriesImporter::Read(std::u16string_vi
         throw RefusedEntry(e.hr(), entries.size() + 1);
       }
     }
+    // Without a progress object nothing is measured; a failing progress
+    // report does not end the import.
+    if (!progress_) continue;
     done = std::min(text.size(), done + child.WrittenLength());
-    // A failing progress report does not end the import.
-    if (progress_) progress_->NoteBytesProcessed(static_cast<int>(done));
+    progress_->NoteBytesProcessed(static_cast<int>(done));
   }
   return entries;
 }
