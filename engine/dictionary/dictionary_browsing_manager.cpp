@@ -136,12 +136,21 @@ HRESULT RefuseEntry(IDispatch* error_object, IDispatch* entry, long code) {
 // no field explains.
 constexpr long kSaveFailed = 153;
 
-// A refused word: the validation code, or 0 when the engine refused it.
+// A refused word: the validation code, or 0 when the engine refused it, and
+// its position in the document (from 1).
 struct Refusal {
   ComPtr<IDispatch> entry;
   EntryTexts texts;
   long code = 0;
+  size_t position = 0;
 };
+
+// How many entries an import hands the engine under one engine lock.
+constexpr size_t kImportBatch = 256;
+
+std::u16string Decimal(size_t value) {
+  return ToUtf16(std::to_string(value));
+}
 
 struct Change {
   ComPtr<IDispatch> old_entry;
@@ -154,7 +163,7 @@ void ReportRefusals(IDispatch* error_object, const std::vector<Refusal>& refused
   for (const Refusal& refusal : refused) {
     if (refusal.code == 0) {
       TellClient(error_object, refusal.entry.Get(),
-                 u"The word " + Quoted(refusal.texts) +
+                 u"Entry " + Decimal(refusal.position) + u": the word " + Quoted(refusal.texts) +
                      (remove ? u" could not be removed." : u" could not be added."));
       continue;
     }
@@ -377,10 +386,10 @@ HRESULT DictionaryBrowsingManager::Export(VARIANT entries, IDispatch* progress, 
     // are missing from it.
     std::u16string left_out;
     for (const size_t position : exporter.skipped()) {
-      left_out += (left_out.empty() ? u"" : u", ") + ToUtf16(std::to_string(position));
+      left_out += (left_out.empty() ? u"" : u", ") + Decimal(position);
     }
     return ReportError(S_FALSE,
-                       u"Entries " + left_out + u" of " + ToUtf16(std::to_string(list.size())) +
+                       u"Entries " + left_out + u" of " + Decimal(list.size()) +
                            u" were left out: they hold a character that XML cannot carry.",
                        IID_IDictionaryBrowsing_ExportImport);
   } catch (...) {
@@ -427,45 +436,72 @@ HRESULT DictionaryBrowsingManager::Import(BSTR dictionary, BSTR text, IDispatch*
           u"The import text is not a dictionary export of version 3.5 or 3.0.";
       TellClient(error_object, nullptr, message);
       return ReportError(e.hr(), message, IID_IDictionaryBrowsing_ExportImport);
-    } catch (const HresultException& e) {
-      const std::u16string message =
-          u"The import text holds a value a user-dictionary entry cannot take.";
+    } catch (const RefusedEntry& e) {
+      const std::u16string message = u"Entry " + Decimal(e.position()) +
+                                     u" holds a value a user-dictionary entry cannot take.";
       TellClient(error_object, nullptr, message);
       return ReportError(e.hr(), message, IID_IDictionaryBrowsing_ExportImport);
     }
 
+    // The words go to the engine in batches, each under the engine lock,
+    // so that translations and look-ups go on between them; the dictionary
+    // file is written once, after the last batch.
     std::vector<Change> changes;
     std::vector<Refusal> refused;
     HRESULT stopped = S_OK;
     size_t done = 0;
+    bool handed = false;
+    bool saved = true;
     {
-      CxXEngineLock guard(target.Get());
-      for (const ComPtr<IDispatch>& entry : entries) {
-        try {
-          const EntryTexts texts = ReadUDEntryTexts(entry.Get());
-          if (remove) {
-            if (guard.DeleteWord(WordOf(texts, rules_))) {
-              changes.push_back({entry, nullptr});
-            } else {
-              refused.push_back({entry, texts, 0});
-            }
-          } else {
-            const long code = CheckEntry(texts, rules_);
+      const CxXEngineLock::Hold hold(target.Get());
+      while (done < entries.size() && SUCCEEDED(stopped)) {
+        std::vector<size_t> positions;
+        std::vector<EntryTexts> batch;
+        for (; done < entries.size() && batch.size() < kImportBatch; ++done) {
+          try {
+            EntryTexts texts = ReadUDEntryTexts(entries[done].Get());
+            const long code = remove ? 0 : CheckEntry(texts, rules_);
             if (code != 0) {
-              refused.push_back({entry, texts, code});
-            } else if (guard.AddWord(WordOf(texts, rules_))) {
-              changes.push_back({nullptr, entry});
+              refused.push_back({entries[done], std::move(texts), code, done + 1});
+              continue;
+            }
+            positions.push_back(done);
+            batch.push_back(std::move(texts));
+          } catch (...) {
+            stopped = HresultFromCurrentException();
+            break;
+          }
+        }
+        if (batch.empty()) continue;
+        std::vector<UDWordEntry> words;
+        for (const EntryTexts& texts : batch) words.push_back(WordOf(texts, rules_));
+        handed = true;
+        try {
+          CxXEngineLock guard(target.Get());
+          const std::vector<bool> taken = remove ? guard.DeleteWords(words) : guard.AddWords(words);
+          for (size_t k = 0; k < positions.size(); ++k) {
+            const ComPtr<IDispatch>& entry = entries[positions[k]];
+            if (taken[k]) {
+              changes.push_back(remove ? Change{entry, nullptr} : Change{nullptr, entry});
             } else {
-              refused.push_back({entry, texts, 0});
+              refused.push_back({entry, std::move(batch[k]), 0, positions[k] + 1});
             }
           }
         } catch (...) {
           stopped = HresultFromCurrentException();
-          break;
+          done = positions.empty() ? done : positions.front();
         }
-        ++done;
+      }
+      try {
+        if (handed) CxXEngineLock(target.Get()).SaveUserWords();
+      } catch (...) {
+        // The engine took back every change it could not write.
+        stopped = HresultFromCurrentException();
+        saved = false;
+        changes.clear();
       }
     }
+    std::ranges::sort(refused, {}, &Refusal::position);
 
     // Watchers and the client are called after the engine lock is left.
     HRESULT told = S_OK;
@@ -476,17 +512,23 @@ HRESULT DictionaryBrowsingManager::Import(BSTR dictionary, BSTR text, IDispatch*
     }
     ReportRefusals(error_object, refused, remove);
     if (FAILED(stopped)) {
-      const std::u16string message = u"The import stopped after " + ToUtf16(std::to_string(done)) +
-                                     u" of " + ToUtf16(std::to_string(entries.size())) +
-                                     u" entries.";
+      const std::u16string message =
+          saved ? u"The import stopped after " + Decimal(done) + u" of " + Decimal(entries.size()) +
+                      u" entries."
+                : u"The user dictionary could not be written: no entry was imported.";
       TellClient(error_object, nullptr, message);
       return ReportError(stopped, message, IID_IDictionaryBrowsing_ExportImport);
     }
     if (!refused.empty()) {
+      std::u16string positions;
+      for (const Refusal& refusal : refused) {
+        positions += (positions.empty() ? u"" : u", ") + Decimal(refusal.position);
+      }
+      const bool one = refused.size() == 1;
       return ReportError(E_FAIL,
-                         ToUtf16(std::to_string(refused.size())) + u" of " +
-                             ToUtf16(std::to_string(entries.size())) +
-                             u" entries were not imported.",
+                         (one ? u"Entry " : u"Entries ") + positions + u" of " +
+                             Decimal(entries.size()) + (one ? u" was not " : u" were not ") +
+                             (remove ? u"removed." : u"imported."),
                          IID_IDictionaryBrowsing_ExportImport);
     }
     if (told != S_OK) return E_FAIL;

@@ -83,10 +83,18 @@ std::vector<ComPtr<IDispatch>> DictionaryEntriesImporter::Read(std::u16string_vi
   if (!container) return entries;
   size_t done = 0;
   for (const XmlElement& child : container->Children()) {
-    if (child.Name() == u"Entry") entries.push_back(ReadEntry(child));
+    if (child.Name() == u"Entry") {
+      try {
+        entries.push_back(ReadEntry(child));
+      } catch (const HresultException& e) {
+        throw RefusedEntry(e.hr(), entries.size() + 1);
+      }
+    }
+    // Without a progress object nothing is measured; a failing progress
+    // report does not end the import.
+    if (!progress_) continue;
     done = std::min(text.size(), done + child.WrittenLength());
-    // A failing progress report does not end the import.
-    if (progress_) progress_->NoteBytesProcessed(static_cast<int>(done));
+    progress_->NoteBytesProcessed(static_cast<int>(done));
   }
   return entries;
 }
@@ -96,15 +104,24 @@ ComPtr<IDispatch> DictionaryEntriesImporter::ReadEntry(const XmlElement& element
   ThrowIfFailed(editing_->NewEntry(made.GetAddressOf()));
   const ComPtr<IDictionaryLookupResultEntry_UDEntry> entry =
       RequireFace<IDictionaryLookupResultEntry_UDEntry>(made.Get());
-  for (const XmlElement& child : element.Children()) {
-    const std::u16string name = child.Name();
-    if (name == u"SourceLanguage" || name == u"TargetLanguage" || name == u"Language") {
-      ReadSide(*entry, child);
-    } else if (name == u"Semantics") {
-      ReadSemantics(*entry, child);
+  // The source sides are read first, whatever their place: the entry takes
+  // a translation part of speech only when it agrees with the source one.
+  const std::vector<XmlElement> children = element.Children();
+  for (const bool source_sides : {true, false}) {
+    for (const XmlElement& child : children) {
+      const std::u16string name = child.Name();
+      if (name == u"SourceLanguage" || name == u"TargetLanguage" || name == u"Language") {
+        if (IsSourceSide(child) == source_sides) ReadSide(*entry, child);
+      } else if (name == u"Semantics" && !source_sides) {
+        ReadSemantics(*entry, child);
+      }
     }
   }
   return made;
+}
+
+bool DictionaryEntriesImporter::IsSourceSide(const XmlElement& side) const {
+  return side.Attribute(u"Name") == source_language_;
 }
 
 void DictionaryEntriesImporter::ReadSide(IDictionaryLookupResultEntry_UDEntry& entry,

@@ -2,7 +2,8 @@
 // "DictEntryExportData", version "3.5", or "3.0" whose target forms are
 // filed under "Singular") into new editable entries, one per "Entry" of
 // the first element under the root, filled and in document order. Sides are chosen by their "Name"
-// attribute against the schema's language names; unknown elements are skipped. The client's
+// attribute against the schema's language names, the source sides of an entry read before its
+// other children; unknown elements are skipped. The client's
 // progress object hears how many characters of the text are done after each child of the entries
 // element. One importer serves one import on the calling thread; it takes no lock and changes no
 // dictionary: the caller stores the entries it answers.
@@ -28,12 +29,13 @@ class DictionaryEntriesImporter {
 
   // The entries of `text`. Raises XmlParseError for malformed text,
   // NotAnEntryDocument for a root other than "DictEntryExportData" or a
-  // version other than "3.5" and "3.0", and the failure of NewEntry or of
-  // a setter that refuses a value.
+  // version other than "3.5" and "3.0", and RefusedEntry for an entry
+  // whose NewEntry fails or whose setter refuses a value.
   std::vector<ComPtr<IDispatch>> Read(std::u16string_view text);
 
  private:
   ComPtr<IDispatch> ReadEntry(const XmlElement& element);
+  bool IsSourceSide(const XmlElement& side) const;
   void ReadSide(IDictionaryLookupResultEntry_UDEntry& entry, const XmlElement& side);
   void ReadInflections(IDictionaryLookupResultEntry_UDEntry& entry, bool source,
                        const XmlElement& inflections);
@@ -52,6 +54,17 @@ class DictionaryEntriesImporter {
 class NotAnEntryDocument : public HresultException {
  public:
   NotAnEntryDocument() : HresultException(E_INVALIDARG) {}
+};
+
+// Raised for the entry at `position` (from 1, among the "Entry" elements)
+// when it cannot be made or refuses one of its values; hr() is that failure.
+class RefusedEntry : public HresultException {
+ public:
+  RefusedEntry(HRESULT hr, size_t position) : HresultException(hr), position_(position) {}
+  size_t position() const { return position_; }
+
+ private:
+  size_t position_;
 };
 
 }  // namespace pellam::engine::dictionary

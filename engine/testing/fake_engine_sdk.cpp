@@ -133,6 +133,16 @@ EXPORT int32_t AddWordM(uint32_t, const char16_t*, const char16_t*, int32_t, int
 EXPORT int32_t DeleteWordM(uint32_t, const char16_t*, const char16_t*, int32_t, int32_t) {
   return 0;
 }
+EXPORT int32_t AddWordsM(uint32_t, int32_t, int32_t, const void*, int32_t count, int32_t* results,
+                         int32_t) {
+  for (int32_t i = 0; i < count; ++i) results[i] = 0;
+  return 0;
+}
+EXPORT int32_t DeleteWordsM(uint32_t, int32_t, int32_t, const void*, int32_t count,
+                            int32_t* results, int32_t) {
+  for (int32_t i = 0; i < count; ++i) results[i] = 0;
+  return 0;
+}
 EXPORT int32_t SetUserFirstPriorityTranslation(uint32_t, const char16_t*, const char16_t*, int32_t,
                                                int32_t, int32_t, const char16_t*) {
   return 0;

@@ -5,22 +5,24 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void AppendUtf8(std::string& out, char32_t cp) {
+// Writes `cp` at `o` in UTF-8; the position after it.
+char* PutUtf8(char* o, char32_t cp) {
   if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
+    *o++ = static_cast<char>(cp);
   } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    *o++ = static_cast<char>(0xC0 | (cp >> 6));
+    *o++ = static_cast<char>(0x80 | (cp & 0x3F));
   } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    *o++ = static_cast<char>(0xE0 | (cp >> 12));
+    *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *o++ = static_cast<char>(0x80 | (cp & 0x3F));
   } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    *o++ = static_cast<char>(0xF0 | (cp >> 18));
+    *o++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *o++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *o++ = static_cast<char>(0x80 | (cp & 0x3F));
   }
+  return o;
 }
 
 // Writes `cp` at `o` as one unit or a surrogate pair; the position after it.
@@ -85,19 +87,32 @@ long DecodeUtf8(std::string_view text, std::size_t& i) {
 }  // namespace
 
 std::optional<std::string> Utf16ToUtf8(std::u16string_view text, BadUnits policy) {
-  std::string out;
-  out.reserve(text.size() * 3 / 2 + 1);
+  // Measured first, then written in place.
+  std::size_t bytes = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    char16_t u = text[i];
+    const char16_t u = text[i];
+    if (IsHighSurrogate(u) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      bytes += 4;
+      ++i;
+    } else if (IsHighSurrogate(u) || IsLowSurrogate(u)) {
+      if (policy == BadUnits::kRefuse) return std::nullopt;
+      bytes += 3;
+    } else {
+      bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+    }
+  }
+  std::string out(bytes, '\0');
+  char* o = out.data();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t u = text[i];
     char32_t cp = u;
     if (IsHighSurrogate(u) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
       cp = 0x10000 + ((char32_t{u} - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     } else if (IsHighSurrogate(u) || IsLowSurrogate(u)) {
-      if (policy == BadUnits::kRefuse) return std::nullopt;
       cp = kReplacement;
     }
-    AppendUtf8(out, cp);
+    o = PutUtf8(o, cp);
   }
   return out;
 }

@@ -81,12 +81,14 @@ size_t XmlElement::WrittenLength() const {
 
 XmlDocument::XmlDocument(std::u16string_view text)
     : document_(std::make_unique<pugi::xml_document>()) {
-  const std::optional<std::string> utf8 = Utf16ToUtf8(text, BadUnits::kRefuse);
+  std::optional<std::string> utf8 = Utf16ToUtf8(text, BadUnits::kRefuse);
   if (!utf8) throw HresultException(E_INVALIDARG);
   // Whitespace between elements is layout; an element's whole text is data.
   const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single;
+  // Parsed where it lies: the document's texts stay in the buffer it keeps.
+  text_ = std::move(*utf8);
   const pugi::xml_parse_result result =
-      document_->load_buffer(utf8->data(), utf8->size(), options, pugi::encoding_utf8);
+      document_->load_buffer_inplace(text_.data(), text_.size(), options, pugi::encoding_utf8);
   std::string_view failure;
   ptrdiff_t at = result.offset;
   if (!result) {
@@ -104,6 +106,8 @@ XmlDocument::XmlDocument(std::u16string_view text)
     if (elements == 0 && failure.empty()) failure = "no document element";
   }
   if (failure.empty()) return;
+  // The parse changed the buffer; the place is counted in the text given.
+  utf8 = Utf16ToUtf8(text, BadUnits::kRefuse);
   const size_t offset = std::min(static_cast<size_t>(std::max<ptrdiff_t>(at, 0)), utf8->size());
   const std::string_view before(utf8->data(), offset);
   const size_t line_start = before.rfind('\n');

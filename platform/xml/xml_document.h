@@ -69,6 +69,7 @@ class XmlDocument {
   XmlElement Root() const;
 
  private:
+  std::string text_;  // the UTF-8 the document's nodes point into, so it outlives them
   std::unique_ptr<pugi::xml_document> document_;
 };
 

@@ -56,6 +56,25 @@ using AddWordMFn = int32_t (*)(uint32_t key, const char16_t* headword, const cha
                                const char16_t* translation, int32_t reserved, int32_t flag);
 using DeleteWordMFn = int32_t (*)(uint32_t key, const char16_t* headword, const char16_t* reading,
                                   int32_t kind, int32_t sub_id);
+// One word of a batch, in the argument shapes of AddWordM (DeleteWordsM reads
+// the headword and reading only).
+struct UserWordM {
+  const char16_t* headword;
+  const char16_t* reading;
+  const int32_t* pos_codes;
+  const char16_t* translation;
+};
+// Adds or removes `count` words of the user dictionary (kind 3, sub_id) and
+// writes each word's result code into `results`: a refused word changes
+// nothing and does not stop the others. The words count at once; the
+// dictionary file is written, once and atomically, by a call whose `save` is
+// not 0, with every change made since it was last written (`count` may be 0).
+// A failed write takes all those changes back and answers kFileError.
+using AddWordsMFn = int32_t (*)(uint32_t key, int32_t kind, int32_t sub_id, const UserWordM* words,
+                                int32_t count, int32_t* results, int32_t save);
+using DeleteWordsMFn = int32_t (*)(uint32_t key, int32_t kind, int32_t sub_id,
+                                   const UserWordM* words, int32_t count, int32_t* results,
+                                   int32_t save);
 // chosen: the translation to prefer, or null to forget the preference.
 using SetUserFirstPriorityTranslationFn = int32_t (*)(uint32_t key, const char16_t* headword,
                                                       const char16_t* reading, int32_t kind,

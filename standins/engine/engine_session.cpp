@@ -588,38 +588,51 @@ std::optional<LookupHit> EngineSession::Step(uint32_t key, std::u16string_view h
 void EngineSession::PutUserWord(uint32_t key, int32_t sub_id, LexiconEntry entry) {
   Lexicon::Validate(entry);
   Dictionary& dictionary = UserDictionary(key, sub_id);
-  Lexicon& lexicon = *dictionary.lexicon;
-  std::optional<LexiconEntry> old;
-  if (const LexiconEntry* existing = lexicon.Find(entry.headword, entry.reading)) old = *existing;
-  std::u16string headword = entry.headword;
-  std::u16string reading = entry.reading;
-  lexicon.Put(std::move(entry));
-  try {
-    SaveUserDictionary(dictionary);
-  } catch (...) {
-    if (old) {
-      lexicon.Put(std::move(*old));
-    } else {
-      lexicon.Remove(headword, reading);
-    }
-    throw;
-  }
+  NoteChange(dictionary, entry.headword, entry.reading);
+  dictionary.lexicon->Put(std::move(entry));
 }
 
 void EngineSession::DeleteUserWord(uint32_t key, int32_t sub_id, std::u16string_view headword,
                                    std::u16string_view reading) {
   Dictionary& dictionary = UserDictionary(key, sub_id);
-  Lexicon& lexicon = *dictionary.lexicon;
-  const LexiconEntry* existing = lexicon.Find(headword, reading);
-  if (existing == nullptr) throw SdkError(kNotFound, "no such word");
-  LexiconEntry old = *existing;
-  lexicon.Remove(headword, reading);
+  if (dictionary.lexicon->Find(headword, reading) == nullptr) {
+    throw SdkError(kNotFound, "no such word");
+  }
+  NoteChange(dictionary, headword, reading);
+  dictionary.lexicon->Remove(headword, reading);
+}
+
+void EngineSession::SaveUserWords(uint32_t key, int32_t sub_id) {
+  const Dictionary& dictionary = UserDictionary(key, sub_id);
+  std::vector<UnsavedChange> changes;
+  if (auto it = unsaved_.find(dictionary.folder); it != unsaved_.end()) {
+    changes = std::move(it->second);
+    unsaved_.erase(it);
+  }
+  const std::filesystem::path file = dictionary.folder / kLexiconFile;
   try {
-    SaveUserDictionary(dictionary);
+    WriteFileAtomically(file, dictionary.lexicon->Serialize());
   } catch (...) {
-    lexicon.Put(std::move(old));
+    // The dictionary goes back to what its file holds, newest change first.
+    Lexicon& lexicon = *dictionary.lexicon;
+    for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
+      if (change->old) {
+        lexicon.Put(std::move(*change->old));
+      } else {
+        lexicon.Remove(change->headword, change->reading);
+      }
+    }
     throw;
   }
+  lexicons_[dictionary.folder] = {StampOf(file), dictionary.lexicon};
+}
+
+void EngineSession::NoteChange(const Dictionary& dictionary, std::u16string_view headword,
+                               std::u16string_view reading) {
+  const LexiconEntry* existing = dictionary.lexicon->Find(headword, reading);
+  unsaved_[dictionary.folder].push_back(
+      {std::u16string(headword), std::u16string(reading),
+       existing ? std::optional<LexiconEntry>(*existing) : std::nullopt});
 }
 
 void EngineSession::SetChoice(uint32_t key, int32_t kind, std::u16string_view headword,
@@ -671,12 +684,6 @@ std::shared_ptr<Lexicon> EngineSession::LoadLexicon(const std::filesystem::path&
   }
   lexicons_[folder] = {stamp, lexicon};
   return lexicon;
-}
-
-void EngineSession::SaveUserDictionary(const Dictionary& dictionary) {
-  std::filesystem::path file = dictionary.folder / kLexiconFile;
-  WriteFileAtomically(file, dictionary.lexicon->Serialize());
-  lexicons_[dictionary.folder] = {StampOf(file), dictionary.lexicon};
 }
 
 }  // namespace pellam::standins

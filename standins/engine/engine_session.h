@@ -5,8 +5,9 @@
 //
 // Dictionaries live in folders, each holding "lexicon.txt" (see lexicon.h).
 // A folder's dictionary is loaded once and shared by every instance naming it;
-// it is read again when its file changed on disk. User-dictionary edits are
-// written atomically before they count.
+// it is read again when its file changed on disk. User-dictionary edits
+// count at once and are written, atomically, when the caller saves them: one
+// write for a whole batch of words.
 //
 // Not thread-safe: the library's exports serialise every call. Failures are
 // thrown as SdkError.
@@ -128,10 +129,16 @@ class EngineSession {
                                 std::u16string_view reading, int32_t kind, int32_t sub_id,
                                 bool forward) const;
 
+  // Changes user dictionary `sub_id` in memory; the change waits for
+  // SaveUserWords. Putting throws kBadArgument for an entry Lexicon::Validate
+  // refuses, deleting kNotFound when the word is not there; neither then
+  // changes anything.
   void PutUserWord(uint32_t key, int32_t sub_id, LexiconEntry entry);
-  // Throws kNotFound when the word is not there.
   void DeleteUserWord(uint32_t key, int32_t sub_id, std::u16string_view headword,
                       std::u16string_view reading);
+  // Writes user dictionary `sub_id` once, atomically, with every change not
+  // yet written. A failed write takes those changes back and throws.
+  void SaveUserWords(uint32_t key, int32_t sub_id);
   void SetChoice(uint32_t key, int32_t kind, std::u16string_view headword,
                  std::u16string_view reading, int32_t pos,
                  std::optional<std::u16string_view> chosen);
@@ -159,6 +166,12 @@ class EngineSession {
     FileStamp stamp;
     std::shared_ptr<Lexicon> lexicon;
   };
+  // A change not yet written: the word and what it replaced (none: new).
+  struct UnsavedChange {
+    std::u16string headword;
+    std::u16string reading;
+    std::optional<LexiconEntry> old;
+  };
 
   static FileStamp StampOf(const std::filesystem::path& file);
   // Adds the words of sentence units [start, end), which no user or technical
@@ -177,8 +190,9 @@ class EngineSession {
   const Instance& Get(uint32_t key) const;
   std::shared_ptr<Lexicon> LoadLexicon(const std::filesystem::path& folder, bool may_be_missing);
   Dictionary& UserDictionary(uint32_t key, int32_t sub_id);
-  // Writes the user dictionary and records the new file's stamp.
-  void SaveUserDictionary(const Dictionary& dictionary);
+  // Notes the word's present state before it changes in memory.
+  void NoteChange(const Dictionary& dictionary, std::u16string_view headword,
+                  std::u16string_view reading);
 
   std::filesystem::path base_folder_;
   SourceLanguage source_;
@@ -186,6 +200,8 @@ class EngineSession {
   std::unique_ptr<MorphemeAnalyzer> analyzer_;  // Japanese only
   std::map<uint32_t, Instance> instances_;
   std::map<std::filesystem::path, CachedLexicon> lexicons_;
+  // Per user folder, its changes since its file was last written, oldest first.
+  std::map<std::filesystem::path, std::vector<UnsavedChange>> unsaved_;
   std::map<std::filesystem::path, std::shared_ptr<LearnedChoices>> learned_;
   std::shared_ptr<LearnedChoices> session_choices_ = std::make_shared<LearnedChoices>();
 };

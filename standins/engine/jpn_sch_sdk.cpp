@@ -20,6 +20,8 @@
 #include "standins/engine/pinyin_table.h"
 #include "standins/engine/result_buffers.h"
 
+namespace sdk = pellam::standins::sdk;
+
 #define PELLAM_SDK_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace pellam::standins {
@@ -99,6 +101,42 @@ LexiconEntry UserWord(std::u16string_view headword, std::u16string_view reading,
     if (!sense.translations.empty()) entry.senses.push_back(std::move(sense));
   }
   return entry;
+}
+
+void CheckUserKind(int32_t kind) {
+  if (kind != kUserDictionary) throw SdkError(kBadArgument, "only user dictionaries change");
+}
+
+void PutWord(uint32_t key, int32_t sub_id, const sdk::UserWordM& word) {
+  Session().PutUserWord(key, sub_id,
+                        UserWord(ReadOptionalText(word.headword, kMaxWordUnits),
+                                 ReadOptionalText(word.reading, kMaxWordUnits), word.pos_codes,
+                                 ReadText(word.translation, kMaxTranslationUnits)));
+}
+
+void DeleteWord(uint32_t key, int32_t sub_id, const sdk::UserWordM& word) {
+  Session().DeleteUserWord(key, sub_id, ReadOptionalText(word.headword, kMaxWordUnits),
+                           ReadOptionalText(word.reading, kMaxWordUnits));
+}
+
+// The batch calls: `change` for each word, its code into `results`, then the
+// save when asked for.
+void ChangeWords(uint32_t key, int32_t kind, int32_t sub_id, const sdk::UserWordM* words,
+                 int32_t count, int32_t* results, int32_t save,
+                 void (*change)(uint32_t, int32_t, const sdk::UserWordM&)) {
+  CheckUserKind(kind);
+  if (count < 0 || (count > 0 && (words == nullptr || results == nullptr))) {
+    throw SdkError(kBadArgument, "bad word list");
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    try {
+      change(key, sub_id, words[i]);
+      results[i] = kOk;
+    } catch (const SdkError& error) {
+      results[i] = error.code();
+    }
+  }
+  if (save != 0) Session().SaveUserWords(key, sub_id);
 }
 
 void ClearWordBuffer(uint8_t* words, int32_t size) {
@@ -266,21 +304,33 @@ PELLAM_SDK_EXPORT int32_t AddWordM(uint32_t key, const char16_t* headword, const
                                    int32_t kind, int32_t sub_id, const int32_t* pos_codes,
                                    const char16_t* translation, int32_t, int32_t) {
   return GuardedCall(g_lock, [&] {
-    if (kind != kUserDictionary) throw SdkError(kBadArgument, "only user dictionaries change");
-    Session().PutUserWord(key, sub_id,
-                          UserWord(ReadOptionalText(headword, kMaxWordUnits),
-                                   ReadOptionalText(reading, kMaxWordUnits), pos_codes,
-                                   ReadText(translation, kMaxTranslationUnits)));
+    CheckUserKind(kind);
+    PutWord(key, sub_id, {headword, reading, pos_codes, translation});
+    Session().SaveUserWords(key, sub_id);
   });
 }
 
 PELLAM_SDK_EXPORT int32_t DeleteWordM(uint32_t key, const char16_t* headword,
                                       const char16_t* reading, int32_t kind, int32_t sub_id) {
   return GuardedCall(g_lock, [&] {
-    if (kind != kUserDictionary) throw SdkError(kBadArgument, "only user dictionaries change");
-    Session().DeleteUserWord(key, sub_id, ReadOptionalText(headword, kMaxWordUnits),
-                             ReadOptionalText(reading, kMaxWordUnits));
+    CheckUserKind(kind);
+    DeleteWord(key, sub_id, {headword, reading, nullptr, nullptr});
+    Session().SaveUserWords(key, sub_id);
   });
+}
+
+PELLAM_SDK_EXPORT int32_t AddWordsM(uint32_t key, int32_t kind, int32_t sub_id,
+                                    const sdk::UserWordM* words, int32_t count, int32_t* results,
+                                    int32_t save) {
+  return GuardedCall(g_lock,
+                     [&] { ChangeWords(key, kind, sub_id, words, count, results, save, PutWord); });
+}
+
+PELLAM_SDK_EXPORT int32_t DeleteWordsM(uint32_t key, int32_t kind, int32_t sub_id,
+                                       const sdk::UserWordM* words, int32_t count, int32_t* results,
+                                       int32_t save) {
+  return GuardedCall(
+      g_lock, [&] { ChangeWords(key, kind, sub_id, words, count, results, save, DeleteWord); });
 }
 
 PELLAM_SDK_EXPORT int32_t SetUserFirstPriorityTranslation(uint32_t key, const char16_t* headword,
@@ -298,7 +348,6 @@ PELLAM_SDK_EXPORT int32_t SetUserFirstPriorityTranslation(uint32_t key, const ch
   });
 }
 
-namespace sdk = pellam::standins::sdk;
 static_assert(std::is_same_v<decltype(&StartSession), sdk::StartSessionFn>);
 static_assert(std::is_same_v<decltype(&EndSession), sdk::EndSessionFn>);
 static_assert(std::is_same_v<decltype(&OpenEngine), sdk::OpenEngineFn>);
@@ -317,5 +366,7 @@ static_assert(std::is_same_v<decltype(&LookupDictionary6), sdk::LookupDictionary
 static_assert(std::is_same_v<decltype(&GetPrevNextWordData3), sdk::GetPrevNextWordData3Fn>);
 static_assert(std::is_same_v<decltype(&AddWordM), sdk::AddWordMFn>);
 static_assert(std::is_same_v<decltype(&DeleteWordM), sdk::DeleteWordMFn>);
+static_assert(std::is_same_v<decltype(&AddWordsM), sdk::AddWordsMFn>);
+static_assert(std::is_same_v<decltype(&DeleteWordsM), sdk::DeleteWordsMFn>);
 static_assert(std::is_same_v<decltype(&SetUserFirstPriorityTranslation),
                              sdk::SetUserFirstPriorityTranslationFn>);

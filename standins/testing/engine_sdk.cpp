@@ -38,6 +38,8 @@ EngineSdk::EngineSdk()
       GetPrevNextWordData3(library->Get<sdk::GetPrevNextWordData3Fn>("GetPrevNextWordData3")),
       AddWordM(library->Get<sdk::AddWordMFn>("AddWordM")),
       DeleteWordM(library->Get<sdk::DeleteWordMFn>("DeleteWordM")),
+      AddWordsM(library->Get<sdk::AddWordsMFn>("AddWordsM")),
+      DeleteWordsM(library->Get<sdk::DeleteWordsMFn>("DeleteWordsM")),
       SetUserFirstPriorityTranslation(
           library->Get<sdk::SetUserFirstPriorityTranslationFn>("SetUserFirstPriorityTranslation")),
       CloseEngineM(library->Get<sdk::CloseEngineMFn>("CloseEngineM")),

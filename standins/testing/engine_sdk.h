@@ -1,4 +1,4 @@
-// Test helper: the translation library's 19 exports, loaded from the build
+// Test helper: the translation library's 21 exports, loaded from the build
 // tree, and independent readers of its result buffers (written from the
 // buffer layouts, not from the library's code). Not thread-safe.
 #pragma once
@@ -31,6 +31,8 @@ struct EngineSdk {
   sdk::GetPrevNextWordData3Fn GetPrevNextWordData3;
   sdk::AddWordMFn AddWordM;
   sdk::DeleteWordMFn DeleteWordM;
+  sdk::AddWordsMFn AddWordsM;
+  sdk::DeleteWordsMFn DeleteWordsM;
   sdk::SetUserFirstPriorityTranslationFn SetUserFirstPriorityTranslation;
   sdk::CloseEngineMFn CloseEngineM;
   sdk::EndSessionFn EndSession;

@@ -132,6 +132,8 @@ TEST_F(EngineSdkTest, LibraryHasEveryExportAndLacksNothing) {
                          "GetPrevNextWordData3",
                          "AddWordM",
                          "DeleteWordM",
+                         "AddWordsM",
+                         "DeleteWordsM",
                          "SetUserFirstPriorityTranslation",
                          "CloseEngineM",
                          "EndSession",
@@ -598,6 +600,52 @@ TEST_F(EngineSdkTest, AFailedWriteKeepsTheOldDictionary) {
   }
   EXPECT_EQ(Translate(u"ペララム新語").text, u"佩拉姆新語");
   EXPECT_EQ(ReadWholeFile(user_ / "lexicon.txt"), before);
+}
+
+// A batch changes what it can at once, word by word, and reaches the file
+// only when saved; a failed save takes back every change not yet written.
+TEST_F(EngineSdkTest, BatchesCountAtOnceAndAreWrittenOnlyWhenSaved) {
+  const std::array<int32_t, 5> noun{kNoun};
+  const sdk::UserWordM added[] = {
+      {u"ペララム", u"ぺららむ", noun.data(), u"佩拉姆"},
+      {u"語\t", u"ご", noun.data(), u"词"},
+      {u"新語", u"しんご", noun.data(), u"新词"},
+      {u"語", u"ご", nullptr, u"词"},
+  };
+  std::array<int32_t, 4> results{-1, -1, -1, -1};
+  ASSERT_EQ(sdk_.AddWordsM(kKey, kUser, 0, added, 4, results.data(), 0), 0);
+  EXPECT_EQ(results, (std::array<int32_t, 4>{0, 2, 0, 2}));
+  int32_t code = -1;
+  EXPECT_EQ(Lookup(u"新語", u"", kUser, true, &code).size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(user_ / "lexicon.txt")) << "written before the save";
+
+  const sdk::UserWordM removed[] = {{u"新語", u"しんご", nullptr, nullptr},
+                                    {u"無い", u"ない", nullptr, nullptr}};
+  std::array<int32_t, 2> gone{-1, -1};
+  ASSERT_EQ(sdk_.DeleteWordsM(kKey, kUser, 0, removed, 2, gone.data(), 1), 0);
+  EXPECT_EQ(gone, (std::array<int32_t, 2>{0, 7}));
+  Reload();
+  EXPECT_EQ(Lookup(u"ペララム", u"", kUser, true, &code).size(), 1u);
+  EXPECT_TRUE(Lookup(u"新語", u"", kUser, true, &code).empty());
+
+  // Unsaved changes of several batches go back together when the save fails.
+  const auto before = ReadWholeFile(user_ / "lexicon.txt");
+  ASSERT_EQ(sdk_.AddWordsM(kKey, kUser, 0, &added[2], 1, results.data(), 0), 0);
+  ASSERT_EQ(sdk_.DeleteWordsM(kKey, kUser, 0, removed, 0, nullptr, 0), 0);
+  ASSERT_EQ(sdk_.DeleteWordsM(kKey, kUser, 0, added, 1, results.data(), 0), 0);
+  {
+    FileSizeLimit writes_fail;
+    EXPECT_EQ(sdk_.AddWordsM(kKey, kUser, 0, nullptr, 0, nullptr, 1), 10);
+  }
+  EXPECT_EQ(Lookup(u"ペララム", u"", kUser, true, &code).size(), 1u);
+  EXPECT_TRUE(Lookup(u"新語", u"", kUser, true, &code).empty());
+  EXPECT_EQ(ReadWholeFile(user_ / "lexicon.txt"), before);
+
+  // A list the library cannot read is refused as a whole.
+  EXPECT_EQ(sdk_.AddWordsM(kKey, kUser, 0, nullptr, 1, results.data(), 1), 2);
+  EXPECT_EQ(sdk_.AddWordsM(kKey, kUser, 0, added, -1, results.data(), 1), 2);
+  EXPECT_EQ(sdk_.AddWordsM(kKey, kSystem, 0, added, 1, results.data(), 1), 2);
+  EXPECT_EQ(sdk_.DeleteWordsM(kKey, kUser, 0, removed, 1, nullptr, 1), 2);
 }
 
 TEST_F(EngineSdkTest, MarkerWordIsFoundWithAnEmptyHeadwordAndTheDictionaryWalksBothWays) {

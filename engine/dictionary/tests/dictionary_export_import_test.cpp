@@ -3,6 +3,8 @@
 // remove and clear user words, report what they could not do and change
 // nothing for a document they cannot read.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -525,6 +527,98 @@ TEST_F(DictionaryExportImportTest, RefusedWordsAreReportedAndNotAnnounced) {
   reports = removal_errors->reports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(reports[0].summary.find(u"象"), std::u16string::npos);
+}
+
+// The sides of an entry may come in either order; an entry that cannot be
+// read or stored is named by its place in the document.
+TEST_F(DictionaryExportImportTest, SidesInEitherOrderImportAndRefusedEntriesAreNamed) {
+  const std::u16string user = u"file:///Sides.zdujct";
+  const auto browsing = Browse(Style({user}).Get());
+  std::u16string reversed = Entry(u"鳥", u"とり", u"鳥", u"Verb");
+  const std::size_t source = reversed.find(u"\t\t<SourceLanguage");
+  const std::size_t target = reversed.find(u"\t\t<TargetLanguage");
+  const std::size_t end = reversed.find(u"\t</Entry>");
+  reversed = reversed.substr(0, source) + reversed.substr(target, end - target) +
+             reversed.substr(source, target - source) + reversed.substr(end);
+  const std::u16string as_languages =
+      u"<Entry><Language Name=\"ChineseT\"><POS>Noun</POS><Inflections><Base-Form>狗"
+      u"</Base-Form></Inflections></Language><Language Name=\"Japanese\"><POS>Noun</POS>"
+      u"<Inflections><Plural>いぬ</Plural><Singular>犬</Singular></Inflections></Language></Entry>";
+  ASSERT_EQ(Import(browsing.Get(), user, Document(reversed + as_languages)), S_OK);
+  const std::vector<UDWordEntry> words = WordsOf(user);
+  ASSERT_EQ(words.size(), 2u);
+  EXPECT_EQ(words[0], (UDWordEntry{u"犬", u"いぬ", 0, u"狗", u"Noun"}));
+  EXPECT_EQ(words[1], (UDWordEntry{u"鳥", u"とり", 0, u"鳥", u"Verb"}));
+
+  const auto description = [] {
+    ComPtr<IErrorInfo> info;
+    Bstr text;
+    if (GetErrorInfo(0, info.GetAddressOf()) == S_OK && info) info->GetDescription(text.Receive());
+    return std::u16string(text.view());
+  };
+  // Sides that disagree on the part of speech: nothing is imported.
+  std::u16string disagreeing = reversed;
+  disagreeing.replace(disagreeing.find(u"Verb"), 4, u"Noun");
+  const auto before = FilesOf(u"Sides");
+  const auto errors = MakeComObject<RecordingErrorSink>();
+  EXPECT_EQ(Import(browsing.Get(), user, Document(Entry(u"猫", u"ねこ", u"貓") + disagreeing),
+                   nullptr, errors.Get()),
+            E_FAIL);
+  const std::u16string refusal = description();
+  EXPECT_EQ(refusal, u"Entry 2 holds a value a user-dictionary entry cannot take.");
+  ASSERT_EQ(errors->reports().size(), 1u);
+  EXPECT_EQ(errors->reports()[0].summary, refusal);
+  EXPECT_EQ(FilesOf(u"Sides"), before);
+
+  // Words that validation or the engine refuse are listed by place; the
+  // others go in.
+  const std::u16string too_long(81, u'長');
+  EXPECT_EQ(Import(browsing.Get(), user,
+                   Document(Entry(u"猫", u"", u"貓") + Entry(u"猫", u"ねこ", u"貓") +
+                            Entry(too_long, u"ながい", u"长") + reversed)),
+            E_FAIL);
+  EXPECT_EQ(description(), u"Entries 1, 3 of 4 were not imported.");
+  EXPECT_EQ(WordsOf(user).size(), 3u);
+  EXPECT_EQ(Import(browsing.Get(), user,
+                   u"<RemoveEntries/>" + Document(Entry(u"象", u"ぞう", u"象") + reversed)),
+            E_FAIL);
+  EXPECT_EQ(description(), u"Entry 1 of 2 was not removed.");
+}
+
+// However many words an import brings, the user dictionary's file is
+// written once, and never half.
+TEST_F(DictionaryExportImportTest, LargeImportWritesTheDictionaryOnce) {
+  const std::u16string user = u"file:///Once.zdujct";
+  AddWords(user, {{u"犬", u"いぬ", 0, u"狗", u"Noun"}});
+  const auto files = FilesOf(u"Once");
+  ASSERT_EQ(files.size(), 1u);
+  const std::filesystem::path folder = files.begin()->first.parent_path();
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  // Each write makes a temporary file, then moves it over the dictionary;
+  // watching both keeps inotify from folding the moves into one event.
+  ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  std::u16string entries;
+  constexpr int kWords = 700;
+  for (int i = 0; i < kWords; ++i) {
+    const std::u16string number = ToUtf16(std::to_string(i));
+    entries += Entry(u"語" + number, u"ご" + number, u"詞" + number);
+  }
+  ASSERT_EQ(Import(Browse(Style({user}).Get()).Get(), user, Document(entries)), S_OK);
+  int renames = 0;
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if ((event->mask & IN_MOVED_TO) && std::string_view(event->name) == "lexicon.txt") {
+        ++renames;
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  close(watch);
+  EXPECT_EQ(renames, 1);
+  EXPECT_EQ(WordsOf(user).size(), kWords + 1u);
 }
 
 TEST_F(DictionaryExportImportTest, ExportOfAUserDictionaryImportsBackToTheSameWords) {

@@ -694,6 +694,25 @@ bool CxXEngineLock::DeleteWord(const UDWordEntry& entry) {
   return wrapper().DeleteWord(key_, ToEngineScripts(entry));
 }
 
+std::vector<bool> CxXEngineLock::AddWords(std::span<const UDWordEntry> words) {
+  return wrapper().AddWords(key_, InEngineScripts(words));
+}
+
+std::vector<bool> CxXEngineLock::DeleteWords(std::span<const UDWordEntry> words) {
+  return wrapper().DeleteWords(key_, InEngineScripts(words));
+}
+
+void CxXEngineLock::SaveUserWords() {
+  wrapper().SaveUserWords(key_);
+}
+
+std::vector<UDWordEntry> CxXEngineLock::InEngineScripts(std::span<const UDWordEntry> words) {
+  std::vector<UDWordEntry> kept;
+  kept.reserve(words.size());
+  for (const UDWordEntry& word : words) kept.push_back(ToEngineScripts(word));
+  return kept;
+}
+
 void CxXEngineLock::ToShownScripts(UDWordEntry& entry) {
   const uint32_t source = EngineLockProfile().dictionary_source_code_page;
   if (source != 0) {

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -141,6 +142,11 @@ class CxXEngineLock {
   std::vector<UDWordEntry> GetEntryDetails();
   bool AddWord(const UDWordEntry& entry);
   bool DeleteWord(const UDWordEntry& entry);
+  // A batch of words, as CxXEngineWrapper's: whether each went in; the
+  // changes reach the file with SaveUserWords.
+  std::vector<bool> AddWords(std::span<const UDWordEntry> words);
+  std::vector<bool> DeleteWords(std::span<const UDWordEntry> words);
+  void SaveUserWords();
   void DeleteDataFolderFiles(std::u16string_view reference);
   int32_t NumberOfEntries(std::u16string_view dictionary);
   int32_t FileSize(std::u16string_view dictionary);
@@ -189,6 +195,7 @@ class CxXEngineLock {
   // output_code_page).
   void ToShownScripts(UDWordEntry& entry);
   UDWordEntry ToEngineScripts(const UDWordEntry& entry);
+  std::vector<UDWordEntry> InEngineScripts(std::span<const UDWordEntry> words);
   // Gives the innermost remaining guard its style back.
   static void RestoreOuterStyle();
 

@@ -47,6 +47,34 @@ LookupKeys KeysForWord(std::u16string_view word, bool japanese_words) {
   return {std::u16string(word), u""};
 }
 
+// The library's part-of-speech codes of names joined by ";;": a word keeps
+// up to twelve; unused places stay 0.
+std::array<int32_t, kMaxWordPosNames> PosCodesOf(std::u16string_view pos_names) {
+  std::array<int32_t, kMaxWordPosNames> codes{};
+  std::size_t count = 0;
+  std::u16string_view rest = pos_names;
+  for (std::size_t at; count < codes.size() && !rest.empty(); ++count) {
+    at = rest.find(kNamesSeparator);
+    codes[count] = PosNameToCode(rest.substr(0, at));
+    rest = at == std::u16string_view::npos ? u"" : rest.substr(at + kNamesSeparator.size());
+  }
+  return codes;
+}
+
+// One batch call of the library (`location` names the call site in its
+// failure): whether each word went in.
+std::vector<bool> ChangeWords(uint32_t key, library::AddWordsM change,
+                              const std::vector<library::UserWordM>& batch, int32_t location) {
+  std::vector<int32_t> results(batch.size(), -1);
+  CheckEngineResult(change(key, kUserKind, 0, batch.data(), static_cast<int32_t>(batch.size()),
+                           results.data(), 0),
+                    location);
+  std::vector<bool> added;
+  added.reserve(results.size());
+  for (const int32_t result : results) added.push_back(result == 0);
+  return added;
+}
+
 CxXEngineWrapper::LookupBuffer NewLookupBuffer() {
   return CxXEngineWrapper::LookupBuffer(kLookupBufferSize, 0);
 }
@@ -121,6 +149,8 @@ void CxXEngineWrapper::LoadEngineDll() {
   get_prev_next_ = RequireExport<library::GetPrevNextWordData3>(lib, "GetPrevNextWordData3");
   add_word_ = RequireExport<library::AddWordM>(lib, "AddWordM");
   delete_word_ = RequireExport<library::DeleteWordM>(lib, "DeleteWordM");
+  add_words_ = RequireExport<library::AddWordsM>(lib, "AddWordsM");
+  delete_words_ = RequireExport<library::DeleteWordsM>(lib, "DeleteWordsM");
   set_first_priority_ = RequireExport<library::SetUserFirstPriorityTranslation>(
       lib, "SetUserFirstPriorityTranslation");
   for (const char* unused :
@@ -371,17 +401,27 @@ std::u16string CxXEngineWrapper::ChineseToPinyin(uint32_t key, std::u16string_vi
 std::vector<UDWordEntry> CxXEngineWrapper::LookupDictionary(uint32_t key, std::u16string_view word,
                                                             int32_t selector, bool exact) {
   std::vector<UDWordEntry> found;
-  const LookupKeys keys = KeysForWord(word, profile_.japanese_source_words);
-  LookupBuffer buffer = NewLookupBuffer();
-  if (lookup_dictionary_(key, keys.headword.c_str(), keys.reading.c_str(), selector, 0,
-                         exact ? 1 : 0, buffer.data(), 1, 0) != 0) {
-    return found;
-  }
-  for (const LookupEntry& entry : ReadLookupResult(buffer)) {
-    for (const LookupSubEntry& sub : entry.sub_entries) {
-      for (const std::u16string& translation : sub.translations) {
-        found.push_back({entry.headword, entry.reading, sub.pos_code, translation,
-                         PosCodeToName(sub.pos_code, profile_.japanese_source_words)});
+  std::vector<LookupKeys> tried{KeysForWord(word, profile_.japanese_source_words)};
+  // A word the rule looks up by reading is also a spelling: a headword
+  // written in kana (a katakana loanword) is found by it too.
+  if (exact && !word.empty() && tried.front().headword.empty())
+    tried.push_back({std::u16string(word), u""});
+  std::vector<std::pair<std::u16string, std::u16string>> seen;
+  for (const LookupKeys& keys : tried) {
+    LookupBuffer buffer = NewLookupBuffer();
+    if (lookup_dictionary_(key, keys.headword.c_str(), keys.reading.c_str(), selector, 0,
+                           exact ? 1 : 0, buffer.data(), 1, 0) != 0) {
+      continue;
+    }
+    for (const LookupEntry& entry : ReadLookupResult(buffer)) {
+      // An entry both keys find is given once.
+      if (std::ranges::find(seen, std::pair(entry.headword, entry.reading)) != seen.end()) continue;
+      seen.emplace_back(entry.headword, entry.reading);
+      for (const LookupSubEntry& sub : entry.sub_entries) {
+        for (const std::u16string& translation : sub.translations) {
+          found.push_back({entry.headword, entry.reading, sub.pos_code, translation,
+                           PosCodeToName(sub.pos_code, profile_.japanese_source_words)});
+        }
       }
     }
   }
@@ -452,24 +492,39 @@ std::vector<UDWordEntry> CxXEngineWrapper::WalkUserDictionary(uint32_t key) {
 }
 
 bool CxXEngineWrapper::AddWord(uint32_t key, const UDWordEntry& entry) {
-  std::vector<std::u16string_view> names;
-  std::u16string_view rest = entry.pos_names;
-  for (std::size_t at; (at = rest.find(kNamesSeparator)) != std::u16string_view::npos;) {
-    names.push_back(rest.substr(0, at));
-    rest.remove_prefix(at + kNamesSeparator.size());
-  }
-  if (!rest.empty()) names.push_back(rest);
-  // A word keeps up to twelve parts of speech; unused places stay 0.
-  std::array<int32_t, kMaxWordPosNames> codes{};
-  for (std::size_t i = 0; i < names.size() && i < codes.size(); ++i) {
-    codes[i] = PosNameToCode(names[i]);
-  }
+  const std::array<int32_t, kMaxWordPosNames> codes = PosCodesOf(entry.pos_names);
   return add_word_(key, entry.headword.c_str(), entry.reading.c_str(), kUserKind, 0, codes.data(),
                    entry.translation.c_str(), 0, 1) == 0;
 }
 
 bool CxXEngineWrapper::DeleteWord(uint32_t key, const UDWordEntry& entry) {
   return delete_word_(key, entry.headword.c_str(), entry.reading.c_str(), kUserKind, 0) == 0;
+}
+
+std::vector<bool> CxXEngineWrapper::AddWords(uint32_t key, std::span<const UDWordEntry> words) {
+  std::vector<std::array<int32_t, kMaxWordPosNames>> codes;
+  codes.reserve(words.size());
+  for (const UDWordEntry& word : words) codes.push_back(PosCodesOf(word.pos_names));
+  std::vector<library::UserWordM> batch;
+  batch.reserve(words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    batch.push_back({words[i].headword.c_str(), words[i].reading.c_str(), codes[i].data(),
+                     words[i].translation.c_str()});
+  }
+  return ChangeWords(key, add_words_, batch, 752);
+}
+
+std::vector<bool> CxXEngineWrapper::DeleteWords(uint32_t key, std::span<const UDWordEntry> words) {
+  std::vector<library::UserWordM> batch;
+  batch.reserve(words.size());
+  for (const UDWordEntry& word : words) {
+    batch.push_back({word.headword.c_str(), word.reading.c_str(), nullptr, nullptr});
+  }
+  return ChangeWords(key, delete_words_, batch, 753);
+}
+
+void CxXEngineWrapper::SaveUserWords(uint32_t key) {
+  CheckEngineResult(add_words_(key, kUserKind, 0, nullptr, 0, nullptr, 1), 754);
 }
 
 void CxXEngineWrapper::DeleteDataFolderFiles(uint32_t, std::u16string_view reference) {

@@ -13,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,8 +95,19 @@ class CxXEngineWrapper {
   // (part-of-speech names filled in); none when the profile has no anchor.
   // A marker word the walk adds is deleted again before it returns.
   std::vector<UDWordEntry> WalkUserDictionary(uint32_t key);
+  // One word, written to the dictionary file at once (with any change not
+  // yet written).
   bool AddWord(uint32_t key, const UDWordEntry& entry);
   bool DeleteWord(uint32_t key, const UDWordEntry& entry);
+  // A batch of words in one library call: whether each went in. The changes
+  // count at once and reach the file with SaveUserWords (or the next single
+  // word). Raise EngineError when the library refuses the batch as a whole.
+  std::vector<bool> AddWords(uint32_t key, std::span<const UDWordEntry> words);
+  std::vector<bool> DeleteWords(uint32_t key, std::span<const UDWordEntry> words);
+  // Writes the user dictionary once with every change not yet written;
+  // raises EngineError when it cannot, the library having then taken those
+  // changes back.
+  void SaveUserWords(uint32_t key);
   // Deletes the files of the reference's user-dictionary folder; a reference
   // whose base name is empty, "." or ".." is refused.
   void DeleteDataFolderFiles(uint32_t key, std::u16string_view reference);
@@ -140,6 +152,8 @@ class CxXEngineWrapper {
   library::GetPrevNextWordData3 get_prev_next_ = nullptr;
   library::AddWordM add_word_ = nullptr;
   library::DeleteWordM delete_word_ = nullptr;
+  library::AddWordsM add_words_ = nullptr;
+  library::DeleteWordsM delete_words_ = nullptr;
   library::SetUserFirstPriorityTranslation set_first_priority_ = nullptr;
   library::ChineseStrToPinyinM2 chinese_to_pinyin_ = nullptr;
 

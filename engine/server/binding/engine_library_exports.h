@@ -34,6 +34,21 @@ using AddWordM = int32_t (*)(uint32_t key, const char16_t* headword, const char1
                              const char16_t* translation, int32_t, int32_t flag);
 using DeleteWordM = int32_t (*)(uint32_t key, const char16_t* headword, const char16_t* reading,
                                 int32_t kind, int32_t sub_id);
+// One word of a batch in the shapes of AddWordM; removal reads the
+// headword and reading only.
+struct UserWordM {
+  const char16_t* headword;
+  const char16_t* reading;
+  const int32_t* pos_codes;
+  const char16_t* translation;
+};
+// Each word's result into `results`; the changes count at once, and the
+// dictionary file is written once, with every change not yet written, when
+// `save` is not 0 (a failed write takes those changes back).
+using AddWordsM = int32_t (*)(uint32_t key, int32_t kind, int32_t sub_id, const UserWordM* words,
+                              int32_t count, int32_t* results, int32_t save);
+using DeleteWordsM = int32_t (*)(uint32_t key, int32_t kind, int32_t sub_id, const UserWordM* words,
+                                 int32_t count, int32_t* results, int32_t save);
 using SetUserFirstPriorityTranslation = int32_t (*)(uint32_t key, const char16_t* headword,
                                                     const char16_t* reading, int32_t kind,
                                                     int32_t sub_id, int32_t pos,
