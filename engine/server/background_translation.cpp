@@ -1,9 +1,12 @@
 #include "engine/server/background_translation.h"
 
 #include <future>
+#include <string>
 #include <system_error>
 
 #include "engine/server/translation_workers.h"
+#include "platform/base/hresult_exception.h"
+#include "platform/base/win_error.h"
 #include "platform/com/com_guard.h"
 #include "platform/com/transport/com_transport.h"
 
@@ -40,6 +43,17 @@ HRESULT BackgroundTranslation::Start(IDispatch* preferences, IDispatch* source, 
     return ReportError(E_INVALIDARG,
                        u"A translation needs a translation style, a source and a sink.",
                        IID_IBackgroundTranslation2);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  // A markup request whose scheme cannot be found fails before anything is
+  // written.
+  try {
+    if (const std::u16string missing = job->MissingMarkupScheme(); !missing.empty())
+      return ReportError(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), missing,
+                         IID_IBackgroundTranslation2);
+  } catch (const HresultException& e) {
+    return e.hr();
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }

@@ -38,7 +38,10 @@ class BackgroundTranslation final
   // the sink is missing; RPC_E_SERVERCALL_RETRYLATER (with a description)
   // when the calling process has as many translations waiting or running as
   // it may (kMaxJobsPerClient); E_OUTOFMEMORY when no worker can start;
-  // E_UNEXPECTED when a translation was started already.
+  // E_UNEXPECTED when a translation was started already;
+  // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) with the loader's description
+  // when a markup style's scheme cannot be found
+  // (TranslationJob::MissingMarkupScheme); nothing is written then.
   HRESULT Start(IDispatch* preferences, IDispatch* source, IDispatch* sink, IDispatch* progress,
                 IDispatch* error_interface, IDispatch* start_context) override;
   HRESULT get_TranslationContextResult(IDispatch** context) override;

@@ -75,6 +75,10 @@ TranslationJob::TranslationJob(IDispatch* preferences, IDispatch* source, IDispa
   if (!preferences_ || !source_ || !sink_) throw HresultException(E_INVALIDARG);
 }
 
+std::u16string TranslationJob::MissingMarkupScheme() const {
+  return CxXSGMLTranslationChainHelper::MissingScheme(preferences_.Get(), error_interface_.Get());
+}
+
 void TranslationJob::Work() noexcept {
   const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   bool client_answers = true;

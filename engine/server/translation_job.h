@@ -37,6 +37,12 @@ class TranslationJob {
   TranslationJob(const TranslationJob&) = delete;
   TranslationJob& operator=(const TranslationJob&) = delete;
 
+  // Why the request's markup scheme cannot be found, as
+  // CxXSGMLTranslationChainHelper::MissingScheme gives it (reported to the
+  // error interface); empty when nothing is missing. Raises what reading
+  // the style raises.
+  [[nodiscard]] std::u16string MissingMarkupScheme() const;
+
   // The worker thread's whole life: runs the translation in the
   // multithreaded apartment, reports a failure or a stop to the error
   // interface, calls Done(1) on the progress object and lets go of the

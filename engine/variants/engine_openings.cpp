@@ -1,8 +1,13 @@
 #include "engine/variants/engine_openings.h"
 
+#include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/languages/chinese_script.h"
+#include "engine/variants/conversion_records.h"
 #include "engine/variants/pinyin_romaniser.h"
 
 namespace pellam::variants {
@@ -55,16 +60,28 @@ engine::EngineOpening OpenMainEngineAndDialectConverters() {
 engine::EngineOpening RomanisePinyin() {
   engine::EngineOpening opening = OpenMainEngineAndDialectConverters();
   opening.translate = [](CxXEngineLock& lock, EngineObjects& objects,
-                         std::u16string_view sentence) {
+                         std::u16string_view sentence, engine::WordAlignments& words) {
     const std::u16string simplified = objects.to_simplified->ConvertSentence(
         lock.key(), lock.ConvertScript(sentence, kTraditionalChinese), true);
-    return RomaniseSentence(simplified, [&](std::u16string_view run) {
-      try {
-        return RomaniseRun(objects.wrapper->ChineseToPinyin(lock.key(), run));
-      } catch (...) {
-        return std::u16string(run.size(), u'?');
-      }
-    });
+    Romanisation romanised =
+        RomaniseSentence(simplified, [&](std::u16string_view run) -> std::optional<std::u16string> {
+          try {
+            return objects.wrapper->ChineseToPinyin(lock.key(), run);
+          } catch (...) {
+            return std::nullopt;
+          }
+        });
+    if (simplified.size() == sentence.size()) {
+      std::move(romanised.words.begin(), romanised.words.end(), std::back_inserter(words));
+    } else if (!romanised.text.empty()) {
+      // A phrase of the conversion changed the sentence's length: its
+      // characters' places are not known, the sentence is one word.
+      words.emplace_back(
+          std::vector<engine::TextRange>{{0, static_cast<int32_t>(sentence.size())}},
+          std::vector<engine::TextRange>{{0, static_cast<int32_t>(romanised.text.size())}},
+          nullptr);
+    }
+    return std::move(romanised.text);
   };
   return opening;
 }
@@ -77,13 +94,20 @@ engine::EngineOpening ConvertScripts(uint32_t source_code_page) {
                   const CxXEngineLock::Style&) { CloseConverters(objects, key); },
       .translate =
           [source_code_page](CxXEngineLock& lock, EngineObjects& objects,
-                             std::u16string_view sentence) {
+                             std::u16string_view sentence, engine::WordAlignments& words) {
             const std::u16string in_source = lock.ConvertScript(sentence, source_code_page);
-            engine::CxXConverterEngine& converter = source_code_page == kSimplifiedChinese
-                                                        ? *objects.to_traditional
-                                                        : *objects.to_simplified;
-            return converter.ConvertSentence(lock.key(), in_source,
-                                             !lock.style().IsSet(u"NotReplacePhrase"));
+            const bool simplified = source_code_page == kSimplifiedChinese;
+            engine::CxXConverterEngine& converter =
+                simplified ? *objects.to_traditional : *objects.to_simplified;
+            std::u16string converted = converter.ConvertSentence(
+                lock.key(), in_source, !lock.style().IsSet(u"NotReplacePhrase"));
+            // Each character's conversion, as long as the sentence, shows
+            // which characters a phrase replaced.
+            engine::WordAlignments records = ConversionRecords(
+                lock.ConvertScript(in_source, simplified ? kTraditionalChinese : kSimplifiedChinese),
+                converted);
+            std::move(records.begin(), records.end(), std::back_inserter(words));
+            return converted;
           },
   };
 }

@@ -25,7 +25,9 @@ engine::EngineOpening OpenMainEngineAndDialectConverters();
 // character and then by the Traditional-to-Simplified converter (a failing
 // conversion keeps its text), and written as tone-marked pinyin
 // (RomaniseSentence) from the engine's pinyin of each Chinese run; a run
-// the engine fails on becomes one "?" per unit.
+// the engine fails on becomes one "?" per unit. Its word records are
+// RomaniseSentence's, or one for the whole sentence when a phrase of the
+// conversion changed its length.
 engine::EngineOpening RomanisePinyin();
 
 // The two script converters of a build whose translation is a script
@@ -34,7 +36,8 @@ engine::EngineOpening RomanisePinyin();
 // first brought wholly into the script of `source_code_page` (936 Simplified,
 // 950 Traditional), then converted as one sentence into the other script,
 // with phrase replacement unless the style's "NotReplacePhrase" is a
-// non-zero integer.
+// non-zero integer; its word records are ConversionRecords of the
+// conversion.
 engine::EngineOpening ConvertScripts(uint32_t source_code_page);
 
 }  // namespace pellam::variants

@@ -1,6 +1,9 @@
 #include "engine/variants/pinyin_romaniser.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "platform/text/char_class.h"
 
@@ -110,33 +113,143 @@ std::u16string RomaniseRun(std::u16string_view pinyin) {
   return result;
 }
 
-std::u16string RomaniseSentence(
-    std::u16string_view text, const std::function<std::u16string(std::u16string_view)>& romanise) {
-  std::u16string output;
-  std::u16string run;
-  bool inside_ascii = false;
-  for (const char16_t c : text) {
+namespace {
+
+void AddRecord(engine::WordAlignments& words, std::size_t source_start, std::size_t source_length,
+               std::size_t target_start, std::size_t target_length) {
+  words.emplace_back(
+      std::vector<engine::TextRange>{{static_cast<int32_t>(source_start),
+                                      static_cast<int32_t>(source_length)}},
+      std::vector<engine::TextRange>{{static_cast<int32_t>(target_start),
+                                      static_cast<int32_t>(target_length)}},
+      nullptr);
+}
+
+// Appends the romanisation of `run` to `output`, and its records, whose
+// source ranges count units of the run, to `words`.
+void RomaniseRunInto(std::u16string_view run, const std::optional<std::u16string>& pinyin,
+                     std::u16string& output, engine::WordAlignments& words) {
+  const std::size_t base = output.size();
+  if (!pinyin) {
+    output.append(run.size(), u'?');
+    for (std::size_t i = 0; i < run.size(); ++i) AddRecord(words, i, 1, base + i, 1);
+    return;
+  }
+  const std::u16string romanised = RomaniseRun(*pinyin);
+  // The library's pinyin read item by item as RomaniseRun reads it: each
+  // syllable marked, each copied unit kept, the spaces between as they
+  // stand; each item is one unit of the run. Brackets, a NUL or a count that
+  // differs leave the places of the run's units unknown.
+  engine::WordAlignments pieces;
+  std::u16string written;
+  std::u16string syllable;
+  std::size_t unit = 0;
+  bool known = true;
+  const auto end_syllable = [&] {
+    if (syllable.empty()) return;
+    const std::size_t at = written.size();
+    written += MarkPinyinTones(AsciiToLower(syllable));
+    AddRecord(pieces, unit++, 1, base + at, written.size() - at);
+    syllable.clear();
+  };
+  for (const char16_t c : *pinyin) {
     if (c == u' ') {
+      end_syllable();
+      written += c;
+    } else if (c == u'\0' || c == u'(' || c == u'/' || c == u'[' || c == u')' || c == u']') {
+      known = false;
+      break;
+    } else if (IsAscii(c)) {
+      syllable += c;
+    } else {
+      end_syllable();
+      known = known && unit < run.size() && run[unit] == c;
+      AddRecord(pieces, unit++, 1, base + written.size(), 1);
+      written += c;
+    }
+  }
+  if (!syllable.empty()) {
+    end_syllable();
+    written += u' ';
+  }
+  output += romanised;
+  if (known && unit == run.size() && written == romanised) {
+    std::move(pieces.begin(), pieces.end(), std::back_inserter(words));
+  } else if (!romanised.empty()) {
+    AddRecord(words, 0, run.size(), base, romanised.size());
+  }
+}
+
+}  // namespace
+
+Romanisation RomaniseSentence(
+    std::u16string_view text,
+    const std::function<std::optional<std::u16string>(std::u16string_view)>& pinyin_of) {
+  Romanisation result;
+  std::u16string& output = result.text;
+  std::size_t run_start = 0;
+  std::size_t run_size = 0;
+  const auto romanise_run = [&] {
+    if (run_size == 0) return;
+    // The run's units, without the spaces dropped between them.
+    std::u16string run;
+    std::vector<std::size_t> places;
+    for (std::size_t i = run_start; places.size() < run_size; ++i) {
+      if (text[i] == u' ') continue;
+      run += text[i];
+      places.push_back(i);
+    }
+    const std::size_t first = result.words.size();
+    RomaniseRunInto(run, pinyin_of(run), output, result.words);
+    // Back to the sentence's places: a record of one unit takes its unit's,
+    // the whole run its stretch.
+    for (auto word = result.words.begin() + static_cast<std::ptrdiff_t>(first);
+         word != result.words.end(); ++word) {
+      engine::TextRange& source = word->source_ranges().front();
+      const std::size_t from = places[static_cast<std::size_t>(source.start)];
+      const std::size_t to = places[static_cast<std::size_t>(source.start + source.length) - 1];
+      source = {static_cast<int32_t>(from), static_cast<int32_t>(to - from + 1)};
+    }
+    run_size = 0;
+  };
+  bool inside_ascii = false;
+  std::size_t ascii_start = 0;  // of the ASCII text without spaces being copied
+  std::size_t ascii_target = 0;
+  bool in_word = false;
+  const auto end_word = [&](std::size_t at) {
+    if (in_word) AddRecord(result.words, ascii_start, at - ascii_start, ascii_target,
+                           at - ascii_start);
+    in_word = false;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u' ') {
+      end_word(i);
       if (inside_ascii) output += u' ';
     } else if (IsAscii(c)) {
       if (!inside_ascii) {
-        if (!run.empty()) {
-          output += romanise(run);
-          run.clear();
-        }
+        romanise_run();
         if (!output.empty()) output += u' ';
         inside_ascii = true;
       }
+      if (!in_word) {
+        in_word = true;
+        ascii_start = i;
+        ascii_target = output.size();
+      }
       output += c;
     } else {
+      end_word(i);
       if (inside_ascii) output += u' ';
-      run += c;
+      if (run_size == 0) run_start = i;
+      ++run_size;
       inside_ascii = false;
     }
   }
-  if (!run.empty()) output += romanise(run);
+  end_word(text.size());
+  romanise_run();
   output += u' ';
-  return output;
+  return result;
 }
 
 }  // namespace pellam::variants

@@ -6,8 +6,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/chain/word_alignment.h"
 
 namespace pellam::variants {
 
@@ -25,11 +28,25 @@ std::u16string MarkPinyinTones(std::u16string_view syllable);
 // syllable before them; a syllable at the end is followed by a space.
 std::u16string RomaniseRun(std::u16string_view pinyin);
 
-// A sentence with its runs of non-ASCII characters romanised by `romanise`
-// (which gives a run's text), its ASCII characters copied; a space between
-// a run and ASCII text, spaces outside ASCII text dropped, one space at the
-// end.
-std::u16string RomaniseSentence(std::u16string_view text,
-                                const std::function<std::u16string(std::u16string_view)>& romanise);
+// A romanised sentence and its word records (ranges count units of the
+// sentence and of `text`).
+struct Romanisation {
+  std::u16string text;
+  engine::WordAlignments words;
+};
+
+// A sentence with its runs of non-ASCII characters romanised from the
+// library's pinyin of each (`pinyin_of`, nullopt when the library fails on
+// the run) by RomaniseRun, a failed run written as one "?" per unit, and its
+// ASCII characters copied; a space between a run and ASCII text, spaces
+// outside ASCII text dropped, one space at the end.
+// Records: each syllable maps to its character and each unit the library
+// copied to itself, when the library's pinyin has one syllable or copied
+// unit per unit of the run (else the run maps whole to its romanisation);
+// each "?" to its unit; each run of ASCII text without spaces to its copy.
+// The spaces put in belong to no record.
+Romanisation RomaniseSentence(
+    std::u16string_view text,
+    const std::function<std::optional<std::u16string>(std::u16string_view)>& pinyin_of);
 
 }  // namespace pellam::variants

@@ -120,7 +120,7 @@ std::u16string_view MessageFor(int code) {
 
 MarkupSchemeLoader::MarkupSchemeLoader(MarkupSchemeCache& cache) : cache_(cache) {}
 
-void MarkupSchemeLoader::Load(MarkupTags& scheme, std::string_view location, TokenTextStore* store,
+bool MarkupSchemeLoader::Load(MarkupTags& scheme, std::string_view location, TokenTextStore* store,
                               MarkupSchemeErrorSink* sink) {
   sink_ = sink;
   bool loaded = false;
@@ -130,6 +130,7 @@ void MarkupSchemeLoader::Load(MarkupTags& scheme, std::string_view location, Tok
     loaded = LoadFile(scheme, location.substr(kFilePrefix.size()));
   }
   if (loaded) scheme.set_text_store(store);
+  return loaded;
 }
 
 bool MarkupSchemeLoader::LoadBuiltin(MarkupTags& scheme, std::string_view name) {

@@ -32,7 +32,9 @@ class MarkupSchemeLoader {
   MarkupSchemeLoader& operator=(const MarkupSchemeLoader&) = delete;
 
   // `store` becomes the table's text store; `sink` may be null (no reports).
-  void Load(MarkupTags& scheme, std::string_view location, TokenTextStore* store,
+  // Returns whether a scheme was found (false for a location that names
+  // none).
+  bool Load(MarkupTags& scheme, std::string_view location, TokenTextStore* store,
             MarkupSchemeErrorSink* sink);
 
   // Reads a scheme from `input` into `scheme`, without the cache; reports name

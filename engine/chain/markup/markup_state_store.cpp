@@ -136,7 +136,10 @@ void MarkupStateStore::HandleEndTag(Token end_tag) {
     // An end tag never reaches past an element its own must stand in.
     if (tags_->IsRequiredContainer(text, end_text)) break;
   }
+  // An end tag that closes nothing encloses nothing either: it goes with the
+  // next non-blank token, so that it stays where it stood.
   Append(end_tag);
+  pending_ = end_tag;
 }
 
 bool MarkupStateStore::StaysOpenPast(Token inner, std::u16string_view end_text) const {

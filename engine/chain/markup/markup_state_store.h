@@ -7,7 +7,8 @@
 // misnested; start tags close nothing; empty markup encloses nothing),
 // remembers which end tag closed which start tag, and which closed an
 // element that had none of its own, and attaches markup that encloses no
-// text to the next non-blank token so that it is not lost.
+// text (an end tag that closes nothing included) to the next non-blank token
+// so that it is neither lost nor moved.
 //
 // Each recorded token knows its open chain as a link to the innermost open
 // element's record, so a question about one token or one end tag takes time

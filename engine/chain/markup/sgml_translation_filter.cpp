@@ -46,6 +46,14 @@ void SGMLTranslationFilter::ForeseeMarkup(std::u16string_view) {}
 
 void SGMLTranslationFilter::Discard(engine::WordAlignments) {}
 
+bool SGMLTranslationFilter::WrittenAsSource(std::u16string_view source,
+                                            std::u16string_view target) const {
+  // White space may have been written as other white space (a line break as
+  // a space).
+  return std::equal(source.begin(), source.end(), target.begin(), target.end(),
+                    [](char16_t a, char16_t b) { return a == b || (IsSpace(a) && IsSpace(b)); });
+}
+
 SGMLTranslationFilter::Sentence SGMLTranslationFilter::GatherForeseen() {
   Sentence sentence = GatherSentence();
   for (const Piece& piece : sentence.pieces) {
@@ -301,10 +309,7 @@ void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string
       return false;
     std::u16string source_text;
     for (const Token token : built[w].source_tokens) source_text += store_->Text(token);
-    // White space may have been written as other white space (a line
-    // break as a space).
-    return std::equal(source_text.begin(), source_text.end(), text.begin(), text.end(),
-                      [](char16_t a, char16_t b) { return a == b || (IsSpace(a) && IsSpace(b)); });
+    return WrittenAsSource(source_text, text);
   };
 
   std::vector<Insertion>& insertions = insertions_;

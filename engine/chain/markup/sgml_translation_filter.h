@@ -22,9 +22,9 @@
 // overlaps one before it keeps only its part beyond, and an empty one or one
 // wholly covered by earlier ranges makes no token. A word is annotated only
 // when its source ranges select at least one source token. A word written as
-// its source text whose source tokens stand in different markup gets one
-// target token per source token, in order, so that each can go back into its
-// own markup.
+// its source text (WrittenAsSource) whose source tokens stand in different
+// markup gets one target token per source token, in order, so that each can
+// go back into its own markup.
 //
 // A subclass may have sentences gathered ahead of the one produced
 // (GatherAhead): each text is then shown to Foresee as soon as its sentence
@@ -76,6 +76,12 @@ class SGMLTranslationFilter : public Filter {
   // Takes the word records of a translation once its output is built; lets
   // them go here unless overridden.
   virtual void Discard(engine::WordAlignments words);
+  // Whether a word's translation `target` is its source text `source`
+  // written again, character for character: here the same text, white space
+  // possibly written as other white space. A subclass whose engine changes
+  // the script of what it passes through takes such text as well. Asked only
+  // of a word whose source tokens stand in different markup.
+  virtual bool WrittenAsSource(std::u16string_view source, std::u16string_view target) const;
 
  private:
   // A run of a sentence's text tokens: translated as one text when its text

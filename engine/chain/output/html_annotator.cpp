@@ -426,8 +426,14 @@ void HTMLAnnotator::EmitAttachedMarkup(Token token, Token source) {
   }
   std::vector<Token>& attached = attached_;
   if (!tracker_->GetAttachmentChain(carrier, attached)) return;
-  // A chain comes out once, however many of its tokens carry it.
-  std::erase_if(attached, [&](Token t) { return !attached_emitted_.insert(SerialOf(t)).second; });
+  // A chain comes out once, however many of its tokens carry it; markup of
+  // it that a word carried already (an element around white space the
+  // translation wrote as a word) is not written again.
+  std::erase_if(attached, [&](Token t) {
+    return !attached_emitted_.insert(SerialOf(t)).second ||
+           std::any_of(sentence_output_.begin(), sentence_output_.end(),
+                       [&](Token written) { return SerialOf(written) == SerialOf(t); });
+  });
   if (attached.empty()) return;
   // White space that followed the markup in the source stays after it: so
   // much is taken from the end of the white space the translation wrote

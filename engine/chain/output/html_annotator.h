@@ -10,7 +10,8 @@
 // words the engine moved apart stays open over the words between them, so
 // that it comes out once, when what those words open nests inside it.
 // Markup that enclosed no text travels, once, with the token it was attached to, and
-// before the white space that followed it in the source; markup of the
+// before the white space that followed it in the source, unless a word
+// carried it already; markup of the
 // sentence that no word carried comes out before or after the translation. Source tokens passed
 // on untranslated (the white space around a sentence's text) keep the
 // markup open at them, and uncarried markup keeps its place among them.

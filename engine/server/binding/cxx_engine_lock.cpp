@@ -623,7 +623,14 @@ std::exception_ptr CxXEngineLock::TranslateWithEngine(std::u16string_view senten
   }
   EngineState& state = State();
   if (state.opening.translate) {
-    translation = state.opening.translate(*this, state.objects, sentence);
+    const std::size_t first = words.size();
+    translation = state.opening.translate(*this, state.objects, sentence, words);
+    const auto shift = static_cast<int32_t>(prefix.size());
+    for (auto word = words.begin() + static_cast<std::ptrdiff_t>(first); word != words.end();
+         ++word) {
+      for (TextRange& range : word->source_ranges()) range.start += shift;
+      for (TextRange& range : word->target_ranges()) range.start += shift;
+    }
     return nullptr;
   }
   if (EngineLockProfile().sentence_source_code_page != 0) {

@@ -219,11 +219,12 @@ struct EngineObjects {
 // for the instance and passes the failure on, so `close` must accept a
 // partly opened instance. A build without a main engine translates a
 // sentence (neither empty nor over 600 units) with `translate`, under the
-// guard it is given; it must not raise.
+// guard it is given, appending its word records (ranges counted from the
+// sentence's start) to the list given; it must not raise.
 struct EngineOpening {
   using Step = std::function<void(EngineObjects&, uint32_t key, const CxXEngineLock::Style&)>;
-  using Translate =
-      std::function<std::u16string(CxXEngineLock&, EngineObjects&, std::u16string_view sentence)>;
+  using Translate = std::function<std::u16string(CxXEngineLock&, EngineObjects&,
+                                                 std::u16string_view sentence, WordAlignments&)>;
   Step open;
   Step close;
   Translate translate;

@@ -1,9 +1,8 @@
 // The owner of one markup translation in the engine server: the markup chain
 // with the engine-backed stages (sentence ender, translation filter, tag
-// translator), the style's markup scheme (the built-in HTML scheme when
-// "HTML" is set, else the scheme the SGML catalog names for
-// "SGMLPublicDocTypeID") and, under "HTML", the base URL "HTMLBaseURL".
-// Problems of the markup scheme go to the client's error object.
+// translator), the style's markup scheme (SchemeLocation) and, under "HTML",
+// the base URL "HTMLBaseURL". Problems of the markup scheme go to the
+// client's error object.
 //
 // Constructed, Run once and destroyed on the worker thread of a background
 // translation; RequestStop may come from any thread while it is alive.
@@ -28,6 +27,20 @@ class CxXSGMLTranslationChainHelper final : public chain::SGMLTranslationChainHe
   CxXSGMLTranslationChainHelper(IDispatch* source, IDispatch* preferences, IDispatch* sink,
                                 IDispatch* progress, std::vector<std::u16string> context,
                                 IDispatch* error_interface);
+
+  // Where the markup scheme of a style with `options` is found: under
+  // "HTML" the program's built-in HTML scheme when it carries one; else the
+  // scheme the user's SGML catalog names for "SGMLPublicDocTypeID", and
+  // under "HTML", when the catalog names none, the built-in location, which
+  // then names what is missing; empty when nothing names a scheme.
+  static std::string SchemeLocation(const ChainOptions& options);
+  // A program that carries no built-in scheme translates markup only with a
+  // scheme found elsewhere: for a markup style (HTML or SGML) it loads the
+  // style's scheme (problems reported to `error_interface` as the chain's
+  // load reports them) and gives why it cannot be found; empty when it is
+  // found, the style is no markup style or the program carries its own
+  // (then the style is not read). Raises what reading the style raises.
+  static std::u16string MissingScheme(IDispatch* preferences, IDispatch* error_interface);
 
  protected:
   void ConfigureChain(chain::SGMLTranslationChain& chain) override;

@@ -1,5 +1,7 @@
 #include "engine/server/markup/cxx_translation_filter.h"
 
+#include "common/errors/engine_library_error.h"
+#include "common/languages/chinese_script.h"
 #include "engine/server/binding/cxx_engine_lock.h"
 #include "engine/server/simple_piggy_translate_helper_with_progress.h"
 
@@ -35,6 +37,21 @@ void CxXTranslationFilter::Discard(WordAlignments words) {
 
 void CxXTranslationFilter::ForeseeMarkup(std::u16string_view tag) {
   if (tag_translator_ != nullptr) tag_translator_->Foresee(tag);
+}
+
+bool CxXTranslationFilter::WrittenAsSource(std::u16string_view source,
+                                           std::u16string_view target) const {
+  if (SGMLTranslationFilter::WrittenAsSource(source, target)) return true;
+  if (source.size() != target.size() || !EngineLockProfile().script_converters) return false;
+  try {
+    CxXEngineLock guard(preferences_.Get());
+    return guard.ConvertScript(source, kTraditionalChinese) == target ||
+           guard.ConvertScript(source, kSimplifiedChinese) == target;
+  } catch (const EngineDLLNotFound&) {
+    return false;  // no converters: nothing was converted either
+  } catch (const EngineError&) {
+    return false;
+  }
 }
 
 void CxXTranslationFilter::Translate(std::u16string_view text, std::u16string& translation,

@@ -46,6 +46,10 @@ class CxXTranslationFilter final : public chain::SGMLTranslationFilter {
   void Discard(WordAlignments words) override;
   // Shows the tag to the tag translator, when one was given.
   void ForeseeMarkup(std::u16string_view tag) override;
+  // Also takes the source written in the other Chinese script, character by
+  // character, as the build's script conversions write what the engine
+  // passes through.
+  bool WrittenAsSource(std::u16string_view source, std::u16string_view target) const override;
 
  private:
   // The translation of `text` on the calling thread.

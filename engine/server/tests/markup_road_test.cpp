@@ -203,8 +203,9 @@ TEST_F(MarkupRoadTest, RealPagesKeepTheirTagsAndTheirLiteralRegions) {
 }
 
 // Markup of real pages that came back changed, each cut down to the least
-// that shows it. The words are ASCII, which the engine passes through, so
-// each page must come back as it went in, but for what the road may change.
+// that shows it. The words are ASCII or Chinese, which the Japanese engine
+// passes through (Chinese made Traditional), so each page must come back as
+// it went in, but for what the road may change.
 TEST_F(MarkupRoadTest, PagesComeBackAsTheyWentIn) {
   const struct {
     const char* what;
@@ -252,6 +253,24 @@ TEST_F(MarkupRoadTest, PagesComeBackAsTheyWentIn) {
       // A "<" that starts no tag is text and takes in no tag after it.
       {"a less-than sign before a line break", u"<pre>a <\nb</pre>\n<p>Next.</p>\n",
        u"<pre>a &lt;\nb</pre>\n<p>Next.</p>\n"},
+      // A span of no-break spaces comes out once, before the text after it.
+      {"a span holding only a no-break space", u"<p>All<span>&nbsp;</span><span>x</span></p>",
+       u""},
+      // An end tag that closes nothing stays where it stood.
+      {"a stray end tag", u"<p>Hello</a> world.</p>", u""},
+      {"a stray end tag after a link", u"<p><a href=\"x\">Hello</a></a> world.</p>", u""},
+      // Chinese the engine passes through, changed only in script, keeps
+      // its markup character by character.
+      {"a link on Simplified Chinese", u"<p>请看<a href=\"m\">镜像站点</a>。</p>",
+       u"<p>請看<a href=\"m\">鏡像站點</a>。</p>"},
+      {"emphasis on Simplified Chinese", u"<p>一个<em>发行版</em>。</p>",
+       u"<p>一個<em>發行版</em>。</p>"},
+      {"a link starting with ASCII after Chinese", u"<p>这不同于<a href=\"x\">RT-11</a>, ok.</p>",
+       u"<p>這不於<a href=\"x\">RT-11</a>, ok.</p>"},
+      // A word the engine drops carries no markup: its element comes out
+      // after the translation.
+      {"emphasis on a dropped word", u"<p>只有<strong>不</strong>列在这里。</p>",
+       u"<p>只有列這裡。<strong></strong></p>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/server/binding/cxx_engine_lock.h"
 #include "engine/server/translation_preferences.h"
@@ -61,17 +63,56 @@ TEST(PinyinRomaniserTest, TheLibrarysPinyinIsReformatted) {
   }
 }
 
-TEST(PinyinRomaniserTest, ChineseRunsAndAsciiTextMeetWithOneSpace) {
-  const auto brackets = [](std::u16string_view run) { return u"<" + std::u16string(run) + u">"; };
-  const std::pair<std::u16string, std::u16string> cases[] = {
-      {u"中国ABC 123人", u"<中国> ABC 123 <人> "},
-      {u"中 国", u"<中国> "},  // spaces outside ASCII text are dropped
-      {u"ABC", u"ABC "},
-      {u"A中", u"A <中> "},
-      {u" ", u" "},
+// Each record of a romanisation as "source>target" of the two texts' units.
+std::vector<std::string> Records(std::u16string_view sentence, const Romanisation& romanised) {
+  std::vector<std::string> shown;
+  for (const engine::WordAlignment& word : romanised.words) {
+    EXPECT_EQ(word.source_ranges().size(), 1u);
+    EXPECT_EQ(word.target_ranges().size(), 1u);
+    const engine::TextRange s = word.source_ranges()[0];
+    const engine::TextRange t = word.target_ranges()[0];
+    shown.push_back(ToUtf8(sentence.substr(s.start, s.length)) + ">" +
+                    ToUtf8(std::u16string_view(romanised.text).substr(t.start, t.length)));
+  }
+  return shown;
+}
+
+TEST(PinyinRomaniserTest, ChineseRunsAndAsciiTextMeetWithOneSpaceAndMapToTheirSource) {
+  // The library's pinyin of a run: "zhong guo2" for 中国, brackets for 行,
+  // nothing for 错.
+  const auto pinyin_of = [](std::u16string_view run) -> std::optional<std::u16string> {
+    if (run.find(u'错') != std::u16string_view::npos) return std::nullopt;
+    std::u16string pinyin;
+    for (const char16_t c : run) {
+      if (!pinyin.empty() && c != u'。') pinyin += u' ';
+      pinyin += c == u'中' ? u"zhong" : c == u'国' ? u"guo2" : c == u'行' ? u"xing2(hang2)"
+                : c == u'人'   ? u"ren2"
+                               : std::u16string(1, c);
+    }
+    return pinyin;
   };
-  for (const auto& [text, romanised] : cases) {
-    EXPECT_EQ(RomaniseSentence(text, brackets), romanised) << ToUtf8(text);
+  const struct {
+    std::u16string_view sentence;
+    std::u16string_view text;
+    std::vector<std::string> records;
+  } cases[] = {
+      {u"中国ABC 123人", u"zhōng guó  ABC 123 rén  ",
+       {"中>zhōng", "国>guó", "ABC>ABC", "123>123", "人>rén"}},
+      // Spaces outside ASCII text are dropped.
+      {u"中 国", u"zhōng guó  ", {"中>zhōng", "国>guó"}},
+      {u"中国。", u"zhōng guó。 ", {"中>zhōng", "国>guó", "。>。"}},
+      {u"ABC", u"ABC ", {"ABC>ABC"}},
+      {u"A中", u"A zhōng  ", {"A>A", "中>zhōng"}},
+      {u" ", u" ", {}},
+      // A run whose pinyin tells no unit's place maps whole.
+      {u"中行", u"zhōng xíng(háng ) ", {"中行>zhōng xíng(háng )"}},
+      // A run the library fails on: one "?" per unit.
+      {u"A错错", u"A ?? ", {"A>A", "错>?", "错>?"}},
+  };
+  for (const auto& c : cases) {
+    const Romanisation romanised = RomaniseSentence(c.sentence, pinyin_of);
+    EXPECT_EQ(romanised.text, c.text) << ToUtf8(c.sentence);
+    EXPECT_EQ(Records(c.sentence, romanised), c.records) << ToUtf8(c.sentence);
   }
 }
 
@@ -98,7 +139,8 @@ class RomanisingBuildTest : public ::testing::Test {
         CxXEngineLock::TranslateOneSentence(static_cast<ITranslationPreferences2*>(style.Get()),
                                             sentence, translation, u"", words),
         nullptr);
-    EXPECT_TRUE(words.empty());
+    // One record per syllable and per ASCII word, at most.
+    EXPECT_LE(words.size(), sentence.size());
     return translation;
   }
 };

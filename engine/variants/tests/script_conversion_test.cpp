@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/languages/chinese_script.h"
 #include "common/testing/fake_preferences.h"
@@ -43,7 +44,24 @@ class ScriptConversionTest : public ::testing::Test {
     engine::WordAlignments words;
     EXPECT_EQ(CxXEngineLock::TranslateOneSentence(style, sentence, translation, u"", words),
               nullptr);
-    EXPECT_TRUE(words.empty()) << "a script conversion makes no word records";
+    // The records tie the conversion to the sentence: in order, each unit
+    // of both texts in exactly one record (a sentence passed through has
+    // none).
+    int32_t source = 0;
+    int32_t target = 0;
+    for (const engine::WordAlignment& word : words) {
+      EXPECT_EQ(word.source_ranges().size(), 1u);
+      EXPECT_EQ(word.target_ranges().size(), 1u);
+      if (word.source_ranges().empty() || word.target_ranges().empty()) continue;
+      EXPECT_EQ(word.source_ranges()[0].start, source);
+      EXPECT_EQ(word.target_ranges()[0].start, target);
+      source += word.source_ranges()[0].length;
+      target += word.target_ranges()[0].length;
+    }
+    if (!words.empty()) {
+      EXPECT_EQ(source, static_cast<int32_t>(sentence.size()));
+      EXPECT_EQ(target, static_cast<int32_t>(translation.size()));
+    }
     return translation;
   }
 };

@@ -16,6 +16,7 @@
 #include "interfaces/translation_engine.h"
 #include "platform/com/bstr.h"
 #include "platform/fs/suite_paths.h"
+#include "platform/registry/reg_key.h"
 #include "platform/registry/reg_text.h"
 #include "platform/sys/mutex.h"
 #include "platform/text/utf.h"
@@ -151,8 +152,9 @@ constexpr Sentence kSentences[] = {
 };
 
 // Runs `lines` after creating the build's engine as "engine" in
-// pellam-script; its output, with the exit status checked.
-std::string RunScript(const EnginePair& pair, const std::string& lines) {
+// pellam-script; its output, with the exit status checked (0, or not 0 when
+// the script is to fail).
+std::string RunScript(const EnginePair& pair, const std::string& lines, bool fails = false) {
   const std::string path =
       std::string(std::getenv("TMPDIR")) + "/" + std::string(pair.program) + ".vbs";
   std::ofstream(path) << "Set engine = CreateObject(\"" << ProgId(pair) << "\")\n" << lines;
@@ -160,7 +162,7 @@ std::string RunScript(const EnginePair& pair, const std::string& lines) {
   std::string output;
   char buffer[256];
   while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  EXPECT_EQ(WEXITSTATUS(::pclose(pipe)), 0) << output;
+  EXPECT_EQ(WEXITSTATUS(::pclose(pipe)) != 0, fails) << output;
   return output;
 }
 
@@ -307,6 +309,80 @@ TEST(MarkupVariantProcessTest, EachBuildReadsMarkupByItsScheme) {
     EXPECT_TRUE(output.starts_with("<P>") && output.ends_with("</P>\n")) << output;
     EXPECT_EQ(output.find("<B>") == std::string::npos, c.copy_rules) << output;
     EXPECT_EQ(output.find("&nbsp;") != std::string::npos, c.copy_rules) << output;
+    EXPECT_TRUE(ServerEnds(30s, ServerOf(c.program)));
+  }
+}
+
+// Inline markup stays around its words in the romanising build and around
+// the Chinese a Chinese to Japanese engine passes through in another script.
+TEST(MarkupVariantProcessTest, InlineMarkupStaysAroundItsWords) {
+  const struct {
+    std::string_view program;
+    std::string_view source;
+    std::string_view translation;
+  } cases[] = {
+      {"P21CsETranslationEngine", "<p>我们<i>在</i>北京。</p>",
+       "<p>wǒ men <i>z&agrave;i </i>běi jīng。 </p>"},
+      {"P21CtJTranslationEngine", "<p>請看<a href=\"\"m\"\">鏡像站點</a>。</p>",
+       "<p>请見る<a href=\"m\">镜像站点</a>。</p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const EnginePair& pair = *FindEnginePair(c.program);
+    ASSERT_EQ(RunServer(ServerOf(c.program), "-RegServer"), 0);
+    ASSERT_TRUE(ServerEnds(30s, ServerOf(c.program)));
+    EXPECT_EQ(RunScript(pair,
+                        "Set style = engine.Preferences\n"
+                        "style.Preference(\"HTML\") = \"1\"\n"
+                        "Print engine.Translate(\"" +
+                            std::string(c.source) + "\")\n"),
+              std::string(c.translation) + "\n");
+    EXPECT_TRUE(ServerEnds(30s, ServerOf(c.program)));
+  }
+}
+
+// The script builds carry no markup scheme: an HTML request fails with the
+// loader's error and writes nothing, unless the user's SGML catalog names a
+// scheme for the style's document type; then every text stays in its
+// element.
+TEST(MarkupVariantProcessTest, ScriptBuildsTranslateMarkupWithASchemeFoundElsewhere) {
+  const struct {
+    std::string_view program;
+    std::string_view source;
+    std::string_view translation;
+  } cases[] = {
+      {"P21CsCtTranslationEngine", "<p>第一句。第二句。</p>", "<p>第一句。第二句。</p>"},
+      {"P21CsCtTranslationEngine", "<p>用<em>鼠标</em>和软件。</p>", "<p>用<em>滑鼠</em>和軟體。</p>"},
+      {"P21CtCsTranslationEngine", "<p>用<em>滑鼠</em>。</p>", "<p>用<em>鼠标</em>。</p>"},
+  };
+  constexpr char16_t kCatalog[] = u"Software\\Halvorn_Corp\\PellamV21\\SGMLCatalog";
+  const std::filesystem::path scheme =
+      std::filesystem::path(std::getenv("TMPDIR")) / "html-test.scheme";
+  std::ofstream(scheme, std::ios::binary) << "<TAG name=P breaking>\n<TAG name=EM>\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + std::string(c.source));
+    const EnginePair& pair = *FindEnginePair(c.program);
+    ASSERT_EQ(RunServer(ServerOf(c.program), "-RegServer"), 0);
+    ASSERT_TRUE(ServerEnds(30s, ServerOf(c.program)));
+    const std::string script =
+        "Set style = engine.Preferences\n"
+        "style.Preference(\"HTML\") = \"1\"\n"
+        "style.Preference(\"SGMLPublicDocTypeID\") = \"-//Pellam//DTD Test HTML//EN\"\n"
+        "Print engine.Translate(\"" +
+        std::string(c.source) + "\")\n";
+    // No scheme: the request fails and prints nothing.
+    const std::string output = RunScript(pair, script, true);
+    EXPECT_NE(output.find("0x80070002: Cannot find the markup scheme file 'HTMLMarkup'"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("<p>"), std::string::npos) << output;
+    // The catalog names a scheme for the style's document type.
+    auto catalog = RegKey::Create(HKEY_CURRENT_USER, kCatalog);
+    ASSERT_TRUE(catalog);
+    ASSERT_EQ(catalog->WriteString(u"DocTypes0", u"-//Pellam//DTD Test HTML//EN"), ERROR_SUCCESS);
+    ASSERT_EQ(catalog->WriteString(u"FilePath0", scheme.u16string()), ERROR_SUCCESS);
+    EXPECT_EQ(RunScript(pair, script), std::string(c.translation) + "\n");
+    RegDeleteTree(HKEY_CURRENT_USER, u"Software\\Halvorn_Corp\\PellamV21\\SGMLCatalog");
     EXPECT_TRUE(ServerEnds(30s, ServerOf(c.program)));
   }
 }
