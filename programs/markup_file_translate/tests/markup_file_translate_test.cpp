@@ -18,10 +18,11 @@ struct Result {
   std::string err;
 };
 
-Result Translate(const std::filesystem::path& page) {
+// `options` go before the page, each already quoted for the shell.
+Result Translate(const std::filesystem::path& page, const std::string& options = "") {
   const std::filesystem::path err = std::filesystem::temp_directory_path() / "translate.err";
-  const std::string command = std::string(PELLAM_BIN_DIR) + "/markup_file_translate '" +
-                              page.string() + "' 2>'" + err.string() + "'";
+  const std::string command = std::string(PELLAM_BIN_DIR) + "/markup_file_translate " + options +
+                              " '" + page.string() + "' 2>'" + err.string() + "'";
   FILE* pipe = ::popen(command.c_str(), "r");
   std::string out;
   char buffer[4096];
@@ -92,6 +93,64 @@ TEST(MarkupFileTranslateTest, RefusesAPageItCannotReadWithAnErrorNamingWhy) {
     EXPECT_EQ(result.status, 1) << c.message;
     EXPECT_EQ(result.out, "") << c.message;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+}
+
+// The page's paragraph without its tags.
+std::string ParagraphText(const std::string& page) {
+  const std::size_t start = page.find("<p>");
+  const std::size_t end = page.find("</p>", start);
+  if (start == std::string::npos || end == std::string::npos) return "(no paragraph)";
+  std::string text;
+  bool in_tag = false;
+  for (const char c : page.substr(start, end - start)) {
+    if (c == '<' || c == '>') in_tag = c == '<';
+    else if (!in_tag) text += c;
+  }
+  return text;
+}
+
+// The engine is chosen by ProgID or by language pair, a pair the composite
+// engine offers among them; the markup comes through each.
+TEST(MarkupFileTranslateTest, TranslatesWithTheEngineNamed) {
+  const std::filesystem::path page =
+      WritePage("chinese.html", Page("UTF-8", "学生", "我是<em>学生</em>。"));
+  struct Case {
+    const char* options;
+    const char* paragraph;
+  } cases[] = {
+      {"", "我是學生。"},  // Japanese to ChineseT: the Han passes, in Traditional script
+      {"--engine 'Japanese to ChineseT'", "我是學生。"},
+      {"--engine 'ChineseS to Japanese'", "私です学生。"},
+      {"--engine P21CtJTranslationEngine.TranslationEngine", "私です学生。"},
+      {"--engine P21CsCtTranslationEngine.TranslationEngine.1", "我是學生。"},
+      // Through Japanese and back, the composite pair's two legs: 是 is lost.
+      {"--engine 'ChineseS to ChineseT'", "我學生。"},
+  };
+  for (const Case& c : cases) {
+    const Result result = Translate(page, c.options);
+    ASSERT_EQ(result.status, 0) << c.options << ": " << result.err;
+    EXPECT_EQ(ParagraphText(result.out), c.paragraph) << c.options << ": " << result.out;
+    EXPECT_NE(result.out.find("<em>"), std::string::npos) << c.options << ": " << result.out;
+  }
+}
+
+TEST(MarkupFileTranslateTest, RefusesAnEngineNoneIsNamedWithAClearError) {
+  const std::filesystem::path page = WritePage("any.html", Page("UTF-8", "t", "text"));
+  struct Case {
+    const char* options;
+    const char* message;
+  } cases[] = {
+      {"--engine 'Klingon to Japanese'", "no engine or language pair \"Klingon to Japanese\""},
+      {"--engine P21CsJTranslationEngine", "no engine or language pair \"P21CsJTranslationEngine\""},
+      {"--engine 'chineses to japanese'", "no engine or language pair"},
+      {"--engine", "usage: markup_file_translate [--engine PAIR] FILE"},
+  };
+  for (const Case& c : cases) {
+    const Result result = Translate(page, c.options);
+    EXPECT_EQ(result.status, 2) << c.options;
+    EXPECT_EQ(result.out, "") << c.options;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << c.options << ": " << result.err;
   }
 }
 
