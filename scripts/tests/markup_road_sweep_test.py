@@ -56,6 +56,7 @@ CASES = [
     ('<p>書き込み権限を与え<em>ない</em>でください。</p>', '<p>請與書き込み権限。<em></em></p>', None),
     ('<p>请看<a href="m">镜像站点</a>。</p>', '<p>請看<a href="m"></a>鏡像站点。</p>', 'empty'),
     ('<p><em>名</em>を<em>のみ</em>。</p>', '<p><em>名</em>。<em></em></p>', None),
+    ('<p><em>のみ</em>を<em>名</em>。</p>', '<p><em>名</em>。<em></em></p>', None),
     ('<table><tr><td>相同</td><td>是</td></tr></table>',
      '<table><tr><td></td><td>是</td></tr></table>', None),
     ('<table><tr><td>相同</td><td>是</td></tr></table>',
