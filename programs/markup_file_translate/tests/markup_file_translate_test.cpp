@@ -1,36 +1,22 @@
 // markup_file_translate run as a process on pages in legacy character sets:
 // each is read in the set it declares, so its translation is the one of the
 // same page in UTF-8; a page it cannot read faithfully is refused.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "platform/testing/program_run.h"
+
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Result = pellam::testing::ProgramRun;
 
 // `options` go before the page, each already quoted for the shell.
 Result Translate(const std::filesystem::path& page, const std::string& options = "") {
-  const std::filesystem::path err = std::filesystem::temp_directory_path() / "translate.err";
-  const std::string command = std::string(PELLAM_BIN_DIR) + "/markup_file_translate " + options +
-                              " '" + page.string() + "' 2>'" + err.string() + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  std::ifstream in(err);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out,
-          std::string(std::istreambuf_iterator<char>(in), {})};
+  return pellam::testing::RunProgram(std::string(PELLAM_BIN_DIR) + "/markup_file_translate " +
+                                     options + " '" + page.string() + "'");
 }
 
 std::filesystem::path WritePage(const std::string& name, const std::string& bytes) {
