@@ -124,6 +124,16 @@ const EnginePair* FindEnginePair(std::string_view program) {
   return nullptr;
 }
 
+const EnginePair* FindEngineByName(std::string_view name) {
+  for (std::size_t i = 0; i < kPairCount; ++i) {
+    const EnginePair& pair = PairAt(i);
+    const std::string prog_id = EngineProgId(pair);
+    if (name == prog_id || name == prog_id + ".1") return &pair;
+    if (pair.listed && name == EngineLanguagePair(pair)) return &pair;
+  }
+  return nullptr;
+}
+
 std::string EngineProgId(const EnginePair& pair) {
   return std::string(pair.program) + ".TranslationEngine";
 }

@@ -106,6 +106,11 @@ inline constexpr EnginePair kOutsideEnginePairs[] = {
 // The row of `program` (exact name) in either table; null when there is none.
 const EnginePair* FindEnginePair(std::string_view program);
 
+// The row an engine is named by: its ProgID, with or without ".1", for any
+// row, or its language pair ("ChineseS to Japanese") for a listed row; null
+// when none is. Pairs that only the composite engine serves have no row.
+const EnginePair* FindEngineByName(std::string_view name);
+
 // "P21JCtTranslationEngine.TranslationEngine" (register and report it with ".1" too).
 std::string EngineProgId(const EnginePair& pair);
 // "Japanese to ChineseT".

@@ -85,6 +85,34 @@ TEST(EngineInterfacesTest, PairTableNamesAndTypeLibraries) {
   }
 }
 
+TEST(EngineInterfacesTest, EnginesAreNamedByProgIdOrByTheLanguagePairTheyAreListedFor) {
+  const struct {
+    const char* name;
+    const char* program;  // null: no row
+  } cases[] = {
+      {"P21CsJTranslationEngine.TranslationEngine", "P21CsJTranslationEngine"},
+      {"P21CsJTranslationEngine.TranslationEngine.1", "P21CsJTranslationEngine"},
+      {"ChineseS to Japanese", "P21CsJTranslationEngine"},
+      {"Japanese to ChineseT", "P21JCtTranslationEngine"},
+      {"English to Japanese", "P21EJTranslationEngine"},
+      // The script converters and the romaniser are made by ProgID only:
+      // their pairs are the composite engine's or nobody's.
+      {"P21CsCtTranslationEngine.TranslationEngine", "P21CsCtTranslationEngine"},
+      {"ChineseS to ChineseT", nullptr},
+      {"ChineseS to English", nullptr},
+      {"P21CsJTranslationEngine", nullptr},
+      {"P21CsJTranslationEngine.TranslationEngine.2", nullptr},
+      {"chineses to japanese", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    const EnginePair* pair = FindEngineByName(c.name);
+    EXPECT_EQ(pair ? pair->program : std::string_view("(none)"),
+              c.program ? std::string_view(c.program) : std::string_view("(none)"))
+        << c.name;
+  }
+}
+
 // The script conversion pairs declare no dictionary-browsing or alternate-word
 // interface; everything else is the same as in the other pairs.
 TEST(EngineInterfacesTest, PairsWithoutDictionariesLeaveTheirInterfacesOut) {

@@ -1,15 +1,23 @@
 // pellam-demo: translates a Japanese text into Traditional Chinese through
-// the Japanese to Traditional Chinese engine server, as the suite's client
-// programs do: it registers the server program beside it, creates its engine
-// by ProgID (the bus starts the server), and starts a background
-// translation whose source, sink and progress objects live here. The server
-// cuts the text into sentences, translates each (example sentences first,
-// then the stand-in engine library) and calls back with every sentence.
+// the Japanese to Traditional Chinese engine server, or a text through the
+// engine chosen, as the suite's client programs do: it registers the server
+// programs beside it, creates the engine (the bus starts the server), and
+// starts a background translation whose source, sink and progress objects
+// live here. The server cuts the text into sentences, translates each
+// (example sentences first, then the stand-in engine library) and calls
+// back with every sentence.
 //
-//   pellam-demo [--html] [file]
-//     file     a UTF-8 text; without one, a built-in sample
-//     --html   the text is HTML: the style's "HTML" option is set, and the
-//              markup is carried through the translation
+//   pellam-demo [--html] [--engine PAIR] [file]
+//     file           a UTF-8 text; without one, a built-in sample
+//     --html         the text is HTML: the style's "HTML" option is set, and
+//                    the markup is carried through the translation
+//     --engine PAIR  the engine: the ProgID of an engine server, the language
+//                    pair of an installed one ("ChineseS to Japanese"), or a
+//                    pair the composite engine offers ("ChineseS to
+//                    ChineseT"); "Japanese to ChineseT" by default
+//
+// Exit status: 0 on success, 1 on any failure (the reason goes to the
+// standard error stream), an engine that nothing names among them.
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -22,17 +30,22 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/client/memory_translation_source.h"
 #include "common/client/translation_engine_progress.h"
 #include "common/paths/user_data_paths.h"
+#include "framework/engines/engine_specification.h"
+#include "framework/engines/translation_engine_locator.h"
 #include "engine/chain/words/word_alignment_arrays.h"
+#include "interfaces/composite_engine.h"
 #include "interfaces/engine_pairs.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/bstr.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"
+#include "platform/com/variant.h"
 #include "platform/com/transport/class_registration.h"
 #include "platform/com/transport/com_transport.h"
 #include "platform/sys/event.h"
@@ -51,7 +64,8 @@ constexpr char kHtmlSample[] =
     "<HTML><HEAD><TITLE>学校</TITLE></HEAD>\n"
     "<BODY><P>私たちの<EM>学校</EM>。</P>\n<P>日本語を勉強します。<CODE>x &lt; y</CODE></P>\n"
     "<IMG src=\"school.png\" alt=\"私たちの学校\"></BODY></HTML>\n";
-constexpr char16_t kEngineProgId[] = u"P21JCtTranslationEngine.TranslationEngine";
+constexpr char kCompositeServer[] = "P21CompoTransEngine";
+constexpr char16_t kCompositeLocator[] = u"P21CompositeTranslationEngine.CompositeEngineLocator";
 
 // The text without the line ends and blanks around it, for display.
 std::string Shown(std::u16string_view text) {
@@ -63,6 +77,7 @@ std::string Shown(std::u16string_view text) {
 
 struct Options {
   bool html = false;
+  std::string engine = "Japanese to ChineseT";
   const char* file = nullptr;
 };
 
@@ -72,10 +87,12 @@ Options ParseOptions(int argc, char** argv) {
     const std::string argument = argv[i];
     if (argument == "--html") {
       options.html = true;
+    } else if (argument == "--engine" && i + 1 < argc) {
+      options.engine = argv[++i];
     } else if (!options.file && (argument.empty() || argument[0] != '-')) {
       options.file = argv[i];
     } else {
-      throw std::runtime_error("usage: pellam-demo [--html] [file]");
+      throw std::runtime_error("usage: pellam-demo [--html] [--engine PAIR] [file]");
     }
   }
   return options;
@@ -146,6 +163,59 @@ void RegisterServer(const char* program) {
   }
 }
 
+ComPtr<ITranslationEngine3> CreateEngine(const CLSID& clsid) {
+  ComPtr<ITranslationEngine3> engine;
+  Check(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_ITranslationEngine3,
+                         reinterpret_cast<void**>(engine.GetAddressOf())),
+        "starting the engine server");
+  return engine;
+}
+
+// The engine `name` names (see --engine), its server registered and
+// started; `servers` gets the programs registered, to wait for at the end.
+// Throws when nothing is named so.
+ComPtr<ITranslationEngine3> EngineNamed(const std::string& name,
+                                        std::vector<std::string>& servers) {
+  if (const EnginePair* pair = FindEngineByName(name)) {
+    servers.emplace_back(pair->program);
+    RegisterServer(servers.back().c_str());
+    CLSID clsid{};
+    Check(CLSIDFromProgID(ToUtf16(EngineProgId(*pair)).c_str(), &clsid), "finding the engine");
+    return CreateEngine(clsid);
+  }
+  // A pair the composite engine offers: its locator lists the pairs that the
+  // installed engines join through a pivot.
+  std::vector<std::string> programs = {kCompositeServer};
+  for (const EnginePair& pair : kEnginePairs) {
+    if (pair.listed) programs.emplace_back(pair.program);
+  }
+  for (const EnginePair& pair : kOutsideEnginePairs) programs.emplace_back(pair.program);
+  for (const std::string& program : programs) {
+    RegisterServer(program.c_str());
+    servers.push_back(program);
+  }
+  CLSID clsid{};
+  Check(CLSIDFromProgID(kCompositeLocator, &clsid), "finding the composite engine");
+  ComPtr<IDispatch> locator;
+  Check(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                         reinterpret_cast<void**>(locator.GetAddressOf())),
+        "starting the composite engine");
+  ComPtr<IWildCardTranslationEngineLocator2> typed;
+  Check(locator.As(&typed), "reading the composite engine's pairs");
+  Variant specifications;
+  Check(typed->get_AllTranslationEngineSpecs(specifications.get()),
+        "reading the composite engine's pairs");
+  for (ComPtr<IDispatch>& object : framework::VariantToObjectVector(*specifications)) {
+    const framework::EngineSpecification specification(std::move(object));
+    if (ToUtf8(specification.GetLanguagePair()) != name) continue;
+    ComPtr<ITranslationEngine3> engine;
+    Check(specification.GetRemoteTranslationEngine().As(&engine), "starting the composite engine");
+    return engine;
+  }
+  throw std::runtime_error("no engine or language pair \"" + name +
+                           "\" (give an engine's ProgID or a pair such as \"ChineseS to Japanese\")");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,17 +223,11 @@ int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
     std::optional<std::u16string> text = Utf8ToUtf16(ReadInput(options), BadUnits::kRefuse);
     if (!text) throw std::runtime_error("the text is not UTF-8");
-    RegisterServer("P21JCtTranslationEngine");
     RegisterServer("P21MultiTMASearch");
     RegisterEngineInterfaces();
     Check(CoInitializeEx(nullptr, COINIT_MULTITHREADED), "joining the object runtime");
-
-    CLSID clsid{};
-    Check(CLSIDFromProgID(kEngineProgId, &clsid), "finding the engine");
-    ComPtr<ITranslationEngine3> engine;
-    Check(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_ITranslationEngine3,
-                           reinterpret_cast<void**>(engine.GetAddressOf())),
-          "starting the engine server");
+    std::vector<std::string> servers = {"P21MultiTMASearch"};
+    ComPtr<ITranslationEngine3> engine = EngineNamed(options.engine, servers);
 
     if (options.html) {
       ComPtr<IDispatch> style;
@@ -190,14 +254,14 @@ int main(int argc, char** argv) {
     if (options.html) {
       std::cout << ToUtf8(sink->translation());
     } else {
-      std::cout << sink->sentences()
-                << " sentences translated from Japanese to Chinese by the engine server\n";
+      std::cout << sink->sentences() << " sentences translated by the engine server ("
+                << options.engine << ")\n";
     }
 
     // Let the server end on its own before the session's bus goes away.
     background.reset();
     engine.reset();
-    for (const char* program : {"P21JCtTranslationEngine", "P21MultiTMASearch"}) {
+    for (const std::string& program : servers) {
       const std::string bus_name = BusNameForProgram(ModuleFolderPathA(program));
       for (int i = 0; i < 250 && !ComTransport::Get().bus().NameOwner(bus_name).empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -1,35 +1,22 @@
 // markup_file_translate run as a process on pages in legacy character sets:
 // each is read in the set it declares, so its translation is the one of the
 // same page in UTF-8; a page it cannot read faithfully is refused.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "platform/testing/program_run.h"
+
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Result = pellam::testing::ProgramRun;
 
-Result Translate(const std::filesystem::path& page) {
-  const std::filesystem::path err = std::filesystem::temp_directory_path() / "translate.err";
-  const std::string command = std::string(PELLAM_BIN_DIR) + "/markup_file_translate '" +
-                              page.string() + "' 2>'" + err.string() + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  std::ifstream in(err);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out,
-          std::string(std::istreambuf_iterator<char>(in), {})};
+// `options` go before the page, each already quoted for the shell.
+Result Translate(const std::filesystem::path& page, const std::string& options = "") {
+  return pellam::testing::RunProgram(std::string(PELLAM_BIN_DIR) + "/markup_file_translate " +
+                                     options + " '" + page.string() + "'");
 }
 
 std::filesystem::path WritePage(const std::string& name, const std::string& bytes) {
@@ -92,6 +79,64 @@ TEST(MarkupFileTranslateTest, RefusesAPageItCannotReadWithAnErrorNamingWhy) {
     EXPECT_EQ(result.status, 1) << c.message;
     EXPECT_EQ(result.out, "") << c.message;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+}
+
+// The page's paragraph without its tags.
+std::string ParagraphText(const std::string& page) {
+  const std::size_t start = page.find("<p>");
+  const std::size_t end = page.find("</p>", start);
+  if (start == std::string::npos || end == std::string::npos) return "(no paragraph)";
+  std::string text;
+  bool in_tag = false;
+  for (const char c : page.substr(start, end - start)) {
+    if (c == '<' || c == '>') in_tag = c == '<';
+    else if (!in_tag) text += c;
+  }
+  return text;
+}
+
+// The engine is chosen by ProgID or by language pair, a pair the composite
+// engine offers among them; the markup comes through each.
+TEST(MarkupFileTranslateTest, TranslatesWithTheEngineNamed) {
+  const std::filesystem::path page =
+      WritePage("chinese.html", Page("UTF-8", "学生", "我是<em>学生</em>。"));
+  struct Case {
+    const char* options;
+    const char* paragraph;
+  } cases[] = {
+      {"", "我是學生。"},  // Japanese to ChineseT: the Han passes, in Traditional script
+      {"--engine 'Japanese to ChineseT'", "我是學生。"},
+      {"--engine 'ChineseS to Japanese'", "私です学生。"},
+      {"--engine P21CtJTranslationEngine.TranslationEngine", "私です学生。"},
+      {"--engine P21CsCtTranslationEngine.TranslationEngine.1", "我是學生。"},
+      // Through Japanese and back, the composite pair's two legs: 是 is lost.
+      {"--engine 'ChineseS to ChineseT'", "我學生。"},
+  };
+  for (const Case& c : cases) {
+    const Result result = Translate(page, c.options);
+    ASSERT_EQ(result.status, 0) << c.options << ": " << result.err;
+    EXPECT_EQ(ParagraphText(result.out), c.paragraph) << c.options << ": " << result.out;
+    EXPECT_NE(result.out.find("<em>"), std::string::npos) << c.options << ": " << result.out;
+  }
+}
+
+TEST(MarkupFileTranslateTest, RefusesAnEngineNoneIsNamedWithAClearError) {
+  const std::filesystem::path page = WritePage("any.html", Page("UTF-8", "t", "text"));
+  struct Case {
+    const char* options;
+    const char* message;
+  } cases[] = {
+      {"--engine 'Klingon to Japanese'", "no engine or language pair \"Klingon to Japanese\""},
+      {"--engine P21CsJTranslationEngine", "no engine or language pair \"P21CsJTranslationEngine\""},
+      {"--engine 'chineses to japanese'", "no engine or language pair"},
+      {"--engine", "usage: markup_file_translate [--engine PAIR] FILE"},
+  };
+  for (const Case& c : cases) {
+    const Result result = Translate(page, c.options);
+    EXPECT_EQ(result.status, 2) << c.options;
+    EXPECT_EQ(result.out, "") << c.options;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << c.options << ": " << result.err;
   }
 }
 
