@@ -1,6 +1,7 @@
 #include "engine/dictionary/dictionary_browsing_manager.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
@@ -452,6 +453,7 @@ HRESULT DictionaryBrowsingManager::Import(BSTR dictionary, BSTR text, IDispatch*
     size_t done = 0;
     bool handed = false;
     bool saved = true;
+    std::exception_ptr engine_failure;
     {
       const CxXEngineLock::Hold hold(target.Get());
       while (done < entries.size() && SUCCEEDED(stopped)) {
@@ -489,6 +491,7 @@ HRESULT DictionaryBrowsingManager::Import(BSTR dictionary, BSTR text, IDispatch*
           }
         } catch (...) {
           stopped = HresultFromCurrentException();
+          engine_failure = std::current_exception();
           done = positions.empty() ? done : positions.front();
         }
       }
@@ -497,6 +500,7 @@ HRESULT DictionaryBrowsingManager::Import(BSTR dictionary, BSTR text, IDispatch*
       } catch (...) {
         // The engine took back every change it could not write.
         stopped = HresultFromCurrentException();
+        engine_failure = std::current_exception();
         saved = false;
         changes.clear();
       }
@@ -511,6 +515,15 @@ HRESULT DictionaryBrowsingManager::Import(BSTR dictionary, BSTR text, IDispatch*
       if (told == S_OK) told = one;
     }
     ReportRefusals(error_object, refused, remove);
+    if (FAILED(stopped) && engine_failure && changes.empty()) {
+      // Nothing was imported: the engine's own failure, which names a
+      // dictionary that does not open or cannot be written, is the report.
+      try {
+        std::rethrow_exception(engine_failure);
+      } catch (...) {
+        return ReportCurrentExceptionAsErrorInfo(IID_IDictionaryBrowsing_ExportImport);
+      }
+    }
     if (FAILED(stopped)) {
       const std::u16string message =
           saved ? u"The import stopped after " + Decimal(done) + u" of " + Decimal(entries.size()) +

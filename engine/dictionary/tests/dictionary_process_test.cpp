@@ -26,6 +26,7 @@
 #include "platform/com/variant.h"
 #include "platform/fs/suite_paths.h"
 #include "platform/sys/process.h"
+#include "platform/text/utf.h"
 #include "platform/xml/xml_document.h"
 
 namespace pellam {
@@ -377,7 +378,9 @@ TEST_F(DictionaryProcessTest, ADamagedUserDictionaryIsNamedAndTheOthersStillAnsw
     ComPtr<IErrorInfo> failure;
     Bstr text;
     if (GetErrorInfo(0, failure.GetAddressOf()) == S_OK) failure->GetDescription(text.Receive());
-    return std::u16string(text.view()) == named;
+    if (std::u16string(text.view()) == named) return true;
+    ADD_FAILURE() << "the failure reads: " << ToUtf8(text.view());
+    return false;
   };
   EXPECT_EQ(
       editing->UpdateEntry(Bstr(u"file:///Damaged.zdujct").Get(), nullptr, word.Get(), nullptr),
