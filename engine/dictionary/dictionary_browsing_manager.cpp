@@ -452,7 +452,6 @@ HRESULT DictionaryBrowsingManager::Import(BSTR dictionary, BSTR text, IDispatch*
     HRESULT stopped = S_OK;
     size_t done = 0;
     bool handed = false;
-    bool saved = true;
     std::exception_ptr engine_failure;
     {
       const CxXEngineLock::Hold hold(target.Get());
@@ -501,7 +500,6 @@ HRESULT DictionaryBrowsingManager::Import(BSTR dictionary, BSTR text, IDispatch*
         // The engine took back every change it could not write.
         stopped = HresultFromCurrentException();
         engine_failure = std::current_exception();
-        saved = false;
         changes.clear();
       }
     }
@@ -525,10 +523,8 @@ HRESULT DictionaryBrowsingManager::Import(BSTR dictionary, BSTR text, IDispatch*
       }
     }
     if (FAILED(stopped)) {
-      const std::u16string message =
-          saved ? u"The import stopped after " + Decimal(done) + u" of " + Decimal(entries.size()) +
-                      u" entries."
-                : u"The user dictionary could not be written: no entry was imported.";
+      const std::u16string message = u"The import stopped after " + Decimal(done) + u" of " +
+                                     Decimal(entries.size()) + u" entries.";
       TellClient(error_object, nullptr, message);
       return ReportError(stopped, message, IID_IDictionaryBrowsing_ExportImport);
     }
