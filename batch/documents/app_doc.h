@@ -34,6 +34,10 @@ class AppDoc {
   // Opens the document's file with the fopen `mode` and keeps the stream;
   // null when the document has no file to read.
   virtual std::FILE* Open(const char* mode, DocumentKind output_kind);
+  // Readies an opened source for loading: a file whose code page is not
+  // known gets it detected from its first bytes (`source_language` decides
+  // between the candidates).
+  virtual void Prepare(std::u16string_view /*source_language*/) {}
   // Closes the stream (checked: a failure throws).
   virtual void Close();
   // Closes the stream and deletes the file.

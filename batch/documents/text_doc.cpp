@@ -11,6 +11,7 @@
 #include "batch/documents/html_charset.h"
 #include "batch/documents/newline_conversion.h"
 #include "framework/app/app_exceptions.h"
+#include "framework/codes/code_pages.h"
 #include "platform/text/text_stream_decoder.h"
 #include "platform/text/utf.h"
 
@@ -100,6 +101,20 @@ std::FILE* TextDoc::Open(const char* mode, DocumentKind output_kind) {
 long long TextDoc::GetTotalSize() {
   if (!whole_text_.empty()) return static_cast<long long>(whole_text_.size());
   return data_end_ - data_start_;
+}
+
+void TextDoc::Prepare(std::u16string_view source_language) {
+  if (!whole_text_.empty() || stream() == nullptr || code_page_ != 0) return;
+  const long long sample_size = std::min<long long>(kChunkUnits, data_end_ - data_start_);
+  std::string sample(static_cast<std::size_t>(std::max(0LL, sample_size)), '\0');
+  if (std::fseek(stream(), data_start_, SEEK_SET) != 0)
+    ThrowFileError(ToUtf8(GetDisplayName()), errno);
+  const std::size_t got = std::fread(sample.data(), 1, sample.size(), stream());
+  if (got < sample.size() && std::ferror(stream())) ThrowFileError(ToUtf8(GetDisplayName()), errno);
+  sample.resize(got);
+  code_page_ = static_cast<int>(framework::DetectCodePage(sample, source_language));
+  if (std::fseek(stream(), data_start_, SEEK_SET) != 0)
+    ThrowFileError(ToUtf8(GetDisplayName()), errno);
 }
 
 void TextDoc::set_data_range(long long start, long long end) {

@@ -53,6 +53,7 @@ class TextDoc : public AppDoc {
   // every other kind opens the file.
   std::FILE* Open(const char* mode, DocumentKind output_kind) override;
   long long GetTotalSize() override;
+  void Prepare(std::u16string_view source_language) override;
   void AppendTranslatedText(std::u16string_view text, bool add_space) override;
   void FlushText() override;
   void LoadMore(std::size_t consumed) override;

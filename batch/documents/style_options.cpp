@@ -1,0 +1,86 @@
+#include "batch/documents/style_options.h"
+
+#include <exception>
+#include <string_view>
+
+#include "common/style/preferences_accessor.h"
+#include "platform/text/utf.h"
+
+namespace pellam::batch {
+namespace {
+
+constexpr std::u16string_view kSavedNames[] = {
+    u"UseLearning",    u"SGML",       u"HTML",          u"LearningStrength",
+    u"HonorPriority",  u"InputTextDomainType",          u"TransDialog",
+    u"Politeness",     u"TheyTransType",                u"DigitTranslation",
+    u"ShowArts",       u"ProperNouns", u"TranslationOfYou", u"TranslationSpeed"};
+
+// Far more dictionaries than any style holds: a list that never ends stops here.
+constexpr int kMaxDictionaries = 1024;
+
+}  // namespace
+
+SavedStyleValues::SavedStyleValues(ComPtr<IDispatch> preferences)
+    : preferences_(std::move(preferences)) {
+  if (!preferences_) return;
+  const PreferencesAccessor accessor(preferences_.Get());
+  for (std::u16string_view name : kSavedNames) {
+    try {
+      values_.emplace(name, accessor.GetPreference(name));
+    } catch (...) {
+      // Not a name of this engine: nothing to put back.
+    }
+  }
+  try {
+    for (int n = 0; n < kMaxDictionaries; ++n) {
+      std::u16string name = u"Dictionary_" + ToUtf16(std::to_string(n));
+      std::u16string value = accessor.GetPreference(name);
+      const bool last = value.empty();
+      values_.emplace(std::move(name), std::move(value));
+      if (last) break;
+    }
+  } catch (...) {
+    // The list ends at the first name the engine refuses.
+  }
+}
+
+SavedStyleValues::~SavedStyleValues() {
+  if (restored_) return;
+  try {
+    Restore();
+  } catch (...) {
+    // Reported by Restore when the run calls it; a scope left by a failure
+    // keeps that failure.
+  }
+}
+
+void SavedStyleValues::Restore() {
+  restored_ = true;
+  if (!preferences_) return;
+  PreferencesAccessor accessor(preferences_.Get());
+  std::exception_ptr first;
+  for (const auto& [name, value] : values_) {
+    try {
+      accessor.SetPreference(name, value);
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
+}
+
+void ApplyMarkupOptions(IDispatch* preferences, DocumentKind source_kind,
+                        DocumentKind output_kind) {
+  const auto kind = static_cast<int>(source_kind);
+  if (kind < static_cast<int>(DocumentKind::kText) ||
+      kind > static_cast<int>(DocumentKind::kIchitaro) || source_kind == DocumentKind::kTmx)
+    return;
+  const bool html = source_kind == DocumentKind::kHtml &&
+                    (output_kind == DocumentKind::kHtml ||
+                     output_kind == DocumentKind::kPeldocWorkspace);
+  PreferencesAccessor accessor(preferences);
+  accessor.SetPreference(u"SGML", u"0");
+  accessor.SetPreference(u"HTML", html ? u"1" : u"0");
+}
+
+}  // namespace pellam::batch
