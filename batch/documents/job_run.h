@@ -29,6 +29,7 @@
 #include "batch/documents/job.h"
 #include "batch/documents/run_window.h"
 #include "platform/com/com_ptr.h"
+#include "platform/com/dispatch.h"
 
 namespace pellam::framework {
 class TranslationEngineSuiteOwner;

@@ -16,6 +16,7 @@
 
 #include "batch/documents/document_kind.h"
 #include "platform/com/com_ptr.h"
+#include "platform/com/dispatch.h"
 
 namespace pellam::batch {
 
