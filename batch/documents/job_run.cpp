@@ -155,8 +155,11 @@ JobRun::Result JobRun::Translate() {
 
 JobRun::Outcome JobRun::TranslateSource(IDispatch* preferences) {
   VantrelPrefFile prefs;
-  const bool keep_partial = prefs.ReadBool(vantrel_pref::kCreatePartialOutputOnErrors,
-                                           vantrel_pref::kCreatePartialOutputDefault);
+  // A partial output is kept only when asked for, and only once the
+  // translation has begun: a source that cannot be read leaves nothing.
+  bool keep_partial = false;
+  const bool partial_wanted = prefs.ReadBool(vantrel_pref::kCreatePartialOutputOnErrors,
+                                             vantrel_pref::kCreatePartialOutputDefault);
   const bool append_errors = prefs.ReadBool(vantrel_pref::kAppendErrorTextToOutput,
                                             vantrel_pref::kAppendErrorTextDefault);
   try {
@@ -201,6 +204,7 @@ JobRun::Outcome JobRun::TranslateSource(IDispatch* preferences) {
               : static_cast<int>(framework::CodePageOfLanguage(
                     engines_.CurrentEngineSpecification().GetTargetLanguage())));
     }
+    keep_partial = partial_wanted;
     RunEngine();
     if (append_errors) AppendErrorText();
     return Finish(true) ? Outcome::kTranslated : Outcome::kWriteFailed;

@@ -28,6 +28,19 @@ int ParseLeadingDigits(std::string_view text) {
   return static_cast<int>(value);
 }
 
+constexpr UINT kUtf8CodePage = 65001;
+
+// Non-ASCII text that is valid UTF-8; a sample cut from a longer file may
+// end in the first bytes of a character.
+bool IsUtf8Text(std::string_view sample, bool cut) {
+  if (std::none_of(sample.begin(), sample.end(), [](char c) { return (c & 0x80) != 0; }))
+    return false;
+  for (std::size_t drop = 0; drop <= (cut ? 3U : 0U) && drop < sample.size(); ++drop) {
+    if (Utf8ToUtf16(sample.substr(0, sample.size() - drop), BadUnits::kRefuse)) return true;
+  }
+  return false;
+}
+
 bool IsTextLikeOutput(DocumentKind kind) {
   return kind == DocumentKind::kText || kind == DocumentKind::kPeldocWorkspace ||
          kind == DocumentKind::kTmx;
@@ -112,7 +125,11 @@ void TextDoc::Prepare(std::u16string_view source_language) {
   const std::size_t got = std::fread(sample.data(), 1, sample.size(), stream());
   if (got < sample.size() && std::ferror(stream())) ThrowFileError(ToUtf8(GetDisplayName()), errno);
   sample.resize(got);
-  code_page_ = static_cast<int>(framework::DetectCodePage(sample, source_language));
+  // Text in this system's own encoding needs no guess; the others are
+  // told apart by the source language.
+  code_page_ = IsUtf8Text(sample, got == kChunkUnits)
+                   ? static_cast<int>(kUtf8CodePage)
+                   : static_cast<int>(framework::DetectCodePage(sample, source_language));
   if (std::fseek(stream(), data_start_, SEEK_SET) != 0)
     ThrowFileError(ToUtf8(GetDisplayName()), errno);
 }
