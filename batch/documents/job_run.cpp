@@ -53,6 +53,17 @@ std::u16string FileNameOf(const std::u16string& display_name) {
   return slash == std::u16string::npos ? display_name : display_name.substr(slash + 1);
 }
 
+// The engine's process left the bus: its calls and its wait fail so.
+bool EngineLeft(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const HresultException& e) {
+    return e.hr() == RPC_E_DISCONNECTED;
+  } catch (...) {
+    return false;
+  }
+}
+
 // Runs `action` when the scope ends, however it ends.
 class ScopeExit {
  public:
@@ -130,10 +141,15 @@ JobRun::Result JobRun::Translate() {
     try {
       saved.Restore();
     } catch (...) {
-      LogLine(BatchText(BatchTextId::kLogErrorDuringTranslation));
-      if (outcome == Outcome::kTranslated) outcome = Outcome::kFailed;
+      // An engine that left took its preferences along: nothing to restore.
+      if (!EngineLeft(std::current_exception())) {
+        LogLine(BatchText(BatchTextId::kLogErrorDuringTranslation));
+        if (outcome == Outcome::kTranslated) outcome = Outcome::kFailed;
+      }
     }
   }
+  // The next job starts a new engine server when this one left.
+  if (engine_left_) engines_.ResetEngineObjects();
 
   switch (outcome) {
     case Outcome::kTranslated:
@@ -209,11 +225,9 @@ JobRun::Outcome JobRun::TranslateSource(IDispatch* preferences) {
     if (append_errors) AppendErrorText();
     return Finish(true) ? Outcome::kTranslated : Outcome::kWriteFailed;
   } catch (const UserQuitException&) {
-    Finish(keep_partial);
-    return Outcome::kQuit;
+    return FinishStopped(keep_partial) ? Outcome::kQuit : Outcome::kWriteFailed;
   } catch (const UserCancelException&) {
-    Finish(keep_partial);
-    return Outcome::kStopped;
+    return FinishStopped(keep_partial) ? Outcome::kStopped : Outcome::kWriteFailed;
   } catch (const FileNoSpaceError&) {
     LogLine(BatchText(BatchTextId::kDiskFullWritingOutput));
     Finish(false);
@@ -223,6 +237,8 @@ JobRun::Outcome JobRun::TranslateSource(IDispatch* preferences) {
     Finish(false);
     return Outcome::kWriteFailed;
   } catch (...) {
+    engine_left_ = EngineLeft(std::current_exception());
+    if (engine_left_) LogLine(BatchText(BatchTextId::kLogEngineEnded));
     LogLine(BatchText(BatchTextId::kLogErrorDuringTranslation));
     if (append_errors && keep_partial) {
       try {
@@ -234,6 +250,23 @@ JobRun::Outcome JobRun::TranslateSource(IDispatch* preferences) {
     Finish(keep_partial);
     return Outcome::kFailed;
   }
+}
+
+bool JobRun::FinishStopped(bool keep) {
+  if (keep) {
+    try {
+      output_->FlushText();
+    } catch (const FileNoSpaceError&) {
+      LogLine(BatchText(BatchTextId::kDiskFullWritingOutput));
+      Finish(false);
+      return false;
+    } catch (...) {
+      LogLine(BatchText(BatchTextId::kErrorWritingOutput));
+      Finish(false);
+      return false;
+    }
+  }
+  return Finish(keep);
 }
 
 bool JobRun::Finish(bool keep) {
@@ -343,10 +376,6 @@ void JobRun::RunEngine() {
     bool finished = false;
     while (!finished) {
       const HRESULT hr = WaitForCallbackFrom(engine.Get(), done.get(), kWaitStepMs);
-      if (hr == RPC_E_DISCONNECTED) {
-        LogLine(BatchText(BatchTextId::kLogEngineEnded));
-        throw HresultException(hr);
-      }
       if (hr != S_OK && hr != RPC_S_CALLPENDING) throw HresultException(hr);
       finished = hr == S_OK;
       if (finished) {

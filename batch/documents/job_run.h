@@ -61,6 +61,8 @@ class JobRun {
   // Closes both documents; the output is removed unless `keep`. False when
   // a kept output could not be closed (it is removed, its line logged).
   bool Finish(bool keep);
+  // The same after a stop: a kept output gets what is translated so far.
+  bool FinishStopped(bool keep);
 
   RunWindow& window_;
   framework::TranslationEngineSuiteOwner& engines_;
@@ -70,6 +72,7 @@ class JobRun {
   std::filesystem::path output_path_;
   std::vector<std::filesystem::path> part_paths_;
   bool source_opened_ = false;
+  bool engine_left_ = false;
 };
 
 }  // namespace pellam::batch

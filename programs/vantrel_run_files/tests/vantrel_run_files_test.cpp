@@ -77,13 +77,16 @@ class Tool {
 
   // Reads lines until one starts with `prefix`; false when the output ends.
   bool WaitForLineStartingWith(const std::string& prefix) {
+    return WaitForLine([&](const std::string& line) { return line.starts_with(prefix); });
+  }
+  bool WaitForLine(const std::function<bool(const std::string&)>& wanted) {
     const auto deadline = std::chrono::steady_clock::now() + kWait;
     for (;;) {
       for (std::size_t end; (end = buffer_.find('\n')) != std::string::npos;) {
         std::string line = buffer_.substr(0, end);
         buffer_.erase(0, end + 1);
         lines_.push_back(line);
-        if (line.starts_with(prefix)) return true;
+        if (wanted(line)) return true;
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
@@ -322,7 +325,10 @@ TEST_F(RunFilesTest, AStopMidFileCancelsAndKeepsAPartialOutputOnlyWhenAskedFor) 
     std::vector<std::string> args = Args("text", {In("long.txt")});
     args.push_back("--progress");
     Tool tool(args);
-    ASSERT_TRUE(tool.WaitForLineStartingWith("progress "));
+    // Stopped once a whole request (at most one loaded window) has come in.
+    ASSERT_TRUE(tool.WaitForLine([](const std::string& line) {
+      return line.starts_with("progress ") && std::stoll(line.substr(9)) >= 40000;
+    }));
     tool.Signal(SIGINT);
     EXPECT_EQ(tool.Finish(), 1);
     EXPECT_EQ(tool.Lines("item "),
@@ -337,9 +343,10 @@ TEST_F(RunFilesTest, AStopMidFileCancelsAndKeepsAPartialOutputOnlyWhenAskedFor) 
   }
 }
 
-TEST_F(RunFilesTest, AnEngineServerKilledMidFileFailsItsItem) {
+TEST_F(RunFilesTest, AnEngineServerKilledMidFileFailsItsItemAndTheNextJobGetsANewOne) {
   WriteBytes(In("long.txt"), LongJapanese(6000));
-  std::vector<std::string> args = Args("text", {In("long.txt")});
+  WriteBytes(In("short.txt"), kJapanese);
+  std::vector<std::string> args = Args("text", {In("long.txt"), In("short.txt")});
   args.push_back("--progress");
   Tool tool(args);
   ASSERT_TRUE(tool.WaitForLineStartingWith("progress "));
@@ -348,11 +355,11 @@ TEST_F(RunFilesTest, AnEngineServerKilledMidFileFailsItsItem) {
   ::kill(std::stoi(pid), SIGKILL);
   EXPECT_EQ(tool.Finish(), 1);
   EXPECT_EQ(tool.Lines("item "),
-            std::vector<std::string>{"item 0 failed " + In("long.txt").string()});
-  const std::vector<std::string> log = tool.Lines("log: ");
-  ASSERT_GE(log.size(), 2U);
-  EXPECT_EQ(log[log.size() - 2], "log: The translation engine ended unexpectedly.  ");
-  EXPECT_EQ(log.back(), "log: Error during translation.  ");
+            (std::vector<std::string>{"item 0 failed " + In("long.txt").string(),
+                                      "item 1 translated " + In("short.txt").string()}));
+  EXPECT_EQ(tool.Lines("log: "),
+            (std::vector<std::string>{"log: The translation engine ended unexpectedly.  ",
+                                      "log: Error during translation.  "}));
 }
 
 }  // namespace
