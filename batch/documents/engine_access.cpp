@@ -10,9 +10,8 @@
 
 namespace pellam::batch {
 
-std::vector<std::uint32_t> FindNextEndsTimed(IDispatch* engine, IDispatch* source,
-                                             unsigned start, IDispatch* error_sink,
-                                             unsigned milliseconds) {
+std::vector<std::uint32_t> FindNextEndsTimed(IDispatch* engine, IDispatch* source, unsigned start,
+                                             IDispatch* error_sink, unsigned milliseconds) {
   ComPtr<ISentenceEndFinder3> finder;
   if (engine == nullptr ||
       FAILED(engine->QueryInterface(IID_ISentenceEndFinder3,
@@ -25,7 +24,8 @@ std::vector<std::uint32_t> FindNextEndsTimed(IDispatch* engine, IDispatch* sourc
   if (reader.size_bytes() != 0 && reader.element_size() != sizeof(std::uint32_t))
     throw HresultException(E_INVALIDARG);
   std::vector<std::uint32_t> result(reader.size_bytes() / sizeof(std::uint32_t));
-  if (!result.empty()) std::memcpy(result.data(), reader.data(), result.size() * sizeof(std::uint32_t));
+  if (!result.empty())
+    std::memcpy(result.data(), reader.data(), result.size() * sizeof(std::uint32_t));
   return result;
 }
 

@@ -22,9 +22,8 @@ namespace pellam::batch {
 // `milliseconds`, as offsets from the start of its text. E_NOINTERFACE when
 // the engine has no sentence-end search; E_INVALIDARG for a result that is
 // neither empty nor a one-dimensional array of 32-bit integers.
-std::vector<std::uint32_t> FindNextEndsTimed(IDispatch* engine, IDispatch* source,
-                                             unsigned start, IDispatch* error_sink,
-                                             unsigned milliseconds);
+std::vector<std::uint32_t> FindNextEndsTimed(IDispatch* engine, IDispatch* source, unsigned start,
+                                             IDispatch* error_sink, unsigned milliseconds);
 
 // Every occurrence of `needle` replaced, left to right; an empty needle
 // changes nothing.

@@ -72,8 +72,7 @@ class RunSentenceSink final
 // Progress of one engine run: counts what the engine reports, calls
 // `on_progress` with the run's total, and signals the run's event on Done
 // until the run detaches it.
-class RunProgress final
-    : public ComObject<RunProgress, DispatchImpl<ISimpleTranslationProgress>> {
+class RunProgress final : public ComObject<RunProgress, DispatchImpl<ISimpleTranslationProgress>> {
  public:
   explicit RunProgress(HANDLE done) : done_(done) {}
   HRESULT get_NotificationFrequency(FLOAT* seconds) override;

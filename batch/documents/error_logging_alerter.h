@@ -21,8 +21,8 @@ class ErrorLoggingAlerter final
  public:
   explicit ErrorLoggingAlerter(ErrorLog* log) : log_(log) {}
 
-  HRESULT LogError(LONG severity, LONG code, VARIANT arg1, VARIANT arg2, VARIANT arg3,
-                   VARIANT arg4, BSTR summary) override;
+  HRESULT LogError(LONG severity, LONG code, VARIANT arg1, VARIANT arg2, VARIANT arg3, VARIANT arg4,
+                   BSTR summary) override;
   // Later reports are dropped.
   void Detach() { log_ = nullptr; }
 

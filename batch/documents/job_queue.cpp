@@ -17,11 +17,10 @@ void JobQueue::Add(std::unique_ptr<Job> job) {
   jobs_.push_back(std::move(job));
 }
 
-void JobQueue::AddFileJob(int item_id, std::filesystem::path source,
-                          std::filesystem::path output, std::string code_page,
-                          bool folder_mode) {
-  Add(std::make_unique<FileJob>(item_id, std::move(source), std::move(output),
-                                std::move(code_page), folder_mode, rules_));
+void JobQueue::AddFileJob(int item_id, std::filesystem::path source, std::filesystem::path output,
+                          std::string code_page, bool folder_mode) {
+  Add(std::make_unique<FileJob>(item_id, std::move(source), std::move(output), std::move(code_page),
+                                folder_mode, rules_));
 }
 
 void JobQueue::AddTextJob(int item_id, std::u16string text, std::u16string* output) {

@@ -84,7 +84,9 @@ JobRun::JobRun(RunWindow& window, framework::TranslationEngineSuiteOwner& engine
 
 JobRun::~JobRun() = default;
 
-void JobRun::LogLine(std::u16string line) { window_.error_log().AddLine(std::move(line)); }
+void JobRun::LogLine(std::u16string line) {
+  window_.error_log().AddLine(std::move(line));
+}
 
 JobRun::Result JobRun::Translate() {
   const int item = job_->GetItemId();
@@ -109,8 +111,7 @@ JobRun::Result JobRun::Translate() {
     return Result::kGoOn;
   }
 
-  const std::u16string tag =
-      LanguageTag(engines_.CurrentEngineSpecification().GetTargetLanguage());
+  const std::u16string tag = LanguageTag(engines_.CurrentEngineSpecification().GetTargetLanguage());
   try {
     RunDocuments documents = CreateOutput(*job_, tag, part_paths_);
     source_ = std::move(documents.source);
@@ -129,9 +130,8 @@ JobRun::Result JobRun::Translate() {
     throw;
   } catch (...) {
     window_.MarkItem(item, ItemState::kCanceled);
-    throw OutputFileCreationError{{FileErrorInfo(job_->GetSourceName()
-                                                      ? job_->GetSourceName()->string()
-                                                      : std::string())}};
+    throw OutputFileCreationError{
+        {FileErrorInfo(job_->GetSourceName() ? job_->GetSourceName()->string() : std::string())}};
   }
 
   Outcome outcome;
@@ -176,8 +176,8 @@ JobRun::Outcome JobRun::TranslateSource(IDispatch* preferences) {
   bool keep_partial = false;
   const bool partial_wanted = prefs.ReadBool(vantrel_pref::kCreatePartialOutputOnErrors,
                                              vantrel_pref::kCreatePartialOutputDefault);
-  const bool append_errors = prefs.ReadBool(vantrel_pref::kAppendErrorTextToOutput,
-                                            vantrel_pref::kAppendErrorTextDefault);
+  const bool append_errors =
+      prefs.ReadBool(vantrel_pref::kAppendErrorTextToOutput, vantrel_pref::kAppendErrorTextDefault);
   try {
     ApplyMarkupOptions(preferences, job_->GetKind(), job_->GetOutputKind());
     const std::u16string display_name = source_->GetDisplayName();
@@ -214,11 +214,10 @@ JobRun::Outcome JobRun::TranslateSource(IDispatch* preferences) {
     if (auto* output = dynamic_cast<TextDoc*>(output_.get())) {
       const auto* source = dynamic_cast<const TextDoc*>(source_.get());
       const int source_page = source != nullptr ? source->code_page() : 0;
-      output->set_code_page(
-          framework::IsUnicodeCodePage(static_cast<UINT>(source_page))
-              ? source_page
-              : static_cast<int>(framework::CodePageOfLanguage(
-                    engines_.CurrentEngineSpecification().GetTargetLanguage())));
+      output->set_code_page(framework::IsUnicodeCodePage(static_cast<UINT>(source_page))
+                                ? source_page
+                                : static_cast<int>(framework::CodePageOfLanguage(
+                                      engines_.CurrentEngineSpecification().GetTargetLanguage())));
     }
     keep_partial = partial_wanted;
     RunEngine();
@@ -394,8 +393,7 @@ void JobRun::RunEngine() {
         break;
       }
     }
-    if (canceled || (finished && position >= source.text_window().size() &&
-                     source.end_of_input()))
+    if (canceled || (finished && position >= source.text_window().size() && source.end_of_input()))
       break;
   }
   background.reset();

@@ -9,11 +9,20 @@
 namespace pellam::batch {
 namespace {
 
-constexpr std::u16string_view kSavedNames[] = {
-    u"UseLearning",    u"SGML",       u"HTML",          u"LearningStrength",
-    u"HonorPriority",  u"InputTextDomainType",          u"TransDialog",
-    u"Politeness",     u"TheyTransType",                u"DigitTranslation",
-    u"ShowArts",       u"ProperNouns", u"TranslationOfYou", u"TranslationSpeed"};
+constexpr std::u16string_view kSavedNames[] = {u"UseLearning",
+                                               u"SGML",
+                                               u"HTML",
+                                               u"LearningStrength",
+                                               u"HonorPriority",
+                                               u"InputTextDomainType",
+                                               u"TransDialog",
+                                               u"Politeness",
+                                               u"TheyTransType",
+                                               u"DigitTranslation",
+                                               u"ShowArts",
+                                               u"ProperNouns",
+                                               u"TranslationOfYou",
+                                               u"TranslationSpeed"};
 
 // Far more dictionaries than any style holds: a list that never ends stops here.
 constexpr int kMaxDictionaries = 1024;
@@ -75,9 +84,9 @@ void ApplyMarkupOptions(IDispatch* preferences, DocumentKind source_kind,
   if (kind < static_cast<int>(DocumentKind::kText) ||
       kind > static_cast<int>(DocumentKind::kIchitaro) || source_kind == DocumentKind::kTmx)
     return;
-  const bool html = source_kind == DocumentKind::kHtml &&
-                    (output_kind == DocumentKind::kHtml ||
-                     output_kind == DocumentKind::kPeldocWorkspace);
+  const bool html =
+      source_kind == DocumentKind::kHtml &&
+      (output_kind == DocumentKind::kHtml || output_kind == DocumentKind::kPeldocWorkspace);
   PreferencesAccessor accessor(preferences);
   accessor.SetPreference(u"SGML", u"0");
   accessor.SetPreference(u"HTML", html ? u"1" : u"0");

@@ -39,7 +39,6 @@ class SavedStyleValues {
 
 // Writes "SGML" and "HTML" for the job's kinds; kinds outside text to
 // Ichitaro (and TMX sources) write nothing.
-void ApplyMarkupOptions(IDispatch* preferences, DocumentKind source_kind,
-                        DocumentKind output_kind);
+void ApplyMarkupOptions(IDispatch* preferences, DocumentKind source_kind, DocumentKind output_kind);
 
 }  // namespace pellam::batch

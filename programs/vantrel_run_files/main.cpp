@@ -40,7 +40,9 @@ using namespace pellam::batch;
 
 std::atomic<bool> g_stop{false};
 
-void OnInterrupt(int) { g_stop = true; }
+void OnInterrupt(int) {
+  g_stop = true;
+}
 
 struct Options {
   ItemSettings settings;

@@ -159,6 +159,13 @@ std::u16string OnlyOutput(const fs::path& folder) {
   return framework::DecodeText(ReadBytes(files[0]), 65001);
 }
 
+// The sentence ends a Japanese or Chinese text holds.
+std::size_t SentenceEnds(std::u16string_view text) {
+  std::size_t count = 0;
+  for (char16_t c : text) count += (c == u'。' || c == u'！' || c == u'？') ? 1 : 0;
+  return count;
+}
+
 // The translation a bare client gets from the engine of `prog_id`.
 std::u16string BareTranslation(const char16_t* prog_id, std::u16string_view text, bool html) {
   CLSID clsid{};
@@ -172,8 +179,7 @@ std::u16string BareTranslation(const char16_t* prog_id, std::u16string_view text
   EXPECT_EQ(engine->GetDefaultPreferences(style.GetAddressOf()), S_OK);
   ComPtr<ITranslationPreferences2> preferences;
   EXPECT_EQ(style.As(&preferences), S_OK);
-  EXPECT_EQ(preferences->put_Preference(Bstr(u"HTML").Get(), Bstr(html ? u"1" : u"0").Get()),
-            S_OK);
+  EXPECT_EQ(preferences->put_Preference(Bstr(u"HTML").Get(), Bstr(html ? u"1" : u"0").Get()), S_OK);
   EXPECT_EQ(engine->put_Preferences(style.Get()), S_OK);
   Bstr translated;
   EXPECT_EQ(engine->Translate(Bstr(text).Get(), translated.Receive()), S_OK);
@@ -231,7 +237,8 @@ class RunFilesTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    root_ = fs::path(std::getenv("TMPDIR")) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    root_ = fs::path(std::getenv("TMPDIR")) /
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(root_ / "in");
     fs::create_directories(root_ / "out");
   }
@@ -239,9 +246,10 @@ class RunFilesTest : public ::testing::Test {
   fs::path In(const std::string& name) const { return root_ / "in" / name; }
   fs::path Out() const { return root_ / "out"; }
 
-  std::vector<std::string> Args(std::string output, std::vector<fs::path> files) const {
-    std::vector<std::string> args = {"--pair", kJct, "--output", std::move(output), "--out-dir",
-                                     Out().string()};
+  std::vector<std::string> Args(std::string output, std::vector<fs::path> files,
+                                std::string pair = kJct) const {
+    std::vector<std::string> args = {"--pair",          std::move(pair), "--output",
+                                     std::move(output), "--out-dir",     Out().string()};
     for (const fs::path& file : files) args.push_back(file.string());
     return args;
   }
@@ -271,10 +279,10 @@ TEST_F(RunFilesTest, OutputsMatchABareClientLineByLine) {
     WriteBytes(In(c.name), c.bytes);
     Tool tool(Args(c.output, {In(c.name)}));
     EXPECT_EQ(tool.Finish(), 0);
-    EXPECT_EQ(tool.Lines("item "), std::vector<std::string>{"item 0 translated " + In(c.name).string()});
+    EXPECT_EQ(tool.Lines("item "),
+              std::vector<std::string>{"item 0 translated " + In(c.name).string()});
     EXPECT_TRUE(tool.Lines("log: ").empty());
-    const std::u16string source =
-        framework::DecodeText(c.bytes, 65001);
+    const std::u16string source = framework::DecodeText(c.bytes, 65001);
     const std::vector<std::u16string> expected =
         Lines(BareTranslation(u"P21JCtTranslationEngine.TranslationEngine", source, c.html));
     const std::vector<std::u16string> got = Lines(OnlyOutput(Out()));
@@ -308,7 +316,8 @@ TEST_F(RunFilesTest, OutputsThatAreNotAvailableYetFailTheirItem) {
     SCOPED_TRACE(output);
     Tool tool(Args(output, {In("a.txt")}));
     EXPECT_EQ(tool.Finish(), 1);
-    EXPECT_EQ(tool.Lines("item "), std::vector<std::string>{"item 0 failed " + In("a.txt").string()});
+    EXPECT_EQ(tool.Lines("item "),
+              std::vector<std::string>{"item 0 failed " + In("a.txt").string()});
     EXPECT_EQ(tool.Lines("log: "), std::vector<std::string>{"log: Output format not available.  "});
     EXPECT_TRUE(fs::is_empty(Out()));
   }
@@ -320,8 +329,9 @@ TEST_F(RunFilesTest, AStopMidFileCancelsAndKeepsAPartialOutputOnlyWhenAskedFor) 
     SCOPED_TRACE(partial);
     fs::remove_all(Out());
     fs::create_directories(Out());
-    ASSERT_EQ(VantrelPrefFile().SetDWORD(vantrel_pref::kCreatePartialOutputOnErrors, partial ? 1 : 0),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        VantrelPrefFile().SetDWORD(vantrel_pref::kCreatePartialOutputOnErrors, partial ? 1 : 0),
+        ERROR_SUCCESS);
     std::vector<std::string> args = Args("text", {In("long.txt")});
     args.push_back("--progress");
     Tool tool(args);
@@ -360,6 +370,65 @@ TEST_F(RunFilesTest, AnEngineServerKilledMidFileFailsItsItemAndTheNextJobGetsANe
   EXPECT_EQ(tool.Lines("log: "),
             (std::vector<std::string>{"log: The translation engine ended unexpectedly.  ",
                                       "log: Error during translation.  "}));
+}
+
+// Files nobody here wrote: the Japanese tutor of an editor in EUC-JP and
+// Shift_JIS and pages of the Debian reference, each translated without a
+// sentence lost.
+TEST_F(RunFilesTest, RealFilesLoseNoSentence) {
+  struct Case {
+    const char* path;
+    const char* pair;
+    UINT code_page;  // of the source, for counting
+  };
+  const Case cases[] = {
+      {"/usr/share/vim/vim90/tutor/tutor.ja.euc", kJct, 51932},
+      {"/usr/share/vim/vim90/tutor/tutor.ja.sjis", kJct, 932},
+      {"/usr/share/doc/debian-reference-ja/docs/ch04.ja.html", kJct, 65001},
+      {"/usr/share/doc/debian-reference-ja/docs/ch08.ja.html", kJct, 65001},
+      {"/usr/share/doc/debian-reference-zh-cn/docs/ch04.zh-cn.html", "ChineseS to Japanese", 65001},
+      {"/usr/share/doc/debian-reference-zh-cn/docs/apa.zh-cn.html", "ChineseS to Japanese", 65001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_TRUE(fs::exists(c.path)) << "installed by scripts/install-deps";
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    const fs::path input = In(fs::path(c.path).filename().string());
+    fs::copy_file(c.path, input, fs::copy_options::overwrite_existing);
+    Tool tool(Args("same", {input}, c.pair));
+    EXPECT_EQ(tool.Finish(), 0);
+    EXPECT_EQ(tool.Lines("item "), std::vector<std::string>{"item 0 translated " + input.string()});
+    const std::u16string text = framework::DecodeText(ReadBytes(c.path), c.code_page);
+    const std::u16string output = OnlyOutput(Out());
+    EXPECT_GT(SentenceEnds(text), 10U);
+    EXPECT_EQ(SentenceEnds(output), SentenceEnds(text));
+  }
+}
+
+// Only the composite engine serves ChineseS to ChineseT: two engine
+// servers chained through Japanese. A page comes out with its markup as the
+// two engines give it one after the other.
+TEST_F(RunFilesTest, AnHtmlPageThroughTheCompositeKeepsItsMarkup) {
+  const std::string page =
+      "<HTML><HEAD><TITLE>学校</TITLE></HEAD>\n"
+      "<BODY><P>我们的<EM>学校</EM>。</P>\n<P>我学习日语。<CODE>x &lt; y</CODE></P>\n"
+      "<IMG src=\"school.png\" alt=\"我们的学校\"></BODY></HTML>\n";
+  WriteBytes(In("page.html"), page);
+  Tool tool(Args("same", {In("page.html")}, "ChineseS to ChineseT"));
+  EXPECT_EQ(tool.Finish(), 0);
+  EXPECT_EQ(tool.Lines("item "),
+            std::vector<std::string>{"item 0 translated " + In("page.html").string()});
+  const std::u16string japanese =
+      BareTranslation(u"P21CsJTranslationEngine.TranslationEngine", ToUtf16(page), true);
+  const std::u16string expected =
+      BareTranslation(u"P21JCtTranslationEngine.TranslationEngine", japanese, true);
+  const std::vector<std::u16string> got = Lines(OnlyOutput(Out()));
+  EXPECT_EQ(got.size(), 4U);
+  ASSERT_EQ(got.size(), Lines(expected).size());
+  for (std::size_t i = 0; i < got.size(); ++i)
+    EXPECT_EQ(ToUtf8(got[i]), ToUtf8(Lines(expected)[i])) << "line " << i;
+  EXPECT_NE(ToUtf8(got[1]).find("<EM>"), std::string::npos);
 }
 
 }  // namespace
