@@ -1,9 +1,13 @@
 #include "batch/documents/style_options.h"
 
 #include <exception>
+#include <functional>
+#include <optional>
 #include <string_view>
 
 #include "common/style/preferences_accessor.h"
+#include "interfaces/translation_engine.h"
+#include "platform/com/bstr.h"
 #include "platform/text/utf.h"
 
 namespace pellam::batch {
@@ -27,29 +31,46 @@ constexpr std::u16string_view kSavedNames[] = {u"UseLearning",
 // Far more dictionaries than any style holds: a list that never ends stops here.
 constexpr int kMaxDictionaries = 1024;
 
+// Reads one value; nullopt when the object does not hold the name (or
+// answers no preferences interface), so that the name is not put back.
+std::function<std::optional<std::u16string>(std::u16string_view)> ValueReader(
+    IDispatch* preferences) {
+  ComPtr<ITranslationPreferences2> current;
+  ComPtr<ITranslationPreferences> older;
+  if (preferences != nullptr &&
+      FAILED(preferences->QueryInterface(IID_ITranslationPreferences2,
+                                         reinterpret_cast<void**>(current.GetAddressOf()))))
+    preferences->QueryInterface(IID_ITranslationPreferences,
+                                reinterpret_cast<void**>(older.GetAddressOf()));
+  return [current, older](std::u16string_view name) -> std::optional<std::u16string> {
+    Bstr key(name);
+    Bstr value;
+    HRESULT hr = E_NOINTERFACE;
+    if (current) hr = current->get_Preference(key.Get(), value.Receive());
+    else if (older) hr = older->get_Preference(key.Get(), value.Receive());
+    if (FAILED(hr)) return std::nullopt;
+    return std::u16string(BstrView(value.Get()));
+  };
+}
+
 }  // namespace
 
 SavedStyleValues::SavedStyleValues(ComPtr<IDispatch> preferences)
     : preferences_(std::move(preferences)) {
-  if (!preferences_) return;
-  const PreferencesAccessor accessor(preferences_.Get());
+  const std::function<std::optional<std::u16string>(std::u16string_view)> read =
+      ValueReader(preferences_.Get());
   for (std::u16string_view name : kSavedNames) {
-    try {
-      values_.emplace(name, accessor.GetPreference(name));
-    } catch (...) {
-      // Not a name of this engine: nothing to put back.
-    }
+    if (std::optional<std::u16string> value = read(name)) values_.emplace(name, std::move(*value));
   }
-  try {
-    for (int n = 0; n < kMaxDictionaries; ++n) {
-      std::u16string name = u"Dictionary_" + ToUtf16(std::to_string(n));
-      std::u16string value = accessor.GetPreference(name);
-      const bool last = value.empty();
-      values_.emplace(std::move(name), std::move(value));
-      if (last) break;
-    }
-  } catch (...) {
-    // The list ends at the first name the engine refuses.
+  // The dictionary list up to its first empty entry, or the first name the
+  // engine refuses.
+  for (int n = 0; n < kMaxDictionaries; ++n) {
+    std::u16string name = u"Dictionary_" + ToUtf16(std::to_string(n));
+    std::optional<std::u16string> value = read(name);
+    if (!value) break;
+    const bool last = value->empty();
+    values_.emplace(std::move(name), std::move(*value));
+    if (last) break;
   }
 }
 
