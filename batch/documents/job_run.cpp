@@ -15,10 +15,12 @@
 #include "batch/documents/style_options.h"
 #include "batch/documents/text_doc.h"
 #include "batch/documents/vantrel_pref_file.h"
+#include "common/paths/user_data_paths.h"
 #include "framework/app/app_exceptions.h"
 #include "framework/choosers/translation_engine_suite_owner.h"
 #include "framework/codes/code_pages.h"
 #include "framework/styles/style_name_converter.h"
+#include "interfaces/engine_pairs.h"
 #include "platform/base/hresult_exception.h"
 #include "platform/com/transport/com_transport.h"
 #include "platform/fs/file_paths.h"
@@ -51,6 +53,27 @@ std::u16string LanguageTag(std::u16string_view language) {
 std::u16string FileNameOf(const std::u16string& display_name) {
   const std::size_t slash = display_name.find_last_of(u"/\\");
   return slash == std::u16string::npos ? display_name : display_name.substr(slash + 1);
+}
+
+// The pair's user-data folder: the only place a deferred list's
+// dictionaries may lie; empty for a pair without one.
+std::filesystem::path DictionaryFolderOf(const std::u16string& source,
+                                         const std::u16string& target) {
+  for (const EnginePair& pair : kEnginePairs) {
+    if (ToUtf16(pair.source_language) == source && ToUtf16(pair.target_language) == target &&
+        !pair.user_data_folder.empty())
+      return GetUserDataFolder(pair.user_data_folder);
+  }
+  return {};
+}
+
+AppDoc::PrepareContext PrepareContextFor(const framework::EngineSpecification& engine,
+                                         IDispatch* preferences) {
+  AppDoc::PrepareContext context;
+  context.source_language = engine.GetSourceLanguage();
+  context.preferences = preferences;
+  context.dictionary_folder = DictionaryFolderOf(context.source_language, engine.GetTargetLanguage());
+  return context;
 }
 
 // The engine's process left the bus: its calls and its wait fail so.
@@ -183,7 +206,7 @@ JobRun::Outcome JobRun::TranslateSource(IDispatch* preferences) {
     const std::u16string display_name = source_->GetDisplayName();
     try {
       source_opened_ = source_->Open("rb", job_->GetOutputKind()) != nullptr;
-      source_->Prepare(engines_.CurrentEngineSpecification().GetSourceLanguage());
+      source_->Prepare(PrepareContextFor(engines_.CurrentEngineSpecification(), preferences));
     } catch (const framework::CodePageNotInstalledException& e) {
       LogLine(ReplaceAll(BatchText(BatchTextId::kCodePageNotInstalled), u"%s",
                          ToUtf16(std::to_string(e.code_page))));
@@ -219,6 +242,7 @@ JobRun::Outcome JobRun::TranslateSource(IDispatch* preferences) {
                                 : static_cast<int>(framework::CodePageOfLanguage(
                                       engines_.CurrentEngineSpecification().GetTargetLanguage())));
     }
+    if (source_->include_header()) WriteSourceLink();
     keep_partial = partial_wanted;
     RunEngine();
     if (append_errors) AppendErrorText();
@@ -295,6 +319,22 @@ bool JobRun::Finish(bool keep) {
     std::filesystem::remove(output_path_, ignored);
   }
   return !keep;
+}
+
+void JobRun::WriteSourceLink() {
+  std::u16string url;
+  for (char16_t c : ToUtf16(source_->source_url())) {
+    switch (c) {
+      case u'&': url += u"&amp;"; break;
+      case u'<': url += u"&lt;"; break;
+      case u'>': url += u"&gt;"; break;
+      case u'"': url += u"&quot;"; break;
+      default: url += c;
+    }
+  }
+  // Written as the translation is, in the output's encoding.
+  output_->AppendTranslatedText(
+      u"<CENTER><A  HREF=\"" + url + u"\">" + url + u"</A></CENTER><HR>\n", false);
 }
 
 void JobRun::AppendErrorText() {

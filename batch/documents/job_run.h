@@ -57,6 +57,8 @@ class JobRun {
   Outcome TranslateSource(IDispatch* preferences);
   void RunEngine();
   void AppendErrorText();
+  // The link to a deferred list's source at the head of the output.
+  void WriteSourceLink();
   void LogLine(std::u16string line);
   // Closes both documents; the output is removed unless `keep`. False when
   // a kept output could not be closed (it is removed, its line logged).
