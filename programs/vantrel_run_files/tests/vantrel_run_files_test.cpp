@@ -372,6 +372,39 @@ TEST_F(RunFilesTest, AnEngineServerKilledMidFileFailsItsItemAndTheNextJobGetsANe
                                       "log: Error during translation.  "}));
 }
 
+// Deferred lists through the whole run: a good one is translated from its
+// body behind an escaped link; hostile ones fail their item and write
+// nothing anywhere.
+TEST_F(RunFilesTest, DeferredListsAreAppliedOrRefused) {
+  WriteBytes(In("good.txt"),
+             ";HNEJ VNT 1.0\nAVS=fastest\nURL1=http://example.org/?a=1&b=\"<2>\"\n\n" +
+                 std::string(kJapanese));
+  WriteBytes(In("outside.txt"),
+             ";HNEJ VNT 1.0\nNumberOfDictionaries=1\nDictionary1=../../x.zdujct\n\n" +
+                 std::string(kJapanese));
+  WriteBytes(In("lying.txt"), ";HNEJ VNT 1.0\nNumberOfDictionaries=99999999\n\n" +
+                                  std::string(kJapanese));
+  Tool tool(Args("same", {In("good.txt"), In("outside.txt"), In("lying.txt")}));
+  EXPECT_EQ(tool.Finish(), 1);
+  EXPECT_EQ(tool.Lines("item "),
+            (std::vector<std::string>{"item 0 translated " + In("good.txt").string(),
+                                      "item 1 failed " + In("outside.txt").string(),
+                                      "item 2 failed " + In("lying.txt").string()}));
+  EXPECT_EQ(tool.Lines("log: "),
+            (std::vector<std::string>{"log: Invalid input file.  ", "log: Error during translation.  ",
+                                      "log: Invalid input file.  ", "log: Error during translation.  "}));
+  const std::vector<std::u16string> got = Lines(OnlyOutput(Out()));
+  const std::vector<std::u16string> expected = Lines(
+      BareTranslation(u"P21JCtTranslationEngine.TranslationEngine", ToUtf16(kJapanese), false));
+  ASSERT_EQ(got.size(), expected.size() + 1);
+  EXPECT_EQ(ToUtf8(got[0]),
+            "<CENTER><A  HREF=\"http://example.org/?a=1&amp;b=&quot;&lt;2&gt;&quot;\">"
+            "http://example.org/?a=1&amp;b=&quot;&lt;2&gt;&quot;</A></CENTER><HR>");
+  for (std::size_t i = 1; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i - 1]);
+  // Nothing but the three lists beside them.
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "in"), fs::directory_iterator()), 3);
+}
+
 // Files nobody here wrote: the Japanese tutor of an editor in EUC-JP and
 // Shift_JIS and pages of the Debian reference, each translated without a
 // sentence lost.
