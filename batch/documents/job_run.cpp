@@ -124,7 +124,8 @@ JobRun::Result JobRun::Translate() {
             : framework::StyleNameConverter()
                   .GetStyleIdByDisplayName(settings.language_pair, settings.style)
                   .value_or(std::string());
-    engines_.SetCurrentStyle(settings.language_pair, style);
+    if (engines_.GetCurrentStyle(settings.language_pair) != style)
+      engines_.SetCurrentStyle(settings.language_pair, style);
   }
 
   const DocumentKind output_kind = job_->GetOutputKind();

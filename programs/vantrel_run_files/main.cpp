@@ -182,6 +182,9 @@ int main(int argc, char** argv) {
         std::cerr << "vantrel_run_files: " << DescribeFileError(e.info) << "\n";
       } catch (const HresultException& e) {
         std::cerr << "vantrel_run_files: failure 0x" << std::hex << e.hr() << std::dec << "\n";
+      } catch (...) {
+        // The job that met it is off the queue; the others still run.
+        std::cerr << "vantrel_run_files: a job failed before its run began\n";
       }
     }
     bool all_translated = true;

@@ -50,10 +50,12 @@ const std::string kBin = PELLAM_BIN_DIR;
 // error is left to the test's. The destructor ends a process still running.
 class Tool {
  public:
-  explicit Tool(std::vector<std::string> args) {
+  // `launcher`: a program (and its arguments) that runs the tool.
+  explicit Tool(std::vector<std::string> args, std::vector<std::string> launcher = {}) {
     int out[2];
     EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
     args.insert(args.begin(), kBin + "/vantrel_run_files");
+    args.insert(args.begin(), launcher.begin(), launcher.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -308,6 +310,25 @@ TEST_F(RunFilesTest, EachItemEndsInItsOwnStateWithItsLogLines) {
                 "log: Error during translation.  "}));
   // The failed item left nothing; the two good ones an output each.
   EXPECT_EQ(std::distance(fs::directory_iterator(Out()), fs::directory_iterator()), 2);
+}
+
+TEST_F(RunFilesTest, AWriteErrorFailsTheItemAndLeavesNoOutput) {
+  WriteBytes(In("long.txt"), LongJapanese(3000));
+  WriteBytes(In("short.txt"), kJapanese);
+  // The pair chosen once, so that the limited run writes only its output.
+  EXPECT_EQ(Tool(Args("text", {In("short.txt")})).Finish(), 0);
+  fs::remove_all(Out());
+  fs::create_directories(Out());
+  // Files of the tool may not grow beyond 64 KiB: a write of the output fails
+  // (EFBIG; the signal it would raise is ignored, and stays so in the tool).
+  ::signal(SIGXFSZ, SIG_IGN);
+  Tool tool(Args("text", {In("long.txt")}), {"/usr/bin/prlimit", "--fsize=65536", "--"});
+  EXPECT_EQ(tool.Finish(), 1);
+  ::signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(tool.Lines("item "),
+            std::vector<std::string>{"item 0 failed " + In("long.txt").string()});
+  EXPECT_EQ(tool.Lines("log: "), std::vector<std::string>{"log: Error writing output file.  "});
+  EXPECT_TRUE(fs::is_empty(Out()));
 }
 
 TEST_F(RunFilesTest, OutputsThatAreNotAvailableYetFailTheirItem) {
