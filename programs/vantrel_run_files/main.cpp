@@ -23,10 +23,9 @@
 
 #include "batch/documents/batch_texts.h"
 #include "batch/documents/file_exceptions.h"
+#include "batch/documents/headless_engine_owner.h"
 #include "batch/documents/job_queue.h"
 #include "batch/documents/source_kind.h"
-#include "batch/documents/vantrel_pref_file.h"
-#include "framework/choosers/translation_engine_suite_owner.h"
 #include "interfaces/engine_pairs.h"
 #include "platform/base/hresult_exception.h"
 #include "platform/com/co_runtime.h"
@@ -121,23 +120,6 @@ class ConsoleWindow final : public RunWindow {
   ErrorLog log_;
 };
 
-class ConsoleEngines final : public framework::TranslationEngineSuiteOwner {
- public:
-  bool EditStylePreferences(std::string_view, const framework::EngineSpecification&,
-                            IDispatch*) override {
-    return false;
-  }
-  std::unique_ptr<RegistryInterface> CreatePrefFile() override {
-    return std::make_unique<VantrelPrefFile>();
-  }
-  void CheckPreferences(IDispatch*) override {}
-
- protected:
-  void ShowAlert(const framework::AlertRequest& alert) override {
-    std::cerr << "vantrel_run_files: alert " << alert.id << " " << ToUtf8(alert.insert0) << "\n";
-  }
-};
-
 const char* StateName(ItemState state) {
   switch (state) {
     case ItemState::kTranslating:
@@ -167,7 +149,9 @@ int main(int argc, char** argv) {
     ThrowIfFailed(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
 
     ConsoleWindow window(options.settings, options.progress);
-    ConsoleEngines engines;
+    HeadlessEngineOwner engines([](const framework::AlertRequest& alert) {
+      std::cerr << "vantrel_run_files: alert " << alert.id << " " << ToUtf8(alert.insert0) << "\n";
+    });
     engines.set_silent_errors(true);
     JobQueue queue(window, engines, CurrentKindRules({}));
     for (std::size_t i = 0; i < options.files.size(); ++i) {

@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "batch/documents/headless_engine_owner.h"
 #include "batch/documents/job_queue.h"
-#include "batch/documents/vantrel_pref_file.h"
 #include "common/style/preferences_accessor.h"
-#include "framework/choosers/translation_engine_suite_owner.h"
 #include "interfaces/engine_pairs.h"
 #include "platform/com/co_runtime.h"
 #include "platform/storage/storage.h"
@@ -49,21 +48,6 @@ class RecordingWindow final : public RunWindow {
   ErrorLog log_;
 };
 
-class Engines final : public framework::TranslationEngineSuiteOwner {
- public:
-  bool EditStylePreferences(std::string_view, const framework::EngineSpecification&,
-                            IDispatch*) override {
-    return false;
-  }
-  std::unique_ptr<RegistryInterface> CreatePrefFile() override {
-    return std::make_unique<VantrelPrefFile>();
-  }
-  void CheckPreferences(IDispatch*) override {}
-
- protected:
-  void ShowAlert(const framework::AlertRequest&) override { ADD_FAILURE() << "an alert"; }
-};
-
 class JobQueueTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -97,7 +81,7 @@ class JobQueueTest : public ::testing::Test {
 
   fs::path root_;
   RecordingWindow window_;
-  Engines engines_;
+  HeadlessEngineOwner engines_{[](const framework::AlertRequest&) { ADD_FAILURE() << "an alert"; }};
 };
 
 using States = std::vector<ItemState>;
