@@ -91,49 +91,72 @@ void Count(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * PageBytes());
 }
 
+// A new engine object loads its style and dictionaries on its first
+// request: each side keeps one engine for the whole run and pays that once,
+// before its first repetition.
 void BM_Pages_JobRun(benchmark::State& state) {
   if (!Registered()) return state.SkipWithError("cannot register the servers");
   const fs::path out = fs::temp_directory_path() / "job_run_bench";
-  QuietWindow window;
-  HeadlessEngineOwner engines;
-  JobQueue queue(window, engines, CurrentKindRules({}));
-  for (auto _ : state) {
-    state.PauseTiming();
+  static QuietWindow window;
+  static HeadlessEngineOwner engines;
+  static JobQueue queue(window, engines, CurrentKindRules({}));
+  const auto run_pages = [&] {
     fs::remove_all(out);
     fs::create_directories(out);
-    state.ResumeTiming();
     int item = 0;
     for (const char* page : kPages) queue.AddFileJob(item++, kPageFolder / page, out / page, "", false);
     queue.Run();
+  };
+  static const bool warm = (run_pages(), true);
+  benchmark::DoNotOptimize(warm);
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(out);
+    state.ResumeTiming();
+    run_pages();
   }
   if (window.failed()) state.SkipWithError("a page failed");
   Count(state);
   fs::remove_all(out);
 }
 
+// The engine of the bare client, with the "HTML" switch on; null on failure.
+ITranslationEngine3* BareEngine() {
+  static const ComPtr<ITranslationEngine3> engine = [] {
+    CLSID clsid{};
+    ComPtr<ITranslationEngine3> made;
+    ComPtr<IDispatch> style;
+    ComPtr<ITranslationPreferences2> preferences;
+    if (FAILED(CLSIDFromProgID(u"P21JCtTranslationEngine.TranslationEngine", &clsid)) ||
+        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_ITranslationEngine3,
+                                reinterpret_cast<void**>(made.GetAddressOf()))) ||
+        FAILED(made->GetDefaultPreferences(style.GetAddressOf())) ||
+        FAILED(style.As(&preferences)) ||
+        FAILED(preferences->put_Preference(Bstr(u"HTML").Get(), Bstr(u"1").Get())) ||
+        FAILED(made->put_Preferences(style.Get())))
+      return ComPtr<ITranslationEngine3>();
+    return made;
+  }();
+  return engine.Get();
+}
+
 void BM_Pages_BareClient(benchmark::State& state) {
-  if (!Registered()) return state.SkipWithError("cannot register the servers");
-  CLSID clsid{};
-  ComPtr<ITranslationEngine3> engine;
-  ComPtr<IDispatch> style;
-  ComPtr<ITranslationPreferences2> preferences;
-  if (FAILED(CLSIDFromProgID(u"P21JCtTranslationEngine.TranslationEngine", &clsid)) ||
-      FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_ITranslationEngine3,
-                              reinterpret_cast<void**>(engine.GetAddressOf()))) ||
-      FAILED(engine->GetDefaultPreferences(style.GetAddressOf())) ||
-      FAILED(style.As(&preferences)) ||
-      FAILED(preferences->put_Preference(Bstr(u"HTML").Get(), Bstr(u"1").Get())) ||
-      FAILED(engine->put_Preferences(style.Get())))
+  if (!Registered() || BareEngine() == nullptr)
     return state.SkipWithError("cannot start the engine");
   std::vector<Bstr> pages;
   for (const char* page : kPages) pages.emplace_back(ToUtf16(ReadBytes(kPageFolder / page)));
-  for (auto _ : state) {
+  const auto run_pages = [&] {
     for (const Bstr& page : pages) {
       Bstr translated;
-      if (FAILED(engine->Translate(page.Get(), translated.Receive())))
-        return state.SkipWithError("a page failed");
+      if (FAILED(BareEngine()->Translate(page.Get(), translated.Receive()))) return false;
       benchmark::DoNotOptimize(translated.Get());
     }
+    return true;
+  };
+  static const bool warm = run_pages();
+  benchmark::DoNotOptimize(warm);
+  for (auto _ : state) {
+    if (!run_pages()) return state.SkipWithError("a page failed");
   }
   Count(state);
 }
