@@ -13,6 +13,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -134,9 +135,8 @@ const char* StateName(ItemState state) {
   return "?";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Runs the queue; the exit status.
+int RunFiles(int argc, char** argv) {
   try {
     const Options options = ParseOptions(argc, argv);
     struct sigaction action {};
@@ -187,4 +187,16 @@ int main(int argc, char** argv) {
     std::cerr << "vantrel_run_files: " << e.what() << "\n";
     return 2;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = RunFiles(argc, argv);
+  std::cout.flush();
+  std::cerr.flush();
+  // Every object of the run is released by now. The transport's bus thread
+  // still serves the bus's notices while a normal exit destroys the statics
+  // it uses, so the process ends here, without that race.
+  std::_Exit(status);
 }
