@@ -67,7 +67,8 @@ std::u16string AppDoc::GetText(std::size_t from, std::size_t count) const {
 void AppDoc::WriteChecked(const void* data, std::size_t size) {
   if (stream_ == nullptr) throw FileException{FileErrorInfo(path_.string(), EBADF)};
   if (std::fwrite(data, 1, size, stream_.get()) == size) return;
-  ThrowFileError(path_.string(), errno);
+  if (errno == ENOSPC) throw FileNoSpaceError{{FileErrorInfo(path_.string(), errno)}};
+  throw FileWriteError{{FileErrorInfo(path_.string(), errno)}};
 }
 
 }  // namespace pellam::batch

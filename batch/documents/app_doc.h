@@ -17,6 +17,7 @@
 #include "batch/documents/document_kind.h"
 #include "batch/documents/file_access.h"
 #include "batch/documents/translated_sentence.h"
+#include "platform/com/dispatch.h"
 
 namespace pellam::batch {
 
@@ -34,6 +35,17 @@ class AppDoc {
   // Opens the document's file with the fopen `mode` and keeps the stream;
   // null when the document has no file to read.
   virtual std::FILE* Open(const char* mode, DocumentKind output_kind);
+  // What preparing a source needs of the run.
+  struct PrepareContext {
+    std::u16string source_language;  // decides between code-page candidates
+    IDispatch* preferences = nullptr;  // the style a deferred list's settings go to
+    // The only folder a deferred list's dictionaries may lie in; empty: none.
+    std::filesystem::path dictionary_folder;
+  };
+  // Readies an opened source for loading: a deferred-translation list has
+  // its settings applied and its text starts after them; any other file
+  // whose code page is not known gets it detected from its first bytes.
+  virtual void Prepare(const PrepareContext& /*context*/) {}
   // Closes the stream (checked: a failure throws).
   virtual void Close();
   // Closes the stream and deletes the file.
@@ -67,6 +79,9 @@ class AppDoc {
   void set_open_after_translation(bool open) { open_after_translation_ = open; }
   bool delete_source_after_translation() const { return delete_source_after_translation_; }
   void set_delete_source_after_translation(bool del) { delete_source_after_translation_ = del; }
+  // A link to the source at the head of the output (a deferred list's).
+  bool include_header() const { return include_header_; }
+  void set_include_header(bool include) { include_header_ = include; }
   const std::string& source_url() const { return source_url_; }
   void set_source_url(std::string url) { source_url_ = std::move(url); }
   std::size_t part_line_limit() const { return part_line_limit_; }
@@ -92,6 +107,7 @@ class AppDoc {
   std::filesystem::path path_;
   FilePtr stream_;
   std::string source_url_;
+  bool include_header_ = false;
   bool open_after_translation_ = false;
   bool delete_source_after_translation_ = false;
   std::size_t part_line_limit_;

@@ -21,6 +21,7 @@ enum class BatchTextId {
   kStateTranslating,
   kStateTranslated,
   kStateCanceled,
+  kStateFailed,
   // Error-log lines of the job run.
   kLogFileIgnored,  // %s: the source path
   kLogFileIgnoredReason,
@@ -30,6 +31,8 @@ enum class BatchTextId {
   kLogCannotReadPdf,
   kLogCannotOpenInput,
   kLogErrorDuringTranslation,
+  kLogOutputFormatNotAvailable,
+  kLogEngineEnded,
   // Alerts of the queue driver (M1 .. M19) and of queueing a folder.
   kInvalidInputFile,
   kCannotCreateOutput,

@@ -17,7 +17,10 @@ void Job::SetOutputFormat(OutputFormatChoice choice) {
   }
   switch (choice) {
     case OutputFormatChoice::kSameFormat:
-      output_kind_ = kind == DocumentKind::kMemoryText ? DocumentKind::kText : kind;
+      // Text held in memory and the text of a PDF are written as text.
+      output_kind_ = kind == DocumentKind::kMemoryText || kind == DocumentKind::kPdf
+                         ? DocumentKind::kText
+                         : kind;
       break;
     case OutputFormatChoice::kText:
       output_kind_ = DocumentKind::kText;

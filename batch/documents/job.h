@@ -38,7 +38,7 @@ class Job {
   int GetItemId() const { return item_id_; }
 
   // The output kind for the item's output choice and the source's kind: the
-  // source's own kind (text for in-memory text), text, a workspace or TMX;
+  // source's own kind (text for in-memory text and PDF), text, a workspace or TMX;
   // copied files stay copies and workspace or TMX sources are refused.
   // Ignored and unsupported sources and unknown choices change nothing.
   void SetOutputFormat(OutputFormatChoice choice);

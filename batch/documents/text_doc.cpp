@@ -1,6 +1,7 @@
 #include "batch/documents/text_doc.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -11,6 +12,9 @@
 #include "batch/documents/html_charset.h"
 #include "batch/documents/newline_conversion.h"
 #include "framework/app/app_exceptions.h"
+#include "batch/documents/vantrel_pref_file.h"
+#include "common/style/preferences_accessor.h"
+#include "framework/codes/code_pages.h"
 #include "platform/text/text_stream_decoder.h"
 #include "platform/text/utf.h"
 
@@ -25,6 +29,70 @@ int ParseLeadingDigits(std::string_view text) {
     value = std::min<long long>(value * 10 + (c - '0'), INT_MAX);
   }
   return static_cast<int>(value);
+}
+
+constexpr UINT kUtf8CodePage = 65001;
+
+// Non-ASCII text that is valid UTF-8; a sample cut from a longer file may
+// end in the first bytes of a character.
+bool IsUtf8Text(std::string_view sample, bool cut) {
+  if (std::none_of(sample.begin(), sample.end(), [](char c) { return (c & 0x80) != 0; }))
+    return false;
+  for (std::size_t drop = 0; drop <= (cut ? 3U : 0U) && drop < sample.size(); ++drop) {
+    if (Utf8ToUtf16(sample.substr(0, sample.size() - drop), BadUnits::kRefuse)) return true;
+  }
+  return false;
+}
+
+// One line of a deferred list: bytes up to LF (not kept), NULs dropped, a
+// CR LF kept as LF and a lone CR as LF. nullopt when the line holds more than
+// `limit` bytes (the rest of it is read); "" at the end of the file.
+std::optional<std::string> ReadListLine(std::FILE* stream, std::size_t limit) {
+  std::string line;
+  bool too_long = false;
+  for (int c; (c = std::fgetc(stream)) != EOF;) {
+    if (c == '\n') break;
+    if (c == '\0') continue;
+    if (c == '\r') {
+      const int next = std::fgetc(stream);
+      line += '\n';
+      if (next == '\n') break;
+      if (next != EOF) std::ungetc(next, stream);
+    } else {
+      line += static_cast<char>(c);
+    }
+    if (line.size() > limit) {
+      too_long = true;
+      line.clear();
+    }
+  }
+  if (too_long) return std::nullopt;
+  return line;
+}
+
+// A dictionary a list may name: a plain file name, or a path whose folders
+// (".." resolved) lie inside `folder`.
+bool IsInsideFolder(std::string_view name, const std::filesystem::path& folder) {
+  if (folder.empty() || name.empty()) return false;
+  const std::filesystem::path path(name);
+  const std::filesystem::path full =
+      (path.is_absolute() ? path : folder / path).lexically_normal();
+  const std::filesystem::path base = folder.lexically_normal();
+  const auto [end, rest] = std::mismatch(base.begin(), base.end(), full.begin(), full.end());
+  if (end != base.end() && !end->empty()) return false;
+  return rest != full.end() && full.filename() != "..";
+}
+
+// A source link the output may carry: http, https or file, no control
+// characters.
+bool IsLinkableUrl(std::string_view url) {
+  std::string lower(url.substr(0, 8));
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!lower.starts_with("http://") && !lower.starts_with("https://") &&
+      !lower.starts_with("file://"))
+    return false;
+  return std::none_of(url.begin(), url.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
 bool IsTextLikeOutput(DocumentKind kind) {
@@ -100,6 +168,78 @@ std::FILE* TextDoc::Open(const char* mode, DocumentKind output_kind) {
 long long TextDoc::GetTotalSize() {
   if (!whole_text_.empty()) return static_cast<long long>(whole_text_.size());
   return data_end_ - data_start_;
+}
+
+void TextDoc::Prepare(const PrepareContext& context) {
+  if (!whole_text_.empty() || stream() == nullptr) return;
+  if (std::fseek(stream(), data_start_, SEEK_SET) != 0)
+    ThrowFileError(ToUtf8(GetDisplayName()), errno);
+  std::optional<std::string> first = ReadListLine(stream(), kDeferredListHeader.size() + 1);
+  if (std::ferror(stream())) ThrowFileError(ToUtf8(GetDisplayName()), errno);
+  if (first && *first == kDeferredListHeader) {
+    ReadDeferredList(context);
+    return;
+  }
+  if (code_page_ == 0) DetectCodePage(context.source_language);
+  if (std::fseek(stream(), data_start_, SEEK_SET) != 0)
+    ThrowFileError(ToUtf8(GetDisplayName()), errno);
+}
+
+void TextDoc::DetectCodePage(std::u16string_view source_language) {
+  const long long sample_size = std::min<long long>(kChunkUnits, data_end_ - data_start_);
+  std::string sample(static_cast<std::size_t>(std::max(0LL, sample_size)), '\0');
+  if (std::fseek(stream(), data_start_, SEEK_SET) != 0)
+    ThrowFileError(ToUtf8(GetDisplayName()), errno);
+  const std::size_t got = std::fread(sample.data(), 1, sample.size(), stream());
+  if (got < sample.size() && std::ferror(stream())) ThrowFileError(ToUtf8(GetDisplayName()), errno);
+  sample.resize(got);
+  // Text in this system's own encoding needs no guess; the others are
+  // told apart by the source language.
+  code_page_ = IsUtf8Text(sample, got == kChunkUnits)
+                   ? static_cast<int>(kUtf8CodePage)
+                   : static_cast<int>(framework::DetectCodePage(sample, source_language));
+}
+
+void TextDoc::ReadDeferredList(const PrepareContext& context) {
+  const auto corrupt = [&] { return CorruptFile{{FileErrorInfo(ToUtf8(GetDisplayName()))}}; };
+  for (std::size_t count = 0;; ++count) {
+    std::optional<std::string> line = ReadListLine(stream(), kMaxListLineBytes);
+    if (std::ferror(stream())) ThrowFileError(ToUtf8(GetDisplayName()), errno);
+    if (!line) throw corrupt();  // over-long
+    if (line->empty()) break;    // the settings end (or the file does)
+    if (count >= kMaxListSettingLines) throw corrupt();
+    if ((*line)[0] != ';') AddSettingLine(*line);
+  }
+  const long long body = std::ftell(stream());
+  if (body < 0) ThrowFileError(ToUtf8(GetDisplayName()), errno);
+  set_data_range(body, data_end_);
+  total_size_ = GetTotalSize();
+
+  const int dictionaries = GetSettingInt("NumberOfDictionaries", 0);
+  if (dictionaries > kMaxListDictionaries) throw corrupt();
+  std::vector<std::pair<std::string, std::string>> writes;
+  for (int i = 1; i <= dictionaries; ++i) {
+    const std::string value = GetSettingString("Dictionary" + std::to_string(i), "");
+    if (value.empty()) continue;
+    if (!IsInsideFolder(value, context.dictionary_folder)) throw corrupt();
+    writes.emplace_back("Dictionary_" + std::to_string(i - 1), value);
+  }
+  const std::string speed = GetSettingString("AVS", "normal");
+  writes.emplace_back("TranslationSpeed",
+                      speed == "fastest" ? "0" : speed == "best" ? "100" : "50");
+  const std::string strength = GetSettingString("LSTR", "normal");
+  writes.emplace_back("LearningStrength",
+                      strength == "strong" ? "Strong" : strength == "weak" ? "Weak" : "1");
+  PreferencesAccessor style(context.preferences);
+  for (const auto& [name, value] : writes) style.SetPreference(ToUtf16(name), ToUtf16(value));
+
+  const std::string url = GetSettingString("URL1", "");
+  set_source_url(IsLinkableUrl(url) ? url : std::string());
+  set_include_header(GetSettingBool("IncludeHeader", true) && !source_url().empty());
+  VantrelPrefFile prefs;
+  set_open_after_translation(prefs.ReadBool(vantrel_pref::kLoadAfterDeferredTranslation, false));
+  set_delete_source_after_translation(
+      prefs.ReadBool(vantrel_pref::kDeleteSourceAfterDeferredTranslation, false));
 }
 
 void TextDoc::set_data_range(long long start, long long end) {

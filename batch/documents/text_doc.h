@@ -53,6 +53,7 @@ class TextDoc : public AppDoc {
   // every other kind opens the file.
   std::FILE* Open(const char* mode, DocumentKind output_kind) override;
   long long GetTotalSize() override;
+  void Prepare(const PrepareContext& context) override;
   void AppendTranslatedText(std::u16string_view text, bool add_space) override;
   void FlushText() override;
   void LoadMore(std::size_t consumed) override;
@@ -68,6 +69,13 @@ class TextDoc : public AppDoc {
   // "<folder>/<base>-NNN<extension>" of the document's path, the first
   // number from the part counter on that names no existing file.
   std::filesystem::path NextPartPath();
+
+  // The first line of a deferred-translation list.
+  static constexpr std::string_view kDeferredListHeader = ";HNEJ VNT 1.0";
+  // What a list may hold; more is refused as a corrupt file.
+  static constexpr std::size_t kMaxListLineBytes = 4096;
+  static constexpr std::size_t kMaxListSettingLines = 256;
+  static constexpr int kMaxListDictionaries = 64;
 
   // key=value settings of a deferred-translation list.
   void AddSettingLine(std::string_view line);
@@ -85,6 +93,11 @@ class TextDoc : public AppDoc {
   void set_chunk_size(std::size_t units) { chunk_size_ = units; }
 
  private:
+  // Reads a list's settings (the stream stands after its header) and
+  // applies them; throws CorruptFile for a list beyond the limits or naming
+  // a dictionary outside the allowed folder.
+  void ReadDeferredList(const PrepareContext& context);
+  void DetectCodePage(std::u16string_view source_language);
   void WriteSentencesAsPart(const std::vector<TranslatedSentence>& sentences,
                             std::vector<std::filesystem::path>& part_paths);
 

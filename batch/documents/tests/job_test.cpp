@@ -35,7 +35,7 @@ TEST(JobTest, OutputKindFollowsTheChoiceAndTheSourceKind) {
       {K::kMemoryText, {K::kText, K::kText, K::kPeldocWorkspace, K::kTmx}},
       {K::kText, {K::kText, K::kText, K::kPeldocWorkspace, K::kTmx}},
       {K::kHtml, {K::kHtml, K::kText, K::kPeldocWorkspace, K::kTmx}},
-      {K::kPdf, {K::kPdf, K::kText, K::kPeldocWorkspace, K::kTmx}},
+      {K::kPdf, {K::kText, K::kText, K::kPeldocWorkspace, K::kTmx}},
       {K::kIchitaro, {K::kIchitaro, K::kText, K::kPeldocWorkspace, K::kTmx}},
       // Left as they were: unset (Unsupported).
       {K::kIgnore, {U, U, U, U}},

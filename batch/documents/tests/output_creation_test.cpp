@@ -73,7 +73,7 @@ TEST_F(OutputCreationTest, ChoosesTheExtensionByOutputKind) {
       {"b.htm", OutputFormatChoice::kSameFormat, "(E) Translation of b.htm", true},
       {"c.htm", OutputFormatChoice::kTmx, "(E) Translation of c.tmx", true},
       {"d.txt", OutputFormatChoice::kWorkspace, "(E) Translation of d.peldoc", false},
-      {"e.pdf", OutputFormatChoice::kSameFormat, "(E) Translation of e.txt", false},
+      {"e.pdf", OutputFormatChoice::kSameFormat, "(E) Translation of e.txt", true},  // its text
       // A text output without an extension of its own gets ".txt".
       {"notes", OutputFormatChoice::kSameFormat, "(E) Translation of notes.txt", true},
       {"page.htm", OutputFormatChoice::kSameFormat, "(E) Translation of page.htm", true},

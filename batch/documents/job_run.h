@@ -1,0 +1,80 @@
+// JobRun: the translation of one job. It selects the item's engine and
+// style, reserves the output, saves the style values it may change and
+// applies the markup switches, opens and prepares the source, has the
+// engine translate it request by request, writes the output, puts the
+// style values back and reports the item's final state: translated,
+// canceled (stopped, quit, or no output could be made) or failed, every
+// failure with its line in the error log. A failed or stopped job leaves
+// its output only when "CreatePartialOutputFileOnErrors" asks for it, and
+// never after a write error.
+//
+// The engine run: the source's text window is refilled whenever fewer
+// than 2048 characters remain after the position; the engine finds the
+// sentence ends in what remains; a request ends on a sentence end (the
+// last one held back while more text may follow) and is waited for in
+// 100 ms steps, the window asked for stop and quit between steps; an engine
+// process that leaves the bus fails the job at once.
+//
+// The run's thread, a single-threaded apartment (the engine's callbacks
+// are served while it waits). Not guaranteed: workspace, TMX, Office and
+// PDF outputs (they fail with "output format not available" or the
+// importers' "cannot read").
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "batch/documents/app_doc.h"
+#include "batch/documents/job.h"
+#include "batch/documents/run_window.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/dispatch.h"
+
+namespace pellam::framework {
+class TranslationEngineSuiteOwner;
+}
+
+namespace pellam::batch {
+
+class JobRun {
+ public:
+  enum class Result { kQuit = 1, kStop = 2, kGoOn = 3 };
+
+  JobRun(RunWindow& window, framework::TranslationEngineSuiteOwner& engines,
+         std::unique_ptr<Job> job);
+  JobRun(const JobRun&) = delete;
+  JobRun& operator=(const JobRun&) = delete;
+  ~JobRun();
+
+  // Exceptions leave only for an unsupported output kind (after the item
+  // is marked canceled) and for failures of selecting the engine.
+  Result Translate();
+
+ private:
+  enum class Outcome { kTranslated, kStopped, kQuit, kFailed, kWriteFailed };
+
+  Outcome TranslateSource(IDispatch* preferences);
+  void RunEngine();
+  void AppendErrorText();
+  // The link to a deferred list's source at the head of the output.
+  void WriteSourceLink();
+  void LogLine(std::u16string line);
+  // Closes both documents; the output is removed unless `keep`. False when
+  // a kept output could not be closed (it is removed, its line logged).
+  bool Finish(bool keep);
+  // The same after a stop: a kept output gets what is translated so far.
+  bool FinishStopped(bool keep);
+
+  RunWindow& window_;
+  framework::TranslationEngineSuiteOwner& engines_;
+  std::unique_ptr<Job> job_;
+  std::unique_ptr<AppDoc> source_;
+  std::unique_ptr<AppDoc> output_;
+  std::filesystem::path output_path_;
+  std::vector<std::filesystem::path> part_paths_;
+  bool source_opened_ = false;
+  bool engine_left_ = false;
+};
+
+}  // namespace pellam::batch

@@ -1,0 +1,177 @@
+// The job queue and the job run in this process, against the registered
+// engine servers, with a window that records what the run asks of it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "batch/documents/headless_engine_owner.h"
+#include "batch/documents/job_queue.h"
+#include "common/style/preferences_accessor.h"
+#include "interfaces/engine_pairs.h"
+#include "platform/com/co_runtime.h"
+#include "platform/storage/storage.h"
+
+namespace pellam::batch {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr char kJct[] = "Japanese to ChineseT";
+constexpr char kJapanese[] = "私は学生です。今日は天気がいいです。\n日本語を勉強します。\n";
+
+// Records item states and progress; asks for a stop when `stop_when` says so.
+class RecordingWindow final : public RunWindow {
+ public:
+  ItemSettings settings{kJct, "", OutputFormatChoice::kSameFormat};
+  std::map<int, std::vector<ItemState>> states;
+  std::function<bool(RecordingWindow&)> stop_when = [](RecordingWindow&) { return false; };
+  int stop_clears = 0;
+  int running_item = -1;
+
+  ItemSettings GetItemSettings(int) override { return settings; }
+  void MarkItem(int item, ItemState state) override {
+    states[item].push_back(state);
+    if (state == ItemState::kTranslating) running_item = item;
+  }
+  void ReportProgress(long long, long long) override {}
+  bool IsStopRequested() override { return stop_when(*this); }
+  bool IsQuitRequested() override { return false; }
+  void ClearStopRequest() override { ++stop_clears; }
+  ErrorLog& error_log() override { return log_; }
+
+ private:
+  ErrorLog log_;
+};
+
+class JobQueueTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The run's thread is a single-threaded apartment, as the program's is.
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    RegisterEngineInterfaces();
+    RegisterStorageIdl();
+    for (const char* program : {"P21TranslationEngineLocator", "P21FilterLanguages",
+                                "P21JCtTranslationEngine", "P21MultiTMASearch"}) {
+      const std::string command = std::string(PELLAM_BIN_DIR) + "/" + program + " -RegServer";
+      ASSERT_EQ(std::system(command.c_str()), 0) << program;
+    }
+  }
+
+  void SetUp() override {
+    root_ = fs::path(std::getenv("TMPDIR")) /
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(root_ / "out");
+  }
+
+  fs::path Write(const std::string& name, std::string_view bytes) {
+    std::ofstream(root_ / name, std::ios::binary) << bytes;
+    return root_ / name;
+  }
+  void Add(JobQueue& queue, int item, const fs::path& source, bool folder_mode = false) {
+    queue.AddFileJob(item, source, root_ / "out" / source.filename(), "", folder_mode);
+  }
+  std::size_t Outputs() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(root_ / "out"), {}));
+  }
+
+  fs::path root_;
+  RecordingWindow window_;
+  HeadlessEngineOwner engines_{[](const framework::AlertRequest&) { ADD_FAILURE() << "an alert"; }};
+};
+
+using States = std::vector<ItemState>;
+constexpr ItemState kTranslating = ItemState::kTranslating;
+
+TEST_F(JobQueueTest, AStopCancelsTheRunningJobAndDropsTheRest) {
+  JobQueue queue(window_, engines_, {});
+  const fs::path text = Write("a.txt", kJapanese);
+  // The stop is looked at while a request runs: the second file takes many.
+  std::string long_text;
+  for (int i = 0; i < 3000; ++i) long_text += kJapanese;
+  Add(queue, 0, text);
+  Add(queue, 1, Write("long.txt", long_text));
+  Add(queue, 2, text);
+  window_.stop_when = [](RecordingWindow& window) { return window.running_item == 1; };
+  EXPECT_EQ(queue.Run(), JobQueue::Result::kStop);
+  EXPECT_EQ(window_.states[0], (States{kTranslating, ItemState::kTranslated}));
+  EXPECT_EQ(window_.states[1], (States{kTranslating, ItemState::kCanceled}));
+  EXPECT_EQ(window_.states.count(2), 0U);
+  EXPECT_EQ(window_.stop_clears, 1);
+  EXPECT_FALSE(queue.IsBusy());
+  EXPECT_EQ(queue.Count(), 0U);
+}
+
+TEST_F(JobQueueTest, AnIdleQueueEmptiesTheLogAndJobsAddedWhileRunningRunToo) {
+  JobQueue queue(window_, engines_, {});
+  window_.error_log().AddLine(u"an old line");
+  const fs::path text = Write("a.txt", kJapanese);
+  Add(queue, 0, text);
+  EXPECT_TRUE(window_.error_log().lines().empty());
+  window_.error_log().AddLine(u"a line of this run");
+  bool added = false;
+  window_.stop_when = [&](RecordingWindow&) {
+    if (!added) {
+      added = true;
+      EXPECT_EQ(queue.Count(), 1U);  // the running job
+      Add(queue, 1, root_ / "missing.txt");
+    }
+    return false;
+  };
+  EXPECT_EQ(queue.Run(), JobQueue::Result::kDone);
+  EXPECT_EQ(window_.states[0].back(), ItemState::kTranslated);
+  EXPECT_EQ(window_.states[1].back(), ItemState::kFailed);
+  ASSERT_EQ(window_.error_log().lines().size(), 3U);
+  EXPECT_EQ(window_.error_log().lines()[0], u"a line of this run");
+  EXPECT_EQ(Outputs(), 1U);
+}
+
+TEST_F(JobQueueTest, IgnoredFilesAreLoggedUnlessAFolderIsTranslated) {
+  const fs::path archive = Write("a.zip", "PK");
+  {
+    JobQueue queue(window_, engines_, {{"zip"}, {}, {}});
+    Add(queue, 0, archive);
+    EXPECT_EQ(queue.Run(), JobQueue::Result::kDone);
+    EXPECT_EQ(window_.states[0].back(), ItemState::kTranslated);
+    EXPECT_EQ(window_.error_log().lines(),
+              (std::vector<std::u16string>{u"File '" + archive.u16string() + u"' was ignored",
+                                           u"    (file extension on 'file to ignore' list)"}));
+  }
+  window_.error_log().Clear();
+  JobQueue queue(window_, engines_, {{"zip"}, {}, {}});
+  Add(queue, 1, archive, true);  // copied into the output folder
+  EXPECT_EQ(queue.Run(), JobQueue::Result::kDone);
+  EXPECT_EQ(window_.states[1].back(), ItemState::kTranslated);
+  EXPECT_TRUE(window_.error_log().lines().empty());
+}
+
+TEST_F(JobQueueTest, AnHtmlJobLeavesTheStyleAsItWas) {
+  engines_.SetCurrentLanguagePair(kJct);
+  PreferencesAccessor style(engines_.GetCurrentPreferences().Get());
+  const std::u16string before = style.GetPreference(u"HTML");
+  ASSERT_NE(before, u"1");
+  JobQueue queue(window_, engines_, {{}, {"html"}, {}});
+  Add(queue, 0, Write("a.html", "<P>私は学生です。</P>\n"));
+  Add(queue, 1, root_ / "missing.html");  // fails after the switch was set
+  EXPECT_EQ(queue.Run(), JobQueue::Result::kDone);
+  EXPECT_EQ(window_.states[0].back(), ItemState::kTranslated);
+  EXPECT_EQ(window_.states[1].back(), ItemState::kFailed);
+  EXPECT_EQ(PreferencesAccessor(engines_.GetCurrentPreferences().Get()).GetPreference(u"HTML"),
+            before);
+}
+
+TEST_F(JobQueueTest, AnInMemoryTextIsTranslatedIntoItsBuffer) {
+  JobQueue queue(window_, engines_, {});
+  std::u16string output;
+  queue.AddTextJob(0, u"私は学生です。", &output);
+  EXPECT_EQ(queue.Run(), JobQueue::Result::kDone);
+  EXPECT_EQ(window_.states[0].back(), ItemState::kTranslated);
+  EXPECT_EQ(output, u"我是學生。");
+}
+
+}  // namespace
+}  // namespace pellam::batch
