@@ -20,9 +20,11 @@ struct HandleTable {
   std::unordered_map<KernelObject*, int> live;  // object -> open handles
 };
 
+// Never destroyed: a thread still running while the process's statics are
+// destroyed (the bus thread at exit) may create and close handles.
 HandleTable& Table() {
-  static HandleTable table;
-  return table;
+  static HandleTable* const table = new HandleTable;
+  return *table;
 }
 
 // Polls the descriptors until one is readable or the deadline passes.
