@@ -102,7 +102,7 @@ class InstalledSuiteTest(unittest.TestCase):
             for engine in ENGINES:
                 f.write('Set e = CreateObject("%s.TranslationEngine")\nPrint "%s"\n' % (engine, engine))
             f.write('Set l = CreateObject("P21CompositeTranslationEngine.CompositeEngineLocator")\n'
-                    'For Each spec In l.AllTranslationEngineSpecs\n  Print spec.LanguagePair\nNext\n')
+                    'For Each engine In l.AllTranslationEngineSpecs\n  Print engine.LanguagePair\nNext\n')
         result = self.tool("pellam-script", script)
         self.assertEqual(result.returncode, 0, result.stderr)
         for engine in ENGINES:
