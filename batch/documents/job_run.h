@@ -11,9 +11,11 @@
 // The engine run: the source's text window is refilled whenever fewer
 // than 2048 characters remain after the position; the engine finds the
 // sentence ends in what remains; a request ends on a sentence end (the
-// last one held back while more text may follow) and is waited for in
-// 100 ms steps, the window asked for stop and quit between steps; an engine
-// process that leaves the bus fails the job at once.
+// last one held back while more text may follow), and once the rest of the
+// input is loaded it goes whole, without a search; the next request's cut
+// is found while the engine translates the current one, which is waited
+// for in 100 ms steps, the window asked for stop and quit between steps;
+// an engine process that leaves the bus fails the job at once.
 //
 // The run's thread, a single-threaded apartment (the engine's callbacks
 // are served while it waits). Not guaranteed: workspace, TMX, Office and
