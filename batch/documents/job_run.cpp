@@ -107,6 +107,12 @@ JobRun::JobRun(RunWindow& window, framework::TranslationEngineSuiteOwner& engine
 
 JobRun::~JobRun() = default;
 
+std::filesystem::path JobRun::source_name() const {
+  return job_->GetSourceName().value_or(std::filesystem::path());
+}
+
+long long JobRun::processed() const { return progress_ != nullptr ? progress_->processed() : 0; }
+
 void JobRun::LogLine(std::u16string line) {
   window_.error_log().AddLine(std::move(line));
 }
@@ -363,10 +369,12 @@ void JobRun::RunEngine() {
       [this, total](long long processed) { window_.ReportProgress(processed, total); });
   auto alerter = MakeComObject<ErrorLoggingAlerter>(&window_.error_log());
   ComPtr<IDispatch> background;
+  progress_ = progress.Get();
   // However the run ends, a late Done or report reaches nothing of it.
   const ScopeExit detach([&] {
     progress->Detach();
     alerter->Detach();
+    progress_ = nullptr;
   });
   if (engine3) ThrowIfFailed(engine3->put_ErrorInterface(alerter.Get()));
 

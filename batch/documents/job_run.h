@@ -39,6 +39,8 @@ class TranslationEngineSuiteOwner;
 
 namespace pellam::batch {
 
+class RunProgress;
+
 class JobRun {
  public:
   enum class Result { kQuit = 1, kStop = 2, kGoOn = 3 };
@@ -52,6 +54,12 @@ class JobRun {
   // Exceptions leave only for an unsupported output kind (after the item
   // is marked canceled) and for failures of selecting the engine.
   Result Translate();
+
+  // The job's source file; empty for a job without one.
+  std::filesystem::path source_name() const;
+  // What the engine has processed of the source so far; 0 outside the
+  // engine run.
+  long long processed() const;
 
  private:
   enum class Outcome { kTranslated, kStopped, kQuit, kFailed, kWriteFailed };
@@ -77,6 +85,7 @@ class JobRun {
   std::vector<std::filesystem::path> part_paths_;
   bool source_opened_ = false;
   bool engine_left_ = false;
+  const RunProgress* progress_ = nullptr;  // set during the engine run
 };
 
 }  // namespace pellam::batch
