@@ -26,14 +26,16 @@ const std::unordered_set<std::u16string> kParagraphs = {u"p",  u"h1", u"h2", u"h
                                                         u"h4", u"h5", u"h6"};
 // Elements on lines of their own.
 const std::unordered_set<std::u16string> kBlocks = {
-    u"address", u"article", u"aside",  u"blockquote", u"caption", u"center",
-    u"dd",      u"details", u"dir",    u"div",        u"dl",       u"dt",      u"fieldset",
-    u"figcaption", u"figure", u"footer", u"form",     u"header",   u"hr",
-    u"legend",  u"li",      u"main",   u"menu",       u"nav",      u"ol",      u"pre",
-    u"section", u"summary", u"table",  u"tbody",      u"thead",    u"tfoot",   u"tr",
-    u"ul",      u"listing", u"xmp",    u"plaintext",  u"textarea", u"option",  u"select"};
+    u"address", u"article",   u"aside",    u"blockquote", u"caption", u"center",   u"dd",
+    u"details", u"dir",       u"div",      u"dl",         u"dt",      u"fieldset", u"figcaption",
+    u"figure",  u"footer",    u"form",     u"header",     u"hr",      u"legend",   u"li",
+    u"main",    u"menu",      u"nav",      u"ol",         u"pre",     u"section",  u"summary",
+    u"table",   u"tbody",     u"thead",    u"tfoot",      u"tr",      u"ul",       u"listing",
+    u"xmp",     u"plaintext", u"textarea", u"option",     u"select"};
 
-bool IsNameStart(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool IsNameStart(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
 bool IsNameChar(char16_t c) {
   return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == u':' ||
          c == u'_';
@@ -247,8 +249,10 @@ std::u16string HtmlBodyText(std::u16string_view html) {
       if (name == u"head") {
         // The head holds no text of its own: it ends at its end tag or at
         // the body.
-        if (!tag->end) ++hidden;
-        else hidden = std::max(0, hidden - 1);
+        if (!tag->end)
+          ++hidden;
+        else
+          hidden = std::max(0, hidden - 1);
         continue;
       }
       if (!tag->end) i = RawTextEnd(html, i, name);
@@ -272,8 +276,10 @@ std::u16string HtmlBodyText(std::u16string_view html) {
         continue;
       }
       // A line end right after the start tag is not content.
-      if (!tag->end && i < html.size() && html[i] == u'\n') ++i;
-      else if (!tag->end && html.substr(i).starts_with(u"\r\n")) i += 2;
+      if (!tag->end && i < html.size() && html[i] == u'\n')
+        ++i;
+      else if (!tag->end && html.substr(i).starts_with(u"\r\n"))
+        i += 2;
     }
     if (name == u"br") {
       writer.LineEnd();

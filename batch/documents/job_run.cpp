@@ -111,7 +111,9 @@ std::filesystem::path JobRun::source_name() const {
   return job_->GetSourceName().value_or(std::filesystem::path());
 }
 
-long long JobRun::processed() const { return progress_ != nullptr ? progress_->processed() : 0; }
+long long JobRun::processed() const {
+  return progress_ != nullptr ? progress_->processed() : 0;
+}
 
 void JobRun::LogLine(std::u16string line) {
   window_.error_log().AddLine(std::move(line));

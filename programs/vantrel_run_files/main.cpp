@@ -190,4 +190,6 @@ int RunFiles(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunFiles(argc, argv); }
+int main(int argc, char** argv) {
+  return RunFiles(argc, argv);
+}

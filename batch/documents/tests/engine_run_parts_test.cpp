@@ -157,8 +157,10 @@ TEST(GetDictionaryListAnsiTest, ListsTheStylesDictionariesUpToTheFirstEmptyOne) 
   auto prefs = MakeComObject<FakePreferences>();
   EXPECT_TRUE(GetDictionaryListAnsi(prefs.Get()).empty());
   EXPECT_TRUE(GetDictionaryListAnsi(nullptr).empty());
-  prefs->values = {{u"Dictionary_0", u"甲.zdujct"}, {u"Dictionary_1", u"file:///d/b.zdujct"},
-                   {u"Dictionary_2", u""}, {u"Dictionary_3", u"after.zdujct"}};
+  prefs->values = {{u"Dictionary_0", u"甲.zdujct"},
+                   {u"Dictionary_1", u"file:///d/b.zdujct"},
+                   {u"Dictionary_2", u""},
+                   {u"Dictionary_3", u"after.zdujct"}};
   EXPECT_EQ(GetDictionaryListAnsi(prefs.Get()),
             (std::vector<std::string>{"甲.zdujct", "file:///d/b.zdujct"}));
   prefs->values.erase(u"Dictionary_2");  // a missing entry ends the list too

@@ -21,7 +21,8 @@ TEST(HtmlTextTest, TheBodyShowsItsTextOnLinesAsBlocksSetThem) {
       {"declaration and processing instruction", u"<!DOCTYPE html><?xml x?>a", u"a"},
       {"white space collapsed", u"  a \r\n\t b  ", u"a b"},
       {"inline elements run on", u"<p>私たちの<EM>学校</EM>。</p>", u"私たちの学校。"},
-      {"paragraphs set apart", u"<p>一。</p>\n<p>二。</p><h1>三</h1>四", u"一。\r\n\r\n二。\r\n\r\n三\r\n\r\n四"},
+      {"paragraphs set apart", u"<p>一。</p>\n<p>二。</p><h1>三</h1>四",
+       u"一。\r\n\r\n二。\r\n\r\n三\r\n\r\n四"},
       {"blocks on their own lines", u"<div>a</div><ul><li>b<li>c</ul>d", u"a\r\nb\r\nc\r\nd"},
       {"line break", u"a<br>b<BR/>c<br><br>d", u"a\r\nb\r\nc\r\n\r\nd"},
       {"a break before a block counts", u"<p>a<br></p><p>b</p>", u"a\r\n\r\nb"},
@@ -43,8 +44,7 @@ TEST(HtmlTextTest, TheBodyShowsItsTextOnLinesAsBlocksSetThem) {
       {"plaintext takes the rest", u"<plaintext><p>a</p>", u"<p>a</p>"},
       {"empty", u"", u""},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(ToUtf8(HtmlBodyText(c.html)), ToUtf8(c.text)) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(ToUtf8(HtmlBodyText(c.html)), ToUtf8(c.text)) << c.name;
 }
 
 }  // namespace

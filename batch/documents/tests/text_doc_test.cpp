@@ -266,7 +266,8 @@ TEST_F(TextDocTest, HtmlForATextOutputIsTheTextOfItsBodyInItsCodePage) {
   EXPECT_EQ(LoadAll(imported), u"x");
   TextDoc failing(folder_ / "blank.html", nullptr, "");
   failing.set_kind(DocumentKind::kHtml);
-  failing.set_importers({.html_text = [](const fs::path&) { return std::optional<std::u16string>(); }});
+  failing.set_importers(
+      {.html_text = [](const fs::path&) { return std::optional<std::u16string>(); }});
   EXPECT_THROW(failing.Open("rb", DocumentKind::kText), HtmlConnotReadException);
 }
 

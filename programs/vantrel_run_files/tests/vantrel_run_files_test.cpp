@@ -266,7 +266,7 @@ TEST_F(RunFilesTest, OutputsMatchABareClientLineByLine) {
     const char* name;
     std::string bytes;  // the source file
     const char* output;
-    bool html;  // the bare client reads markup
+    bool html;               // the bare client reads markup
     bool body_text = false;  // the bare client gets the text the page's body shows
     UINT code_page = 65001;  // of the source file
   };
