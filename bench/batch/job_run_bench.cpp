@@ -19,8 +19,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/documents/engine_callbacks.h"
@@ -148,6 +150,16 @@ ITranslationEngine3* BareEngine() {
   return engine.Get();
 }
 
+// Runs the pages once before the row's first repetition (`warmed` remembers
+// it), then once per repetition.
+void TimePages(benchmark::State& state, bool& warmed, const std::function<bool()>& run_pages) {
+  if (!std::exchange(warmed, true)) benchmark::DoNotOptimize(run_pages());
+  for (auto _ : state) {
+    if (!run_pages()) return state.SkipWithError("a page failed");
+  }
+  Count(state);
+}
+
 void BM_Pages_BareClient(benchmark::State& state) {
   if (!Registered() || BareEngine() == nullptr)
     return state.SkipWithError("cannot start the engine");
@@ -161,12 +173,8 @@ void BM_Pages_BareClient(benchmark::State& state) {
     }
     return true;
   };
-  static const bool warm = run_pages();
-  benchmark::DoNotOptimize(warm);
-  for (auto _ : state) {
-    if (!run_pages()) return state.SkipWithError("a page failed");
-  }
-  Count(state);
+  static bool warmed = false;
+  TimePages(state, warmed, run_pages);
 }
 
 // Each page whole as one request through StartTranslation, with the job
@@ -194,12 +202,8 @@ void BM_Pages_OneRequestEach(benchmark::State& state) {
     }
     return true;
   };
-  static const bool warm = run_pages();
-  benchmark::DoNotOptimize(warm);
-  for (auto _ : state) {
-    if (!run_pages()) return state.SkipWithError("a page failed");
-  }
-  Count(state);
+  static bool warmed = false;
+  TimePages(state, warmed, run_pages);
 }
 
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
