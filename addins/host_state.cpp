@@ -54,7 +54,7 @@ int HostState::EntryState(const HostEntry& entry) const {
     const bool is_2019_entry = entry.install_root_key == kClickToRunKey;
     if (column != 1 || is_2019_entry == IsClickToRun2019()) state |= 1 | 4;
   }
-  return state | VstoLoadState(entry.app);
+  return entry.is_vsto() ? state | VstoLoadState(entry.app) : state;
 }
 
 int HostState::EntryState(int host) const {
