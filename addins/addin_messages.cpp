@@ -73,7 +73,7 @@ void AddinMessages::Show(AddinMessage message) const {
 }
 
 void AddinMessages::ShowMessage(int id, MessageIcon icon) const {
-  Show({icon, std::string(AddinText(kCaptionAddinSettings)), std::string(AddinText(id))});
+  Show({id, icon, std::string(AddinText(kCaptionAddinSettings)), std::string(AddinText(id))});
 }
 
 void AddinMessages::ShowErrorMessage(DWORD error, int id, MessageIcon icon) const {
@@ -82,7 +82,7 @@ void AddinMessages::ShowErrorMessage(DWORD error, int id, MessageIcon icon) cons
                                         : std::generic_category().message(static_cast<int>(error));
   char status[32];
   std::snprintf(status, sizeof status, "status = %08lx", static_cast<unsigned long>(error));
-  Show({icon, std::string(AddinText(kCaptionAddinSettings)),
+  Show({id, icon, std::string(AddinText(kCaptionAddinSettings)),
         std::string(AddinText(id)) + "\n" + system + "\n" + status});
 }
 
@@ -100,7 +100,7 @@ void AddinMessages::ShowRestrictionMessage(RestrictionForm form, int severity,
     if (detail) text += *detail + "\r\n";
     text += kRegistryClosing;
   }
-  Show({severity == 0 ? MessageIcon::kError : MessageIcon::kWarning,
+  Show({0, severity == 0 ? MessageIcon::kError : MessageIcon::kWarning,
         std::string(kRestrictionCaption), std::move(text)});
 }
 

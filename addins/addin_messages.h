@@ -22,6 +22,7 @@ namespace pellam::addins {
 enum class MessageIcon { kError, kWarning, kQuestion, kInformation };
 
 struct AddinMessage {
+  int id = 0;  // the string-table id of its text (0 for a restriction notice)
   MessageIcon icon = MessageIcon::kWarning;
   std::string caption;
   std::string text;

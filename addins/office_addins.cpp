@@ -155,20 +155,17 @@ void OfficeAddins::CallRemover(const HostEntry& entry) {
     (void)RegisterServerFile(*stop_server, false, doc_.limits());
   }
   if (IDispatch* remover = doc_.remover()) {
-    LONG wait = static_cast<LONG>(config.wait_time);
-    Bstr progid(ToUtf16(entry.addin_progid));
-    BSTR progid_value = progid.Detach();
-    VARIANT args[2];
+    VARIANT args[2];  // arguments run right to left: the ProgID, then the wait time
     VariantInit(&args[0]);
     VariantInit(&args[1]);
-    args[0].vt = VT_BSTR | VT_BYREF;  // arguments run right to left
-    args[0].pbstrVal = &progid_value;
-    args[1].vt = VT_I4 | VT_BYREF;
-    args[1].plVal = &wait;
+    args[0].vt = VT_BSTR;
+    args[0].bstrVal = Bstr(ToUtf16(entry.addin_progid)).Detach();
+    args[1].vt = VT_I4;
+    args[1].lVal = static_cast<LONG>(config.wait_time);
     DISPPARAMS params{args, nullptr, 2, 0};
     (void)remover->Invoke(kRemoverMethods[static_cast<int>(entry.app)], GUID_NULL, 0,
                           DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
-    SysFreeString(progid_value);
+    VariantClear(&args[0]);
   }
   if (stop_server && framework::CanWriteMachineSettings()) {
     (void)RegisterServerFile(*stop_server, true, doc_.limits());

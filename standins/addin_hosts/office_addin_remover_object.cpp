@@ -8,9 +8,8 @@
 namespace pellam::standins {
 namespace {
 
-HRESULT Remove(std::u16string_view app, const LONG* wait, const BSTR* progid) {
-  if (!wait || !progid) return E_POINTER;
-  const std::u16string name(BstrView(*progid));
+HRESULT Remove(std::u16string_view app, LONG wait, BSTR progid) {
+  const std::u16string name(BstrView(progid));
   if (name.empty()) return E_INVALIDARG;
   const std::u16string office = u"Software\\Microsoft\\Office\\" + std::u16string(app);
   if (auto addins = RegKey::Open(HKEY_CURRENT_USER, office + u"\\Addins", KEY_ALL_ACCESS)) {
@@ -18,24 +17,24 @@ HRESULT Remove(std::u16string_view app, const LONG* wait, const BSTR* progid) {
   }
   auto record = RegKey::Create(HKEY_CURRENT_USER, office + u"\\AddinsRemoved");
   if (!record) return E_FAIL;
-  return record->WriteDword(name, static_cast<DWORD>(*wait)) == ERROR_SUCCESS ? S_OK : E_FAIL;
+  return record->WriteDword(name, static_cast<DWORD>(wait)) == ERROR_SUCCESS ? S_OK : E_FAIL;
 }
 
 }  // namespace
 
-HRESULT OfficeAddinRemoverObject::DelWordAddin(LONG* wait, BSTR* progid) {
+HRESULT OfficeAddinRemoverObject::DelWordAddin(LONG wait, BSTR progid) {
   return Remove(u"Word", wait, progid);
 }
 
-HRESULT OfficeAddinRemoverObject::DelExcelAddin(LONG* wait, BSTR* progid) {
+HRESULT OfficeAddinRemoverObject::DelExcelAddin(LONG wait, BSTR progid) {
   return Remove(u"Excel", wait, progid);
 }
 
-HRESULT OfficeAddinRemoverObject::DelOutlookAddin(LONG* wait, BSTR* progid) {
+HRESULT OfficeAddinRemoverObject::DelOutlookAddin(LONG wait, BSTR progid) {
   return Remove(u"Outlook", wait, progid);
 }
 
-HRESULT OfficeAddinRemoverObject::DelPowerPointAddin(LONG* wait, BSTR* progid) {
+HRESULT OfficeAddinRemoverObject::DelPowerPointAddin(LONG wait, BSTR progid) {
   return Remove(u"PowerPoint", wait, progid);
 }
 

@@ -17,10 +17,10 @@ namespace pellam::standins {
 class OfficeAddinRemoverObject final
     : public ComObject<OfficeAddinRemoverObject, DispatchImpl<IDelOfficeAddin>> {
  public:
-  HRESULT DelWordAddin(LONG* wait, BSTR* progid) override;
-  HRESULT DelExcelAddin(LONG* wait, BSTR* progid) override;
-  HRESULT DelOutlookAddin(LONG* wait, BSTR* progid) override;
-  HRESULT DelPowerPointAddin(LONG* wait, BSTR* progid) override;
+  HRESULT DelWordAddin(LONG wait, BSTR progid) override;
+  HRESULT DelExcelAddin(LONG wait, BSTR progid) override;
+  HRESULT DelOutlookAddin(LONG wait, BSTR progid) override;
+  HRESULT DelPowerPointAddin(LONG wait, BSTR progid) override;
 };
 
 }  // namespace pellam::standins
