@@ -18,12 +18,12 @@ constexpr std::size_t kPathBuffer = 260;
 
 constexpr std::string_view kAppNames[] = {"Word", "Excel", "Outlook", "PowerPoint"};
 // Office's own version numbers, by step; 2019 has none (Click-to-Run).
-constexpr std::string_view kOfficeNumbers[] = {"", "16.0", "15.0", "14.0", "12.0", "11.0", "10.0",
-                                               "9.0"};
+constexpr std::string_view kOfficeNumbers[] = {"",     "16.0", "15.0", "14.0",
+                                               "12.0", "11.0", "10.0", "9.0"};
 
 std::optional<RegKey> OpenConfigurationKey(std::u16string_view sub) {
-  return RegKey::Open(HKEY_LOCAL_MACHINE, std::u16string(kAddinManagerKey) + u"\\" +
-                                              std::u16string(sub));
+  return RegKey::Open(HKEY_LOCAL_MACHINE,
+                      std::u16string(kAddinManagerKey) + u"\\" + std::u16string(sub));
 }
 
 // A string value as a buffer of `size` bytes reads it: empty when it is
@@ -144,18 +144,18 @@ AddinConfiguration ReadAddinConfiguration(const std::string& module_folder) {
     }
   }
   for (int i = 0; i < 4; ++i) {
-    c.taro_progids[i] = ReadBounded(progids, "Taro" + std::to_string(27 + i) + "ProgID", kProgIdBuffer);
+    c.taro_progids[i] =
+        ReadBounded(progids, "Taro" + std::to_string(27 + i) + "ProgID", kProgIdBuffer);
   }
 
   const auto files = OpenConfigurationKey(u"FileInformation");
   c.addin_folder = ReadBounded(files, "AddinFolder", kPathBuffer);
   for (int host = kFirstHost; host <= kLastHost; ++host) {
     const int step = (host - kFirstHost) / 4;
-    c.office_files[host - kFirstHost] =
-        ReadBounded(files,
-                    std::string(kAppNames[(host - kFirstHost) % 4]) +
-                        std::to_string(kOfficeVersions[step]),
-                    kPathBuffer);
+    c.office_files[host - kFirstHost] = ReadBounded(
+        files,
+        std::string(kAppNames[(host - kFirstHost) % 4]) + std::to_string(kOfficeVersions[step]),
+        kPathBuffer);
   }
   c.taro = ReadBounded(files, "Taro", kPathBuffer);
   c.taro_jbl = ReadBounded(files, "Taro_JBL", kPathBuffer);
@@ -185,8 +185,9 @@ AddinConfiguration ReadAddinConfiguration(const std::string& module_folder) {
     std::string_view name;
     int code;
   };
-  constexpr Product kAcrobat[] = {{"2017", 13}, {"2015", 12}, {"DC", 12}, {"11.0", 11}, {"10.0", 10},
-                                  {"9.0", 9},   {"8.0", 8},   {"7.0", 7}, {"6.0", 6}};
+  constexpr Product kAcrobat[] = {{"2017", 13}, {"2015", 12}, {"DC", 12},
+                                  {"11.0", 11}, {"10.0", 10}, {"9.0", 9},
+                                  {"8.0", 8},   {"7.0", 7},   {"6.0", 6}};
   for (const Product& p : kAcrobat) {
     if (auto path = ReadInstallPath("SOFTWARE\\Adobe\\Adobe Acrobat\\" + std::string(p.name) +
                                     "\\InstallPath")) {

@@ -21,9 +21,8 @@
 namespace pellam::addins {
 
 enum class OfficeApp { kWord = 0, kExcel = 1, kOutlook = 2, kPowerPoint = 3 };
-inline constexpr std::array<OfficeApp, 4> kOfficeApps = {OfficeApp::kWord, OfficeApp::kExcel,
-                                                         OfficeApp::kOutlook,
-                                                         OfficeApp::kPowerPoint};
+inline constexpr std::array<OfficeApp, 4> kOfficeApps = {
+    OfficeApp::kWord, OfficeApp::kExcel, OfficeApp::kOutlook, OfficeApp::kPowerPoint};
 // The versions by step.
 inline constexpr std::array<int, 8> kOfficeVersions = {2019, 2016, 2013, 2010,
                                                        2007, 2003, 2002, 2000};

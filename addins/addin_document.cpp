@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "framework/app/machine_settings.h"
 #include "addins/host_probes.h"
+#include "framework/app/machine_settings.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/transport/class_registration.h"
 #include "platform/fs/file_paths.h"
@@ -54,9 +54,8 @@ AddinDocument::AddinDocument(AddinDocumentOptions options)
 bool AddinDocument::RunOffice64(std::string_view mode, int host) {
   const std::string agent = JoinPath(GetInstallFolder(), "DotNetModules/x64/Office64.exe");
   if (GetInstallFolder().empty() || !PathExists(agent)) return false;
-  const RunResult result =
-      RunAndWait(ResolvePathIgnoringCase(NativePath(ToUtf16(agent))),
-                 {std::string(mode), "-t" + std::to_string(host)}, limits_);
+  const RunResult result = RunAndWait(ResolvePathIgnoringCase(NativePath(ToUtf16(agent))),
+                                      {std::string(mode), "-t" + std::to_string(host)}, limits_);
   if (mode == "-q") {
     if (result.outcome == RunResult::kEnded) return result.exit_code != 0xFF;
     ReportHelperFailure(result);

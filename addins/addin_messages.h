@@ -60,8 +60,7 @@ class AddinMessages {
   // detail is given) or the detail (form kRegistry) and the form's closing
   // text. Severity 0 is an error, 1 a warning.
   void ShowRestrictionMessage(RestrictionForm form, int severity,
-                              std::optional<std::string> heading,
-                              std::optional<std::string> detail,
+                              std::optional<std::string> heading, std::optional<std::string> detail,
                               const std::string& install_folder) const;
 
  private:

@@ -39,8 +39,7 @@ int HostState::EntryState(const HostEntry& entry) const {
   }
   if (column == 0) {
     if (!entry.addin_file.empty() && IsProgIdServerPresent(entry.host_progid) &&
-        (entry.install_root_key.empty() ||
-         KeyOpens(HKEY_LOCAL_MACHINE, entry.install_root_key))) {
+        (entry.install_root_key.empty() || KeyOpens(HKEY_LOCAL_MACHINE, entry.install_root_key))) {
       state |= 1;
     }
     if (profile_.ReadInt(entry.profile_entry) != 0 && IsProgIdServerPresent(entry.addin_progid)) {
@@ -87,8 +86,8 @@ int HostState::TaroState() const {
   }
   if (state & 1) {
     // The Ichitaro add-in writes this value itself when it is installed.
-    auto key = RegKey::Open(HKEY_CURRENT_USER, AddinProfile::ProgramKey() + u"\\IchiTaro",
-                            KEY_ALL_ACCESS);
+    auto key =
+        RegKey::Open(HKEY_CURRENT_USER, AddinProfile::ProgramKey() + u"\\IchiTaro", KEY_ALL_ACCESS);
     if (key && key->ReadDword(u"Installed").value_or(0) != 0) state |= 2;
   }
   profile_.WriteInt("Taro", (state & 3) == 3 ? config_.taro_version : 0);

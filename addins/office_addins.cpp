@@ -102,12 +102,14 @@ bool OfficeAddins::RunVstoProgram(const std::string& program,
 }
 
 bool OfficeAddins::InstallVsto(const HostEntry& entry) {
-  if (doc_.config().office64[static_cast<int>(entry.app)]) return doc_.RunOffice64("-i", entry.host);
+  if (doc_.config().office64[static_cast<int>(entry.app)])
+    return doc_.RunOffice64("-i", entry.host);
   return RunVstoProgram(VstoSetupPath(entry.app), {});
 }
 
 bool OfficeAddins::UninstallVsto(const HostEntry& entry) {
-  if (doc_.config().office64[static_cast<int>(entry.app)]) return doc_.RunOffice64("-u", entry.host);
+  if (doc_.config().office64[static_cast<int>(entry.app)])
+    return doc_.RunOffice64("-u", entry.host);
   const std::string installer = VstoInstallerPath();
   const std::string package = VstoPackagePath(entry.app);
   if (installer.empty() || package.empty()) {

@@ -1,12 +1,11 @@
 // Registering and removing the suite's add-ins in Word, Excel, Outlook and
 // PowerPoint. Office 2000-2003 (hosts 25-36): a COM add-in server that
 // registers itself, announced under HKCU
-// "Software\Microsoft\Office\<App>\Addins\<add-in ProgID>"; removal also asks the Office add-in remover to
-// take it out of Office's configuration. Office 2007-2019 (hosts 5-24): a
-// VSTO add-in installed by its setup program and uninstalled by the VSTO
-// installer, or on a 64-bit system by the 64-bit agent when it handles the
-// entry. Install and uninstall are separate, explicit actions; a helper's
-// exit code decides whether it did its work, and a failure is reported.
+// "Software\Microsoft\Office\<App>\Addins\<add-in ProgID>"; removal also asks the Office add-in
+// remover to take it out of Office's configuration. Office 2007-2019 (hosts 5-24): a VSTO add-in
+// installed by its setup program and uninstalled by the VSTO installer, or on a 64-bit system by
+// the 64-bit agent when it handles the entry. Install and uninstall are separate, explicit actions;
+// a helper's exit code decides whether it did its work, and a failure is reported.
 //
 // Nothing is registered or removed while the host runs (its message is
 // shown), nor written machine-wide without the rights (20036).

@@ -40,7 +40,9 @@ int OfficeMessageId(int version, OfficeApp app) {
 
 HostCheck OfficeEntryCheck(const HostEntry& entry) {
   const int a = static_cast<int>(entry.app);
-  return {entry.host_progid, std::string(kDisplayNames[a]), {std::string(kPrograms[a])},
+  return {entry.host_progid,
+          std::string(kDisplayNames[a]),
+          {std::string(kPrograms[a])},
           OfficeMessageId(entry.version, entry.app)};
 }
 

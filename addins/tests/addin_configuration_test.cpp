@@ -17,10 +17,10 @@ TEST_F(AddinConfigurationTest, HostNumbersAndEntries) {
     int version;
     int host;
   } cases[] = {
-      {OfficeApp::kWord, 2019, 5},       {OfficeApp::kPowerPoint, 2019, 8},
-      {OfficeApp::kWord, 2016, 9},       {OfficeApp::kOutlook, 2013, 15},
-      {OfficeApp::kOutlook, 2010, 19},   {OfficeApp::kWord, 2007, 21},
-      {OfficeApp::kWord, 2003, 25},      {OfficeApp::kPowerPoint, 2000, 36},
+      {OfficeApp::kWord, 2019, 5},     {OfficeApp::kPowerPoint, 2019, 8},
+      {OfficeApp::kWord, 2016, 9},     {OfficeApp::kOutlook, 2013, 15},
+      {OfficeApp::kOutlook, 2010, 19}, {OfficeApp::kWord, 2007, 21},
+      {OfficeApp::kWord, 2003, 25},    {OfficeApp::kPowerPoint, 2000, 36},
       {OfficeApp::kExcel, 1997, 0},
   };
   for (const Case& c : cases) {
@@ -86,9 +86,11 @@ TEST_F(AddinConfigurationTest, ValuesDefaultsAndBuffers) {
     int expected;
   } cases[] = {{7, 1}, {0, 0}, {1, 1}, {std::nullopt, 1}};
   for (const Case& k : cases) {
-    (void)RegDeleteTree(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Halvorn_Corp\\PellamV21\\AddinManager\\OfficeInformation");
+    (void)RegDeleteTree(HKEY_LOCAL_MACHINE,
+                        u"SOFTWARE\\Halvorn_Corp\\PellamV21\\AddinManager\\OfficeInformation");
     CreateKey(HKEY_LOCAL_MACHINE, ConfigKey("OfficeInformation"));
-    if (k.office_call) SetDword(HKEY_LOCAL_MACHINE, ConfigKey("OfficeInformation"), "OfficeCall", *k.office_call);
+    if (k.office_call)
+      SetDword(HKEY_LOCAL_MACHINE, ConfigKey("OfficeInformation"), "OfficeCall", *k.office_call);
     SetDword(HKEY_LOCAL_MACHINE, ConfigKey("OfficeInformation"), "WaitTime", 9);
     c = ReadAddinConfiguration("/opt/pellam");
     EXPECT_EQ(c.office_call, k.expected);
@@ -101,10 +103,11 @@ TEST_F(AddinConfigurationTest, DetectsTheNewestVersionOfEachHost) {
   // Without ProgIDInformation nothing is present.
   EXPECT_EQ(ReadAddinConfiguration("/x").office_versions, (std::array<int, 4>{0, 0, 0, 0}));
 
-  for (const auto& [name, value] :
-       {std::pair{"Word2010ProgID", "Word.Application.14"}, {"Word2013ProgID", "Word.Application.15"},
-        {"Excel2016ProgID", "Excel.Application.16"}, {"Outlook2007ProgID", "Outlook.Application.12"},
-        {"PowerPoint2013ProgID", "PowerPoint.Application.15"}}) {
+  for (const auto& [name, value] : {std::pair{"Word2010ProgID", "Word.Application.14"},
+                                    {"Word2013ProgID", "Word.Application.15"},
+                                    {"Excel2016ProgID", "Excel.Application.16"},
+                                    {"Outlook2007ProgID", "Outlook.Application.12"},
+                                    {"PowerPoint2013ProgID", "PowerPoint.Application.15"}}) {
     SetString(HKEY_LOCAL_MACHINE, progids, name, value);
   }
   RegisterProgId("Word.Application.14", "/nowhere");
@@ -148,7 +151,8 @@ TEST_F(AddinConfigurationTest, AdobeInstallPathsTheNewestFirst) {
     EXPECT_EQ(config.acrobat_code, c.code) << c.path;
     EXPECT_EQ(config.acrobat_path, c.path);
     EXPECT_EQ(config.reader_version, c.reader_version);
-    EXPECT_EQ(config.AcrobatPath("api.api", true), c.path.empty() ? "" : c.path + "/plug_ins/api.api");
+    EXPECT_EQ(config.AcrobatPath("api.api", true),
+              c.path.empty() ? "" : c.path + "/plug_ins/api.api");
   }
 }
 

@@ -72,7 +72,8 @@ void WriteExitScript(const std::filesystem::path& path, int code) {
 
 void AddinTest::SetUp() {
   for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-    for (const char16_t* key : {u"SOFTWARE\\Halvorn_Corp", u"Software\\Microsoft", u"SOFTWARE\\Adobe"}) {
+    for (const char16_t* key :
+         {u"SOFTWARE\\Halvorn_Corp", u"Software\\Microsoft", u"SOFTWARE\\Adobe"}) {
       (void)RegDeleteTree(root, key);
     }
     // The classes key itself stays: the merged view keeps hold of it.

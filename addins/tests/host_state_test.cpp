@@ -41,7 +41,9 @@ TEST_F(HostStateTest, FindsTheServerFileOfAProgId) {
     RegisterProgId("Test.Server", c.line);
     const auto found = FindProgIdServer("Test.Server");
     EXPECT_EQ(found.has_value(), c.found) << c.line;
-    if (c.found && found) EXPECT_EQ(*found, server);
+    if (c.found && found) {
+      EXPECT_EQ(*found, server);
+    }
   }
   EXPECT_FALSE(IsProgIdServerPresent("")) << "an empty ProgID never matches";
   EXPECT_FALSE(IsProgIdServerPresent("Not.Registered"));

@@ -18,7 +18,8 @@ namespace {
 
 using namespace testing;
 
-constexpr char kInstalled[] = "HKEY_CURRENT_USER\\Software\\Halvorn_Corp\\PellamV21\\AddinManager\\Installed";
+constexpr char kInstalled[] =
+    "HKEY_CURRENT_USER\\Software\\Halvorn_Corp\\PellamV21\\AddinManager\\Installed";
 
 class OfficeAddinsTest : public AddinTest {
  protected:
@@ -27,8 +28,8 @@ class OfficeAddinsTest : public AddinTest {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     RegisterOfficeAddinRemoverIdl();
     CreateKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvorn_Corp\\PellamV21");
-    SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvorn_Corp\\PellamV21\\ProductInfo",
-              "InstallFolder", install_.string());
+    SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Halvorn_Corp\\PellamV21\\ProductInfo", "InstallFolder",
+              install_.string());
     SetString(HKEY_LOCAL_MACHINE, ConfigKey("FileInformation"), "AddinFolder", addins_.string());
     SetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "CommonFilesDir",
               common_.string());
@@ -39,7 +40,11 @@ class OfficeAddinsTest : public AddinTest {
   void VstoHost(const std::string& app, int version) {
     const std::string progid = app + ".Application." + std::to_string(version);
     SetString(HKEY_LOCAL_MACHINE, ConfigKey("ProgIDInformation"),
-              app + std::to_string(version == 16 ? 2016 : version == 15 ? 2013 : 2010) + "ProgID",
+              app +
+                  std::to_string(version == 16   ? 2016
+                                 : version == 15 ? 2013
+                                                 : 2010) +
+                  "ProgID",
               progid);
     RegisterProgId(progid, "/nowhere");
   }
@@ -55,7 +60,8 @@ class OfficeAddinsTest : public AddinTest {
     const std::string progids = ConfigKey("ProgIDInformation");
     SetString(HKEY_LOCAL_MACHINE, progids, app + "2003ProgID", app + ".Application.11");
     SetString(HKEY_LOCAL_MACHINE, progids, app + "2003AddinProgID", "P21" + app + "Addin.Connect");
-    SetString(HKEY_LOCAL_MACHINE, ConfigKey("FileInformation"), app + "2003", "P21" + app + "Addin");
+    SetString(HKEY_LOCAL_MACHINE, ConfigKey("FileInformation"), app + "2003",
+              "P21" + app + "Addin");
     const auto host = hosts_ / exe;
     CopyStandin(host);
     RegisterProgId(app + ".Application.11", host.string());
@@ -106,8 +112,8 @@ TEST_F(OfficeAddinsTest, Word2003RegisteredAndRemovedThroughItsServerAndTheRemov
   EXPECT_EQ(Export(std::string("HKLM\\") + ConfigKey("OfficeInformation")),
             "Pellam Registry 1\n[HKEY_LOCAL_MACHINE\\" + ConfigKey("OfficeInformation") +
                 "]\n\"Word\"=dword:00000001\n");
-  EXPECT_EQ(Export(kInstalled), std::string("Pellam Registry 1\n[") + kInstalled +
-                                    "]\n\"Word2003\"=dword:00000001\n");
+  EXPECT_EQ(Export(kInstalled),
+            std::string("Pellam Registry 1\n[") + kInstalled + "]\n\"Word2003\"=dword:00000001\n");
   EXPECT_EQ(document_->state().EntryState(25), 7);
 
   // Registered already: nothing changes.
@@ -160,7 +166,9 @@ TEST_F(OfficeAddinsTest, AFailingOrMissingAddinServerIsReportedAndChangesNothing
     OfficeAddins office(Document());
     EXPECT_EQ(office.RegisterApp(OfficeApp::kWord), 0);
     EXPECT_EQ(MessageIds(), std::vector<int>{c.message});
-    if (c.exit_code < 0) EXPECT_NE(messages_[0].text.find("status = 00000002"), std::string::npos);
+    if (c.exit_code < 0) {
+      EXPECT_NE(messages_[0].text.find("status = 00000002"), std::string::npos);
+    }
     EXPECT_EQ(Export("HKCU\\Software\\Microsoft"), "");
     EXPECT_EQ(Export(std::string("HKLM\\") + ConfigKey("OfficeInformation")), "");
     EXPECT_EQ(Export(kInstalled), "");
@@ -209,7 +217,8 @@ TEST_F(OfficeAddinsTest, AMissingOrFailingVstoProgramIsReported) {
   VstoPrograms("PowerPoint");
   messages_.clear();
   ASSERT_EQ(office.RegisterApp(OfficeApp::kPowerPoint), 1);
-  std::filesystem::remove(install_ / "DotNETModules/x86/PowerPoint2010/P21PowerPoint2010AddIn.vsto");
+  std::filesystem::remove(install_ /
+                          "DotNETModules/x86/PowerPoint2010/P21PowerPoint2010AddIn.vsto");
   SetDword(HKEY_CURRENT_USER, "Software\\Halvorn_Corp\\PellamV21\\AddinManager\\Installed",
            "PowerPoint2010", 1);
   EXPECT_EQ(office.RemoveApp(OfficeApp::kPowerPoint), 0);

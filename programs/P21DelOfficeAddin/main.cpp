@@ -10,11 +10,11 @@ int main(int argc, char** argv) {
   using namespace pellam;
   RegisterOfficeAddinRemoverIdl();
   LocalServerOptions options;
-  options.classes.push_back(
-      {{CLSID_DelOfficeAddinClass, u"P21DelOfficeAddin.DelOfficeAddinClass",
-        u"Office add-in remover"},
-       [] {
-         return ComPtr<IClassFactory>(MakeClassFactory<standins::OfficeAddinRemoverObject>());
-       }});
+  options.classes.push_back({{CLSID_DelOfficeAddinClass, u"P21DelOfficeAddin.DelOfficeAddinClass",
+                              u"Office add-in remover"},
+                             [] {
+                               return ComPtr<IClassFactory>(
+                                   MakeClassFactory<standins::OfficeAddinRemoverObject>());
+                             }});
   return RunLocalServer(argc, argv, options);
 }

@@ -20,8 +20,7 @@ constexpr int kDone = 0;
 constexpr int kRefused = 1;
 constexpr int kNotHandled = 255;
 
-constexpr std::array<std::u16string_view, 4> kApps = {u"Word", u"Excel", u"Outlook",
-                                                      u"PowerPoint"};
+constexpr std::array<std::u16string_view, 4> kApps = {u"Word", u"Excel", u"Outlook", u"PowerPoint"};
 
 // The application whose name `text` starts with after `prefix`, followed by
 // "2010" ("Word2010", "P21Word2010AddIn.vsto").
@@ -40,12 +39,11 @@ int Install(std::u16string_view app, const std::filesystem::path& manifest) {
   auto key = RegKey::Create(HKEY_CURRENT_USER, VstoAddinKeyOf(app));
   if (!key) return kRefused;
   const std::u16string name = u"ペラム2020 for " + std::u16string(app);
-  const bool written =
-      key->WriteString(u"Description", name) == ERROR_SUCCESS &&
-      key->WriteString(u"FriendlyName", name) == ERROR_SUCCESS &&
-      key->WriteDword(u"LoadBehavior", 3) == ERROR_SUCCESS &&
-      key->WriteString(u"Manifest", u"file://" + ToUtf16(manifest.string()) + u"|vstolocal") ==
-          ERROR_SUCCESS;
+  const bool written = key->WriteString(u"Description", name) == ERROR_SUCCESS &&
+                       key->WriteString(u"FriendlyName", name) == ERROR_SUCCESS &&
+                       key->WriteDword(u"LoadBehavior", 3) == ERROR_SUCCESS &&
+                       key->WriteString(u"Manifest", u"file://" + ToUtf16(manifest.string()) +
+                                                         u"|vstolocal") == ERROR_SUCCESS;
   return written ? kDone : kRefused;
 }
 
@@ -117,7 +115,8 @@ std::u16string VstoAddinKeyOf(std::u16string_view app) {
          std::u16string(app) + u"2010AddIn";
 }
 
-int RunOfficeHelperRole(const std::filesystem::path& program, const std::vector<std::string>& args) {
+int RunOfficeHelperRole(const std::filesystem::path& program,
+                        const std::vector<std::string>& args) {
   const std::string name = program.filename().string();
   if (EqualsIgnoreAsciiCase(name, "setup.exe")) return VstoSetup(program);
   if (EqualsIgnoreAsciiCase(name, "VSTOInstaller.exe")) return VstoInstaller(args);

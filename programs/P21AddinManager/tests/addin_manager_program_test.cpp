@@ -71,8 +71,9 @@ TEST(AddinManagerProgramTest, RegistrationWritesAndRemovesExactlyItsEntries) {
       "[HKEY_CLASSES_ROOT\\P21AddinManagerExe.Application\\CLSID]\n@=\"" + kClsid + "\"\n" +
       "[HKEY_CLASSES_ROOT\\P21AddinManagerExe.Application\\CurVer]\n"
       "@=\"P21AddinManagerExe.Application.7\"\n"
-      "Pellam Registry 1\n" + c + "]\n" + title + c + "\\LocalServer32]\n@=\"" + kProgram +
-      "\"\n" + c + "\\ProgID]\n@=\"P21AddinManagerExe.Application.7\"\n" + c +
+      "Pellam Registry 1\n" +
+      c + "]\n" + title + c + "\\LocalServer32]\n@=\"" + kProgram + "\"\n" + c +
+      "\\ProgID]\n@=\"P21AddinManagerExe.Application.7\"\n" + c +
       "\\VersionIndependentProgID]\n@=\"P21AddinManagerExe.Application\"\n";
   EXPECT_EQ(Registration(), expected);
   // Version 21.0, written in hexadecimal.
@@ -155,8 +156,8 @@ TEST_F(AddinManagerServedTest, ASecondStartEndsWhileTheFirstRuns) {
   // The running instance is reached and the second start ends, whatever
   // its switches: a registration switch registers nothing.
   ASSERT_EQ(RegDeleteTree(HKEY_CLASSES_ROOT, u"P21AddinManagerExe.Application.7"), ERROR_SUCCESS);
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"-StartMenu"}, {"-RegServer"}, {"-Embedding"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{}, {"-StartMenu"}, {"-RegServer"}, {"-Embedding"}}) {
     EXPECT_EQ(RunProgram(args), 0u) << (args.empty() ? "" : args[0]);
   }
   EXPECT_EQ(Export("HKCR\\P21AddinManagerExe.Application.7"), "");
