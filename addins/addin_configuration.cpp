@@ -1,5 +1,7 @@
 #include "addins/addin_configuration.h"
 
+#include <span>
+
 #include "addins/host_probes.h"
 #include "common/paths/user_data_paths.h"
 #include "common/prefs/product_key.h"
@@ -35,6 +37,25 @@ std::string ReadBounded(const std::optional<RegKey>& key, const std::string& nam
   if (!value) return {};
   std::string text = ToUtf8(*value);
   return text.size() + 1 > size ? std::string() : text;
+}
+
+struct AdobeVersion {
+  std::string_view key;  // below "SOFTWARE\Adobe\<product>"
+  int code;
+};
+
+// The first version, newest first, whose "InstallPath" reads: its code and
+// path; none leaves 0 and an empty path.
+void FindAdobe(std::string_view product, std::span<const AdobeVersion> versions, int& code,
+               std::string& path) {
+  for (const AdobeVersion& v : versions) {
+    if (auto found = ReadInstallPath("SOFTWARE\\Adobe\\" + std::string(product) + "\\" +
+                                     std::string(v.key) + "\\InstallPath")) {
+      code = v.code;
+      path = *found;
+      return;
+    }
+  }
 }
 
 int StepOf(int version) {
@@ -181,30 +202,12 @@ AddinConfiguration ReadAddinConfiguration(const std::string& module_folder) {
     if (IsProgIdServerPresent(c.taro_progids[i])) c.taro_version = 27 + i;
   }
 
-  struct Product {
-    std::string_view name;
-    int code;
-  };
-  constexpr Product kAcrobat[] = {{"2017", 13}, {"2015", 12}, {"DC", 12},
-                                  {"11.0", 11}, {"10.0", 10}, {"9.0", 9},
-                                  {"8.0", 8},   {"7.0", 7},   {"6.0", 6}};
-  for (const Product& p : kAcrobat) {
-    if (auto path = ReadInstallPath("SOFTWARE\\Adobe\\Adobe Acrobat\\" + std::string(p.name) +
-                                    "\\InstallPath")) {
-      c.acrobat_code = p.code;
-      c.acrobat_path = *path;
-      break;
-    }
-  }
-  constexpr Product kReader[] = {{"10.0", 10}, {"9.0", 9}, {"8.0", 8}, {"7.0", 7}, {"6.0", 6}};
-  for (const Product& p : kReader) {
-    if (auto path = ReadInstallPath("SOFTWARE\\Adobe\\Acrobat Reader\\" + std::string(p.name) +
-                                    "\\InstallPath")) {
-      c.reader_version = p.code;
-      c.reader_path = *path;
-      break;
-    }
-  }
+  constexpr AdobeVersion kAcrobat[] = {{"2017", 13}, {"2015", 12}, {"DC", 12},
+                                       {"11.0", 11}, {"10.0", 10}, {"9.0", 9},
+                                       {"8.0", 8},   {"7.0", 7},   {"6.0", 6}};
+  FindAdobe("Adobe Acrobat", kAcrobat, c.acrobat_code, c.acrobat_path);
+  constexpr AdobeVersion kReader[] = {{"10.0", 10}, {"9.0", 9}, {"8.0", 8}, {"7.0", 7}, {"6.0", 6}};
+  FindAdobe("Acrobat Reader", kReader, c.reader_version, c.reader_path);
 
   if (const auto office = OpenConfigurationKey(u"OfficeInformation")) {
     c.wait_time = office->ReadDword(u"WaitTime").value_or(5);
