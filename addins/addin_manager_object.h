@@ -5,13 +5,15 @@
 // GetHwnd answers 0 (no window handle on Linux): the running program brings
 // its own window forward in Command. Quit is not offered.
 //
-// Multithreaded object without state of its own; the program's hooks are
-// set once before the class object is served.
+// Multithreaded object without state of its own; each one keeps the
+// program running while it lives. The program's hooks are set once before
+// the class object is served.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "common/server/server_lock.h"
 #include "interfaces/addin_manager.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"
@@ -40,6 +42,10 @@ class AddinManagerObject final
   HRESULT ShowAddinHelp(BSTR help_file) override;
 
   HRESULT InterfaceSupportsErrorInfo(REFIID iid) override;
+
+ private:
+  // The program runs while any client holds an object.
+  ServerLock lock_;
 };
 
 // HKLM "...\AddinManager\FileInformation" "AddinFolder" with a separator at

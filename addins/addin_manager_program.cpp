@@ -87,11 +87,16 @@ int RunAddinManagerProgram(int argc, char** argv) {
   RegisterAddinManagerIdl();
   // Held until the process ends.
   UniqueHandle mutex(CreateMutex(nullptr, TRUE, kMutexName));
+  const RegistrationSwitch registration = RegistrationSwitchOf(argc, argv);
   if (mutex && GetLastError() == static_cast<DWORD>(ERROR_ALREADY_EXISTS)) {
     if (!HasWholeSwitch(argc, argv, "Embedding")) ActivateRunningInstance();
-    return 0;
+    if (registration == RegistrationSwitch::kNone) return 0;
+    // An installer must learn that its switch did nothing.
+    std::fprintf(stderr,
+                 "P21AddinManager: another instance is running; nothing was registered or "
+                 "unregistered\n");
+    return 1;
   }
-  const RegistrationSwitch registration = RegistrationSwitchOf(argc, argv);
   if (registration != RegistrationSwitch::kNone) {
     HRESULT hr = E_UNEXPECTED;
     try {

@@ -3,7 +3,8 @@
 //     its applet interface (Command, then GetHwnd) and end, whatever the
 //     switches; a start by the bus (-Embedding) ends at once instead, since
 //     the holder does not serve and asking the bus again would start
-//     another process;
+//     another process; with a registration switch nothing is registered
+//     and the start fails (exit status 1), so an installer learns of it;
 //   "-RegServer" / "-UnregServer" (whole arguments): the registration
 //     script's keys, the type library and the bus service file written or
 //     removed; then end;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/com/bstr.h"
+#include "platform/com/co_runtime.h"
 #include "platform/registry/reg_key.h"
 
 namespace pellam::standins {
@@ -21,6 +22,14 @@ HRESULT Remove(std::u16string_view app, LONG wait, BSTR progid) {
 }
 
 }  // namespace
+
+OfficeAddinRemoverObject::OfficeAddinRemoverObject() {
+  CoAddRefServerProcess();
+}
+
+OfficeAddinRemoverObject::~OfficeAddinRemoverObject() {
+  CoReleaseServerProcess();
+}
 
 HRESULT OfficeAddinRemoverObject::DelWordAddin(LONG wait, BSTR progid) {
   return Remove(u"Word", wait, progid);

@@ -17,6 +17,12 @@ namespace pellam::standins {
 class OfficeAddinRemoverObject final
     : public ComObject<OfficeAddinRemoverObject, DispatchImpl<IDelOfficeAddin>> {
  public:
+  // The server runs while any remover object lives.
+  OfficeAddinRemoverObject();
+  ~OfficeAddinRemoverObject();
+  OfficeAddinRemoverObject(const OfficeAddinRemoverObject&) = delete;
+  OfficeAddinRemoverObject& operator=(const OfficeAddinRemoverObject&) = delete;
+
   HRESULT DelWordAddin(LONG wait, BSTR progid) override;
   HRESULT DelExcelAddin(LONG wait, BSTR progid) override;
   HRESULT DelOutlookAddin(LONG wait, BSTR progid) override;

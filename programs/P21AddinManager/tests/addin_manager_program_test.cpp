@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "common/prefs/product_key.h"
 #include "interfaces/addin_manager.h"
@@ -16,6 +17,7 @@
 #include "platform/fs/suite_paths.h"
 #include "platform/registry/reg_key.h"
 #include "platform/registry/reg_text.h"
+#include "platform/sys/mutex.h"
 #include "platform/sys/process.h"
 
 namespace pellam {
@@ -98,6 +100,9 @@ class AddinManagerServedTest : public ::testing::Test {
   void SetUp() override {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     RegisterAddinManagerIdl();
+    // An earlier test's instance may still be ending; until it has, a
+    // registration switch would reach it instead.
+    WaitForTheProgramToEnd();
     ASSERT_EQ(RunProgram({"-RegServer"}), 0u);
     auto files = RegKey::Create(
         HKEY_LOCAL_MACHINE, u"SOFTWARE\\" PELLAM_PRODUCT_PATH "\\AddinManager\\FileInformation");
@@ -107,6 +112,15 @@ class AddinManagerServedTest : public ::testing::Test {
     ASSERT_EQ(product->WriteString(u"UserPathRoot", u"Halvorn\\Pellam2020\\"), ERROR_SUCCESS);
   }
   void TearDown() override { CoUninitialize(); }
+
+  // The running program holds its mutex until it ends.
+  static void WaitForTheProgramToEnd() {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (IsNamedMutexHeldElsewhere(u"P21AddinManager")) {
+      ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the program does not end";
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
 
   ComPtr<IHnxAddinManager> Create() {
     CLSID clsid{};
@@ -148,17 +162,28 @@ TEST_F(AddinManagerServedTest, TheApplicationObjectAnswersOverTheBus) {
   EXPECT_EQ(folder.view(), u"");
   Bstr help(u"P21Word.chm");
   EXPECT_EQ(manager->ShowAddinHelp(help.Get()), S_OK);
+
+  // The last client lets go: the program ends.
+  manager.reset();
+  WaitForTheProgramToEnd();
 }
 
 TEST_F(AddinManagerServedTest, ASecondStartEndsWhileTheFirstRuns) {
   ComPtr<IHnxAddinManager> manager = Create();
   ASSERT_TRUE(manager);
   // The running instance is reached and the second start ends, whatever
-  // its switches: a registration switch registers nothing.
+  // its switches: a registration switch registers nothing, and says so.
   ASSERT_EQ(RegDeleteTree(HKEY_CLASSES_ROOT, u"P21AddinManagerExe.Application.7"), ERROR_SUCCESS);
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{}, {"-StartMenu"}, {"-RegServer"}, {"-Embedding"}}) {
-    EXPECT_EQ(RunProgram(args), 0u) << (args.empty() ? "" : args[0]);
+  struct Case {
+    std::vector<std::string> args;
+    DWORD status;
+  } cases[] = {{{}, 0},
+               {{"-StartMenu"}, 0},
+               {{"-Embedding"}, 0},
+               {{"-RegServer"}, 1},
+               {{"/UnregServer"}, 1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunProgram(c.args), c.status) << (c.args.empty() ? "" : c.args[0]);
   }
   EXPECT_EQ(Export("HKCR\\P21AddinManagerExe.Application.7"), "");
   LONG hwnd = -1;
