@@ -52,8 +52,10 @@ AddinDocument::AddinDocument(AddinDocumentOptions options)
 }
 
 bool AddinDocument::RunOffice64(std::string_view mode, int host) {
-  const std::string agent = JoinPath(GetInstallFolder(), "DotNetModules/x64/Office64.exe");
-  if (GetInstallFolder().empty() || !PathExists(agent)) return false;
+  const std::string install = GetInstallFolder();
+  if (install.empty()) return false;
+  const std::string agent = JoinPath(install, "DotNetModules/x64/Office64.exe");
+  if (!PathExists(agent)) return false;
   const RunResult result = RunAndWait(ResolvePathIgnoringCase(NativePath(ToUtf16(agent))),
                                       {std::string(mode), "-t" + std::to_string(host)}, limits_);
   if (mode == "-q") {
