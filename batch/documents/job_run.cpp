@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "batch/documents/batch_texts.h"
@@ -14,7 +17,9 @@
 #include "batch/documents/output_creation.h"
 #include "batch/documents/style_options.h"
 #include "batch/documents/text_doc.h"
+#include "batch/documents/tmx_writer.h"
 #include "batch/documents/vantrel_pref_file.h"
+#include "batch/documents/workspace_part_writer.h"
 #include "common/paths/user_data_paths.h"
 #include "framework/app/app_exceptions.h"
 #include "framework/choosers/translation_engine_suite_owner.h"
@@ -126,13 +131,6 @@ JobRun::Result JobRun::Translate() {
                   .value_or(std::string());
     if (engines_.GetCurrentStyle(settings.language_pair) != style)
       engines_.SetCurrentStyle(settings.language_pair, style);
-  }
-
-  const DocumentKind output_kind = job_->GetOutputKind();
-  if (output_kind == DocumentKind::kPeldocWorkspace || output_kind == DocumentKind::kTmx) {
-    LogLine(BatchText(BatchTextId::kLogOutputFormatNotAvailable));
-    window_.MarkItem(item, ItemState::kFailed);
-    return Result::kGoOn;
   }
 
   const std::u16string tag = LanguageTag(engines_.CurrentEngineSpecification().GetTargetLanguage());
@@ -254,10 +252,14 @@ JobRun::Outcome JobRun::TranslateSource(IDispatch* preferences) {
     return FinishStopped(keep_partial) ? Outcome::kStopped : Outcome::kWriteFailed;
   } catch (const FileNoSpaceError&) {
     LogLine(BatchText(BatchTextId::kDiskFullWritingOutput));
+    // Workspace parts written before stay whole; they go only when partial
+    // outputs are not wanted.
+    if (!keep_partial) RemoveParts();
     Finish(false);
     return Outcome::kWriteFailed;
   } catch (const FileWriteError&) {
     LogLine(BatchText(BatchTextId::kErrorWritingOutput));
+    if (!keep_partial) RemoveParts();
     Finish(false);
     return Outcome::kWriteFailed;
   } catch (...) {
@@ -271,12 +273,14 @@ JobRun::Outcome JobRun::TranslateSource(IDispatch* preferences) {
         // The failure already stands; the error text is a courtesy.
       }
     }
+    if (!keep_partial) RemoveParts();
     Finish(keep_partial);
     return Outcome::kFailed;
   }
 }
 
 bool JobRun::FinishStopped(bool keep) {
+  if (!keep) RemoveParts();
   if (keep) {
     try {
       output_->FlushText();
@@ -304,6 +308,8 @@ bool JobRun::Finish(bool keep) {
   if (!output_ || output_->kind() == DocumentKind::kMemoryText) return true;
   if (keep) {
     try {
+      // A kept translation memory stays a whole document.
+      if (tmx_open_) CloseTmx();
       output_->Close();
       return true;
     } catch (const FileNoSpaceError&) {
@@ -320,6 +326,26 @@ bool JobRun::Finish(bool keep) {
     std::filesystem::remove(output_path_, ignored);
   }
   return !keep;
+}
+
+bool JobRun::CollectsSentences() const {
+  return output_->kind() == DocumentKind::kPeldocWorkspace ||
+         output_->kind() == DocumentKind::kTmx;
+}
+
+void JobRun::CloseTmx() {
+  tmx_open_ = false;
+  output_->AppendTranslatedText(TmxWriter::kClosing, false);
+  output_->FlushText();
+}
+
+void JobRun::RemoveParts() {
+  if (output_ == nullptr || output_->kind() != DocumentKind::kPeldocWorkspace) return;
+  for (const std::filesystem::path& part : part_paths_) {
+    std::error_code ignored;
+    std::filesystem::remove(part, ignored);
+  }
+  part_paths_.clear();
 }
 
 void JobRun::WriteSourceLink() {
@@ -339,6 +365,8 @@ void JobRun::WriteSourceLink() {
 }
 
 void JobRun::AppendErrorText() {
+  // Workspace parts and translation memories hold sentences only.
+  if (CollectsSentences()) return;
   output_->FlushText();
   const std::vector<std::u16string>& lines = window_.error_log().lines();
   if (lines.empty()) return;
@@ -369,6 +397,29 @@ void JobRun::RunEngine() {
     alerter->Detach();
   });
   if (engine3) ThrowIfFailed(engine3->put_ErrorInterface(alerter.Get()));
+
+  // Workspace and TMX outputs take sentences, written in the job's own
+  // languages, pair, engine and style, read now: the current engine may
+  // change while the job waits.
+  auto* sentence_output = CollectsSentences() ? dynamic_cast<TextDoc*>(&output) : nullptr;
+  std::optional<TmxWriter> tmx;
+  if (sentence_output != nullptr) {
+    const framework::EngineSpecification specification = engines_.CurrentEngineSpecification();
+    if (output.kind() == DocumentKind::kTmx) {
+      tmx.emplace(specification.GetSourceLanguage(), specification.GetTargetLanguage());
+      output.AppendTranslatedText(tmx->Header(std::time(nullptr)), false);
+      tmx_open_ = true;
+    } else {
+      auto writer = std::make_shared<WorkspacePartWriter>(
+          [specification, preferences = engines_.GetCurrentPreferences()] {
+            return WorkspacePartWriter::ReadEngineRecords(specification.GetLanguagePair(),
+                                                          specification, preferences.Get());
+          });
+      sentence_output->set_workspace_writer(
+          [writer](const std::vector<TranslatedSentence>& sentences,
+                   const std::filesystem::path& path) { writer->Write(sentences, path); });
+    }
+  }
 
   std::size_t position = 0;
   bool first = true;
@@ -404,8 +455,18 @@ void JobRun::RunEngine() {
     }
     if (length == 0) length = rest.size();
 
-    auto request_source = MakeComObject<RunSource>(rest.substr(0, length), kRequestPieceUnits);
-    auto sink = MakeComObject<RunTextSink>();
+    std::u16string request = rest.substr(0, length);
+    ComPtr<RunTextSink> text_sink;
+    ComPtr<RunSentenceSink> sentence_sink;
+    ComPtr<IDispatch> sink;
+    if (sentence_output != nullptr) {
+      sentence_sink = MakeComObject<RunSentenceSink>(request);
+      sink = sentence_sink;
+    } else {
+      text_sink = MakeComObject<RunTextSink>();
+      sink = text_sink;
+    }
+    auto request_source = MakeComObject<RunSource>(std::move(request), kRequestPieceUnits);
     progress->StartRequest();
     if (!engine3) throw HresultException(E_NOINTERFACE);
     background.reset();
@@ -420,7 +481,12 @@ void JobRun::RunEngine() {
       finished = hr == S_OK;
       if (finished) {
         progress->FinishRequest(static_cast<long long>(length));
-        output.AppendTranslatedText(sink->TakeText(), true);
+        if (tmx)
+          output.AppendTranslatedText(tmx->Units(sentence_sink->TakeSentences()), false);
+        else if (sentence_output != nullptr)
+          sentence_output->CollectSentences(sentence_sink->TakeSentences(), part_paths_);
+        else
+          output.AppendTranslatedText(text_sink->TakeText(), true);
         if (position >= source.text_window().size() && source.end_of_input()) break;
       }
       const bool stop = window_.IsStopRequested();
@@ -438,6 +504,8 @@ void JobRun::RunEngine() {
       break;
   }
   background.reset();
+  if (!canceled && tmx) CloseTmx();
+  if (!canceled && sentence_output != nullptr && !tmx) sentence_output->FlushSentences(part_paths_);
   output.FlushText();
   if (quit) throw UserQuitException{};
   if (canceled) throw UserCancelException{};

@@ -15,10 +15,16 @@
 // 100 ms steps, the window asked for stop and quit between steps; an engine
 // process that leaves the bus fails the job at once.
 //
+// Workspace and TMX outputs collect the engine's sentences: a workspace
+// is written in numbered parts within the part limits, a translation
+// memory gets its header before the first request, its units after each
+// request and its closing lines at the end (also when a partial output is
+// kept). Parts written stay after a stop or failure only when partial
+// outputs are wanted.
+//
 // The run's thread, a single-threaded apartment (the engine's callbacks
-// are served while it waits). Not guaranteed: workspace, TMX, Office and
-// PDF outputs (they fail with "output format not available" or the
-// importers' "cannot read").
+// are served while it waits). Not guaranteed: Office and PDF outputs (they
+// fail with the importers' "cannot read").
 #pragma once
 
 #include <filesystem>
@@ -65,6 +71,12 @@ class JobRun {
   bool Finish(bool keep);
   // The same after a stop: a kept output gets what is translated so far.
   bool FinishStopped(bool keep);
+  // Workspace and TMX outputs: the engine's sentences, not its text.
+  bool CollectsSentences() const;
+  // The closing lines of a translation memory, written out.
+  void CloseTmx();
+  // Deletes the workspace parts written.
+  void RemoveParts();
 
   RunWindow& window_;
   framework::TranslationEngineSuiteOwner& engines_;
@@ -75,6 +87,7 @@ class JobRun {
   std::vector<std::filesystem::path> part_paths_;
   bool source_opened_ = false;
   bool engine_left_ = false;
+  bool tmx_open_ = false;  // a TMX header written, its closing lines not yet
 };
 
 }  // namespace pellam::batch

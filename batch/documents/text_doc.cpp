@@ -255,6 +255,8 @@ void TextDoc::AppendTranslatedText(std::u16string_view text, bool add_space) {
 }
 
 void TextDoc::FlushText() {
+  // A workspace output is written as parts, never as text.
+  if (kind() == DocumentKind::kPeldocWorkspace) return;
   if (code_page_ != 0) {
     std::u16string text;
     if (bom_pending_) text = u"\uFEFF";
@@ -356,8 +358,10 @@ void TextDoc::WriteSentencesAsPart(const std::vector<TranslatedSentence>& senten
                                    std::vector<std::filesystem::path>& part_paths) {
   if (!workspace_writer_) throw std::logic_error("no workspace writer set");
   std::filesystem::path part = NextPartPath();
-  part_paths.push_back(part);
+  // Listed once written: a part that fails left no file (the writer's
+  // promise) and is not the run's to remove.
   workspace_writer_(sentences, part);
+  part_paths.push_back(std::move(part));
 }
 
 std::filesystem::path TextDoc::NextPartPath() {
