@@ -24,6 +24,7 @@
 #include "framework/app/app_exceptions.h"
 #include "framework/choosers/translation_engine_suite_owner.h"
 #include "framework/codes/code_pages.h"
+#include "framework/engines/engine_config.h"
 #include "framework/styles/style_name_converter.h"
 #include "interfaces/engine_pairs.h"
 #include "platform/base/hresult_exception.h"
@@ -123,6 +124,10 @@ JobRun::Result JobRun::Translate() {
   job_->SetOutputFormat(settings.output);
   if (!settings.language_pair.empty()) {
     engines_.SetCurrentLanguagePair(settings.language_pair);
+    // The job's own engine: the owner may still hold the engine of a job
+    // of another pair (an owner without a window does not follow the pair).
+    if (ToUtf8(engines_.CurrentEngineSpecification().GetLanguagePair()) != settings.language_pair)
+      engines_.SetCurrentEngine(framework::FindEngineForLanguagePair(settings.language_pair));
     const std::string style =
         settings.style.empty()
             ? std::string()

@@ -15,6 +15,7 @@
 #include "batch/documents/vantrel_pref_file.h"
 #include "common/style/preferences_accessor.h"
 #include "framework/codes/code_pages.h"
+#include "platform/base/hresult_exception.h"
 #include "platform/text/text_stream_decoder.h"
 #include "platform/text/utf.h"
 
@@ -360,7 +361,16 @@ void TextDoc::WriteSentencesAsPart(const std::vector<TranslatedSentence>& senten
   std::filesystem::path part = NextPartPath();
   // Listed once written: a part that fails left no file (the writer's
   // promise) and is not the run's to remove.
-  workspace_writer_(sentences, part);
+  try {
+    workspace_writer_(sentences, part);
+  } catch (const HresultException& e) {
+    // A storage failure is a failed write of the output; anything else (the
+    // engine's records) a failed translation.
+    if (e.hr() == STG_E_MEDIUMFULL) throw FileNoSpaceError{{FileErrorInfo(part.string(), ENOSPC)}};
+    if (HRESULT_FACILITY(e.hr()) == FACILITY_STORAGE)
+      throw FileWriteError{{FileErrorInfo(part.string(), EIO)}};
+    throw;
+  }
   part_paths.push_back(std::move(part));
 }
 
