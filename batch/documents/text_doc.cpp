@@ -1,6 +1,7 @@
 #include "batch/documents/text_doc.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -263,14 +264,10 @@ void TextDoc::FlushText() {
     if (bom_pending_) text = u"\uFEFF";
     bom_pending_ = false;
     text += ToCRLFNewlines(pending_output_);
-    std::string bytes;
-    bytes.reserve(text.size() * 2);
-    for (char16_t unit : text) {
-      bytes.push_back(static_cast<char>(unit & 0xFF));
-      bytes.push_back(static_cast<char>(unit >> 8));
-    }
     pending_output_.clear();
-    if (!bytes.empty()) WriteChecked(bytes.data(), bytes.size());
+    // UTF-16LE is the units as they lie in memory.
+    static_assert(std::endian::native == std::endian::little);
+    if (!text.empty()) WriteChecked(text.data(), text.size() * sizeof(char16_t));
     return;
   }
   const std::string bytes = ToCRLFNewlines(ToUtf8(pending_output_));

@@ -51,6 +51,7 @@ std::u16string FormatTmxDate(std::time_t time) {
 }
 
 std::u16string EscapeXmlText(std::u16string_view text, bool attribute) {
+  if (XmlWriter::Carries(text)) return XmlWriter::Escape(text, attribute);
   std::u16string carried;
   carried.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {

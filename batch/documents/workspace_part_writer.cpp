@@ -77,7 +77,14 @@ Bytes SentenceBoundaries(const std::vector<TranslatedSentence>& sentences) {
 }
 
 Bytes DictionarySourceInfo(const std::vector<TranslatedSentence>& sentences) {
+  std::size_t ints = 1;
+  for (const TranslatedSentence& sentence : sentences) {
+    if (!sentence.words.empty()) ints += 2;
+    for (const engine::WordAlignment& word : sentence.words)
+      ints += 7 + 2 * (word.source_ranges().size() + word.target_ranges().size());
+  }
   Bytes bytes;
+  bytes.reserve(ints * sizeof(std::int32_t));
   for (std::size_t i = 0; i < sentences.size(); ++i) {
     const engine::WordAlignments& words = sentences[i].words;
     if (words.empty()) continue;
