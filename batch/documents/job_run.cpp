@@ -285,8 +285,9 @@ JobRun::Outcome JobRun::TranslateSource(IDispatch* preferences) {
 }
 
 bool JobRun::FinishStopped(bool keep) {
-  if (!keep) RemoveParts();
-  if (keep) {
+  if (!keep) {
+    RemoveParts();
+  } else {
     try {
       output_->FlushText();
     } catch (const FileNoSpaceError&) {

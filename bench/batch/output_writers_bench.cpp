@@ -173,10 +173,6 @@ BENCHMARK(BM_Workspace_PlainUtf16)->Apply(Configure);
 }  // namespace pellam::batch
 
 int main(int argc, char** argv) {
-  // The sides take turns, so that a busy moment of the machine falls on both.
-  std::vector<char*> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  return pellam::bench::RunWithRatios(static_cast<int>(args.size()), args.data(), "_Writer",
-                                      "_PlainUtf16", "plain UTF-16");
+  return pellam::bench::RunInterleavedWithRatios(argc, argv, "_Writer", "_PlainUtf16",
+                                                 "plain UTF-16");
 }
