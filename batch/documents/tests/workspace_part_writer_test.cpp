@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "batch/documents/engine_info.h"
+#include "batch/documents/file_exceptions.h"
+#include "batch/documents/text_doc.h"
 #include "batch/documents/workspace_part_writer.h"
 #include "platform/base/hresult_exception.h"
 #include "platform/com/com_object.h"
@@ -186,6 +188,50 @@ TEST_F(WorkspacePartWriterTest, APartThatFailsLeavesNoFile) {
   WorkspacePartWriter writer(Records);
   EXPECT_THROW(writer.Write(sentences, folder_ / "missing" / "c.peldoc"), HresultException);
   EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+// How a document takes a part that fails: storage failures are failed
+// writes of the output (a full disk its own), other failures pass through;
+// the failed part is not listed, the parts before it stay listed.
+TEST_F(WorkspacePartWriterTest, APartThatFailsIsNotListedAndFailsAsAWrite) {
+  const struct {
+    HRESULT hr;
+    const char* thrown;
+  } cases[] = {
+      {STG_E_MEDIUMFULL, "no space"},
+      {STG_E_WRITEFAULT, "write"},
+      {STG_E_ACCESSDENIED, "write"},
+      {E_NOINTERFACE, "hresult"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.thrown);
+    TextDoc doc(folder_ / "report.peldoc", nullptr, "");
+    doc.set_kind(DocumentKind::kPeldocWorkspace);
+    int calls = 0;
+    doc.set_workspace_writer([&](const std::vector<TranslatedSentence>&, const fs::path&) {
+      if (++calls == 2) throw HresultException(c.hr);
+    });
+    std::vector<fs::path> part_paths;
+    std::vector<TranslatedSentence> sentences(3, TranslatedSentence{u"s", u"t", {}, {}});
+    doc.CollectSentences(sentences, part_paths);
+    doc.FlushSentences(part_paths);  // the first part
+    EXPECT_EQ(part_paths, std::vector<fs::path>{folder_ / "report-000.peldoc"});
+    doc.CollectSentences(sentences, part_paths);
+    std::string thrown;
+    try {
+      doc.FlushSentences(part_paths);
+    } catch (const FileNoSpaceError&) {
+      thrown = "no space";
+    } catch (const FileWriteError&) {
+      thrown = "write";
+    } catch (const HresultException& e) {
+      thrown = e.hr() == c.hr ? "hresult" : "other hresult";
+    }
+    EXPECT_EQ(thrown, c.thrown);
+    EXPECT_EQ(part_paths, std::vector<fs::path>{folder_ / "report-000.peldoc"});
+    // A text flush of a workspace output writes nothing (it has no stream).
+    EXPECT_NO_THROW(doc.FlushText());
+  }
 }
 
 // A style that writes its record in pieces, seeking back over a placeholder
