@@ -12,25 +12,25 @@ namespace {
 // A Write that stored fewer bytes than given.
 constexpr HRESULT kShortWrite = static_cast<HRESULT>(0x800401C4);
 
-void WriteBytes(IStream* stream, const void* data, std::size_t size) {
+void WriteStyle(IStream* stream, IDispatch* preferences) {
+  const std::vector<BYTE> style = SaveStyleBytes(preferences);
+  WriteStreamBytes(stream, style.data(), style.size());
+}
+
+}  // namespace
+
+void WriteStreamBytes(IStream* stream, const void* data, std::size_t size) {
   if (stream == nullptr) throw HresultException(E_POINTER);
-  if (size > std::numeric_limits<ULONG>::max()) throw HresultException(STG_E_MEDIUMFULL);
+  if (size > std::numeric_limits<ULONG>::max()) throw HresultException(STG_E_DOCFILETOOLARGE);
   ULONG written = 0;
   ThrowIfFailed(stream->Write(data, static_cast<ULONG>(size), &written));
   if (written != size) throw HresultException(kShortWrite);
 }
 
-void WriteStyle(IStream* stream, IDispatch* preferences) {
-  const std::vector<BYTE> style = SaveStyleBytes(preferences);
-  WriteBytes(stream, style.data(), style.size());
-}
-
-}  // namespace
-
 void WriteWideString(IStream* stream, std::u16string_view text) {
   std::u16string terminated(text);
   terminated += u'\0';
-  WriteBytes(stream, terminated.data(), terminated.size() * sizeof(char16_t));
+  WriteStreamBytes(stream, terminated.data(), terminated.size() * sizeof(char16_t));
 }
 
 std::vector<BYTE> SaveStyleBytes(IUnknown* preferences) {

@@ -11,6 +11,7 @@
 // whose writing throws is left partly written in the stream.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,8 @@
 
 namespace pellam::batch {
 
+// `size` bytes in one Write; fewer taken raises CONVERT10_E_STG_FMT.
+void WriteStreamBytes(IStream* stream, const void* data, std::size_t size);
 // `text` and a 16-bit NUL, in one Write.
 void WriteWideString(IStream* stream, std::u16string_view text);
 // What `preferences` writes through IPersistStream::Save (dirty flag kept).

@@ -20,8 +20,6 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr DWORD kFileMode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_TRANSACTED;
 constexpr DWORD kTextStreamMode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kRecordStreamMode = STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE;
-// A Write that stored fewer bytes than given.
-constexpr HRESULT kShortWrite = static_cast<HRESULT>(0x800401C4);
 
 static_assert(std::endian::native == std::endian::little, "streams are written as in memory");
 
@@ -108,12 +106,7 @@ Bytes DictionarySourceInfo(const std::vector<TranslatedSentence>& sentences) {
 void WriteStream(IStorage* storage, const char16_t* name, DWORD mode, const Bytes& bytes) {
   ComPtr<IStream> stream;
   ThrowIfFailed(storage->CreateStream(name, mode, 0, 0, stream.GetAddressOf()));
-  if (bytes.empty()) return;
-  if (bytes.size() > std::numeric_limits<ULONG>::max())
-    throw HresultException(STG_E_DOCFILETOOLARGE);
-  ULONG written = 0;
-  ThrowIfFailed(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written));
-  if (written != bytes.size()) throw HresultException(kShortWrite);
+  if (!bytes.empty()) WriteStreamBytes(stream.Get(), bytes.data(), bytes.size());
 }
 
 // The bytes `write` puts into a stream.
