@@ -73,6 +73,8 @@ def run_files(items, out_dir, output, launcher=()):
         args.append(item[-1])
     result = subprocess.run([*launcher, os.path.join(BIN, "vantrel_run_files"), *args],
                             capture_output=True, text=True, timeout=600)
+    # A sanitizer build reports undefined behaviour and goes on.
+    assert "runtime error" not in result.stderr, result.stderr
     states = [line.split(" ")[2] for line in result.stdout.splitlines()
               if line.startswith("item ")]
     log = [line[5:] for line in result.stdout.splitlines() if line.startswith("log: ")]
