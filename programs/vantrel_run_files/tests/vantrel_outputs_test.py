@@ -433,6 +433,19 @@ class OutputsTest(unittest.TestCase):
             self.assertEqual(len(parts), 1, base)
             self.check_workspace(pair, text, parts)
 
+    def test_an_empty_source_gives_a_tmx_without_units_and_no_workspace_part(self):
+        source = self.source("empty.txt", "")
+        for output, pattern in [("tmx", "*.tmx"), ("workspace", "*.peldoc")]:
+            with self.subTest(output):
+                status, states, log = run_files([(JCT, source)], self.out, output)
+                self.assertEqual((status, states, log), (0, ["translated"], []))
+                written = self.outputs(pattern)
+                if output == "tmx":
+                    self.assertEqual(len(written), 1)
+                    self.assertEqual(self.read_tmx(written[0], JCT), [])
+                else:
+                    self.assertEqual(written, [])
+
     def test_characters_xml_cannot_carry_give_well_formed_tmx(self):
         # Controls in a UTF-8 file, and a damaged UTF-16 file with lone surrogates.
         damaged = "私は\ud800学生です。今日は\udc00天気が\x01いいです。\n友達と\x0b映画を見ました！\n"
