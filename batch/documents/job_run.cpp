@@ -2,10 +2,8 @@
 
 #include <array>
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "batch/documents/batch_texts.h"
@@ -17,9 +15,8 @@
 #include "batch/documents/output_creation.h"
 #include "batch/documents/style_options.h"
 #include "batch/documents/text_doc.h"
-#include "batch/documents/tmx_writer.h"
+#include "batch/documents/run_output.h"
 #include "batch/documents/vantrel_pref_file.h"
-#include "batch/documents/workspace_part_writer.h"
 #include "common/paths/user_data_paths.h"
 #include "framework/app/app_exceptions.h"
 #include "framework/choosers/translation_engine_suite_owner.h"
@@ -315,7 +312,7 @@ bool JobRun::Finish(bool keep) {
   if (keep) {
     try {
       // A kept translation memory stays a whole document.
-      if (tmx_open_) CloseTmx();
+      if (run_output_) run_output_->CloseTmx();
       output_->Close();
       return true;
     } catch (const FileNoSpaceError&) {
@@ -332,17 +329,6 @@ bool JobRun::Finish(bool keep) {
     std::filesystem::remove(output_path_, ignored);
   }
   return !keep;
-}
-
-bool JobRun::CollectsSentences() const {
-  return output_->kind() == DocumentKind::kPeldocWorkspace ||
-         output_->kind() == DocumentKind::kTmx;
-}
-
-void JobRun::CloseTmx() {
-  tmx_open_ = false;
-  output_->AppendTranslatedText(TmxWriter::kClosing, false);
-  output_->FlushText();
 }
 
 void JobRun::RemoveParts() {
@@ -372,7 +358,7 @@ void JobRun::WriteSourceLink() {
 
 void JobRun::AppendErrorText() {
   // Workspace parts and translation memories hold sentences only.
-  if (CollectsSentences()) return;
+  if (RunOutput::CollectsSentences(output_->kind())) return;
   output_->FlushText();
   const std::vector<std::u16string>& lines = window_.error_log().lines();
   if (lines.empty()) return;
@@ -404,28 +390,12 @@ void JobRun::RunEngine() {
   });
   if (engine3) ThrowIfFailed(engine3->put_ErrorInterface(alerter.Get()));
 
-  // Workspace and TMX outputs take sentences, written in the job's own
-  // languages, pair, engine and style, read now: the current engine may
-  // change while the job waits.
-  auto* sentence_output = CollectsSentences() ? dynamic_cast<TextDoc*>(&output) : nullptr;
-  std::optional<TmxWriter> tmx;
-  if (sentence_output != nullptr) {
-    const framework::EngineSpecification specification = engines_.CurrentEngineSpecification();
-    if (output.kind() == DocumentKind::kTmx) {
-      tmx.emplace(specification.GetSourceLanguage(), specification.GetTargetLanguage());
-      output.AppendTranslatedText(tmx->Header(std::time(nullptr)), false);
-      tmx_open_ = true;
-    } else {
-      auto writer = std::make_shared<WorkspacePartWriter>(
-          [specification, preferences = engines_.GetCurrentPreferences()] {
-            return WorkspacePartWriter::ReadEngineRecords(specification.GetLanguagePair(),
-                                                          specification, preferences.Get());
-          });
-      sentence_output->set_workspace_writer(
-          [writer](const std::vector<TranslatedSentence>& sentences,
-                   const std::filesystem::path& path) { writer->Write(sentences, path); });
-    }
-  }
+  // The job's own engine and style: the current engine may change while
+  // the job waits.
+  run_output_ = std::make_unique<RunOutput>(output, part_paths_,
+                                            engines_.CurrentEngineSpecification(),
+                                            engines_.GetCurrentPreferences());
+  run_output_->Begin();
 
   std::size_t position = 0;
   bool first = true;
@@ -461,18 +431,9 @@ void JobRun::RunEngine() {
     }
     if (length == 0) length = rest.size();
 
-    std::u16string request = rest.substr(0, length);
-    ComPtr<RunTextSink> text_sink;
-    ComPtr<RunSentenceSink> sentence_sink;
-    ComPtr<IDispatch> sink;
-    if (sentence_output != nullptr) {
-      sentence_sink = MakeComObject<RunSentenceSink>(request);
-      sink = sentence_sink;
-    } else {
-      text_sink = MakeComObject<RunTextSink>();
-      sink = text_sink;
-    }
-    auto request_source = MakeComObject<RunSource>(std::move(request), kRequestPieceUnits);
+    auto request_source = MakeComObject<RunSource>(rest.substr(0, length), kRequestPieceUnits);
+    const ComPtr<IDispatch> sink =
+        run_output_->NewSink(std::u16string_view(rest).substr(0, length));
     progress->StartRequest();
     if (!engine3) throw HresultException(E_NOINTERFACE);
     background.reset();
@@ -487,12 +448,7 @@ void JobRun::RunEngine() {
       finished = hr == S_OK;
       if (finished) {
         progress->FinishRequest(static_cast<long long>(length));
-        if (tmx)
-          output.AppendTranslatedText(tmx->Units(sentence_sink->TakeSentences()), false);
-        else if (sentence_output != nullptr)
-          sentence_output->CollectSentences(sentence_sink->TakeSentences(), part_paths_);
-        else
-          output.AppendTranslatedText(text_sink->TakeText(), true);
+        run_output_->TakeResults();
         if (position >= source.text_window().size() && source.end_of_input()) break;
       }
       const bool stop = window_.IsStopRequested();
@@ -510,8 +466,7 @@ void JobRun::RunEngine() {
       break;
   }
   background.reset();
-  if (!canceled && tmx) CloseTmx();
-  if (!canceled && sentence_output != nullptr && !tmx) sentence_output->FlushSentences(part_paths_);
+  if (!canceled) run_output_->End();
   output.FlushText();
   if (quit) throw UserQuitException{};
   if (canceled) throw UserCancelException{};

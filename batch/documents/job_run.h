@@ -33,6 +33,7 @@
 
 #include "batch/documents/app_doc.h"
 #include "batch/documents/job.h"
+#include "batch/documents/run_output.h"
 #include "batch/documents/run_window.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
@@ -71,10 +72,6 @@ class JobRun {
   bool Finish(bool keep);
   // The same after a stop: a kept output gets what is translated so far.
   bool FinishStopped(bool keep);
-  // Workspace and TMX outputs: the engine's sentences, not its text.
-  bool CollectsSentences() const;
-  // The closing lines of a translation memory, written out.
-  void CloseTmx();
   // Deletes the workspace parts written.
   void RemoveParts();
 
@@ -87,7 +84,7 @@ class JobRun {
   std::vector<std::filesystem::path> part_paths_;
   bool source_opened_ = false;
   bool engine_left_ = false;
-  bool tmx_open_ = false;  // a TMX header written, its closing lines not yet
+  std::unique_ptr<RunOutput> run_output_;  // while and after the engine runs
 };
 
 }  // namespace pellam::batch

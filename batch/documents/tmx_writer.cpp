@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "platform/text/char_class.h"
-#include "platform/xml/xml_writer.h"
 #include "platform/text/utf.h"
+#include "platform/xml/xml_writer.h"
 
 namespace pellam::batch {
 namespace {
@@ -32,9 +32,9 @@ std::u16string_view TmxLanguageCode(std::u16string_view language) {
     std::u16string_view code;
   };
   static constexpr Code kCodes[] = {
-      {u"English", u"EN-US"}, {u"Japanese", u"JA"},   {u"Spanish", u"es"},  {u"Arabic", u"ar"},
-      {u"French", u"fr"},     {u"German", u"de"},     {u"PigLatin", u"EP"}, {u"ChineseS", u"zh-CN"},
-      {u"ChineseT", u"zh-TW"}, {u"Russian", u"ru"},   {u"Italian", u"it"},  {u"Portuguese", u"pt"},
+      {u"English", u"EN-US"},  {u"Japanese", u"JA"}, {u"Spanish", u"es"},  {u"Arabic", u"ar"},
+      {u"French", u"fr"},      {u"German", u"de"},   {u"PigLatin", u"EP"}, {u"ChineseS", u"zh-CN"},
+      {u"ChineseT", u"zh-TW"}, {u"Russian", u"ru"},  {u"Italian", u"it"},  {u"Portuguese", u"pt"},
   };
   for (const Code& code : kCodes)
     if (code.name == language) return code.code;
@@ -45,8 +45,8 @@ std::u16string FormatTmxDate(std::time_t time) {
   std::tm utc{};
   gmtime_r(&time, &utc);
   char text[32];
-  std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", utc.tm_year + 1900,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
   return ToUtf16(text);
 }
 

@@ -150,7 +150,7 @@ std::vector<std::uint8_t> WorkspacePartWriter::DictionaryNamesRecord(
 }
 
 void WorkspacePartWriter::Write(const std::vector<TranslatedSentence>& sentences,
-                            const std::filesystem::path& path) {
+                                const std::filesystem::path& path) {
   if (sentences.empty()) return;
   if (!records_) records_ = record_source_();
   ComPtr<IStorage> storage;

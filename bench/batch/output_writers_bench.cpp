@@ -57,8 +57,10 @@ const std::vector<TranslatedSentence>& Sentences() {
         s.translation += static_cast<char16_t>(0x4E00 + next(0x5000));
       s.translation += u"。";
       for (int w = 0, words = 2 + static_cast<int>(next(4)); w < words; ++w) {
-        const auto start = static_cast<std::int32_t>(next(static_cast<std::uint32_t>(source_length) - 2));
-        const auto target = static_cast<std::int32_t>(next(static_cast<std::uint32_t>(target_length) - 2));
+        const auto start =
+            static_cast<std::int32_t>(next(static_cast<std::uint32_t>(source_length) - 2));
+        const auto target =
+            static_cast<std::int32_t>(next(static_cast<std::uint32_t>(target_length) - 2));
         s.words.emplace_back(std::vector<engine::TextRange>{{start, 2}},
                              std::vector<engine::TextRange>{{target, 2}},
                              engine::WordAttributes{static_cast<std::int32_t>(next(5)), 2, 1, 1});
@@ -78,8 +80,8 @@ std::int64_t TextBytes() {
 }
 
 fs::path Scratch(const char* name) {
-  return fs::temp_directory_path() / (std::string("output_writers_bench_") + name + "_" +
-                                      std::to_string(::getpid()));
+  return fs::temp_directory_path() /
+         (std::string("output_writers_bench_") + name + "_" + std::to_string(::getpid()));
 }
 
 void Count(benchmark::State& state, std::int64_t file_bytes) {
@@ -93,8 +95,8 @@ void BM_Tmx_Writer(benchmark::State& state) {
   std::vector<std::vector<TranslatedSentence>> requests;
   for (std::size_t i = 0; i < sentences.size(); i += kRequestSentences)
     requests.emplace_back(sentences.begin() + static_cast<std::ptrdiff_t>(i),
-                          sentences.begin() + static_cast<std::ptrdiff_t>(
-                                                  std::min(i + kRequestSentences, sentences.size())));
+                          sentences.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                  i + kRequestSentences, sentences.size())));
   std::int64_t file_bytes = 0;
   for (auto _ : state) {
     TextDoc output(path, FilePtr(std::fopen(path.c_str(), "wb")), "1200");
@@ -120,10 +122,9 @@ void BM_Workspace_Writer(benchmark::State& state) {
   fs::create_directories(folder);
   std::vector<std::vector<TranslatedSentence>> parts;
   for (std::size_t i = 0; i < sentences.size(); i += AppDoc::kDefaultPartLines)
-    parts.emplace_back(
-        sentences.begin() + static_cast<std::ptrdiff_t>(i),
-        sentences.begin() + static_cast<std::ptrdiff_t>(
-                                std::min(i + AppDoc::kDefaultPartLines, sentences.size())));
+    parts.emplace_back(sentences.begin() + static_cast<std::ptrdiff_t>(i),
+                       sentences.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                               i + AppDoc::kDefaultPartLines, sentences.size())));
   // Records of the size an engine gives (names and a style of some 700 bytes).
   WorkspacePartWriter::EngineRecords records;
   records.engine_info3.assign(800, 1);
@@ -157,8 +158,12 @@ void PlainUtf16(benchmark::State& state, const char* name) {
   Count(state, file_bytes);
 }
 
-void BM_Tmx_PlainUtf16(benchmark::State& state) { PlainUtf16(state, "plain_tmx"); }
-void BM_Workspace_PlainUtf16(benchmark::State& state) { PlainUtf16(state, "plain_workspace"); }
+void BM_Tmx_PlainUtf16(benchmark::State& state) {
+  PlainUtf16(state, "plain_tmx");
+}
+void BM_Workspace_PlainUtf16(benchmark::State& state) {
+  PlainUtf16(state, "plain_workspace");
+}
 
 void Configure(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true)->UseRealTime();

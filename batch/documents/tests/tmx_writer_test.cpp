@@ -29,30 +29,31 @@ TEST(TmxWriterTest, WritesHeaderUnitsAndClosingLinesExactly) {
       writer.Units({Sentence(u"  Hello & <you>.\n", u"\u3053\u3093\u306B\u3061\u306F\u3002"),
                     Sentence(u" \t", u"\u3000")}) +
       std::u16string(TmxWriter::kClosing);
-  EXPECT_EQ(ToUtf8(text),
-            "<?xml version=\"1.0\" ?>\r\n"
-            "<!DOCTYPE tmx SYSTEM \"tmx11.dtd\">\r\n"
-            "<tmx version=\"1.1\">\r\n"
-            "<header\r\n"
-            "\t creationtool=\"Pellam TMX Maker for Windows\"\r\n"
-            "\t creationtoolversion=\"Edition 6 Build 438\"\r\n"
-            "\t segtype=\"sentence\"\r\n"
-            "\t o-tmf=\"TW4Win 2.0 Format\"\r\n"
-            "\t adminlang=\"EN-US\"\r\n"
-            "\t srclang=\"EN-US\"\r\n"
-            "\t datatype=\"rtf\"\r\n"
-            "\t creationdate=\"20261218T050709Z\"\r\n"
-            "\t creationid=\"MT!\"\r\n"
-            ">\r\n"
-            "<prop type=\"RTFFontTable\">\r\n"
-            "</prop>\r\n"
-            "</header>\r\n"
-            "<body>\r\n"
-            "<tu creationid=\"MT!\">\r\n<tuv lang=\"EN-US\">\r\n<seg>Hello &amp; &lt;you&gt;.</seg>\r\n"
-            "</tuv>\r\n<tuv lang=\"JA\">\r\n<seg>こんにちは。</seg>\r\n</tuv>\r\n</tu>\r\n\r\n"
-            "<tu creationid=\"MT!\">\r\n<tuv lang=\"EN-US\">\r\n<seg></seg>\r\n"
-            "</tuv>\r\n<tuv lang=\"JA\">\r\n<seg></seg>\r\n</tuv>\r\n</tu>\r\n\r\n"
-            "</body>\r\n</tmx>\r\n");
+  EXPECT_EQ(
+      ToUtf8(text),
+      "<?xml version=\"1.0\" ?>\r\n"
+      "<!DOCTYPE tmx SYSTEM \"tmx11.dtd\">\r\n"
+      "<tmx version=\"1.1\">\r\n"
+      "<header\r\n"
+      "\t creationtool=\"Pellam TMX Maker for Windows\"\r\n"
+      "\t creationtoolversion=\"Edition 6 Build 438\"\r\n"
+      "\t segtype=\"sentence\"\r\n"
+      "\t o-tmf=\"TW4Win 2.0 Format\"\r\n"
+      "\t adminlang=\"EN-US\"\r\n"
+      "\t srclang=\"EN-US\"\r\n"
+      "\t datatype=\"rtf\"\r\n"
+      "\t creationdate=\"20261218T050709Z\"\r\n"
+      "\t creationid=\"MT!\"\r\n"
+      ">\r\n"
+      "<prop type=\"RTFFontTable\">\r\n"
+      "</prop>\r\n"
+      "</header>\r\n"
+      "<body>\r\n"
+      "<tu creationid=\"MT!\">\r\n<tuv lang=\"EN-US\">\r\n<seg>Hello &amp; &lt;you&gt;.</seg>\r\n"
+      "</tuv>\r\n<tuv lang=\"JA\">\r\n<seg>こんにちは。</seg>\r\n</tuv>\r\n</tu>\r\n\r\n"
+      "<tu creationid=\"MT!\">\r\n<tuv lang=\"EN-US\">\r\n<seg></seg>\r\n"
+      "</tuv>\r\n<tuv lang=\"JA\">\r\n<seg></seg>\r\n</tuv>\r\n</tu>\r\n\r\n"
+      "</body>\r\n</tmx>\r\n");
 }
 
 TEST(TmxWriterTest, LanguageNamesMapExactlyAndEverythingElseIsEn) {
@@ -60,10 +61,10 @@ TEST(TmxWriterTest, LanguageNamesMapExactlyAndEverythingElseIsEn) {
     std::u16string_view name;
     std::u16string_view code;
   } cases[] = {
-      {u"English", u"EN-US"},   {u"Japanese", u"JA"},  {u"Spanish", u"es"},   {u"Arabic", u"ar"},
-      {u"French", u"fr"},       {u"German", u"de"},    {u"PigLatin", u"EP"},  {u"ChineseS", u"zh-CN"},
-      {u"ChineseT", u"zh-TW"},  {u"Russian", u"ru"},   {u"Italian", u"it"},   {u"Portuguese", u"pt"},
-      {u"japanese", u"en"},     {u"", u"en"},          {u"Klingon", u"en"},   {u"English ", u"en"},
+      {u"English", u"EN-US"},  {u"Japanese", u"JA"}, {u"Spanish", u"es"},  {u"Arabic", u"ar"},
+      {u"French", u"fr"},      {u"German", u"de"},   {u"PigLatin", u"EP"}, {u"ChineseS", u"zh-CN"},
+      {u"ChineseT", u"zh-TW"}, {u"Russian", u"ru"},  {u"Italian", u"it"},  {u"Portuguese", u"pt"},
+      {u"japanese", u"en"},    {u"", u"en"},         {u"Klingon", u"en"},  {u"English ", u"en"},
   };
   for (const auto& c : cases) EXPECT_EQ(TmxLanguageCode(c.name), c.code) << ToUtf8(c.name);
 
@@ -97,14 +98,28 @@ TEST(TmxWriterTest, HostileTextGivesWellFormedXml) {
   } cases[] = {
       {"markup characters", u"a & b < c > d \"e\" 'f'", u"a & b < c > d \"e\" 'f'"},
       {"entity look-alike", u"&amp; &#0; ]]> <!--", u"&amp; &#0; ]]> <!--"},
-      {"controls", std::u16string(u"a\0b\x01\x08\x0B\x0C\x1F" u"c", 9), u"abc"},
+      {"controls",
+       std::u16string(u"a\0b\x01\x08\x0B\x0C\x1F"
+                      u"c",
+                      9),
+       u"abc"},
       {"tab, line feed and carriage return", u"a\tb\nc\rd", u"a\tb\nc\rd"},
       {"non-characters", u"a\uFFFEb\uFFFFc", u"abc"},
-      {"lone high surrogate", u"a\xD83D" u"b", u"a\uFFFDb"},
-      {"lone low surrogate", u"a\xDE00" u"b", u"a\uFFFDb"},
+      {"lone high surrogate",
+       u"a\xD83D"
+       u"b",
+       u"a\uFFFDb"},
+      {"lone low surrogate",
+       u"a\xDE00"
+       u"b",
+       u"a\uFFFDb"},
       {"high surrogate at the end", u"ab\xD83D", u"ab\uFFFD"},
       {"reversed pair", u"\xDE00\xD83D", u"\uFFFD\uFFFD"},
-      {"pair kept", u"a\xD83D\xDE00" u"b", u"a\xD83D\xDE00" u"b"},
+      {"pair kept",
+       u"a\xD83D\xDE00"
+       u"b",
+       u"a\xD83D\xDE00"
+       u"b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

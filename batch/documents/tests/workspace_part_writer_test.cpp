@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct ByteBuilder {
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
     return *this;
   }
+  ByteBuilder& Ints(std::initializer_list<std::int32_t> values) {
+    for (std::int32_t value : values) Int(value);
+    return *this;
+  }
   ByteBuilder& Text(std::u16string_view text) {
     for (char16_t unit : text) {
       bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
@@ -53,9 +58,9 @@ std::vector<std::pair<std::u16string, Bytes>> ReadStreams(const fs::path& path) 
             S_OK);
   std::vector<std::pair<std::u16string, Bytes>> streams;
   if (!storage) return streams;
-  for (const char16_t* name : {u"SrcText", u"TrgText", u"TranslationEngineInfo3",
-                               u"TranslationEngineInfo", u"SentenceBoundaries",
-                               u"DictionarySourceInfo", u"DictionaryNames"}) {
+  for (const char16_t* name :
+       {u"SrcText", u"TrgText", u"TranslationEngineInfo3", u"TranslationEngineInfo",
+        u"SentenceBoundaries", u"DictionarySourceInfo", u"DictionaryNames"}) {
     ComPtr<IStream> stream;
     if (FAILED(storage->OpenStream(name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
                                    stream.GetAddressOf()))) {
@@ -112,17 +117,16 @@ TEST_F(WorkspacePartWriterTest, EveryStreamHoldsExactlyItsFields) {
       {u"TranslationEngineInfo3", Records().engine_info3},
       {u"TranslationEngineInfo", Records().engine_info},
       {u"SentenceBoundaries", ByteBuilder().Int(2).Int(5).Int(9).Int(4).Int(11).bytes},
-      {u"DictionarySourceInfo",
-       ByteBuilder()
-           .Int(1).Int(2)                                      // sentence 1, two records
-           .Int(2).Int(0).Int(2).Int(2).Int(1)                 // source ranges
-           .Int(1).Int(1).Int(3)                               // target ranges
-           .Int(16).Int(7).Int(2).Int(11).Int(12)              // the block
-           .Int(0)                                             // no source range
-           .Int(1).Int(5).Int(1)                               // target range
-           .Int(16).Int(0).Int(0).Int(0).Int(0)                // no block: zeros
-           .Int(-1)
-           .bytes},
+      {u"DictionarySourceInfo", ByteBuilder()
+                                    .Ints({1, 2})              // sentence 1, two records
+                                    .Ints({2, 0, 2, 2, 1})     // source ranges
+                                    .Ints({1, 1, 3})           // target ranges
+                                    .Ints({16, 7, 2, 11, 12})  // the block
+                                    .Ints({0})                 // no source range
+                                    .Ints({1, 5, 1})           // target range
+                                    .Ints({16, 0, 0, 0, 0})    // no block: zeros
+                                    .Ints({-1})
+                                    .bytes},
       {u"DictionaryNames",
        ByteBuilder().Int(2).Int(2).Text(std::u16string(u"A\0B\0", 4)).Int(0).Int(1).bytes},
   };
@@ -147,8 +151,7 @@ TEST_F(WorkspacePartWriterTest, SmallCasesOfTheRecords) {
                                   engine::WordAlignment::AttributeBlock());
   writer.Write(sentences, folder_ / "b.peldoc");
   EXPECT_EQ(ReadStreams(folder_ / "b.peldoc")[5].second,
-            ByteBuilder().Int(0).Int(1).Int(1).Int(0).Int(1).Int(0).Int(16).Int(0).Int(0).Int(0)
-                .Int(0).Int(-1).bytes);
+            ByteBuilder().Ints({0, 1, 1, 0, 1, 0, 16, 0, 0, 0, 0, -1}).bytes);
 }
 
 TEST_F(WorkspacePartWriterTest, RecordsAreReadOnceAndOnlyForAPartWithSentences) {
@@ -171,9 +174,8 @@ TEST_F(WorkspacePartWriterTest, RecordsAreReadOnceAndOnlyForAPartWithSentences) 
 TEST_F(WorkspacePartWriterTest, APartThatFailsLeavesNoFile) {
   const std::vector<TranslatedSentence> sentences = {{u"s", u"t", {}, {}}};
   // The records cannot be read: nothing is made.
-  WorkspacePartWriter no_engine([]() -> WorkspacePartWriter::EngineRecords {
-    throw HresultException(E_NOINTERFACE);
-  });
+  WorkspacePartWriter no_engine(
+      []() -> WorkspacePartWriter::EngineRecords { throw HresultException(E_NOINTERFACE); });
   EXPECT_THROW(no_engine.Write(sentences, folder_ / "a.peldoc"), HresultException);
   EXPECT_TRUE(fs::is_empty(folder_));
   // A folder that cannot be written: neither the part nor a temporary file.
