@@ -2,9 +2,9 @@
 
 #include <limits>
 
+#include "framework/styles/style_store.h"
 #include "platform/base/hresult_exception.h"
 #include "platform/com/com_ptr.h"
-#include "platform/storage/memory_stream.h"
 
 namespace pellam::batch {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 constexpr HRESULT kShortWrite = static_cast<HRESULT>(0x800401C4);
 
 void WriteStyle(IStream* stream, IDispatch* preferences) {
-  const std::vector<BYTE> style = SaveStyleBytes(preferences);
+  const std::vector<BYTE> style = framework::SaveStyleRecord(preferences);
   WriteStreamBytes(stream, style.data(), style.size());
 }
 
@@ -31,20 +31,6 @@ void WriteWideString(IStream* stream, std::u16string_view text) {
   std::u16string terminated(text);
   terminated += u'\0';
   WriteStreamBytes(stream, terminated.data(), terminated.size() * sizeof(char16_t));
-}
-
-std::vector<BYTE> SaveStyleBytes(IUnknown* preferences) {
-  if (preferences == nullptr) throw HresultException(E_POINTER);
-  ComPtr<IPersistStream> persist;
-  ThrowIfFailed(preferences->QueryInterface(IPersistStream::kIid,
-                                            reinterpret_cast<void**>(persist.GetAddressOf())));
-  ComPtr<IStream> memory;
-  ThrowIfFailed(CreateMemoryStream(memory.GetAddressOf()));
-  ThrowIfFailed(persist->Save(memory.Get(), FALSE));
-  // The stream's content is what Save wrote: no block tail comes along.
-  std::vector<BYTE> bytes;
-  ThrowIfFailed(ReadStreamBytes(memory.Get(), &bytes));
-  return bytes;
 }
 
 void WriteTranslationEngineInfo3(IStream* stream, std::u16string_view language_pair,

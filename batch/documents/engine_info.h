@@ -24,9 +24,6 @@ namespace pellam::batch {
 void WriteStreamBytes(IStream* stream, const void* data, std::size_t size);
 // `text` and a 16-bit NUL, in one Write.
 void WriteWideString(IStream* stream, std::u16string_view text);
-// What `preferences` writes through IPersistStream::Save (dirty flag kept).
-// E_NOINTERFACE when it cannot save itself so.
-std::vector<BYTE> SaveStyleBytes(IUnknown* preferences);
 
 // The version-3 record: `language_pair`, the version-independent full name
 // of `engine` (the job's own), then the saved style when `preferences` is

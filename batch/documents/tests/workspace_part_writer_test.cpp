@@ -18,6 +18,7 @@
 #include "batch/documents/file_exceptions.h"
 #include "batch/documents/text_doc.h"
 #include "batch/documents/workspace_part_writer.h"
+#include "framework/styles/style_store.h"
 #include "platform/base/hresult_exception.h"
 #include "platform/com/com_object.h"
 #include "platform/com/com_ptr.h"
@@ -271,13 +272,13 @@ TEST(EngineInfoTest, NamesEndWithANulAndTheStyleIsWhatSaveWrote) {
             ByteBuilder().Text(std::u16string(u"\0J to Ct\0", 9)).bytes);
 
   auto saver = MakeComObject<PieceSaver>();
-  EXPECT_EQ(SaveStyleBytes(saver.Get()),
+  EXPECT_EQ(framework::SaveStyleRecord(saver.Get()),
             (std::vector<BYTE>{6, 0, 0, 0, 's', 't', 'y', 'l', 'e', '!'}));
   // An object that cannot save itself so.
   ComPtr<IStream> not_a_style;
   ASSERT_EQ(CreateMemoryStream(not_a_style.GetAddressOf()), S_OK);
   try {
-    SaveStyleBytes(not_a_style.Get());
+    framework::SaveStyleRecord(not_a_style.Get());
     ADD_FAILURE() << "saved";
   } catch (const HresultException& e) {
     EXPECT_EQ(e.hr(), E_NOINTERFACE);
