@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "batch/documents/batch_texts.h"
@@ -14,11 +15,13 @@
 #include "batch/documents/output_creation.h"
 #include "batch/documents/style_options.h"
 #include "batch/documents/text_doc.h"
+#include "batch/documents/run_output.h"
 #include "batch/documents/vantrel_pref_file.h"
 #include "common/paths/user_data_paths.h"
 #include "framework/app/app_exceptions.h"
 #include "framework/choosers/translation_engine_suite_owner.h"
 #include "framework/codes/code_pages.h"
+#include "framework/engines/engine_config.h"
 #include "framework/styles/style_name_converter.h"
 #include "interfaces/engine_pairs.h"
 #include "platform/base/hresult_exception.h"
@@ -126,6 +129,10 @@ JobRun::Result JobRun::Translate() {
   job_->SetOutputFormat(settings.output);
   if (!settings.language_pair.empty()) {
     engines_.SetCurrentLanguagePair(settings.language_pair);
+    // The job's own engine: the owner may still hold the engine of a job
+    // of another pair (an owner without a window does not follow the pair).
+    if (ToUtf8(engines_.CurrentEngineSpecification().GetLanguagePair()) != settings.language_pair)
+      engines_.SetCurrentEngine(framework::FindEngineForLanguagePair(settings.language_pair));
     const std::string style =
         settings.style.empty()
             ? std::string()
@@ -134,13 +141,6 @@ JobRun::Result JobRun::Translate() {
                   .value_or(std::string());
     if (engines_.GetCurrentStyle(settings.language_pair) != style)
       engines_.SetCurrentStyle(settings.language_pair, style);
-  }
-
-  const DocumentKind output_kind = job_->GetOutputKind();
-  if (output_kind == DocumentKind::kPeldocWorkspace || output_kind == DocumentKind::kTmx) {
-    LogLine(BatchText(BatchTextId::kLogOutputFormatNotAvailable));
-    window_.MarkItem(item, ItemState::kFailed);
-    return Result::kGoOn;
   }
 
   const std::u16string tag = LanguageTag(engines_.CurrentEngineSpecification().GetTargetLanguage());
@@ -262,10 +262,14 @@ JobRun::Outcome JobRun::TranslateSource(IDispatch* preferences) {
     return FinishStopped(keep_partial) ? Outcome::kStopped : Outcome::kWriteFailed;
   } catch (const FileNoSpaceError&) {
     LogLine(BatchText(BatchTextId::kDiskFullWritingOutput));
+    // Workspace parts written before stay whole; they go only when partial
+    // outputs are not wanted.
+    if (!keep_partial) RemoveParts();
     Finish(false);
     return Outcome::kWriteFailed;
   } catch (const FileWriteError&) {
     LogLine(BatchText(BatchTextId::kErrorWritingOutput));
+    if (!keep_partial) RemoveParts();
     Finish(false);
     return Outcome::kWriteFailed;
   } catch (...) {
@@ -279,13 +283,16 @@ JobRun::Outcome JobRun::TranslateSource(IDispatch* preferences) {
         // The failure already stands; the error text is a courtesy.
       }
     }
+    if (!keep_partial) RemoveParts();
     Finish(keep_partial);
     return Outcome::kFailed;
   }
 }
 
 bool JobRun::FinishStopped(bool keep) {
-  if (keep) {
+  if (!keep) {
+    RemoveParts();
+  } else {
     try {
       output_->FlushText();
     } catch (const FileNoSpaceError&) {
@@ -312,6 +319,8 @@ bool JobRun::Finish(bool keep) {
   if (!output_ || output_->kind() == DocumentKind::kMemoryText) return true;
   if (keep) {
     try {
+      // A kept translation memory stays a whole document.
+      if (run_output_) run_output_->CloseTmx();
       output_->Close();
       return true;
     } catch (const FileNoSpaceError&) {
@@ -328,6 +337,15 @@ bool JobRun::Finish(bool keep) {
     std::filesystem::remove(output_path_, ignored);
   }
   return !keep;
+}
+
+void JobRun::RemoveParts() {
+  if (output_ == nullptr || output_->kind() != DocumentKind::kPeldocWorkspace) return;
+  for (const std::filesystem::path& part : part_paths_) {
+    std::error_code ignored;
+    std::filesystem::remove(part, ignored);
+  }
+  part_paths_.clear();
 }
 
 void JobRun::WriteSourceLink() {
@@ -347,6 +365,8 @@ void JobRun::WriteSourceLink() {
 }
 
 void JobRun::AppendErrorText() {
+  // Workspace parts and translation memories hold sentences only.
+  if (RunOutput::CollectsSentences(output_->kind())) return;
   output_->FlushText();
   const std::vector<std::u16string>& lines = window_.error_log().lines();
   if (lines.empty()) return;
@@ -379,6 +399,13 @@ void JobRun::RunEngine() {
     progress_ = nullptr;
   });
   if (engine3) ThrowIfFailed(engine3->put_ErrorInterface(alerter.Get()));
+
+  // The job's own engine and style: the current engine may change while
+  // the job waits.
+  run_output_ = std::make_unique<RunOutput>(output, part_paths_,
+                                            engines_.CurrentEngineSpecification(),
+                                            engines_.GetCurrentPreferences());
+  run_output_->Begin();
 
   std::size_t position = 0;
   bool first = true;
@@ -420,9 +447,9 @@ void JobRun::RunEngine() {
   bool quit = false;
   for (std::size_t length = next_cut(); length > 0 && !canceled;) {
     if (!engine3) throw HresultException(E_NOINTERFACE);
-    auto request_source =
-        MakeComObject<RunSource>(source.GetText(position, length), kRequestPieceUnits);
-    auto sink = MakeComObject<RunTextSink>();
+    const std::u16string request = source.GetText(position, length);
+    auto request_source = MakeComObject<RunSource>(request, kRequestPieceUnits);
+    const ComPtr<IDispatch> sink = run_output_->NewSink(request);
     progress->StartRequest();
     background.reset();
     ThrowIfFailed(engine3->StartTranslation(request_source.Get(), sink.Get(), progress.Get(),
@@ -438,7 +465,7 @@ void JobRun::RunEngine() {
       finished = hr == S_OK;
       if (finished) {
         progress->FinishRequest(static_cast<long long>(length));
-        output.AppendTranslatedText(sink->TakeText(), true);
+        run_output_->TakeResults();
         if (next == 0) break;
       }
       const bool stop = window_.IsStopRequested();
@@ -455,6 +482,7 @@ void JobRun::RunEngine() {
     length = next;
   }
   background.reset();
+  if (!canceled) run_output_->End();
   output.FlushText();
   if (quit) throw UserQuitException{};
   if (canceled) throw UserCancelException{};

@@ -17,10 +17,16 @@
 // for in 100 ms steps, the window asked for stop and quit between steps;
 // an engine process that leaves the bus fails the job at once.
 //
+// Workspace and TMX outputs collect the engine's sentences: a workspace
+// is written in numbered parts within the part limits, a translation
+// memory gets its header before the first request, its units after each
+// request and its closing lines at the end (also when a partial output is
+// kept). Parts written stay after a stop or failure only when partial
+// outputs are wanted.
+//
 // The run's thread, a single-threaded apartment (the engine's callbacks
-// are served while it waits). Not guaranteed: workspace, TMX, Office and
-// PDF outputs (they fail with "output format not available" or the
-// importers' "cannot read").
+// are served while it waits). Not guaranteed: Office and PDF outputs (they
+// fail with the importers' "cannot read").
 #pragma once
 
 #include <filesystem>
@@ -29,6 +35,7 @@
 
 #include "batch/documents/app_doc.h"
 #include "batch/documents/job.h"
+#include "batch/documents/run_output.h"
 #include "batch/documents/run_window.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
@@ -75,6 +82,8 @@ class JobRun {
   bool Finish(bool keep);
   // The same after a stop: a kept output gets what is translated so far.
   bool FinishStopped(bool keep);
+  // Deletes the workspace parts written.
+  void RemoveParts();
 
   RunWindow& window_;
   framework::TranslationEngineSuiteOwner& engines_;
@@ -86,6 +95,7 @@ class JobRun {
   bool source_opened_ = false;
   bool engine_left_ = false;
   const RunProgress* progress_ = nullptr;  // set during the engine run
+  std::unique_ptr<RunOutput> run_output_;  // while and after the engine runs
 };
 
 }  // namespace pellam::batch

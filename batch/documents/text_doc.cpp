@@ -1,6 +1,7 @@
 #include "batch/documents/text_doc.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -16,6 +17,7 @@
 #include "common/style/preferences_accessor.h"
 #include "framework/app/app_exceptions.h"
 #include "framework/codes/code_pages.h"
+#include "platform/base/hresult_exception.h"
 #include "platform/text/text_stream_decoder.h"
 #include "platform/text/utf.h"
 
@@ -276,19 +278,17 @@ void TextDoc::AppendTranslatedText(std::u16string_view text, bool add_space) {
 }
 
 void TextDoc::FlushText() {
+  // A workspace output is written as parts, never as text.
+  if (kind() == DocumentKind::kPeldocWorkspace) return;
   if (code_page_ != 0) {
     std::u16string text;
     if (bom_pending_) text = u"\uFEFF";
     bom_pending_ = false;
     text += ToCRLFNewlines(pending_output_);
-    std::string bytes;
-    bytes.reserve(text.size() * 2);
-    for (char16_t unit : text) {
-      bytes.push_back(static_cast<char>(unit & 0xFF));
-      bytes.push_back(static_cast<char>(unit >> 8));
-    }
     pending_output_.clear();
-    if (!bytes.empty()) WriteChecked(bytes.data(), bytes.size());
+    // UTF-16LE is the units as they lie in memory.
+    static_assert(std::endian::native == std::endian::little);
+    if (!text.empty()) WriteChecked(text.data(), text.size() * sizeof(char16_t));
     return;
   }
   const std::string bytes = ToCRLFNewlines(ToUtf8(pending_output_));
@@ -377,8 +377,19 @@ void TextDoc::WriteSentencesAsPart(const std::vector<TranslatedSentence>& senten
                                    std::vector<std::filesystem::path>& part_paths) {
   if (!workspace_writer_) throw std::logic_error("no workspace writer set");
   std::filesystem::path part = NextPartPath();
-  part_paths.push_back(part);
-  workspace_writer_(sentences, part);
+  // Listed once written: a part that fails left no file (the writer's
+  // promise) and is not the run's to remove.
+  try {
+    workspace_writer_(sentences, part);
+  } catch (const HresultException& e) {
+    // A storage failure is a failed write of the output; anything else (the
+    // engine's records) a failed translation.
+    if (e.hr() == STG_E_MEDIUMFULL) throw FileNoSpaceError{{FileErrorInfo(part.string(), ENOSPC)}};
+    if (HRESULT_FACILITY(e.hr()) == FACILITY_STORAGE)
+      throw FileWriteError{{FileErrorInfo(part.string(), EIO)}};
+    throw;
+  }
+  part_paths.push_back(std::move(part));
 }
 
 std::filesystem::path TextDoc::NextPartPath() {

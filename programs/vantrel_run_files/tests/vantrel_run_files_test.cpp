@@ -343,19 +343,6 @@ TEST_F(RunFilesTest, AWriteErrorFailsTheItemAndLeavesNoOutput) {
   EXPECT_TRUE(fs::is_empty(Out()));
 }
 
-TEST_F(RunFilesTest, OutputsThatAreNotAvailableYetFailTheirItem) {
-  WriteBytes(In("a.txt"), kJapanese);
-  for (const char* output : {"workspace", "tmx"}) {
-    SCOPED_TRACE(output);
-    Tool tool(Args(output, {In("a.txt")}));
-    EXPECT_EQ(tool.Finish(), 1);
-    EXPECT_EQ(tool.Lines("item "),
-              std::vector<std::string>{"item 0 failed " + In("a.txt").string()});
-    EXPECT_EQ(tool.Lines("log: "), std::vector<std::string>{"log: Output format not available.  "});
-    EXPECT_TRUE(fs::is_empty(Out()));
-  }
-}
-
 TEST_F(RunFilesTest, AStopMidFileCancelsAndKeepsAPartialOutputOnlyWhenAskedFor) {
   WriteBytes(In("long.txt"), LongJapanese(6000));
   for (const bool partial : {true, false}) {
