@@ -118,6 +118,7 @@ void StyleManagerView::HandleSelection() {
 void StyleManagerView::ShowSummary(const PreferencesData* style) {
   summary_->clear();
   if (!style) return;
+  ++summary_builds_;
   const ComPtr<IDispatch> prefs = LegPreferences(style->preferences(), current_leg_);
   for (const SummaryRow& row :
        SummaryRows(BuildStyleSummary(current_leg_, prefs.Get(), ui_index_))) {

@@ -54,6 +54,8 @@ class StyleManagerView : public QWidget {
   const std::string& current_leg() const { return current_leg_; }
   const std::vector<std::string>& legs() const { return legs_; }
   int pending_code() const { return pending_code_; }
+  // How often the summary was built: each build asks the engine anew.
+  int summary_builds() const { return summary_builds_; }
 
   StyleList* style_list() const { return list_; }
   QListWidget* summary() const { return summary_; }
@@ -78,6 +80,7 @@ class StyleManagerView : public QWidget {
   std::vector<std::string> legs_;
   std::string current_leg_;
   int pending_code_ = 0;
+  int summary_builds_ = 0;
   std::string pending_id_;
   std::function<void()> on_selection_;
 };
