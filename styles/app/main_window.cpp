@@ -13,6 +13,7 @@
 #include "common/prefs/pref_file.h"
 #include "framework/engines/language_pair_filter.h"
 #include "framework/engines/translation_engine_locator.h"
+#include "framework/styles/style_engine_titles.h"
 #include "framework/texts/ui_language_names.h"
 #include "framework/texts/ui_language_setting.h"
 #include "framework/ui/alert_dialog.h"
@@ -83,23 +84,36 @@ MainWindow::MainWindow(IUnknown* applet)
     user_data_folder_ = path;
   }
 
-  LoadLanguagePairs();
-  LoadStyles();
   BuildMenus();
   view_ = new StyleManagerView(this, &settings_, ui_index_);
   view_->setObjectName(QStringLiteral("view"));
   setCentralWidget(view_);
   status_ = new framework::EngineChooserStatusBar(this);
   setStatusBar(status_);
-  status_->Create(this, kIndicators);
-  shown_pair_ = GetCurrentLanguagePair();
-  view_->ShowPair(shown_pair_, styles_, direct_pairs_);
-  UpdatePairButton();
-  WatchUserData();
+  // The stored pair's style names show at once, read from the store alone;
+  // the engine, the pair lists and the choosers come right after, from the
+  // loop, since each starts a server process.
+  std::string pair;
+  if (!GetPrefFile() || !GetPrefFile()->GetString("CurrentLanguagePair", pair)) {
+    pair = kFallbackLanguagePair;
+  }
+  styles_.ListStored(framework::StyleEngineTitle(pair));
+  view_->ShowPair(pair, styles_, {pair});
   RestorePlacement();
+  QMetaObject::invokeMethod(this, [this] { FinishStart(); }, Qt::QueuedConnection);
   if (auto* app = dynamic_cast<framework::IdleOwner*>(QCoreApplication::instance())) {
     app->AddIdler(this);
   }
+}
+
+void MainWindow::FinishStart() {
+  if (started_) return;
+  started_ = true;
+  LoadLanguagePairs();
+  status_->Create(this, kIndicators);
+  ReloadStyles();
+  UpdatePairButton();
+  WatchUserData();
 }
 
 MainWindow::~MainWindow() {
@@ -270,15 +284,16 @@ void MainWindow::PostAppletCommand(int code, const std::string& pair, const std:
   pending_code_ = code;
   pending_pair_ = pair;
   pending_style_ = style;
-  if (!pair.empty() &&
-      std::find(offered_pairs_.begin(), offered_pairs_.end(), pair) == offered_pairs_.end()) {
-    pending_pair_.clear();
-    pending_style_.clear();
-  }
   QMetaObject::invokeMethod(this, [this] { RunAppletCommand(); }, Qt::QueuedConnection);
 }
 
 void MainWindow::RunAppletCommand() {
+  FinishStart();  // the offered pairs are known from here on
+  if (!pending_pair_.empty() && std::find(offered_pairs_.begin(), offered_pairs_.end(),
+                                          pending_pair_) == offered_pairs_.end()) {
+    pending_pair_.clear();
+    pending_style_.clear();
+  }
   if (isEnabled() && !pending_pair_.empty()) {
     if (pending_pair_ != GetCurrentLanguagePair()) SetCurrentLanguagePair(pending_pair_);
     view_->SelectStyle(pending_code_, pending_style_);

@@ -91,6 +91,9 @@ class MainWindow final : public QMainWindow,
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The part of the start that starts other programs (the pair lists, the
+  // engine); runs once, from the loop or before the first request.
+  void FinishStart();
   void LoadLanguagePairs();
   void ReloadStyles();
   void LoadStyles();
@@ -123,6 +126,7 @@ class MainWindow final : public QMainWindow,
   std::string pending_pair_;
   std::string pending_style_;
   int reloads_ = 0;
+  bool started_ = false;
 };
 
 }  // namespace pellam::styles

@@ -69,6 +69,18 @@ bool EnginePrefsMap::Load(IDispatch* engine_object, std::string_view title) {
   }
 }
 
+void EnginePrefsMap::ListStored(std::string_view title) {
+  styles_.clear();
+  try {
+    const TranslationEnginePrefsFile store;
+    for (const std::string& id : framework::GetEngineStyleNames(store.key(), title)) {
+      styles_.emplace(id, std::make_unique<PreferencesData>(id, nullptr));
+    }
+  } catch (...) {
+    // A store that cannot be opened lists nothing.
+  }
+}
+
 std::string EnginePrefsMap::IdAt(std::size_t index) const {
   const PreferencesData* data = DataAt(index);
   return data ? data->id() : std::string();

@@ -70,6 +70,10 @@ class EnginePrefsMap {
   // preferences object of `engine` per style, with its record loaded. False
   // when a step fails; the styles loaded before the failure stay.
   bool Load(IDispatch* engine, std::string_view title);
+  // Lists the identifiers stored under the title, without their
+  // preferences (every entry's preferences are null), so that a window can
+  // show the names before the engine runs. Never throws.
+  void ListStored(std::string_view title);
   void Clear() { styles_.clear(); }
 
   std::size_t count() const { return styles_.size(); }
