@@ -35,12 +35,14 @@ namespace {
 
 constexpr int kStylesPerEngine = 20;
 constexpr const char* kServers[] = {
-    "P21TranslationEngineLocator", "P21FilterLanguages",     "P21JCtTranslationEngine",
+    "P21TranslationEngineLocator", "P21FilterLanguages",      "P21JCtTranslationEngine",
     "P21CtJTranslationEngine",     "P21CsJTranslationEngine", "P21JCsTranslationEngine",
     "P21CsETranslationEngine",     "P21EJTranslationEngine",  "P21JETranslationEngine",
     "P21CompoTransEngine",         "P21MultiTMASearch",       "P21TranslationStyleManager"};
 
-bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool Run(const std::string& command) {
+  return std::system(command.c_str()) == 0;
+}
 
 // True while a process of that name (as the kernel keeps it, 15 bytes) lives.
 bool ProcessRuns(const std::string& name) {
@@ -79,8 +81,8 @@ int Prepare() {
         if (FAILED(engine->GetDefaultPreferences(prefs.GetAddressOf()))) continue;
         for (int i = 0; i < kStylesPerEngine; ++i) {
           const std::string id = i == 0 ? "" : "Style " + std::to_string(i);
-          (void)framework::SaveEnginePrefs(prefs.Get(), store.key(), ToUtf8(spec.GetFullName()),
-                                           id, true);
+          (void)framework::SaveEnginePrefs(prefs.Get(), store.key(), ToUtf8(spec.GetFullName()), id,
+                                           true);
         }
       }
     }
@@ -135,8 +137,12 @@ void BM_Start_FrameworkDemo(benchmark::State& state) {
   Start(state, u"Pellam.FrameworkDemo", "framework_demo", true);
 }
 
-double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+double Min(const std::vector<double>& v) {
+  return *std::min_element(v.begin(), v.end());
+}
+double Max(const std::vector<double>& v) {
+  return *std::max_element(v.begin(), v.end());
+}
 
 void Configure(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)

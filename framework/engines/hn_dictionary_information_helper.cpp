@@ -51,17 +51,15 @@ std::vector<std::u16string> HNDictionaryInformationHelper::GetAvailableDictionar
 int HNDictionaryInformationHelper::CreateDictionary(LONG kind,
                                                     std::u16string_view reference) const {
   Bstr name(reference);
-  return CodeOf(info_, [&](auto* info, int* code) {
-    return info->CreateDictionary(kind, name.Get(), code);
-  });
+  return CodeOf(
+      info_, [&](auto* info, int* code) { return info->CreateDictionary(kind, name.Get(), code); });
 }
 
 int HNDictionaryInformationHelper::DeleteDictionary(LONG kind,
                                                     std::u16string_view reference) const {
   Bstr name(reference);
-  return CodeOf(info_, [&](auto* info, int* code) {
-    return info->DeleteDictionary(kind, name.Get(), code);
-  });
+  return CodeOf(
+      info_, [&](auto* info, int* code) { return info->DeleteDictionary(kind, name.Get(), code); });
 }
 
 int HNDictionaryInformationHelper::RenameDictionary(LONG kind, std::u16string_view new_reference,

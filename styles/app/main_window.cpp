@@ -100,7 +100,8 @@ MainWindow::MainWindow(IUnknown* applet)
   styles_.ListStored(framework::StyleEngineTitle(pair));
   view_->ShowPair(pair, styles_, {pair});
   RestorePlacement();
-  QMetaObject::invokeMethod(this, [this] { FinishStart(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { FinishStart(); }, Qt::QueuedConnection);
   if (auto* app = dynamic_cast<framework::IdleOwner*>(QCoreApplication::instance())) {
     app->AddIdler(this);
   }
@@ -156,8 +157,8 @@ void MainWindow::BuildMenus() {
   connect(pair_button_, &QToolButton::pressed, this, [this] { ShowPairMenu(); });
   tools->addWidget(pair_button_);
   tools->addSeparator();
-  for (const auto& [english, japanese] : {std::pair{"Edit", "使用する辞書の設定"},
-                                          std::pair{"Edit", "翻訳オプションの設定"}}) {
+  for (const auto& [english, japanese] :
+       {std::pair{"Edit", "使用する辞書の設定"}, std::pair{"Edit", "翻訳オプションの設定"}}) {
     tools->addAction(Texts(ui_index_, english, japanese))->setEnabled(false);
   }
   tools->addSeparator();
@@ -177,9 +178,8 @@ void MainWindow::BuildMenus() {
       (void)app->ShowHelp();
     }
   });
-  help->addAction(Texts(ui_index_, "&About...", "バージョン情報(&A)..."), this, [this] {
-    QMessageBox::about(this, windowTitle(), windowTitle());
-  });
+  help->addAction(Texts(ui_index_, "&About...", "バージョン情報(&A)..."), this,
+                  [this] { QMessageBox::about(this, windowTitle(), windowTitle()); });
 }
 
 void MainWindow::LoadLanguagePairs() {
@@ -284,7 +284,8 @@ void MainWindow::PostAppletCommand(int code, const std::string& pair, const std:
   pending_code_ = code;
   pending_pair_ = pair;
   pending_style_ = style;
-  QMetaObject::invokeMethod(this, [this] { RunAppletCommand(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { RunAppletCommand(); }, Qt::QueuedConnection);
 }
 
 void MainWindow::RunAppletCommand() {

@@ -82,7 +82,11 @@ void StyleManagerApp::QuitWindow() {
 
 void StyleManagerApp::NoteUserDataChanged() {
   QMetaObject::invokeMethod(
-      this, [this] { if (window_) window_->OnUserDataChanged(); }, Qt::QueuedConnection);
+      this,
+      [this] {
+        if (window_) window_->OnUserDataChanged();
+      },
+      Qt::QueuedConnection);
 }
 
 StyleManagerApplet::StyleManagerApplet() {

@@ -26,11 +26,10 @@ QString Q(std::u16string_view text) {
 
 // The summary's row images: a coloured mark per section kind, none for items.
 QIcon SummaryIcon(int image) {
-  static const QColor colours[] = {Qt::transparent,     QColor(0x2E, 0x7D, 0x32),
-                                   QColor(0x15, 0x65, 0xC0), QColor(0x6A, 0x1B, 0x9A),
-                                   QColor(0xEF, 0x6C, 0x00), QColor(0x9E, 0x9E, 0x9E),
-                                   QColor(0x90, 0xA4, 0xAE), Qt::transparent,
-                                   QColor(0xBC, 0xAA, 0xA4)};
+  static const QColor colours[] = {
+      Qt::transparent,          QColor(0x2E, 0x7D, 0x32), QColor(0x15, 0x65, 0xC0),
+      QColor(0x6A, 0x1B, 0x9A), QColor(0xEF, 0x6C, 0x00), QColor(0x9E, 0x9E, 0x9E),
+      QColor(0x90, 0xA4, 0xAE), Qt::transparent,          QColor(0xBC, 0xAA, 0xA4)};
   QPixmap pixmap(24, 16);
   pixmap.fill(Qt::transparent);
   if (image > 0 && image < static_cast<int>(std::size(colours))) {

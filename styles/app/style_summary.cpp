@@ -67,7 +67,8 @@ DictionaryLists SortDictionaries(const PreferencesAccessor& style, int ui_index)
       if (style.IsUserDictionaryName(reference)) {
         lists.user.push_back(GetDictionaryDisplayName(prefs, reference, ui_index));
       } else if (style.IsTechnicalDictionaryName(reference)) {
-        if (!builtin) lists.technical.push_back(GetDictionaryDisplayName(prefs, reference, ui_index));
+        if (!builtin)
+          lists.technical.push_back(GetDictionaryDisplayName(prefs, reference, ui_index));
       } else if (style.IsTMADictionaryName(reference)) {
         lists.examples.push_back(GetDictionaryDisplayName(prefs, reference, ui_index));
       } else if (style.IsSystemDictionaryName(reference) && reference.starts_with(u"file:///")) {
@@ -155,14 +156,29 @@ std::vector<SummaryRow> SummaryRows(std::u16string_view text) {
     if (line.empty()) continue;
     SummaryRow row;
     switch (line.front()) {
-      case u'o': row.image = kEditableOptionsImage; break;
-      case u'u': row.image = kEditableUserDictsImage; break;
-      case u't': row.image = kTechnicalDictsImage; break;
-      case u'm': row.image = kEditableExamplesImage; break;
-      case u'n': row.image = kOtherOptionsImage; break;
-      case u'v': row.image = kOtherUserDictsImage; break;
-      case u'x': row.image = kOtherExamplesImage; break;
-      default: break;
+      case u'o':
+        row.image = kEditableOptionsImage;
+        break;
+      case u'u':
+        row.image = kEditableUserDictsImage;
+        break;
+      case u't':
+        row.image = kTechnicalDictsImage;
+        break;
+      case u'm':
+        row.image = kEditableExamplesImage;
+        break;
+      case u'n':
+        row.image = kOtherOptionsImage;
+        break;
+      case u'v':
+        row.image = kOtherUserDictsImage;
+        break;
+      case u'x':
+        row.image = kOtherExamplesImage;
+        break;
+      default:
+        break;
     }
     if (row.image != kItemImage) line.remove_prefix(1);
     row.text = std::u16string(line);

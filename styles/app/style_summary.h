@@ -24,13 +24,13 @@ namespace pellam::styles {
 // Images of the summary's rows.
 enum SummaryImage : int {
   kItemImage = 0,
-  kEditableOptionsImage = 1,     // "o"
-  kEditableUserDictsImage = 2,   // "u"
-  kTechnicalDictsImage = 3,      // "t"
-  kEditableExamplesImage = 4,    // "m"
-  kOtherOptionsImage = 5,        // "n"
-  kOtherUserDictsImage = 6,      // "v"
-  kOtherExamplesImage = 8,       // "x"
+  kEditableOptionsImage = 1,    // "o"
+  kEditableUserDictsImage = 2,  // "u"
+  kTechnicalDictsImage = 3,     // "t"
+  kEditableExamplesImage = 4,   // "m"
+  kOtherOptionsImage = 5,       // "n"
+  kOtherUserDictsImage = 6,     // "v"
+  kOtherExamplesImage = 8,      // "x"
 };
 
 struct SummaryRow {

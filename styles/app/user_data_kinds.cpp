@@ -33,10 +33,9 @@ constexpr std::string_view kPivotPairs[] = {
     "English to Japanese",  "Japanese to English",  "Japanese to ChineseS", "Japanese to ChineseT",
     "ChineseS to Japanese", "ChineseT to Japanese", "Japanese to Korean",   "Korean to Japanese"};
 constexpr std::string_view kEuropeanPairs[] = {
-    "English to French",     "French to English",     "English to German",
-    "German to English",     "English to Italian",    "Italian to English",
-    "English to Portuguese", "Portuguese to English", "English to Spanish",
-    "Spanish to English"};
+    "English to French",  "French to English",  "English to German",     "German to English",
+    "English to Italian", "Italian to English", "English to Portuguese", "Portuguese to English",
+    "English to Spanish", "Spanish to English"};
 
 template <std::size_t N>
 bool OneOf(std::string_view pair, const std::string_view (&pairs)[N]) {
@@ -92,7 +91,8 @@ std::u16string GetDictionaryDisplayName(IDispatch* preferences, std::u16string_v
                                         int ui_index) {
   ComPtr<IDictionaryNameInfo> names;
   if (preferences) {
-    preferences->QueryInterface(IID_IDictionaryNameInfo, reinterpret_cast<void**>(names.GetAddressOf()));
+    preferences->QueryInterface(IID_IDictionaryNameInfo,
+                                reinterpret_cast<void**>(names.GetAddressOf()));
   }
   if (!names) return FallbackDisplayName(reference, preferences, ui_index);
   const bool builtin = reference.starts_with(kBuiltinUrl);

@@ -22,8 +22,8 @@ class FakeInformation final
 
   HRESULT GetErrorMessage(int error, BSTR language, BSTR* message) override {
     if (FAILED(fail)) return fail;
-    *message = AllocBstr(std::u16string(BstrView(language)) + u":" +
-                         static_cast<char16_t>(u'0' + error));
+    *message =
+        AllocBstr(std::u16string(BstrView(language)) + u":" + static_cast<char16_t>(u'0' + error));
     return S_OK;
   }
   HRESULT GetAvailableDictionaries(LONG kind, VARIANT* list, int* error) override {
@@ -95,8 +95,9 @@ TEST(HNDictionaryInformationHelperTest, FailuresAnswerTheFailureValues) {
   auto failing = MakeComObject<FakeInformation>();
   failing->fail = E_FAIL;
   auto plain = MakeComObject<NoInformation>();
-  for (IDispatch* engine : {static_cast<IDispatch*>(failing.Get()),
-                            static_cast<IDispatch*>(plain.Get()), static_cast<IDispatch*>(nullptr)}) {
+  for (IDispatch* engine :
+       {static_cast<IDispatch*>(failing.Get()), static_cast<IDispatch*>(plain.Get()),
+        static_cast<IDispatch*>(nullptr)}) {
     const HNDictionaryInformationHelper helper(engine);
     EXPECT_EQ(helper.GetErrorMessage(1, u"English"), u"");
     EXPECT_TRUE(helper.GetAvailableDictionaries(2).empty());

@@ -32,8 +32,8 @@ using testing::kJE;
 constexpr int kWaitMs = 60000;  // only bounds a failing test
 
 // Display names kept in the store's name table of the pair's engine.
-void NameStyles(const char* pair, std::initializer_list<std::pair<const char16_t*, const char16_t*>>
-                                      names) {
+void NameStyles(const char* pair,
+                std::initializer_list<std::pair<const char16_t*, const char16_t*>> names) {
   const std::u16string key = std::u16string(kTranslationEnginePrefsKey) + u"\\" +
                              framework::FindEngineForLanguagePair(pair).GetFullName() + u"\\Name";
   auto name_key = RegKey::Create(HKEY_CURRENT_USER, key);
@@ -98,7 +98,8 @@ class MainWindowTest : public testing::StyleFixture {
     window_ = std::make_unique<MainWindow>(static_cast<IPellamAppletInterface2*>(applet_.Get()));
     window_->show();
     window_->PostAppletCommand(0, pair, style);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window_->GetCurrentLanguagePair() == pair; }, kWaitMs));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window_->GetCurrentLanguagePair() == pair; }, kWaitMs));
     QCoreApplication::processEvents();
     return *window_;
   }
@@ -158,14 +159,15 @@ TEST_F(MainWindowTest, RequestsSelectTheStyleTheRegistryTakesTheNameFor) {
     const char* asked;
     const char* selected;
   } cases[] = {
-      {kEJ, "Work", "Work"},   {kEJ, "work", "Work"},  {kEJ, "WORK", "Work"},
-      {kEJ, "ａｂ", "Ａｂ"},   {kEJ, "", ""},          {kJE, "PLAIN", "Plain"},
-      {kEJ, "ＡＢ", "Ａｂ"},
+      {kEJ, "Work", "Work"}, {kEJ, "work", "Work"},   {kEJ, "WORK", "Work"}, {kEJ, "ａｂ", "Ａｂ"},
+      {kEJ, "", ""},         {kJE, "PLAIN", "Plain"}, {kEJ, "ＡＢ", "Ａｂ"},
   };
   for (const auto& c : cases) {
     window.PostAppletCommand(0, c.pair, c.asked);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return window.GetCurrentLanguagePair() == c.pair && SelectedId(window) == c.selected; },
+        [&] {
+          return window.GetCurrentLanguagePair() == c.pair && SelectedId(window) == c.selected;
+        },
         kWaitMs))
         << c.asked << " selected " << SelectedId(window);
   }
@@ -199,8 +201,8 @@ TEST_F(MainWindowTest, AStyleSavedByAnotherProcessShowsUp) {
     std::snprintf(digits, sizeof digits, "%02X", b);
     hex += digits;
   }
-  testing::RunProgram(std::string(PELLAM_BIN_DIR) + "/pellam-reg add \"HKCU\\" + ToUtf8(engine_key) +
-                      "\" -v Other -t REG_BINARY -d " + hex + " >/dev/null");
+  testing::RunProgram(std::string(PELLAM_BIN_DIR) + "/pellam-reg add \"HKCU\\" +
+                      ToUtf8(engine_key) + "\" -v Other -t REG_BINARY -d " + hex + " >/dev/null");
   EXPECT_TRUE(LoopUntil([&] { return window.styles().Find("Other") != nullptr; }));
   EXPECT_EQ(window.view()->style_list()->topLevelItemCount(), 4);
   EXPECT_TRUE(LoopUntil([&] { return SelectedId(window) == "Work"; }))
@@ -219,8 +221,7 @@ TEST_F(MainWindowTest, UserDataFilesOfTheCurrentPairRefreshTheSummary) {
 
   // After a pair switch the watch follows the new pair's files.
   window.SetCurrentLanguagePair(kJE);
-  EXPECT_EQ(window.watched_extensions(),
-            (std::vector<std::u16string>{u".JAT", u".JAU", u".TMP"}));
+  EXPECT_EQ(window.watched_extensions(), (std::vector<std::u16string>{u".JAT", u".JAU", u".TMP"}));
   builds = window.view()->summary_builds();
   std::ofstream(folder / "New.jau") << "x";
   EXPECT_TRUE(QTest::qWaitFor([&] { return window.view()->summary_builds() > builds; }, kWaitMs));

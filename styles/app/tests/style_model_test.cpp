@@ -41,7 +41,8 @@ TEST_F(StyleModelTest, LoadsEveryStoredStyleWithItsDescriptiveValues) {
   EXPECT_EQ(work->FieldText("Unknown"), "");
   EXPECT_EQ(styles.Find("")->FieldText("PreferencesCreateDTM"), "") << "no creation time";
   EXPECT_EQ(PreferencesAccessor(styles.FindPreferences("Work")).GetPreferenceA("Politeness"),
-            "Desu") << "the record is loaded into the engine's preferences";
+            "Desu")
+      << "the record is loaded into the engine's preferences";
 }
 
 TEST_F(StyleModelTest, LookupsCompareAsTheRegistryCompares) {
