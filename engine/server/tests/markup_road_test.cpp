@@ -266,11 +266,15 @@ TEST_F(MarkupRoadTest, PagesComeBackAsTheyWentIn) {
       {"emphasis on Simplified Chinese", u"<p>一个<em>发行版</em>。</p>",
        u"<p>一個<em>發行版</em>。</p>"},
       {"a link starting with ASCII after Chinese", u"<p>这不同于<a href=\"x\">RT-11</a>, ok.</p>",
-       u"<p>這不於<a href=\"x\">RT-11</a>, ok.</p>"},
-      // A word the engine drops carries no markup: its element comes out
-      // after the translation.
-      {"emphasis on a dropped word", u"<p>只有<strong>不</strong>列在这里。</p>",
-       u"<p>只有列這裡。<strong></strong></p>"},
+       u"<p>這不同於<a href=\"x\">RT-11</a>, ok.</p>"},
+      // A prefix the engine does not know passes through like other text.
+      {"emphasis on an unknown prefix", u"<p>只有<strong>不</strong>列在这里。</p>",
+       u"<p>只有<strong>不</strong>列在這裡。</p>"},
+      {"a cell of two prefixes", u"<table><tr><td>相同</td></tr></table>", u""},
+      // A word the engine drops (a polite prefix) carries no markup: its
+      // element comes out after the translation.
+      {"emphasis on a dropped word", u"<p>只有<strong>お</strong>列在这里。</p>",
+       u"<p>只有列在這裡。<strong></strong></p>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
