@@ -435,32 +435,54 @@ void HTMLAnnotator::EmitAttachedMarkup(Token token, Token source) {
                        [&](Token written) { return SerialOf(written) == SerialOf(t); });
   });
   if (attached.empty()) return;
-  // White space that followed the markup in the source stays after it: so
-  // much is taken from the end of the white space the translation wrote
-  // before the carrier.
-  std::size_t after = 0;
+  // White space that followed each piece of the markup in the source stays
+  // after it (a line break of preformatted text between two empty elements
+  // keeps its place between them): walking back from the carrier over the
+  // source, each attached token learns how much white space stood between it
+  // and the carrier, up to the first token that is neither.
+  std::vector<std::size_t>& after = after_;
+  after.assign(attached.size(), 0);
+  std::size_t blank = 0;
+  std::size_t reached = attached.size();
   tracker_->VisitBackFrom(carrier, [&](Token earlier) {
-    if (!IsBlankText(earlier)) return false;
-    after += store_->Text(earlier).size();
+    if (IsBlankText(earlier)) {
+      blank += store_->Text(earlier).size();
+      return true;
+    }
+    const auto it = std::find_if(attached.begin(), attached.begin() + reached,
+                                 [&](Token t) { return SerialOf(t) == SerialOf(earlier); });
+    if (it == attached.begin() + reached) return false;
+    const auto found = static_cast<std::size_t>(it - attached.begin());
+    std::fill(after.begin() + static_cast<std::ptrdiff_t>(found),
+              after.begin() + static_cast<std::ptrdiff_t>(reached), blank);
+    reached = found;
     return true;
   });
+  // Tokens the walk did not reach stood before all the white space it saw.
+  std::fill(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(reached), blank);
+  // Each is put, the last first, before so much of the white space the
+  // translation wrote before the carrier: the one after it, and the white
+  // space that stood between the two in the source.
   auto place = sentence_output_.end();
-  while (after > 0 && place != sentence_output_.begin() && IsBlankText(*(place - 1))) {
-    const std::u16string text(store_->Text(*(place - 1)));
-    if (text.size() > after) {
-      // Cut the white space in two around the markup.
-      const Token head = allocator_->NewToken(TypeOf(*(place - 1)));
-      store_->Set(head, std::u16string_view(text).substr(0, text.size() - after));
-      const Token tail = allocator_->NewToken(TypeOf(*(place - 1)));
-      store_->Set(tail, std::u16string_view(text).substr(text.size() - after));
-      *(place - 1) = head;
-      place = sentence_output_.insert(place, tail);
-      break;
+  for (std::size_t i = attached.size(); i-- > 0;) {
+    std::size_t left = i + 1 < attached.size() ? after[i] - after[i + 1] : after[i];
+    while (left > 0 && place != sentence_output_.begin() && IsBlankText(*(place - 1))) {
+      const std::u16string text(store_->Text(*(place - 1)));
+      if (text.size() > left) {
+        // Cut the white space in two around the markup.
+        const Token head = allocator_->NewToken(TypeOf(*(place - 1)));
+        store_->Set(head, std::u16string_view(text).substr(0, text.size() - left));
+        const Token tail = allocator_->NewToken(TypeOf(*(place - 1)));
+        store_->Set(tail, std::u16string_view(text).substr(text.size() - left));
+        *(place - 1) = head;
+        place = sentence_output_.insert(place, tail);
+        break;
+      }
+      left -= text.size();
+      --place;
     }
-    after -= text.size();
-    --place;
+    place = sentence_output_.insert(place, attached[i]);
   }
-  sentence_output_.insert(place, attached.begin(), attached.end());
 }
 
 bool HTMLAnnotator::IsBlankText(Token token) const {

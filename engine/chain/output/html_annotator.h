@@ -178,10 +178,12 @@ class HTMLAnnotator final : public Filter {
   std::vector<Token> wanted_;
   std::vector<Token> present_;
   std::vector<Token> missing_;
-  // Room of EmitAttachedMarkup: the attachment chain at hand; of
+  // Room of EmitAttachedMarkup: the attachment chain at hand and the white
+  // space after each of its tokens in the source; of
   // TransitionToChainAt and Switch: the elements of the chains left and
   // entered, those to close and to open, and the end tags written.
   std::vector<Token> attached_;
+  std::vector<std::size_t> after_;
   std::vector<Token> from_only_;
   std::vector<Token> to_only_;
   std::vector<Token> to_close_;

@@ -236,10 +236,13 @@ TEST_F(MarkupRoadTest, PagesComeBackAsTheyWentIn) {
       // Preformatted text keeps its white space.
       {"tabs and line breaks in PRE", u"<pre>a\tb\n\tc  d\n\ne</pre>\n", u""},
       {"white space in LISTING and XMP", u"<xmp>a\t b</xmp><listing>\n\tx\n</listing>", u""},
+      {"a line break in PRE between elements of no text", u"<pre>3<span></span>\n<a></a>4</pre>",
+       u""},
       // An unterminated reference keeps what follows its name.
       {"a reference run into digits", u"<p>&copy2008 Pellam.</p>", u"<p>&copy;2008 Pellam.</p>"},
       // White space stays where it stood around inline markup.
       {"a space before a span of no text", u"<p>Hello <span><img src=x></span> world.</p>", u""},
+      {"a space between elements of no text", u"<p>Hello<span></span> <a></a>world.</p>", u""},
       {"spaces on both sides of an end tag", u"<p><a href=\"1\">&nbsp;en&nbsp;</a> | fr</p>", u""},
       {"a line break and a space on both sides of a start tag",
        u"<p>de |\n<a href=\"2\">&nbsp;en&nbsp;</a></p>", u"<p>de | <a href=\"2\">&nbsp;en&nbsp;</a></p>"},
