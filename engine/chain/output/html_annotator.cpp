@@ -83,7 +83,8 @@ void HTMLAnnotator::Annotations::Assign(const std::vector<WordAnnotation>& words
       Token source = 0;
       if (!word.source_tokens.empty())
         source = paired ? word.source_tokens[i] : word.source_tokens.front();
-      targets_.push_back({SerialOf(word.target_tokens[i]), source, !word.source_tokens.empty()});
+      targets_.push_back({SerialOf(word.target_tokens[i]), source, !word.source_tokens.empty(),
+                          word.written_as_source});
     }
   }
   // The words' tokens are mostly made in their order: sorted already.
@@ -93,17 +94,19 @@ void HTMLAnnotator::Annotations::Assign(const std::vector<WordAnnotation>& words
 }
 
 bool HTMLAnnotator::Annotations::IsTarget(Token token) const {
-  return std::binary_search(targets_.begin(), targets_.end(), Target{SerialOf(token), 0, false},
+  return std::binary_search(targets_.begin(), targets_.end(),
+                            Target{SerialOf(token), 0, false, false},
                             [](const Target& a, const Target& b) { return a.serial < b.serial; });
 }
 
-bool HTMLAnnotator::Annotations::FindSource(Token token, Token& source) const {
+bool HTMLAnnotator::Annotations::FindSource(Token token, Token& source, bool* as_source) const {
   const Serial serial = SerialOf(token);
   auto it = std::lower_bound(targets_.begin(), targets_.end(), serial,
                              [](const Target& a, Serial s) { return a.serial < s; });
   for (; it != targets_.end() && it->serial == serial; ++it) {
     if (!it->has_source) continue;
     source = it->source;
+    if (as_source != nullptr) *as_source = it->as_source;
     return true;
   }
   return false;
@@ -218,17 +221,22 @@ void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {
     pending_.pop_front();
   }
   // Where each element is last needed among the sentence's tokens, and the
-  // source token of each.
+  // source token of each, and whether it is written as that source (a token
+  // passed on untranslated is).
   chain_uses_.clear();
   sources_.clear();
+  as_sources_.clear();
   for (std::size_t i = 0; i < pending_.size(); ++i) {
     Token source = pending_[i];
     if (ParsesAsMarkup(source) || EndsSentence(source)) {
       sources_.push_back(source);
+      as_sources_.push_back(false);
       continue;
     }
-    annotations.FindSource(source, source);
+    bool as_source = true;
+    annotations.FindSource(source, source, &as_source);
     sources_.push_back(source);
+    as_sources_.push_back(as_source);
     MarkupStateStore::ChainKey key;
     if (!tracker_->GetOpenChainKey(source, key)) continue;
     if (!chain_uses_.empty() && chain_uses_.back().key == key) {
@@ -255,7 +263,9 @@ void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {
     }
     first = false;
     const Token source = sources_[position_];
+    as_source_ = as_sources_[position_] != 0;
     TransitionToChainAt(source);
+    as_source_ = false;
     EmitToken(token, source);
     if (SerialOf(token) == SerialOf(end)) break;
   }
@@ -340,12 +350,16 @@ bool HTMLAnnotator::Switch(const std::vector<Token>& current, std::vector<Token>
   std::vector<Token>& to_close = to_close_;
   Difference(current, next, to_close);
   // An element whose words the engine moved apart stays open over the words
-  // between them rather than being closed and opened again, when what opens
-  // inside it nests there (comes after it in the source).
+  // it wrote between them rather than being closed and opened again, when
+  // what opens inside it nests there (comes after it in the source); a word
+  // written as its source text (a name, Latin text passed through) keeps its
+  // own markup instead, outside the element as it stood.
   bool keeps = false;
   std::vector<Token> kept;
-  std::copy_if(to_close.begin(), to_close.end(), std::back_inserter(kept),
-               [&](Token open) { return NeededLater(open); });
+  if (!as_source_) {
+    std::copy_if(to_close.begin(), to_close.end(), std::back_inserter(kept),
+                 [&](Token open) { return NeededLater(open); });
+  }
   if (!kept.empty()) {
     // The elements under the innermost kept one stay open too.
     std::vector<Token> under;

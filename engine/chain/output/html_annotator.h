@@ -66,14 +66,16 @@ class HTMLAnnotator final : public Filter {
     bool IsTarget(Token token) const;
     // The source token of the first word with source tokens that `token`
     // was made for: its word's first, or the one paired with it when the
-    // word has one target token per source token.
-    bool FindSource(Token token, Token& source) const;
+    // word has one target token per source token; and whether that word was
+    // written as its source text.
+    bool FindSource(Token token, Token& source, bool* as_source = nullptr) const;
 
    private:
     struct Target {
       Serial serial;
       Token source;
       bool has_source;
+      bool as_source;
     };
     // By serial; a serial made for several words in their order.
     std::vector<Target> targets_;
@@ -161,9 +163,14 @@ class HTMLAnnotator final : public Filter {
   };
   std::vector<ChainUse> chain_uses_;
   std::size_t position_ = 0;
+  // While a sentence is rebuilt: whether the word at hand was written as its
+  // source text, which keeps its own markup and no other.
+  bool as_source_ = false;
   // While a sentence is rebuilt: the source token of each of its tokens
-  // (the token itself when it has none), by index.
+  // (the token itself when it has none), by index, and whether the token is
+  // written as that source.
   std::vector<Token> sources_;
+  std::vector<char> as_sources_;
   // While a sentence is rebuilt: the tokens the tracker recorded for it, and
   // where each stands among them.
   std::vector<Token> recorded_;

@@ -460,10 +460,29 @@ TEST_F(MarkupRoadTest, InlineMarkupSurroundsItsTranslatedWord) {
   EXPECT_EQ(TranslatePlain(u"<P>私たちの<EM>学校</EM>\n</P>"), u"<P>我們的<EM>學校</EM>\n</P>");
 }
 
-// The engine puts the verb before its object; the emphasis stays with the
-// object's translation.
+// The engine reorders the words of Japanese sentences: inline markup follows
+// the words its source tokens carried, and text from outside an element that
+// the engine writes among the element's words stays outside it.
 TEST_F(MarkupRoadTest, InlineMarkupFollowsItsWordWhenTheEngineReordersWords) {
-  EXPECT_EQ(TranslatePlain(u"<p><em>日本語</em>を勉強します。</p>"), u"<p>學習<em>日語</em>。</p>");
+  const struct {
+    const char* what;
+    std::u16string_view input;
+    std::u16string_view output;
+  } cases[] = {
+      // The verb comes before its object; the emphasis stays with the object.
+      {"an object in emphasis", u"<p><em>日本語</em>を勉強します。</p>", u"<p>學習<em>日語</em>。</p>"},
+      // "see" joins the object, which comes after the verb: the link is
+      // rebuilt around each part of its words, and "see" stays outside it.
+      {"Latin text before a link", u"<p>see <a><span>パッケージをアップロードする</span></a>.</p>",
+       u"<p><a><span>アップロード做</span></a>see <a><span>パッケージ</span></a>.</p>"},
+      // 在 (from で in EM) comes before its noun phrase, which stood outside.
+      {"a particle in emphasis", u"<p>Apache のソースツリーの<em>外で</em> DSO を作る。</p>",
+       u"<p><em>在</em>Apache 的酱汁ツリー的<em>外面</em> 做DSO 。</p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ToUtf8(TranslatePlain(c.input)), ToUtf8(c.output));
+  }
 }
 
 TEST_F(MarkupRoadTest, SentencesFromTheSourceAreTakenAsTheyCome) {
