@@ -24,6 +24,13 @@ bool EndsSentence(Token token) {
   }
 }
 
+// Whether `text` holds a letter or digit of a script below the CJK blocks
+// (Latin, Greek, Cyrillic, ...): a name, a command or a number.
+bool HoldsLatin(std::u16string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char16_t c) { return c < 0x2E80 && IsAlnum(c); });
+}
+
 // An end of input, a cancel or a skipped sentence: nothing of the sentence
 // comes after it.
 bool EndsInput(Token token) {
@@ -221,8 +228,8 @@ void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {
     pending_.pop_front();
   }
   // Where each element is last needed among the sentence's tokens, and the
-  // source token of each, and whether it is written as that source (a token
-  // passed on untranslated is).
+  // source token of each, and whether it is Latin text written as that
+  // source (a token passed on untranslated is written as itself).
   chain_uses_.clear();
   sources_.clear();
   as_sources_.clear();
@@ -236,7 +243,7 @@ void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {
     bool as_source = true;
     annotations.FindSource(source, source, &as_source);
     sources_.push_back(source);
-    as_sources_.push_back(as_source);
+    as_sources_.push_back(as_source && HoldsLatin(store_->Text(pending_[i])));
     MarkupStateStore::ChainKey key;
     if (!tracker_->GetOpenChainKey(source, key)) continue;
     if (!chain_uses_.empty() && chain_uses_.back().key == key) {
@@ -351,9 +358,10 @@ bool HTMLAnnotator::Switch(const std::vector<Token>& current, std::vector<Token>
   Difference(current, next, to_close);
   // An element whose words the engine moved apart stays open over the words
   // it wrote between them rather than being closed and opened again, when
-  // what opens inside it nests there (comes after it in the source); a word
-  // written as its source text (a name, Latin text passed through) keeps its
-  // own markup instead, outside the element as it stood.
+  // what opens inside it nests there (comes after it in the source); Latin
+  // text the engine passed through (a name, a command, a number) keeps its
+  // own markup instead, outside the element as it stood, and the element is
+  // rebuilt around its words on either side.
   bool keeps = false;
   std::vector<Token> kept;
   if (!as_source_) {

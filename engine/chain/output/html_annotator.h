@@ -163,12 +163,12 @@ class HTMLAnnotator final : public Filter {
   };
   std::vector<ChainUse> chain_uses_;
   std::size_t position_ = 0;
-  // While a sentence is rebuilt: whether the word at hand was written as its
-  // source text, which keeps its own markup and no other.
+  // While a sentence is rebuilt: whether the word at hand is Latin text
+  // written as its source, which keeps its own markup and no other.
   bool as_source_ = false;
   // While a sentence is rebuilt: the source token of each of its tokens
   // (the token itself when it has none), by index, and whether the token is
-  // written as that source.
+  // Latin text written as that source.
   std::vector<Token> sources_;
   std::vector<char> as_sources_;
   // While a sentence is rebuilt: the tokens the tracker recorded for it, and
