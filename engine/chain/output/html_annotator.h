@@ -8,7 +8,9 @@
 // tracker knows them, else new ones; an element the input closed only by the
 // end tag of an enclosing one gets no end tag of its own. An element whose
 // words the engine moved apart stays open over the words between them, so
-// that it comes out once, when what those words open nests inside it.
+// that it comes out once, when what those words open nests inside it; but
+// Latin text the engine passed through keeps its own markup, and the
+// element is rebuilt around its words on either side of it.
 // Markup that enclosed no text travels, once, with the token it was attached to, and
 // before the white space that followed it in the source, unless a word
 // carried it already; markup of the
