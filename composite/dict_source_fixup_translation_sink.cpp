@@ -1,5 +1,6 @@
 #include "composite/dict_source_fixup_translation_sink.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -60,6 +61,32 @@ void TakeSourcesFromInput(WordAlignments& words, const WordAlignments& input_wor
   }
 }
 
+// Takes off the text the line ends the splitter sink framed its stored
+// sentence with, which the output engine wrote back around its translation:
+// they are none of the client's text. Target ranges keep covering the same
+// characters; what they covered of the frame is left out.
+void DropFraming(std::u16string& text, WordAlignments& words, bool before, bool after) {
+  constexpr std::u16string_view kLineBreak = u"\r\n";
+  std::size_t cut = 0;
+  if (before && text.starts_with(kLineBreak)) cut = kLineBreak.size();
+  std::size_t end = text.size();
+  if (after && end >= cut + kLineBreak.size() && text.ends_with(kLineBreak))
+    end -= kLineBreak.size();
+  if (cut == 0 && end == text.size()) return;
+  text = text.substr(cut, end - cut);
+  // A position of the text as written, in the text kept.
+  const auto kept = [&](std::int64_t at) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(at, cut, end) - cut);
+  };
+  for (WordAlignment& w : words) {
+    for (engine::TextRange& range : w.target_ranges()) {
+      const std::int32_t start = kept(range.start);
+      range.length = kept(std::int64_t{range.start} + range.length) - start;
+      range.start = start;
+    }
+  }
+}
+
 HRESULT CallWriteSentence(auto* sink, EncodedWords& encoded, LONG consumed,
                           std::u16string_view text, auto member) {
   Bstr bstr(text);
@@ -112,6 +139,7 @@ HRESULT DictSourceFixupTranslationSink::WriteSentence(VARIANT dict_ids, VARIANT 
     SplitterSink::Lookup stored = splitter_sink_->LookUp(index);
 
     std::u16string output(BstrView(text));
+    if (stored.sentence) DropFraming(output, words, stored.framed_before, stored.framed_after);
     if (japanese_english_spanish_ && stored.count > 0 && index == stored.count - 1 &&
         !output.empty()) {
       output += u' ';

@@ -6,7 +6,10 @@
 // 16 bits of its source part of speech are taken from the input word whose
 // target covers the word's first source position (no such word: no source
 // ranges). Every word's dictionary id becomes 99999 and the consumed count
-// becomes the input engine's, in characters of the client's text. A
+// becomes the input engine's, in characters of the client's text. The line
+// ends the splitter sink framed a stored marked-up sentence with come back
+// around the output engine's translation of it; they are taken off again, so
+// that the client's text holds the line ends of its source and no others. A
 // sentence without a stored partner passes on unchanged.
 //
 // With an intermediate sink, each paired stored sentence also goes to its

@@ -184,6 +184,8 @@ SplitterSink::Lookup SplitterSink::LookUp(std::size_t index) const {
   Lookup lookup;
   lookup.holds_sentences = wrote_sentences_ && !wrote_characters_;
   lookup.count = sentences_.size();
+  lookup.framed_before = markup_;
+  lookup.framed_after = markup_ && !japanese_english_spanish_;
   if (lookup.holds_sentences && index < sentences_.size()) {
     const SplitterSentence& stored = sentences_[index];
     lookup.sentence = SplitterSentence{stored.consumed, stored.text, DeepCopy(stored.words)};

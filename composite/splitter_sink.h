@@ -82,6 +82,10 @@ class SplitterSink final
     bool holds_sentences = false;              // written with WriteSentence, never WriteCharacters
     std::size_t count = 0;                     // sentences stored so far
     std::optional<SplitterSentence> sentence;  // a deep copy of the one asked for
+    // The line ends the stored texts are framed with (markup): one before
+    // each, and one after unless japanese_english_spanish.
+    bool framed_before = false;
+    bool framed_after = false;
   };
   Lookup LookUp(std::size_t index) const;
 

@@ -142,6 +142,60 @@ TEST_F(FixupSinkTest, WordsTakeTheirSourcesFromTheInputWordTheyTranslate) {
   EXPECT_EQ(got.target_starts(), (std::vector<int32_t>{7, 0, 6})) << "targets unchanged";
 }
 
+// With markup the splitter sink frames each stored sentence with line ends,
+// which the output engine writes back around its translation: the client
+// gets the translation without them, its target ranges moved along.
+TEST_F(FixupSinkTest, TheFrameOfAMarkedUpSentenceDoesNotReachTheClient) {
+  const struct {
+    const char* what;
+    bool jes;
+    std::u16string_view output;  // as the output engine wrote it
+    std::u16string_view client;  // as the client gets it
+    std::vector<int32_t> target_starts;
+    std::vector<int32_t> target_lengths;
+  } cases[] = {
+      {"framed on both sides", false, u"\r\nBuenos dias\r\n", u"Buenos dias", {0, 7}, {6, 4}},
+      {"a line end of the text itself stays",
+       false,
+       u"\r\n\r\nBuenos dias\r\n\r\n",
+       u"\r\nBuenos dias\r\n",
+       {2, 9},
+       {6, 4}},
+      {"no frame written", false, u"Buenos dias", u"Buenos dias", {0, 7}, {6, 4}},
+      {"only a line end", false, u"\r\n", u"", {0, 0}, {0, 0}},
+      {"framed before only, then a space",
+       true,
+       u"\r\nBuenos dias",
+       u"Buenos dias ",
+       {0, 7},
+       {6, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto splitter = MakeComObject<SplitterSink>(source_, nullptr, true, c.jes);
+    ASSERT_EQ(WriteSentence(splitter.Get(), InputWords(), 9, u"Good day"), S_OK);
+    auto client = MakeComObject<RawFancySink>();
+    auto intermediate = MakeComObject<RawIntermediateSink>();
+    auto fixup = MakeComObject<DictSourceFixupTranslationSink>(client.Get(), intermediate.Get(),
+                                                               splitter, c.jes);
+    // "Buenos" and "dias" where the output engine wrote them.
+    const auto at = static_cast<int32_t>(c.output.find(u'B'));
+    const bool words = at >= 0;
+    const WordAlignments output{Word({2, 4}, {words ? at : 0, words ? 6 : 0}, 41),
+                                Word({7, 3}, {words ? at + 7 : 0, words ? 4 : 0}, 42)};
+    ASSERT_EQ(WriteSentence(fixup.Get(), output, 12, c.output), S_OK);
+    ASSERT_EQ(client->written().size(), 1u);
+    RawSentence got = client->written()[0];
+    EXPECT_EQ(got.text, c.client);
+    EXPECT_EQ(got.target_starts(), c.target_starts);
+    EXPECT_EQ(got.arrays[7], c.target_lengths);
+    EXPECT_EQ(got.consumed, 9);
+    // The intermediate sentence is the stored one, frame and all.
+    ASSERT_EQ(intermediate->written().size(), 1u);
+    EXPECT_EQ(intermediate->written()[0].text, c.jes ? u"\r\nGood day" : u"\r\nGood day\r\n");
+  }
+}
+
 TEST_F(FixupSinkTest, SentencesBeyondTheStoredOnesPassUnchanged) {
   auto splitter = Splitter();
   ASSERT_EQ(WriteSentence(splitter.Get(), InputWords(), 9, u"Good day"), S_OK);

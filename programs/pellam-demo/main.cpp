@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "batch/documents/newline_conversion.h"
 #include "common/client/memory_translation_source.h"
 #include "common/client/translation_engine_progress.h"
 #include "common/paths/user_data_paths.h"
@@ -252,7 +253,9 @@ int main(int argc, char** argv) {
     // Ends with an error, not a wait for ever, when the server dies first.
     Check(WaitForCallbackFrom(engine.Get(), done.get(), INFINITE), "waiting for the translation");
     if (options.html) {
-      std::cout << ToUtf8(sink->translation());
+      // The sink hears line ends as CR LF; the page is written with the
+      // line ends of this system, as the translation road gives them.
+      std::cout << ToUtf8(batch::ToLFNewlines(sink->translation()));
     } else {
       std::cout << sink->sentences() << " sentences translated by the engine server ("
                 << options.engine << ")\n";

@@ -63,6 +63,16 @@ CASES = [
      '<table><tr><td></td><td>相同是</td></tr></table>', "'empty'"),
     ('<p><em>名</em>を<em>名</em>。</p>', '<p><em>名</em>名。<em></em></p>', 'empty'),
     ('<p>私は<a href="x">学生</a>です。</p>', '<p><a href="x">學生</a>我是。</p>', None),
+    # An element rebuilt around each part of its words that the engine's
+    # word order put apart, Latin text from outside between the parts; a
+    # part may not take in what stood outside, nor leave out what it held.
+    ('<p>see <a href="x">パッケージをアップロードする</a>.</p>',
+     '<p><a href="x">アップロード做</a>see <a href="x">パッケージ</a>.</p>', None),
+    ('<p><a href="x">ab cd</a>を見る。</p>', '<p>看<a href="x">ab</a> <a href="x">cd</a>。</p>', None),
+    ('<p>see <a href="x">パッケージをアップロードする</a>.</p>',
+     '<p><a href="x">アップロード做see パッケージ</a>.</p>', "'ees'"),
+    ('<p><a href="x">ab cd</a>を見る。</p>', '<p><a href="x">ab</a>看 <a href="y">cd</a>。</p>',
+     'sentence'),
     ('<p>我是<em>学生</em>。</p>', '<p>我是<em>學生</em>。</p>', None),
     ('<p title="Debian 手册">手册</p>', '<p title="Debian 手冊">手冊</p>', None),
     ('<p title="The  manual">x</p>', '<p title="The manual">x</p>', None),

@@ -183,6 +183,13 @@ std::pair<WordRole, int32_t> ContentRole(const Morpheme& morpheme) {
 
 constexpr std::u16string_view kHonorifics[] = {u"さん", u"様", u"君", u"くん", u"ちゃん"};
 
+// The polite prefixes (お金, ご飯, 御社), which Chinese leaves unsaid; any
+// other prefix (相, 不, 再) carries meaning.
+bool IsHonorificPrefix(const Morpheme& morpheme) {
+  return morpheme.part == "接頭詞" &&
+         (morpheme.base == u"お" || morpheme.base == u"ご" || morpheme.base == u"御");
+}
+
 // The base form under which the grammar knows a function word (particle,
 // ending, copula, formal noun, honorific), or empty for a content word.
 // `after_particle`: the word before it is a particle (then ない is a word).
@@ -523,8 +530,8 @@ void EngineSession::AnalyseSystemWords(std::u16string_view sentence, size_t star
       if (entry == nullptr) {
         entry = system.FindHeadword(sentence.substr(morpheme.start, morpheme.length));
       }
-      if (entry == nullptr && morpheme.part == "接頭詞") {
-        word.role = WordRole::kAuxiliary;  // an honorific prefix without Chinese
+      if (entry == nullptr && IsHonorificPrefix(morpheme)) {
+        word.role = WordRole::kAuxiliary;  // written as nothing in Chinese
         add(std::move(word));
         continue;
       }

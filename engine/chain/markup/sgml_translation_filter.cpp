@@ -357,10 +357,24 @@ void SGMLTranslationFilter::BuildOutputTokens(const Piece& piece, std::u16string
   // Room for the words at once, doubled as a sentence's pieces need more.
   if (const std::size_t needed = annotations.size() + words.size(); needed > annotations.capacity())
     annotations.reserve(std::max(needed, 2 * annotations.capacity()));
+  // Whether a word is its one target range written as the text of its source
+  // tokens, white space aside.
+  const auto passed_through = [&](std::size_t w) {
+    if (words[w].target_ranges().size() != 1) return false;
+    const engine::TextRange range = words[w].target_ranges()[0];
+    const std::size_t start = Clamp(range.start, translation.size());
+    const std::size_t end = Clamp(std::int64_t{range.start} + range.length, translation.size());
+    std::u16string& source_text = source_text_;
+    source_text.clear();
+    for (const Token token : built[w].source_tokens) source_text += store_->Text(token);
+    return SGMLTranslationFilter::WrittenAsSource(source_text,
+                                                  translation.substr(start, end - start));
+  };
   // A word without source tokens stays kept, for the next piece.
   for (std::size_t w = 0; w < words.size(); ++w) {
     if (built[w].source_tokens.empty()) continue;
     const engine::WordAlignment& word = words[w];
+    built[w].written_as_source = passed_through(w);
     WordAnnotation& annotation = annotations.emplace_back(std::move(built[w]));
     annotation.dictionary_id = static_cast<std::uint16_t>(word.GetDictID());
     annotation.target_part_of_speech = static_cast<std::uint16_t>(word.GetTargetPOS());

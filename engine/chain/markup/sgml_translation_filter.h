@@ -24,7 +24,8 @@
 // when its source ranges select at least one source token. A word written as
 // its source text (WrittenAsSource) whose source tokens stand in different
 // markup gets one target token per source token, in order, so that each can
-// go back into its own markup.
+// go back into its own markup. Each annotation tells whether its word was
+// written as its source text (with no change of script).
 //
 // A subclass may have sentences gathered ahead of the one produced
 // (GatherAhead): each text is then shown to Foresee as soon as its sentence
@@ -156,12 +157,13 @@ class SGMLTranslationFilter : public Filter {
   std::vector<Item> items_;
   std::vector<char> kept_;
   // BuildOutputTokens's, likewise: each word as it is built (handed on to
-  // the annotations), and MarkupChangesWithin's chains.
+  // the annotations) and its source text, and MarkupChangesWithin's chains.
   std::vector<Insertion> insertions_;
   std::vector<WordAnnotation> built_;
   std::vector<Token> first_only_;
   std::vector<Token> only_;
   std::vector<Token> attached_;
+  std::u16string source_text_;
 };
 
 }  // namespace pellam::chain

@@ -28,6 +28,9 @@ struct WordAnnotation {
   std::vector<Token> source_tokens;
   // The "Word" tokens made for the word's target ranges.
   std::vector<Token> target_tokens;
+  // The engine wrote the word as its source text, character for character
+  // (passed it through): it keeps the markup of its own source tokens.
+  bool written_as_source = false;
 
   friend bool operator==(const WordAnnotation&, const WordAnnotation&) = default;
 };

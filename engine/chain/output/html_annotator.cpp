@@ -24,6 +24,13 @@ bool EndsSentence(Token token) {
   }
 }
 
+// Whether `text` holds a letter or digit of a script below the CJK blocks
+// (Latin, Greek, Cyrillic, ...): a name, a command or a number.
+bool HoldsLatin(std::u16string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char16_t c) { return c < 0x2E80 && IsAlnum(c); });
+}
+
 // An end of input, a cancel or a skipped sentence: nothing of the sentence
 // comes after it.
 bool EndsInput(Token token) {
@@ -83,7 +90,8 @@ void HTMLAnnotator::Annotations::Assign(const std::vector<WordAnnotation>& words
       Token source = 0;
       if (!word.source_tokens.empty())
         source = paired ? word.source_tokens[i] : word.source_tokens.front();
-      targets_.push_back({SerialOf(word.target_tokens[i]), source, !word.source_tokens.empty()});
+      targets_.push_back({SerialOf(word.target_tokens[i]), source, !word.source_tokens.empty(),
+                          word.written_as_source});
     }
   }
   // The words' tokens are mostly made in their order: sorted already.
@@ -93,17 +101,19 @@ void HTMLAnnotator::Annotations::Assign(const std::vector<WordAnnotation>& words
 }
 
 bool HTMLAnnotator::Annotations::IsTarget(Token token) const {
-  return std::binary_search(targets_.begin(), targets_.end(), Target{SerialOf(token), 0, false},
+  return std::binary_search(targets_.begin(), targets_.end(),
+                            Target{SerialOf(token), 0, false, false},
                             [](const Target& a, const Target& b) { return a.serial < b.serial; });
 }
 
-bool HTMLAnnotator::Annotations::FindSource(Token token, Token& source) const {
+bool HTMLAnnotator::Annotations::FindSource(Token token, Token& source, bool* as_source) const {
   const Serial serial = SerialOf(token);
   auto it = std::lower_bound(targets_.begin(), targets_.end(), serial,
                              [](const Target& a, Serial s) { return a.serial < s; });
   for (; it != targets_.end() && it->serial == serial; ++it) {
     if (!it->has_source) continue;
     source = it->source;
+    if (as_source != nullptr) *as_source = it->as_source;
     return true;
   }
   return false;
@@ -218,17 +228,22 @@ void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {
     pending_.pop_front();
   }
   // Where each element is last needed among the sentence's tokens, and the
-  // source token of each.
+  // source token of each, and whether it is Latin text written as that
+  // source (a token passed on untranslated is written as itself).
   chain_uses_.clear();
   sources_.clear();
+  as_sources_.clear();
   for (std::size_t i = 0; i < pending_.size(); ++i) {
     Token source = pending_[i];
     if (ParsesAsMarkup(source) || EndsSentence(source)) {
       sources_.push_back(source);
+      as_sources_.push_back(false);
       continue;
     }
-    annotations.FindSource(source, source);
+    bool as_source = true;
+    annotations.FindSource(source, source, &as_source);
     sources_.push_back(source);
+    as_sources_.push_back(as_source && HoldsLatin(store_->Text(pending_[i])));
     MarkupStateStore::ChainKey key;
     if (!tracker_->GetOpenChainKey(source, key)) continue;
     if (!chain_uses_.empty() && chain_uses_.back().key == key) {
@@ -255,7 +270,9 @@ void HTMLAnnotator::ProcessSentence(Token end, const Annotations& annotations) {
     }
     first = false;
     const Token source = sources_[position_];
+    as_source_ = as_sources_[position_] != 0;
     TransitionToChainAt(source);
+    as_source_ = false;
     EmitToken(token, source);
     if (SerialOf(token) == SerialOf(end)) break;
   }
@@ -340,12 +357,17 @@ bool HTMLAnnotator::Switch(const std::vector<Token>& current, std::vector<Token>
   std::vector<Token>& to_close = to_close_;
   Difference(current, next, to_close);
   // An element whose words the engine moved apart stays open over the words
-  // between them rather than being closed and opened again, when what opens
-  // inside it nests there (comes after it in the source).
+  // it wrote between them rather than being closed and opened again, when
+  // what opens inside it nests there (comes after it in the source); Latin
+  // text the engine passed through (a name, a command, a number) keeps its
+  // own markup instead, outside the element as it stood, and the element is
+  // rebuilt around its words on either side.
   bool keeps = false;
   std::vector<Token> kept;
-  std::copy_if(to_close.begin(), to_close.end(), std::back_inserter(kept),
-               [&](Token open) { return NeededLater(open); });
+  if (!as_source_) {
+    std::copy_if(to_close.begin(), to_close.end(), std::back_inserter(kept),
+                 [&](Token open) { return NeededLater(open); });
+  }
   if (!kept.empty()) {
     // The elements under the innermost kept one stay open too.
     std::vector<Token> under;
@@ -435,32 +457,54 @@ void HTMLAnnotator::EmitAttachedMarkup(Token token, Token source) {
                        [&](Token written) { return SerialOf(written) == SerialOf(t); });
   });
   if (attached.empty()) return;
-  // White space that followed the markup in the source stays after it: so
-  // much is taken from the end of the white space the translation wrote
-  // before the carrier.
-  std::size_t after = 0;
+  // White space that followed each piece of the markup in the source stays
+  // after it (a line break of preformatted text between two empty elements
+  // keeps its place between them): walking back from the carrier over the
+  // source, each attached token learns how much white space stood between it
+  // and the carrier, up to the first token that is neither.
+  std::vector<std::size_t>& after = after_;
+  after.assign(attached.size(), 0);
+  std::size_t blank = 0;
+  std::size_t reached = attached.size();
   tracker_->VisitBackFrom(carrier, [&](Token earlier) {
-    if (!IsBlankText(earlier)) return false;
-    after += store_->Text(earlier).size();
+    if (IsBlankText(earlier)) {
+      blank += store_->Text(earlier).size();
+      return true;
+    }
+    const auto it = std::find_if(attached.begin(), attached.begin() + reached,
+                                 [&](Token t) { return SerialOf(t) == SerialOf(earlier); });
+    if (it == attached.begin() + reached) return false;
+    const auto found = static_cast<std::size_t>(it - attached.begin());
+    std::fill(after.begin() + static_cast<std::ptrdiff_t>(found),
+              after.begin() + static_cast<std::ptrdiff_t>(reached), blank);
+    reached = found;
     return true;
   });
+  // Tokens the walk did not reach stood before all the white space it saw.
+  std::fill(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(reached), blank);
+  // Each is put, the last first, before so much of the white space the
+  // translation wrote before the carrier: the one after it, and the white
+  // space that stood between the two in the source.
   auto place = sentence_output_.end();
-  while (after > 0 && place != sentence_output_.begin() && IsBlankText(*(place - 1))) {
-    const std::u16string text(store_->Text(*(place - 1)));
-    if (text.size() > after) {
-      // Cut the white space in two around the markup.
-      const Token head = allocator_->NewToken(TypeOf(*(place - 1)));
-      store_->Set(head, std::u16string_view(text).substr(0, text.size() - after));
-      const Token tail = allocator_->NewToken(TypeOf(*(place - 1)));
-      store_->Set(tail, std::u16string_view(text).substr(text.size() - after));
-      *(place - 1) = head;
-      place = sentence_output_.insert(place, tail);
-      break;
+  for (std::size_t i = attached.size(); i-- > 0;) {
+    std::size_t left = i + 1 < attached.size() ? after[i] - after[i + 1] : after[i];
+    while (left > 0 && place != sentence_output_.begin() && IsBlankText(*(place - 1))) {
+      const std::u16string text(store_->Text(*(place - 1)));
+      if (text.size() > left) {
+        // Cut the white space in two around the markup.
+        const Token head = allocator_->NewToken(TypeOf(*(place - 1)));
+        store_->Set(head, std::u16string_view(text).substr(0, text.size() - left));
+        const Token tail = allocator_->NewToken(TypeOf(*(place - 1)));
+        store_->Set(tail, std::u16string_view(text).substr(text.size() - left));
+        *(place - 1) = head;
+        place = sentence_output_.insert(place, tail);
+        break;
+      }
+      left -= text.size();
+      --place;
     }
-    after -= text.size();
-    --place;
+    place = sentence_output_.insert(place, attached[i]);
   }
-  sentence_output_.insert(place, attached.begin(), attached.end());
 }
 
 bool HTMLAnnotator::IsBlankText(Token token) const {

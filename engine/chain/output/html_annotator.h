@@ -8,7 +8,9 @@
 // tracker knows them, else new ones; an element the input closed only by the
 // end tag of an enclosing one gets no end tag of its own. An element whose
 // words the engine moved apart stays open over the words between them, so
-// that it comes out once, when what those words open nests inside it.
+// that it comes out once, when what those words open nests inside it; but
+// Latin text the engine passed through keeps its own markup, and the
+// element is rebuilt around its words on either side of it.
 // Markup that enclosed no text travels, once, with the token it was attached to, and
 // before the white space that followed it in the source, unless a word
 // carried it already; markup of the
@@ -66,14 +68,16 @@ class HTMLAnnotator final : public Filter {
     bool IsTarget(Token token) const;
     // The source token of the first word with source tokens that `token`
     // was made for: its word's first, or the one paired with it when the
-    // word has one target token per source token.
-    bool FindSource(Token token, Token& source) const;
+    // word has one target token per source token; and whether that word was
+    // written as its source text.
+    bool FindSource(Token token, Token& source, bool* as_source = nullptr) const;
 
    private:
     struct Target {
       Serial serial;
       Token source;
       bool has_source;
+      bool as_source;
     };
     // By serial; a serial made for several words in their order.
     std::vector<Target> targets_;
@@ -161,9 +165,14 @@ class HTMLAnnotator final : public Filter {
   };
   std::vector<ChainUse> chain_uses_;
   std::size_t position_ = 0;
+  // While a sentence is rebuilt: whether the word at hand is Latin text
+  // written as its source, which keeps its own markup and no other.
+  bool as_source_ = false;
   // While a sentence is rebuilt: the source token of each of its tokens
-  // (the token itself when it has none), by index.
+  // (the token itself when it has none), by index, and whether the token is
+  // Latin text written as that source.
   std::vector<Token> sources_;
+  std::vector<char> as_sources_;
   // While a sentence is rebuilt: the tokens the tracker recorded for it, and
   // where each stands among them.
   std::vector<Token> recorded_;
@@ -178,10 +187,12 @@ class HTMLAnnotator final : public Filter {
   std::vector<Token> wanted_;
   std::vector<Token> present_;
   std::vector<Token> missing_;
-  // Room of EmitAttachedMarkup: the attachment chain at hand; of
+  // Room of EmitAttachedMarkup: the attachment chain at hand and the white
+  // space after each of its tokens in the source; of
   // TransitionToChainAt and Switch: the elements of the chains left and
   // entered, those to close and to open, and the end tags written.
   std::vector<Token> attached_;
+  std::vector<std::size_t> after_;
   std::vector<Token> from_only_;
   std::vector<Token> to_only_;
   std::vector<Token> to_close_;

@@ -236,10 +236,13 @@ TEST_F(MarkupRoadTest, PagesComeBackAsTheyWentIn) {
       // Preformatted text keeps its white space.
       {"tabs and line breaks in PRE", u"<pre>a\tb\n\tc  d\n\ne</pre>\n", u""},
       {"white space in LISTING and XMP", u"<xmp>a\t b</xmp><listing>\n\tx\n</listing>", u""},
+      {"a line break in PRE between elements of no text", u"<pre>3<span></span>\n<a></a>4</pre>",
+       u""},
       // An unterminated reference keeps what follows its name.
       {"a reference run into digits", u"<p>&copy2008 Pellam.</p>", u"<p>&copy;2008 Pellam.</p>"},
       // White space stays where it stood around inline markup.
       {"a space before a span of no text", u"<p>Hello <span><img src=x></span> world.</p>", u""},
+      {"a space between elements of no text", u"<p>Hello<span></span> <a></a>world.</p>", u""},
       {"spaces on both sides of an end tag", u"<p><a href=\"1\">&nbsp;en&nbsp;</a> | fr</p>", u""},
       {"a line break and a space on both sides of a start tag",
        u"<p>de |\n<a href=\"2\">&nbsp;en&nbsp;</a></p>", u"<p>de | <a href=\"2\">&nbsp;en&nbsp;</a></p>"},
@@ -266,11 +269,15 @@ TEST_F(MarkupRoadTest, PagesComeBackAsTheyWentIn) {
       {"emphasis on Simplified Chinese", u"<p>一个<em>发行版</em>。</p>",
        u"<p>一個<em>發行版</em>。</p>"},
       {"a link starting with ASCII after Chinese", u"<p>这不同于<a href=\"x\">RT-11</a>, ok.</p>",
-       u"<p>這不於<a href=\"x\">RT-11</a>, ok.</p>"},
-      // A word the engine drops carries no markup: its element comes out
-      // after the translation.
-      {"emphasis on a dropped word", u"<p>只有<strong>不</strong>列在这里。</p>",
-       u"<p>只有列這裡。<strong></strong></p>"},
+       u"<p>這不同於<a href=\"x\">RT-11</a>, ok.</p>"},
+      // A prefix the engine does not know passes through like other text.
+      {"emphasis on an unknown prefix", u"<p>只有<strong>不</strong>列在这里。</p>",
+       u"<p>只有<strong>不</strong>列在這裡。</p>"},
+      {"a cell of two prefixes", u"<table><tr><td>相同</td></tr></table>", u""},
+      // A word the engine drops (a polite prefix) carries no markup: its
+      // element comes out after the translation.
+      {"emphasis on a dropped word", u"<p>只有<strong>お</strong>列在这里。</p>",
+       u"<p>只有列在這裡。<strong></strong></p>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -453,10 +460,29 @@ TEST_F(MarkupRoadTest, InlineMarkupSurroundsItsTranslatedWord) {
   EXPECT_EQ(TranslatePlain(u"<P>私たちの<EM>学校</EM>\n</P>"), u"<P>我們的<EM>學校</EM>\n</P>");
 }
 
-// The engine puts the verb before its object; the emphasis stays with the
-// object's translation.
+// The engine reorders the words of Japanese sentences: inline markup follows
+// the words its source tokens carried, and text from outside an element that
+// the engine writes among the element's words stays outside it.
 TEST_F(MarkupRoadTest, InlineMarkupFollowsItsWordWhenTheEngineReordersWords) {
-  EXPECT_EQ(TranslatePlain(u"<p><em>日本語</em>を勉強します。</p>"), u"<p>學習<em>日語</em>。</p>");
+  const struct {
+    const char* what;
+    std::u16string_view input;
+    std::u16string_view output;
+  } cases[] = {
+      // The verb comes before its object; the emphasis stays with the object.
+      {"an object in emphasis", u"<p><em>日本語</em>を勉強します。</p>", u"<p>學習<em>日語</em>。</p>"},
+      // "see" joins the object, which comes after the verb: the link is
+      // rebuilt around each part of its words, and "see" stays outside it.
+      {"Latin text before a link", u"<p>see <a><span>パッケージをアップロードする</span></a>.</p>",
+       u"<p><a><span>アップロード做</span></a>see <a><span>パッケージ</span></a>.</p>"},
+      // 在 (from で in EM) comes before its noun phrase, which stood outside.
+      {"a particle in emphasis", u"<p>Apache のソースツリーの<em>外で</em> DSO を作る。</p>",
+       u"<p><em>在</em>Apache 的酱汁ツリー的<em>外面</em> 做DSO 。</p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ToUtf8(TranslatePlain(c.input)), ToUtf8(c.output));
+  }
 }
 
 TEST_F(MarkupRoadTest, SentencesFromTheSourceAreTakenAsTheyCome) {

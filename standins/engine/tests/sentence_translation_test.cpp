@@ -122,6 +122,17 @@ TEST_F(SentenceTranslationTest, UnknownWordsPassThroughWithRecordsOfTheirOwn) {
   EXPECT_EQ(unknown.source_start, 0u);
   EXPECT_EQ(unknown.source_length, 4u);
   EXPECT_EQ(unknown.target_start, 2u);
+  // Prefixes other than the polite ones mean something: unknown, they pass
+  // through like any other unknown text, where お and ご are left unsaid.
+  const Case prefixes[] = {
+      {u"相同", u"相同"},
+      {u"不列", u"不列"},
+      {u"お金です。", u"是钱。"},
+  };
+  for (const auto& c : prefixes) {
+    EXPECT_EQ(ToUtf8(session_.Translate(kKey, c.japanese).text), ToUtf8(c.chinese))
+        << ToUtf8(c.japanese);
+  }
 }
 
 // The Chinese to Japanese library: words by longest match, in their order,
