@@ -36,4 +36,23 @@ std::vector<std::u16string> LanguagePairFilter::GetLanguagePairs() const {
   return VariantToWStringVector(*pairs);
 }
 
+std::vector<std::u16string> LanguagePairFilter::GetLanguages() const {
+  Variant languages;
+  if (second_) {
+    ThrowIfFailed(second_->GetLanguages(languages.Receive()));
+  } else if (first_) {
+    ThrowIfFailed(first_->GetLanguages(languages.Receive()));
+  } else {
+    throw HresultException(E_NOINTERFACE);
+  }
+  return VariantToWStringVector(*languages);
+}
+
+bool LanguagePairFilter::StylesEnabled() const {
+  if (!second_) throw HresultException(E_NOINTERFACE);
+  LONG enabled = 0;
+  ThrowIfFailed(second_->StylesEnabled(&enabled));
+  return enabled != 0;
+}
+
 }  // namespace pellam::framework

@@ -25,6 +25,11 @@ class LanguagePairFilter {
   // when the object answers neither filter interface, the call's failure,
   // or that of reading its list.
   std::vector<std::u16string> GetLanguagePairs() const;
+  // The languages of the offered pairs, raising as GetLanguagePairs does.
+  std::vector<std::u16string> GetLanguages() const;
+  // Whether the user may choose styles; asked of the second interface
+  // only (E_NOINTERFACE without it).
+  bool StylesEnabled() const;
 
  private:
   ComPtr<IUnknown> object_;
