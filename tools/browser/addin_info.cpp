@@ -83,7 +83,7 @@ void WriteAddinInfo(IStream* stream, const AddinInfo& info) {
 AddinInfoRead ReadAddinInfo(IStream* stream, AddinInfo& info,
                             const std::function<bool(const std::u16string&)>& keep_style) {
   std::uint32_t version = 0;
-  if (!ReadCount(stream, version)) return AddinInfoRead::kPartial;
+  if (!ReadCount(stream, version)) return AddinInfoRead::kOtherVersion;
   if (version != kAddinInfoVersion && version != kAddinInfoOldVersion) {
     return AddinInfoRead::kOtherVersion;
   }

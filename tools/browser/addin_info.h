@@ -43,7 +43,7 @@ inline constexpr std::uint32_t kAddinInfoOldVersion = 200;
 void WriteAddinInfo(IStream* stream, const AddinInfo& info);
 
 enum class AddinInfoRead {
-  kOtherVersion,  // not an image this reader knows: nothing was taken
+  kOtherVersion,  // not an image this reader knows (or no version at all): nothing taken
   kPartial,       // the image broke off (short read, over-long text): fields read so far taken
   kWhole,
 };

@@ -95,7 +95,8 @@ TEST(AddinInfoTest, DamagedImagesAreTakenAsFarAsTheyGo) {
     std::int32_t view_type;
     std::size_t properties;
   } cases[] = {
-      {"empty", {}, AddinInfoRead::kPartial, u"", 0, 0, 0},
+      {"empty", {}, AddinInfoRead::kOtherVersion, u"", 0, 0, 0},
+      {"cut in the version", {0x2C, 0x01}, AddinInfoRead::kOtherVersion, u"", 0, 0, 0},
       {"other version", Image().Count(301).Text(u"x").bytes, AddinInfoRead::kOtherVersion, u"",
        0, 0, 0},
       {"version 200", old, AddinInfoRead::kWhole, u"ChineseS", 0, 3, 0},
