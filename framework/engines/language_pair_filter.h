@@ -32,6 +32,11 @@ class LanguagePairFilter {
   bool StylesEnabled() const;
 
  private:
+  // `call` on the second interface when the object answers it, else on the
+  // first; the list it answers.
+  template <typename Call>
+  std::vector<std::u16string> AskList(Call call) const;
+
   ComPtr<IUnknown> object_;
   ComPtr<ILanguagePairFilter> first_;
   ComPtr<ILanguagePairFilter2> second_;

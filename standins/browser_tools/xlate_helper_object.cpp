@@ -5,11 +5,11 @@
 #include "platform/com/bstr.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_guard.h"
-#include "platform/com/transport/class_registration.h"
 #include "platform/com/variant.h"
 #include "platform/com/variant_to_wstring_vector.h"
 #include "platform/registry/reg_key.h"
 #include "platform/storage/memory_stream.h"
+#include "standins/locator/locator_client.h"
 
 namespace pellam::standins {
 namespace {
@@ -56,12 +56,7 @@ HRESULT XlateHelperObject::SyncTranslate(BSTR source, BSTR* translation) {
 }
 
 void XlateHelperObject::StartEngine() {
-  CLSID clsid;
-  ThrowIfFailed(CLSIDFromProgID(u"P21TranslationEngineLocator.Locator", &clsid));
-  ComPtr<ITranslationEngineLocator> locator;
-  ThrowIfFailed(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC | CLSCTX_LOCAL_SERVER,
-                                 IID_ITranslationEngineLocator,
-                                 reinterpret_cast<void**>(locator.GetAddressOf())));
+  ComPtr<ITranslationEngineLocator> locator = CreateEngineLocator();
   Variant names;
   ThrowIfFailed(locator->GetEngineNames(Bstr(pair_).Get(), 1, names.Receive()));
   const std::vector<std::u16string> engines = VariantToWStringVector(*names);

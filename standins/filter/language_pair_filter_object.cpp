@@ -7,9 +7,9 @@
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_guard.h"
 #include "platform/com/safearray.h"
-#include "platform/com/transport/class_registration.h"
 #include "platform/com/variant.h"
 #include "platform/com/variant_to_wstring_vector.h"
+#include "standins/locator/locator_client.h"
 
 namespace pellam::standins {
 namespace {
@@ -19,12 +19,7 @@ constexpr std::u16string_view kTo = u" to ";
 
 // The pairs the locator lists, the default pair first when it is installed.
 std::vector<std::u16string> OfferedPairs() {
-  CLSID clsid;
-  ThrowIfFailed(CLSIDFromProgID(u"P21TranslationEngineLocator.Locator", &clsid));
-  ComPtr<ITranslationEngineLocator> locator;
-  ThrowIfFailed(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC | CLSCTX_LOCAL_SERVER,
-                                 IID_ITranslationEngineLocator,
-                                 reinterpret_cast<void**>(locator.GetAddressOf())));
+  ComPtr<ITranslationEngineLocator> locator = CreateEngineLocator();
   Variant answer;
   ThrowIfFailed(locator->GetLanguagePairs(1, answer.Receive()));
   std::vector<std::u16string> list = VariantToWStringVector(*answer);

@@ -48,6 +48,16 @@ bool ClientGone(HRESULT hr) {
          hr == RPC_E_TIMEOUT;
 }
 
+// The callback face of a client's object; null for none.
+ComPtr<IIEInfoServerCallback> CallbackFace(IDispatch* callback) {
+  ComPtr<IIEInfoServerCallback> face;
+  if (callback) {
+    (void)callback->QueryInterface(IID_IIEInfoServerCallback,
+                                   reinterpret_cast<void**>(face.GetAddressOf()));
+  }
+  return face;
+}
+
 // The style id of a number: "01" to "99".
 std::string StyleId(int number) {
   char id[8];
@@ -320,12 +330,8 @@ HRESULT IEInfoServer::put_CurrentStyleName(LONG cookie, BSTR pair, BSTR style) {
 
 HRESULT IEInfoServer::RegisterCallback(LONG cookie, IDispatch* callback) {
   return GuardComCall({}, [&] {
-    if (!callback) return S_OK;
-    ComPtr<IIEInfoServerCallback> face;
-    if (FAILED(callback->QueryInterface(IID_IIEInfoServerCallback,
-                                        reinterpret_cast<void**>(face.GetAddressOf())))) {
-      return S_OK;
-    }
+    ComPtr<IIEInfoServerCallback> face = CallbackFace(callback);
+    if (!face) return S_OK;
     std::lock_guard lock(mu_);
     Callbacks& callbacks = StateOf(cookie).callbacks;
     if (!Contains(callbacks, face)) callbacks.push_back(std::move(face));
@@ -335,12 +341,8 @@ HRESULT IEInfoServer::RegisterCallback(LONG cookie, IDispatch* callback) {
 
 HRESULT IEInfoServer::RevokeCallback(LONG cookie, IDispatch* callback) {
   return GuardComCall({}, [&] {
-    if (!callback) return S_OK;
-    ComPtr<IIEInfoServerCallback> face;
-    if (FAILED(callback->QueryInterface(IID_IIEInfoServerCallback,
-                                        reinterpret_cast<void**>(face.GetAddressOf())))) {
-      return S_OK;
-    }
+    ComPtr<IIEInfoServerCallback> face = CallbackFace(callback);
+    if (!face) return S_OK;
     ComPtr<IIEInfoServerCallback> removed;  // released after the lock
     std::lock_guard lock(mu_);
     Callbacks& callbacks = StateOf(cookie).callbacks;
@@ -384,41 +386,28 @@ bool IEInfoServer::FillLanguageLists() {
   return !lists_.pairs.empty();
 }
 
-HRESULT IEInfoServer::AnswerList(LONG wild_card, const std::vector<std::u16string>& with,
-                                 const std::vector<std::u16string>& without, VARIANT* out) {
-  // Only VARIANT_TRUE asks for the composite pairs.
-  WStringVectorToVariantArray(wild_card == VARIANT_TRUE ? with : without, out);
-  return S_OK;
+HRESULT IEInfoServer::AnswerList(LONG wild_card, List with, List without, VARIANT* out) {
+  if (!out) return E_POINTER;
+  VariantInit(out);
+  return GuardComCall({}, [&] {
+    std::lock_guard lock(mu_);
+    FillLanguageLists();
+    // Only VARIANT_TRUE asks for the composite pairs.
+    WStringVectorToVariantArray(lists_.*(wild_card == VARIANT_TRUE ? with : without), out);
+    return S_OK;
+  });
 }
 
 HRESULT IEInfoServer::GetAllLanguagePairs(LONG wild_card, VARIANT* pairs) {
-  if (!pairs) return E_POINTER;
-  VariantInit(pairs);
-  return GuardComCall({}, [&] {
-    std::lock_guard lock(mu_);
-    FillLanguageLists();
-    return AnswerList(wild_card, lists_.pairs, lists_.pairs_direct, pairs);
-  });
+  return AnswerList(wild_card, &LanguageLists::pairs, &LanguageLists::pairs_direct, pairs);
 }
 
 HRESULT IEInfoServer::GetAllSourceLanguages(LONG wild_card, VARIANT* languages) {
-  if (!languages) return E_POINTER;
-  VariantInit(languages);
-  return GuardComCall({}, [&] {
-    std::lock_guard lock(mu_);
-    FillLanguageLists();
-    return AnswerList(wild_card, lists_.sources, lists_.sources_direct, languages);
-  });
+  return AnswerList(wild_card, &LanguageLists::sources, &LanguageLists::sources_direct, languages);
 }
 
 HRESULT IEInfoServer::GetAllTargetLanguages(LONG wild_card, VARIANT* languages) {
-  if (!languages) return E_POINTER;
-  VariantInit(languages);
-  return GuardComCall({}, [&] {
-    std::lock_guard lock(mu_);
-    FillLanguageLists();
-    return AnswerList(wild_card, lists_.targets, lists_.targets_direct, languages);
-  });
+  return AnswerList(wild_card, &LanguageLists::targets, &LanguageLists::targets_direct, languages);
 }
 
 HRESULT IEInfoServer::GetClassID(CLSID* clsid) {

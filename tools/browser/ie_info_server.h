@@ -142,8 +142,9 @@ class IEInfoServer final
   // Fills the lists when the first is empty; true when it is not empty
   // afterwards. Lock held; never raises.
   bool FillLanguageLists();
-  HRESULT AnswerList(LONG wild_card, const std::vector<std::u16string>& with,
-                     const std::vector<std::u16string>& without, VARIANT* out);
+  using List = std::vector<std::u16string> LanguageLists::*;
+  // One of the lists, with or without the composite pairs by `wild_card`.
+  HRESULT AnswerList(LONG wild_card, List with, List without, VARIANT* out);
   // Calls the notices' callbacks in order, without the lock; drops the
   // callbacks of clients that have gone. The first failure of a living one.
   HRESULT Notify(const std::vector<Notice>& notices);
