@@ -62,8 +62,7 @@ void InfoStoreCurrentStyleName(benchmark::State& state) {
   static ComPtr<IDispatch> server = [] {
     // The server's language lists come from these.
     for (const char* program : {"P21TranslationEngineLocator", "P21FilterLanguages"}) {
-      const std::string registration =
-          std::string(PELLAM_BIN_DIR) + "/" + program + " -RegServer";
+      const std::string registration = std::string(PELLAM_BIN_DIR) + "/" + program + " -RegServer";
       if (std::system(registration.c_str()) != 0) std::abort();
     }
     return Create("P21IEInfoStore", u"P21InfoStore.IEInfoServer");

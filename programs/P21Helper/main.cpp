@@ -21,8 +21,7 @@ int main(int argc, char** argv) {
   RegisterStorageIdl();
   LocalServerOptions options;
   options.classes.push_back(
-      {{kHelperClsid, u"P21Helper.XlateHelper", u"Translation helper"}, [] {
-         return ComPtr<IClassFactory>(MakeClassFactory<standins::XlateHelperObject>());
-       }});
+      {{kHelperClsid, u"P21Helper.XlateHelper", u"Translation helper"},
+       [] { return ComPtr<IClassFactory>(MakeClassFactory<standins::XlateHelperObject>()); }});
   return RunLocalServer(argc, argv, options);
 }

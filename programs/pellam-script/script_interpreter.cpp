@@ -326,7 +326,8 @@ class ScriptInterpreter::Line {
       if (HRESULT hr = object.get()->pdispVal->QueryInterface(
               *iid, reinterpret_cast<void**>(face.GetAddressOf()));
           FAILED(hr)) {
-        throw CallError(hr, "the object has no interface " + ToUtf8(BstrView(iid_text.get()->bstrVal)));
+        throw CallError(hr,
+                        "the object has no interface " + ToUtf8(BstrView(iid_text.get()->bstrVal)));
       }
       return Variant(face.Get());
     }

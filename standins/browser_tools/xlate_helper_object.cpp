@@ -62,8 +62,7 @@ void XlateHelperObject::StartEngine() {
   const std::vector<std::u16string> engines = VariantToWStringVector(*names);
   if (engines.empty()) throw HresultException(REGDB_E_CLASSNOTREG);
   ComPtr<IDispatch> found;
-  ThrowIfFailed(
-      locator->GetEngineSpecification(Bstr(engines.front()).Get(), found.GetAddressOf()));
+  ThrowIfFailed(locator->GetEngineSpecification(Bstr(engines.front()).Get(), found.GetAddressOf()));
   auto specification =
       Ask<ITranslationEngineSpecification>(found.Get(), IID_ITranslationEngineSpecification);
   ComPtr<IDispatch> started;
@@ -72,8 +71,8 @@ void XlateHelperObject::StartEngine() {
   if (!style_.empty()) {
     Bstr full_name;
     ThrowIfFailed(specification->get_FullName(full_name.Receive()));
-    const std::optional<RegKey> key =
-        RegKey::Open(HKEY_CURRENT_USER, std::u16string(kStylesKey) + std::u16string(full_name.view()));
+    const std::optional<RegKey> key = RegKey::Open(
+        HKEY_CURRENT_USER, std::u16string(kStylesKey) + std::u16string(full_name.view()));
     const std::optional<std::vector<BYTE>> record = key ? key->ReadBinary(style_) : std::nullopt;
     // A style that is not stored translates with the engine's own defaults.
     if (record) {

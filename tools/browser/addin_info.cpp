@@ -116,8 +116,8 @@ std::optional<std::vector<BYTE>> LoadSavedAddinInfo() {
   if (!key) return std::nullopt;
   DWORD type = REG_NONE;
   DWORD size = 0;
-  if (RegQueryValueEx(key->get(), std::u16string(kValue).c_str(), nullptr, &type, nullptr,
-                      &size) != ERROR_SUCCESS ||
+  if (RegQueryValueEx(key->get(), std::u16string(kValue).c_str(), nullptr, &type, nullptr, &size) !=
+          ERROR_SUCCESS ||
       type != REG_BINARY || size == 0) {
     return std::nullopt;
   }

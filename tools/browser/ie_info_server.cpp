@@ -128,9 +128,8 @@ IEInfoServer::CookieState& IEInfoServer::StateOf(LONG cookie) {
 
 void IEInfoServer::SetDefaultPair() {
   try {
-    const framework::LanguagePairFilter filter = services_.make_filter
-                                                     ? services_.make_filter()
-                                                     : throw HresultException(E_NOTIMPL);
+    const framework::LanguagePairFilter filter =
+        services_.make_filter ? services_.make_filter() : throw HresultException(E_NOTIMPL);
     const std::vector<std::u16string> pairs = filter.GetLanguagePairs();
     const std::vector<std::u16string> languages = filter.GetLanguages();
     // Without languages the pair stays as it was.
@@ -171,10 +170,9 @@ HRESULT IEInfoServer::Notify(const std::vector<Notice>& notices) {
     Callbacks gone;
     for (const ComPtr<IIEInfoServerCallback>& callback : notice.callbacks) {
       Bstr pair(notice.pair);
-      const HRESULT hr =
-          notice.style_changed
-              ? callback->TranslationStyleChanged(pair.Get(), Bstr(notice.style).Get())
-              : callback->TranslationEngineChanged(pair.Get());
+      const HRESULT hr = notice.style_changed ? callback->TranslationStyleChanged(
+                                                    pair.Get(), Bstr(notice.style).Get())
+                                              : callback->TranslationEngineChanged(pair.Get());
       if (ClientGone(hr)) {
         gone.push_back(callback);
       } else if (FAILED(hr) && SUCCEEDED(first_failure)) {
@@ -253,9 +251,9 @@ HRESULT IEInfoServer::IsCrossEnginePair(LONG cookie, LONG* cross) {
     const std::u16string pair = PairOf(state.source, state.target);
     try {
       // Asked afresh each time: the direct pairs, without the composite ones.
-      const std::vector<std::u16string> direct =
-          services_.language_pairs ? services_.language_pairs(false)
-                                   : throw HresultException(E_NOTIMPL);
+      const std::vector<std::u16string> direct = services_.language_pairs
+                                                     ? services_.language_pairs(false)
+                                                     : throw HresultException(E_NOTIMPL);
       *cross = !direct.empty() && !Contains(direct, pair) ? 1 : 0;
     } catch (...) {
       *cross = 0;

@@ -133,7 +133,7 @@ class IEInfoServer final
     bool style_changed = false;  // TranslationStyleChanged, else TranslationEngineChanged
   };
 
-  CookieState& StateOf(LONG cookie);  // lock held
+  CookieState& StateOf(LONG cookie);    // lock held
   CookieState* FindState(LONG cookie);  // lock held
   // Sets the cookie's pair from the text (a null one: the default pair);
   // the notice when the cookie's pair changed. Lock held.

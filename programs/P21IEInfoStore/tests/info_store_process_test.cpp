@@ -19,6 +19,7 @@
 #include "platform/com/dispatch_impl.h"
 #include "platform/com/transport/class_registration.h"
 #include "platform/registry/reg_key.h"
+#include "platform/registry/reg_text.h"
 #include "platform/sys/mutex.h"
 #include "platform/sys/process.h"
 
@@ -91,9 +92,9 @@ class InfoStoreProcessTest : public ::testing::Test {
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     RegisterInfoStoreIdl();
     const std::string bin = PELLAM_BIN_DIR;
-    for (const char* program : {"P21TranslationEngineLocator", "P21FilterLanguages",
-                                "P21EJTranslationEngine", "P21JETranslationEngine", "P21Helper",
-                                "P21IEInfoStore"}) {
+    for (const char* program :
+         {"P21TranslationEngineLocator", "P21FilterLanguages", "P21EJTranslationEngine",
+          "P21JETranslationEngine", "P21Helper", "P21IEInfoStore"}) {
       RunProgram(bin + "/" + program + " -RegServer");
     }
   }
@@ -140,7 +141,8 @@ TEST_F(InfoStoreProcessTest, TwoClientsShareACookieAndHearEachOther) {
   ASSERT_EQ(server->RegisterCallback(7, recorder.Get()), S_OK);
   ASSERT_EQ(server->put_CurrentStyleName(7, Bstr(u"Japanese to English").Get(), Bstr(u"01").Get()),
             S_OK);
-  EXPECT_EQ(recorder->Take(), (Texts{u"engine Japanese to English", u"style Japanese to English/01"}));
+  EXPECT_EQ(recorder->Take(),
+            (Texts{u"engine Japanese to English", u"style Japanese to English/01"}));
   EXPECT_EQ(ReadFile(heard_by_b),
             "ready\nengine Japanese to English\nstyle Japanese to English/01\n");
 
@@ -148,7 +150,8 @@ TEST_F(InfoStoreProcessTest, TwoClientsShareACookieAndHearEachOther) {
   const auto heard_by_c = File("c.txt");
   Process c = StartClient(heard_by_c, {"7", "English to Japanese", "02"});
   ASSERT_NO_FATAL_FAILURE(WaitReady(c, heard_by_c));
-  EXPECT_EQ(recorder->Take(), (Texts{u"engine English to Japanese", u"style English to Japanese/02"}));
+  EXPECT_EQ(recorder->Take(),
+            (Texts{u"engine English to Japanese", u"style English to Japanese/02"}));
 
   // A killed client does not stop the notifications to the others.
   c.Kill();
@@ -164,8 +167,9 @@ TEST_F(InfoStoreProcessTest, TwoClientsShareACookieAndHearEachOther) {
 
   // The translation helper's face translates with the stand-in helper.
   ComPtr<IXlateHelper7> helper;
-  ASSERT_EQ(server->QueryInterface(IID_IXlateHelper7, reinterpret_cast<void**>(helper.GetAddressOf())),
-            S_OK);
+  ASSERT_EQ(
+      server->QueryInterface(IID_IXlateHelper7, reinterpret_cast<void**>(helper.GetAddressOf())),
+      S_OK);
   ASSERT_EQ(helper->SetEnginePairAndPrefs(Bstr(u"English to Japanese").Get(), Bstr(u"").Get()),
             S_OK);
   Bstr translation;
@@ -183,6 +187,92 @@ TEST_F(InfoStoreProcessTest, TwoClientsShareACookieAndHearEachOther) {
   EXPECT_EQ(Pair(*server, 9), u"Japanese to English");
   EXPECT_EQ(Style(*server, 9, u"English to Japanese"), u"02");
   server.reset();
+  ASSERT_NO_FATAL_FAILURE(WaitServerEnd());
+}
+
+// The export of a key, or "" when it is missing.
+std::string Export(std::u16string_view key) {
+  try {
+    return ExportRegText(key);
+  } catch (const RegTextError&) {
+    return "";
+  }
+}
+
+std::string Registration() {
+  return Export(u"HKCR\\P21InfoStore.IEInfoServer") + Export(u"HKCR\\P21InfoStore.IEInfoServer.1") +
+         Export(u"HKCR\\CLSID\\{5EEA98C5-F194-4F88-A98E-C63D3DBCBF74}") +
+         Export(u"HKCR\\TypeLib\\{2655E658-C392-446C-91EB-27196B48FC68}");
+}
+
+TEST_F(InfoStoreProcessTest, RegistrationSwitchesWriteAndRemoveTheClassAndItsLibrary) {
+  const std::string program = std::string(PELLAM_BIN_DIR) + "/P21IEInfoStore";
+  const std::string registered = Registration();
+  const std::string clsid = "{5EEA98C5-F194-4F88-A98E-C63D3DBCBF74}";
+  const std::string title = "@=\"Pellam2020 IEInfoServer Class\"\n";
+  EXPECT_EQ(Export(u"HKCR\\P21InfoStore.IEInfoServer"),
+            "Pellam Registry 1\n[HKEY_CLASSES_ROOT\\P21InfoStore.IEInfoServer]\n" + title +
+                "[HKEY_CLASSES_ROOT\\P21InfoStore.IEInfoServer\\CLSID]\n@=\"" + clsid +
+                "\"\n[HKEY_CLASSES_ROOT\\P21InfoStore.IEInfoServer\\CurVer]\n"
+                "@=\"P21InfoStore.IEInfoServer.1\"\n");
+  const std::string clsid_key =
+      Export(u"HKCR\\CLSID\\" + std::u16string(clsid.begin(), clsid.end()));
+  for (const std::string& entry :
+       std::vector<std::string>{"\\LocalServer32]\n@=\"" + program + "\"\n", "\\Programmable]\n",
+                                "\\ProgID]\n@=\"P21InfoStore.IEInfoServer.1\"\n",
+                                "\\TypeLib]\n@=\"{2655E658-C392-446C-91EB-27196B48FC68}\"\n",
+                                "\\VersionIndependentProgID]\n@=\"P21InfoStore.IEInfoServer\"\n"}) {
+    EXPECT_NE(clsid_key.find(entry), std::string::npos) << entry;
+  }
+  RunProgram(program + " /UnregServer");
+  EXPECT_EQ(Registration(), "");
+  RunProgram(program + " -regserver");
+  EXPECT_EQ(Registration(), registered);
+}
+
+// What pellam-script prints for a script, with its errors.
+std::string ScriptOutput(const std::filesystem::path& folder, const std::string& script) {
+  const std::filesystem::path file = folder / "script.txt";
+  std::ofstream(file) << script;
+  std::string out;
+  const std::string command =
+      std::string(PELLAM_BIN_DIR) + "/pellam-script " + file.string() + " 2>&1";
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char block[4096];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, pipe)) > 0;) out.append(block, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+TEST_F(InfoStoreProcessTest, AScriptSetsAndReadsThePairStylesAndTranslates) {
+  {
+    std::optional<RegKey> names =
+        RegKey::Create(HKEY_CURRENT_USER,
+                       u"Software\\Halvorn_Corp\\PellamV21\\CommonPreferences\\Translation Engine\\"
+                       u"Pellam2020 E to J Translation Engine 17.0\\Name");
+    ASSERT_TRUE(names);
+    ASSERT_EQ(names->WriteString(u"01", u"Business"), ERROR_SUCCESS);
+  }
+  const std::string output =
+      ScriptOutput(::testing::TempDir(),
+                   "Set s = CreateObject(\"P21InfoStore.IEInfoServer\")\n"
+                   "s.CurrentStyleName(1, \"English to Japanese\") = \"01\"\n"
+                   "s.CurrentStyleName(2, \"Japanese to English\") = \"\"\n"
+                   "Print s.CurrentEnginePair(1)\n"
+                   "Print s.CurrentEnginePair(2)\n"
+                   "Print s.CurrentStyleName(1, \"English to Japanese\")\n"
+                   "Print s.CurrentStyleName(2, \"English to Japanese\")\n"
+                   "Set h = GetInterface(s, \"{12A6FA1A-F3D1-4DE3-81F0-0D0793853155}\")\n"
+                   "ids = h.GetPrefsNames(\"English to Japanese\")\n"
+                   "Print ids\n"
+                   "Print h.GetUIPrefsNames2(\"English to Japanese\", ids)\n"
+                   "h.SetEnginePairAndPrefs \"English to Japanese\", \"01\"\n"
+                   "Print h.SyncTranslate(\"a cat\")\n");
+  // Two cookies' pairs and styles, the style ids and their names, then the
+  // stand-in English to Japanese engine's translation.
+  EXPECT_EQ(output,
+            "English to Japanese\nJapanese to English\n01\n01\n\n01\n一般\nBusiness\na猫\n");
   ASSERT_NO_FATAL_FAILURE(WaitServerEnd());
 }
 
@@ -228,8 +318,7 @@ TEST_F(InfoStoreProcessTest, TheNextStartLoadsWhatWasSavedAsFarAsItIsWhole) {
       {"pair no longer offered",
        Image().Count(300).Text(u"Korean").Text(u"Japanese").Count(0).Count(3).Count(0).bytes,
        u"English to Japanese", u"", 1},
-      {"another version", Image().Count(7).Text(u"Japanese").bytes, u"English to Japanese", u"",
-       1},
+      {"another version", Image().Count(7).Text(u"Japanese").bytes, u"English to Japanese", u"", 1},
       {"cut after the pair", Image().Count(300).Text(u"Korean").Text(u"Japanese").Count(1).bytes,
        u"Korean to Japanese", u"", 0},
       {"garbage", {0xFF, 0xFF, 0xFF}, u"English to Japanese", u"", 1},

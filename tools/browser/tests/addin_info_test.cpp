@@ -49,8 +49,9 @@ std::vector<BYTE> Written(const AddinInfo& info) {
   return bytes;
 }
 
-AddinInfoRead Read(const std::vector<BYTE>& bytes, AddinInfo& info,
-                   std::function<bool(const std::u16string&)> keep = [](auto&) { return true; }) {
+AddinInfoRead Read(
+    const std::vector<BYTE>& bytes, AddinInfo& info,
+    std::function<bool(const std::u16string&)> keep = [](auto&) { return true; }) {
   ComPtr<IStream> stream;
   EXPECT_EQ(CreateMemoryStream(bytes, stream.GetAddressOf()), S_OK);
   return ReadAddinInfo(stream.Get(), info, keep);
@@ -97,14 +98,20 @@ TEST(AddinInfoTest, DamagedImagesAreTakenAsFarAsTheyGo) {
   } cases[] = {
       {"empty", {}, AddinInfoRead::kOtherVersion, u"", 0, 0, 0},
       {"cut in the version", {0x2C, 0x01}, AddinInfoRead::kOtherVersion, u"", 0, 0, 0},
-      {"other version", Image().Count(301).Text(u"x").bytes, AddinInfoRead::kOtherVersion, u"",
-       0, 0, 0},
+      {"other version", Image().Count(301).Text(u"x").bytes, AddinInfoRead::kOtherVersion, u"", 0,
+       0, 0},
       {"version 200", old, AddinInfoRead::kWhole, u"ChineseS", 0, 3, 0},
       {"text over the limit", long_text, AddinInfoRead::kPartial, u"", 0, 0, 0},
       {"cut in the styles", cut_in_styles, AddinInfoRead::kPartial, u"English", 1, 0, 0},
-      {"cut before the last byte", {whole.begin(), whole.end() - 1}, AddinInfoRead::kPartial,
-       u"English", 2, 2, 0},
-      {"trailing bytes", [&] {
+      {"cut before the last byte",
+       {whole.begin(), whole.end() - 1},
+       AddinInfoRead::kPartial,
+       u"English",
+       2,
+       2,
+       0},
+      {"trailing bytes",
+       [&] {
          std::vector<BYTE> b = whole;
          b.resize(b.size() + 100);
          return b;
@@ -128,7 +135,8 @@ TEST(AddinInfoTest, StylesAreKeptOnlyWhenAskedAndNeverReplaced) {
   EXPECT_EQ(Read(Written(Sample()), info,
                  [](const std::u16string& pair) { return pair != u"English to Japanese"; }),
             AddinInfoRead::kWhole);
-  EXPECT_EQ(info.styles, (std::map<std::u16string, std::u16string>{{u"Japanese to English", u"03"}}));
+  EXPECT_EQ(info.styles,
+            (std::map<std::u16string, std::u16string>{{u"Japanese to English", u"03"}}));
 }
 
 TEST(AddinInfoTest, AFailedOrShortWriteRaises) {

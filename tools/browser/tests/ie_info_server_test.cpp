@@ -66,8 +66,7 @@ class RecordingCallback final
 class FakeHelper final : public ComObject<FakeHelper, DispatchImpl<IXlateHelper7>> {
  public:
   HRESULT SyncTranslate(BSTR source, BSTR* out) override {
-    return AnswerBstr(u"[" + pair_ + u"/" + style_ + u"] " + std::u16string(BstrView(source)),
-                      out);
+    return AnswerBstr(u"[" + pair_ + u"/" + style_ + u"] " + std::u16string(BstrView(source)), out);
   }
   HRESULT GetPrefsNames(BSTR, VARIANT*) override { return E_NOTIMPL; }
   HRESULT SetEnginePairAndPrefs(BSTR pair, BSTR style) override {
@@ -167,10 +166,10 @@ TEST_F(IEInfoServerTest, OnlyTheCookiesOwnCallbacksHearOfItsChanges) {
   EXPECT_EQ(SetPair(1, u"English to Japanese"), S_OK);  // no change: nothing told
   EXPECT_EQ(SetStyle(1, u"Japanese to English", u"02"), S_OK);
   EXPECT_EQ(SetStyle(1, u"Japanese to English", u"02"), S_OK);  // the same style again
-  EXPECT_EQ(SetStyle(1, u"", u"ignored"), S_OK);  // re-announces, stores nothing
-  EXPECT_EQ(first->heard, (Texts{u"engine English to Japanese", u"engine Japanese to English",
-                                 u"style Japanese to English/02",
-                                 u"style Japanese to English/02"}));
+  EXPECT_EQ(SetStyle(1, u"", u"ignored"), S_OK);                // re-announces, stores nothing
+  EXPECT_EQ(first->heard,
+            (Texts{u"engine English to Japanese", u"engine Japanese to English",
+                   u"style Japanese to English/02", u"style Japanese to English/02"}));
   EXPECT_TRUE(second->heard.empty());
   EXPECT_EQ(Style(2, u"Japanese to English"), u"");  // cookie 2 was made before the style
   EXPECT_EQ(Style(3, u"Japanese to English"), u"02");
@@ -308,8 +307,8 @@ TEST_F(IEInfoServerTest, AnImageOfAnotherVersionGivesTheDefaultState) {
 }
 
 TEST_F(IEInfoServerTest, AFailedSaveIsReportedAndTheStoredStateStays) {
-  auto stream = MakeComObject<engine::testing::FaultyStream>(std::vector<BYTE>{}, 10,
-                                                             STG_E_MEDIUMFULL);
+  auto stream =
+      MakeComObject<engine::testing::FaultyStream>(std::vector<BYTE>{}, 10, STG_E_MEDIUMFULL);
   EXPECT_EQ(server->Save(stream.Get(), FALSE), STG_E_MEDIUMFULL);
   EXPECT_EQ(SetStyle(1, u"English to Japanese", u"01"), S_OK);
   server->Store();
