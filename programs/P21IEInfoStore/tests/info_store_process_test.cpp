@@ -20,8 +20,10 @@
 #include "platform/com/transport/class_registration.h"
 #include "platform/registry/reg_key.h"
 #include "platform/registry/reg_text.h"
+#include "platform/storage/memory_stream.h"
 #include "platform/sys/mutex.h"
 #include "platform/sys/process.h"
+#include "tools/browser/addin_info.h"
 
 namespace pellam {
 namespace {
@@ -276,34 +278,30 @@ TEST_F(InfoStoreProcessTest, AScriptSetsAndReadsThePairStylesAndTranslates) {
   ASSERT_NO_FATAL_FAILURE(WaitServerEnd());
 }
 
-// Little-endian image bytes, built field by field.
-struct Image {
+// The saved image of a shared state with the pair, one style and no
+// properties; `version` patched in, `keep` bytes kept (all when 0).
+std::vector<BYTE> ImageOf(std::u16string source, std::u16string target,
+                          std::map<std::u16string, std::u16string> styles, std::int32_t view_type,
+                          std::uint32_t version = 300, std::size_t keep = 0) {
+  tools::browser::AddinInfo info;
+  info.source = std::move(source);
+  info.target = std::move(target);
+  info.styles = std::move(styles);
+  info.view_type = view_type;
+  ComPtr<IStream> stream;
+  EXPECT_EQ(CreateMemoryStream(stream.GetAddressOf()), S_OK);
+  tools::browser::WriteAddinInfo(stream.Get(), info);
   std::vector<BYTE> bytes;
-  Image& Count(std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<BYTE>(value >> shift));
-    return *this;
-  }
-  Image& Text(std::u16string_view text) {
-    Count(static_cast<std::uint32_t>(text.size()));
-    for (char16_t unit : text) {
-      bytes.push_back(static_cast<BYTE>(unit));
-      bytes.push_back(static_cast<BYTE>(unit >> 8));
-    }
-    return *this;
-  }
-};
+  EXPECT_EQ(ReadStreamBytes(stream.Get(), &bytes), S_OK);
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<BYTE>(version >> (8 * i));
+  if (version == 200) bytes.resize(bytes.size() - 4);  // no property count
+  if (keep != 0) bytes.resize(keep);
+  return bytes;
+}
 
 TEST_F(InfoStoreProcessTest, TheNextStartLoadsWhatWasSavedAsFarAsItIsWhole) {
-  const std::vector<BYTE> whole = Image()
-                                      .Count(300)
-                                      .Text(u"Japanese")
-                                      .Text(u"English")
-                                      .Count(1)
-                                      .Text(u"Japanese to English")
-                                      .Text(u"05")
-                                      .Count(3)
-                                      .Count(0)
-                                      .bytes;
+  // Version, "Korean" and "Japanese" texts: the pair and nothing after it.
+  constexpr std::size_t kThroughThePair = 4 + (4 + 12) + (4 + 16);
   const struct Case {
     const char* what;
     std::vector<BYTE> image;  // none: no value
@@ -312,14 +310,15 @@ TEST_F(InfoStoreProcessTest, TheNextStartLoadsWhatWasSavedAsFarAsItIsWhole) {
     LONG view_type;
   } cases[] = {
       {"first start", {}, u"English to Japanese", u"", 1},
-      {"whole", whole, u"Japanese to English", u"05", 3},
-      {"version 200", Image().Count(200).Text(u"Japanese").Text(u"English").Count(0).Count(2).bytes,
-       u"Japanese to English", u"", 2},
+      {"whole", ImageOf(u"Japanese", u"English", {{u"Japanese to English", u"05"}}, 3),
+       u"Japanese to English", u"05", 3},
+      {"version 200", ImageOf(u"Japanese", u"English", {}, 2, 200), u"Japanese to English", u"", 2},
       {"pair no longer offered",
-       Image().Count(300).Text(u"Korean").Text(u"Japanese").Count(0).Count(3).Count(0).bytes,
+       ImageOf(u"Korean", u"Japanese", {{u"Japanese to English", u"05"}}, 3),
        u"English to Japanese", u"", 1},
-      {"another version", Image().Count(7).Text(u"Japanese").bytes, u"English to Japanese", u"", 1},
-      {"cut after the pair", Image().Count(300).Text(u"Korean").Text(u"Japanese").Count(1).bytes,
+      {"another version", ImageOf(u"Japanese", u"English", {}, 3, 7), u"English to Japanese", u"",
+       1},
+      {"cut after the pair", ImageOf(u"Korean", u"Japanese", {}, 3, 300, kThroughThePair + 2),
        u"Korean to Japanese", u"", 0},
       {"garbage", {0xFF, 0xFF, 0xFF}, u"English to Japanese", u"", 1},
   };
