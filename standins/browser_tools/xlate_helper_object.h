@@ -5,12 +5,18 @@
 // named style is read from the user's style store (the record under the
 // engine's full name) and loaded into the engine's preferences.
 //
-// Threading: its server's apartment. Not guaranteed: the style lists and
-// word look-ups of the outside component (those members answer E_NOTIMPL).
+// Words are looked up in the engine's dictionaries through its dictionary
+// browsing (exact matches of the word at a position).
+//
+// Threading: its server's apartment. Not guaranteed: the style lists of the
+// outside component (those members answer E_NOTIMPL), or a window for a
+// look-up (LookupStringWithEngineAndPrefs only tells whether the engine
+// browses dictionaries).
 #pragma once
 
 #include <string>
 
+#include "interfaces/dictionary_browsing.h"
 #include "interfaces/info_store.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_object.h"
@@ -28,17 +34,20 @@ class XlateHelperObject final : public ComObject<XlateHelperObject, DispatchImpl
   HRESULT GetPrefsNames(BSTR, VARIANT*) override { return E_NOTIMPL; }
   // Chooses the pair and style; the engine starts at the next translation.
   HRESULT SetEnginePairAndPrefs(BSTR pair, BSTR style) override;
-  HRESULT LookupWords(BSTR, LONG, LONG, LONG, VARIANT*, VARIANT*, VARIANT*, LONG*) override {
-    return E_NOTIMPL;
-  }
+  // The entries of the word at `start` (up to the next blank or ASCII
+  // punctuation), at most `max_entries` (all when not positive); `flags` is
+  // not used.
+  HRESULT LookupWords(BSTR text, LONG start, LONG flags, LONG max_entries, VARIANT* headwords,
+                      VARIANT* translations, VARIANT* parts_of_speech, LONG* length) override;
   HRESULT GetUIPrefsNames2(BSTR, VARIANT, VARIANT*) override { return E_NOTIMPL; }
-  HRESULT LookupStringWithEngineAndPrefs(BSTR, BSTR, BSTR, LONG, BSTR, BSTR, LONG*) override {
-    return E_NOTIMPL;
-  }
+  HRESULT LookupStringWithEngineAndPrefs(BSTR pair, BSTR style, BSTR text, LONG window, BSTR title,
+                                         BSTR registry, LONG* supported) override;
 
  private:
   // Starts the pair's engine with the style; raises HresultException.
   void StartEngine();
+  // The engine's dictionary browsing for the style; null when it offers none.
+  ComPtr<IDictionaryBrowsing_Lookup> Browsing();
 
   std::u16string pair_;
   std::u16string style_;

@@ -18,6 +18,8 @@
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"
 #include "platform/com/transport/class_registration.h"
+#include "platform/com/variant.h"
+#include "platform/com/variant_to_wstring_vector.h"
 #include "platform/registry/reg_key.h"
 #include "platform/registry/reg_text.h"
 #include "platform/storage/memory_stream.h"
@@ -96,7 +98,7 @@ class InfoStoreProcessTest : public ::testing::Test {
     const std::string bin = PELLAM_BIN_DIR;
     for (const char* program :
          {"P21TranslationEngineLocator", "P21FilterLanguages", "P21EJTranslationEngine",
-          "P21JETranslationEngine", "P21Helper", "P21IEInfoStore"}) {
+          "P21JETranslationEngine", "P21JCtTranslationEngine", "P21Helper", "P21IEInfoStore"}) {
       RunProgram(bin + "/" + program + " -RegServer");
     }
   }
@@ -177,6 +179,18 @@ TEST_F(InfoStoreProcessTest, TwoClientsShareACookieAndHearEachOther) {
   Bstr translation;
   ASSERT_EQ(helper->SyncTranslate(Bstr(u"a cat").Get(), translation.Receive()), S_OK);
   EXPECT_NE(translation.view().find(u"猫"), std::u16string_view::npos);
+  // Words are looked up through the dictionary browsing of an engine that
+  // offers it (the English-Japanese stand-ins do not).
+  ASSERT_EQ(helper->SetEnginePairAndPrefs(Bstr(u"Japanese to ChineseT").Get(), Bstr(u"").Get()),
+            S_OK);
+  Variant headwords, translations, parts;
+  LONG length = 0;
+  ASSERT_EQ(helper->LookupWords(Bstr(u"「猫 です").Get(), 1, 0, 0, headwords.Receive(),
+                                translations.Receive(), parts.Receive(), &length),
+            S_OK);
+  EXPECT_EQ(length, 1);
+  EXPECT_EQ(VariantToWStringVector(*headwords), std::vector<std::u16string>{u"猫"});
+  EXPECT_EQ(VariantToWStringVector(*translations), std::vector<std::u16string>{u"貓"});
 
   // The last release ends the server, which saves; the next start loads.
   b.Kill();
