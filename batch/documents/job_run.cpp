@@ -107,6 +107,14 @@ JobRun::JobRun(RunWindow& window, framework::TranslationEngineSuiteOwner& engine
 
 JobRun::~JobRun() = default;
 
+std::filesystem::path JobRun::source_name() const {
+  return job_->GetSourceName().value_or(std::filesystem::path());
+}
+
+long long JobRun::processed() const {
+  return progress_ != nullptr ? progress_->processed() : 0;
+}
+
 void JobRun::LogLine(std::u16string line) {
   window_.error_log().AddLine(std::move(line));
 }
@@ -363,55 +371,65 @@ void JobRun::RunEngine() {
       [this, total](long long processed) { window_.ReportProgress(processed, total); });
   auto alerter = MakeComObject<ErrorLoggingAlerter>(&window_.error_log());
   ComPtr<IDispatch> background;
+  progress_ = progress.Get();
   // However the run ends, a late Done or report reaches nothing of it.
   const ScopeExit detach([&] {
     progress->Detach();
     alerter->Detach();
+    progress_ = nullptr;
   });
   if (engine3) ThrowIfFailed(engine3->put_ErrorInterface(alerter.Get()));
 
   std::size_t position = 0;
   bool first = true;
+  // The length of the next request from the position: the window refilled
+  // first, the cut on a sentence end; 0 when the input is used up.
+  const auto next_cut = [&]() -> std::size_t {
+    for (;;) {
+      // Keep at least the margin loaded after the position while input remains.
+      while (!source.end_of_input() &&
+             (first || source.text_window().size() - position < kRefillMargin)) {
+        if (!first) output.FlushText();
+        source.LoadMore(position);
+        position = 0;
+        first = false;
+      }
+      const std::size_t window_size = source.text_window().size();
+      const std::size_t left = window_size - std::min(position, window_size);
+      // The rest of the input is loaded: no sentence goes on beyond it, so
+      // it goes whole, as a client would send the file.
+      if (source.end_of_input()) return left;
+      auto scanner = MakeComObject<RunSource>(source.GetText(position, left), kScannerPieceUnits);
+      const std::vector<std::uint32_t> ends =
+          FindNextEndsTimed(engine.Get(), scanner.Get(), 0, alerter.Get(), kSentenceSearchMs);
+      if (ends.empty()) {
+        // No sentence end in what is loaded: load more before asking again.
+        source.LoadMore(position);
+        position = 0;
+        continue;
+      }
+      std::size_t length = std::min<std::size_t>(ends.back(), left);
+      // The last sentence may go on in text not loaded yet.
+      if (ends.size() >= 2 && length >= left)
+        length = std::min<std::size_t>(ends[ends.size() - 2], left);
+      return length == 0 ? left : length;
+    }
+  };
+
   bool canceled = false;
   bool quit = false;
-  for (;;) {
-    // Keep at least the margin loaded after the position while input remains.
-    while (!source.end_of_input() &&
-           (first || source.text_window().size() - position < kRefillMargin)) {
-      if (!first) output.FlushText();
-      source.LoadMore(position);
-      position = 0;
-      first = false;
-    }
-    const std::size_t window_size = source.text_window().size();
-    if (position >= window_size && source.end_of_input()) break;
-
-    const std::u16string rest = source.GetText(position, window_size - position);
-    auto scanner = MakeComObject<RunSource>(rest, kScannerPieceUnits);
-    const std::vector<std::uint32_t> ends =
-        FindNextEndsTimed(engine.Get(), scanner.Get(), 0, alerter.Get(), kSentenceSearchMs);
-    std::size_t length = rest.size();  // no end found: the rest goes as it is
-    if (!ends.empty()) {
-      length = std::min<std::size_t>(ends.back(), rest.size());
-      // The last sentence may go on in text not loaded yet.
-      if (ends.size() >= 2 && length >= rest.size() && !source.end_of_input())
-        length = std::min<std::size_t>(ends[ends.size() - 2], rest.size());
-    } else if (!source.end_of_input()) {
-      // No sentence end in what is loaded: load more before asking again.
-      source.LoadMore(position);
-      position = 0;
-      continue;
-    }
-    if (length == 0) length = rest.size();
-
-    auto request_source = MakeComObject<RunSource>(rest.substr(0, length), kRequestPieceUnits);
+  for (std::size_t length = next_cut(); length > 0 && !canceled;) {
+    if (!engine3) throw HresultException(E_NOINTERFACE);
+    auto request_source =
+        MakeComObject<RunSource>(source.GetText(position, length), kRequestPieceUnits);
     auto sink = MakeComObject<RunTextSink>();
     progress->StartRequest();
-    if (!engine3) throw HresultException(E_NOINTERFACE);
     background.reset();
     ThrowIfFailed(engine3->StartTranslation(request_source.Get(), sink.Get(), progress.Get(),
                                             nullptr, background.GetAddressOf()));
     position += length;
+    // The next cut is found while the engine translates this request.
+    const std::size_t next = next_cut();
 
     bool finished = false;
     while (!finished) {
@@ -421,7 +439,7 @@ void JobRun::RunEngine() {
       if (finished) {
         progress->FinishRequest(static_cast<long long>(length));
         output.AppendTranslatedText(sink->TakeText(), true);
-        if (position >= source.text_window().size() && source.end_of_input()) break;
+        if (next == 0) break;
       }
       const bool stop = window_.IsStopRequested();
       if (stop || window_.IsQuitRequested()) {
@@ -434,8 +452,7 @@ void JobRun::RunEngine() {
         break;
       }
     }
-    if (canceled || (finished && position >= source.text_window().size() && source.end_of_input()))
-      break;
+    length = next;
   }
   background.reset();
   output.FlushText();

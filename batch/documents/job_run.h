@@ -11,9 +11,11 @@
 // The engine run: the source's text window is refilled whenever fewer
 // than 2048 characters remain after the position; the engine finds the
 // sentence ends in what remains; a request ends on a sentence end (the
-// last one held back while more text may follow) and is waited for in
-// 100 ms steps, the window asked for stop and quit between steps; an engine
-// process that leaves the bus fails the job at once.
+// last one held back while more text may follow), and once the rest of the
+// input is loaded it goes whole, without a search; the next request's cut
+// is found while the engine translates the current one, which is waited
+// for in 100 ms steps, the window asked for stop and quit between steps;
+// an engine process that leaves the bus fails the job at once.
 //
 // The run's thread, a single-threaded apartment (the engine's callbacks
 // are served while it waits). Not guaranteed: workspace, TMX, Office and
@@ -37,6 +39,8 @@ class TranslationEngineSuiteOwner;
 
 namespace pellam::batch {
 
+class RunProgress;
+
 class JobRun {
  public:
   enum class Result { kQuit = 1, kStop = 2, kGoOn = 3 };
@@ -50,6 +54,12 @@ class JobRun {
   // Exceptions leave only for an unsupported output kind (after the item
   // is marked canceled) and for failures of selecting the engine.
   Result Translate();
+
+  // The job's source file; empty for a job without one.
+  std::filesystem::path source_name() const;
+  // What the engine has processed of the source so far; 0 outside the
+  // engine run.
+  long long processed() const;
 
  private:
   enum class Outcome { kTranslated, kStopped, kQuit, kFailed, kWriteFailed };
@@ -75,6 +85,7 @@ class JobRun {
   std::vector<std::filesystem::path> part_paths_;
   bool source_opened_ = false;
   bool engine_left_ = false;
+  const RunProgress* progress_ = nullptr;  // set during the engine run
 };
 
 }  // namespace pellam::batch

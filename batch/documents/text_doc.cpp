@@ -10,10 +10,11 @@
 #include "batch/documents/charset_code_pages.h"
 #include "batch/documents/file_exceptions.h"
 #include "batch/documents/html_charset.h"
+#include "batch/documents/html_text.h"
 #include "batch/documents/newline_conversion.h"
-#include "framework/app/app_exceptions.h"
 #include "batch/documents/vantrel_pref_file.h"
 #include "common/style/preferences_accessor.h"
+#include "framework/app/app_exceptions.h"
 #include "framework/codes/code_pages.h"
 #include "platform/text/text_stream_decoder.h"
 #include "platform/text/utf.h"
@@ -133,7 +134,10 @@ std::FILE* TextDoc::Open(const char* mode, DocumentKind output_kind) {
         if (const std::optional<UINT> page = CodePageOfCharsetName(charset))
           code_page_ = static_cast<int>(*page);
       }
-      if (IsTextLikeOutput(output_kind))
+      // Without the window's importer the page is read here, once Prepare
+      // knows the source language that tells an undeclared code page.
+      html_as_text_ = IsTextLikeOutput(output_kind) && !importers_.html_text;
+      if (IsTextLikeOutput(output_kind) && importers_.html_text)
         whole_text_ = ImportOrThrow<HtmlConnotReadException>(importers_.html_text, path(), name);
       break;
     case DocumentKind::kPdf:
@@ -172,6 +176,10 @@ long long TextDoc::GetTotalSize() {
 
 void TextDoc::Prepare(const PrepareContext& context) {
   if (!whole_text_.empty() || stream() == nullptr) return;
+  if (html_as_text_) {
+    ReadHtmlAsText(context.source_language);
+    return;
+  }
   if (std::fseek(stream(), data_start_, SEEK_SET) != 0)
     ThrowFileError(ToUtf8(GetDisplayName()), errno);
   std::optional<std::string> first = ReadListLine(stream(), kDeferredListHeader.size() + 1);
@@ -198,6 +206,19 @@ void TextDoc::DetectCodePage(std::u16string_view source_language) {
   code_page_ = IsUtf8Text(sample, got == kChunkUnits)
                    ? static_cast<int>(kUtf8CodePage)
                    : static_cast<int>(framework::DetectCodePage(sample, source_language));
+}
+
+void TextDoc::ReadHtmlAsText(std::u16string_view source_language) {
+  if (code_page_ == 0) DetectCodePage(source_language);
+  if (std::fseek(stream(), data_start_, SEEK_SET) != 0)
+    ThrowFileError(ToUtf8(GetDisplayName()), errno);
+  // The page decoded as a file of text is, then its body's text.
+  while (!end_of_input()) LoadMore(0);
+  const std::u16string text = HtmlBodyText(text_window());
+  whole_text_ = text.empty() ? u" " : text;
+  decoder_.reset();
+  pending_cr_ = false;
+  ResetLoading();
 }
 
 void TextDoc::ReadDeferredList(const PrepareContext& context) {

@@ -13,7 +13,6 @@
 #include <signal.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -192,11 +191,5 @@ int RunFiles(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int status = RunFiles(argc, argv);
-  std::cout.flush();
-  std::cerr.flush();
-  // Every object of the run is released by now. The transport's bus thread
-  // still serves the bus's notices while a normal exit destroys the statics
-  // it uses, so the process ends here, without that race.
-  std::_Exit(status);
+  return RunFiles(argc, argv);
 }
