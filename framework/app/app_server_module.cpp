@@ -5,6 +5,7 @@
 #include "interfaces/applet.h"
 #include "platform/base/hresult_exception.h"
 #include "platform/com/bstr.h"
+#include "platform/com/transport/transport_runtime.h"
 
 namespace pellam::framework {
 namespace {
@@ -40,10 +41,26 @@ std::optional<int> AppServerModule::HandleRegistration(int argc, char** argv) co
   return FAILED(hr) ? ExitWithHresult(hr) : 0;
 }
 
+AppServerModule::~AppServerModule() {
+  End();
+}
+
+void AppServerModule::SetLinger(std::chrono::milliseconds linger,
+                                std::chrono::milliseconds startup_limit) {
+  linger_ = linger;
+  startup_limit_ = startup_limit;
+}
+
 bool AppServerModule::Begin() {
   const HRESULT hr = session_.Begin(classes_, BusNameForProgram(ProgramPath()));
   if (hr == CO_E_SERVER_EXEC_FAILURE) return false;
   ThrowIfFailed(hr);
+  if (linger_.count() > 0) {
+    watcher_ = std::thread([this] {
+      TransportRuntime::Shared()->WaitForServerEnd(startup_limit_, linger_);
+      if (!ending_ && quit_) quit_();
+    });
+  }
   return true;
 }
 
@@ -59,6 +76,11 @@ HRESULT AppServerModule::HandOverCommand(const std::u16string& command) const {
 }
 
 void AppServerModule::End() {
+  if (watcher_.joinable()) {
+    ending_ = true;
+    TransportRuntime::Shared()->StopWaitingForServerEnd();
+    watcher_.join();
+  }
   session_.End();
 }
 
@@ -71,7 +93,8 @@ ULONG AppServerModule::Unlock() {
   // An unlock without a lock is a caller's fault; it must not end the program.
   if (ServerProcessLockCount() == 0) return 0;
   const ULONG left = CoReleaseServerProcess();
-  if (left == 0 && quit_) quit_();
+  // With a linger the watching thread decides.
+  if (left == 0 && linger_.count() == 0 && quit_) quit_();
   return left;
 }
 

@@ -24,16 +24,32 @@ LanguagePairFilter::LanguagePairFilter(ComPtr<IUnknown> object) : object_(std::m
   (void)object_.As(&second_);
 }
 
-std::vector<std::u16string> LanguagePairFilter::GetLanguagePairs() const {
-  Variant pairs;
+template <typename Call>
+std::vector<std::u16string> LanguagePairFilter::AskList(Call call) const {
+  Variant list;
   if (second_) {
-    ThrowIfFailed(second_->GetLanguagePairs(pairs.Receive()));
+    ThrowIfFailed(call(*second_, list.Receive()));
   } else if (first_) {
-    ThrowIfFailed(first_->GetLanguagePairs(pairs.Receive()));
+    ThrowIfFailed(call(*first_, list.Receive()));
   } else {
     throw HresultException(E_NOINTERFACE);
   }
-  return VariantToWStringVector(*pairs);
+  return VariantToWStringVector(*list);
+}
+
+std::vector<std::u16string> LanguagePairFilter::GetLanguagePairs() const {
+  return AskList([](auto& filter, VARIANT* out) { return filter.GetLanguagePairs(out); });
+}
+
+std::vector<std::u16string> LanguagePairFilter::GetLanguages() const {
+  return AskList([](auto& filter, VARIANT* out) { return filter.GetLanguages(out); });
+}
+
+bool LanguagePairFilter::StylesEnabled() const {
+  if (!second_) throw HresultException(E_NOINTERFACE);
+  LONG enabled = 0;
+  ThrowIfFailed(second_->StylesEnabled(&enabled));
+  return enabled != 0;
 }
 
 }  // namespace pellam::framework

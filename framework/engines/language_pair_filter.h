@@ -25,8 +25,18 @@ class LanguagePairFilter {
   // when the object answers neither filter interface, the call's failure,
   // or that of reading its list.
   std::vector<std::u16string> GetLanguagePairs() const;
+  // The languages of the offered pairs, raising as GetLanguagePairs does.
+  std::vector<std::u16string> GetLanguages() const;
+  // Whether the user may choose styles; asked of the second interface
+  // only (E_NOINTERFACE without it).
+  bool StylesEnabled() const;
 
  private:
+  // `call` on the second interface when the object answers it, else on the
+  // first; the list it answers.
+  template <typename Call>
+  std::vector<std::u16string> AskList(Call call) const;
+
   ComPtr<IUnknown> object_;
   ComPtr<ILanguagePairFilter> first_;
   ComPtr<ILanguagePairFilter2> second_;

@@ -12,7 +12,8 @@
 namespace pellam::framework {
 namespace {
 
-// The locator's flag argument: every caller asks for the full lists.
+// The locator's flag argument: with the pairs only the composite engine
+// serves.
 constexpr BYTE kAllEntries = 1;
 
 ComPtr<IDispatch> AsDispatch(IUnknown* object) {
@@ -76,9 +77,9 @@ ITranslationEngineLocator& TranslationEngineLocator::Locator() const {
   return *locator_;
 }
 
-std::vector<std::u16string> TranslationEngineLocator::GetLanguagePairs() const {
+std::vector<std::u16string> TranslationEngineLocator::GetLanguagePairs(bool with_composite) const {
   Variant pairs;
-  ThrowIfFailed(Locator().GetLanguagePairs(kAllEntries, pairs.Receive()));
+  ThrowIfFailed(Locator().GetLanguagePairs(with_composite ? kAllEntries : 0, pairs.Receive()));
   return VariantToWStringVector(*pairs);
 }
 

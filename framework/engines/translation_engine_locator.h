@@ -26,7 +26,9 @@ class TranslationEngineLocator {
 
   // Each raises HresultException: E_NOINTERFACE when the object is no
   // locator, else the failure of the call or of reading its list.
-  std::vector<std::u16string> GetLanguagePairs() const;
+  // `with_composite` false leaves out the pairs only the composite engine
+  // serves.
+  std::vector<std::u16string> GetLanguagePairs(bool with_composite = true) const;
   std::vector<std::u16string> GetEngineNames(std::u16string_view pair) const;
   // One specification per installed version of the named engine.
   std::vector<EngineSpecification> GetEngineVersions(std::u16string_view name) const;

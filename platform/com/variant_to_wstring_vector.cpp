@@ -48,4 +48,24 @@ void WStringVectorToBstrArray(const std::vector<std::u16string>& texts, VARIANT*
   out->parray = array.Detach();
 }
 
+void WStringVectorToVariantArray(const std::vector<std::u16string>& texts, VARIANT* out) {
+  VariantInit(out);
+  if (texts.empty()) return;
+  SAFEARRAY* made = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(texts.size()));
+  if (!made) throw HresultException(E_OUTOFMEMORY);
+  SafeArray array(made);
+  {
+    SafeArrayDataLock data(made);
+    ThrowIfFailed(data.hr());
+    auto elements = data.Elements<VARIANT>();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      elements[i].bstrVal = AllocBstr(texts[i]);
+      if (!elements[i].bstrVal) throw HresultException(E_OUTOFMEMORY);
+      elements[i].vt = VT_BSTR;
+    }
+  }
+  out->vt = VT_ARRAY | VT_VARIANT;
+  out->parray = array.Detach();
+}
+
 }  // namespace pellam

@@ -18,5 +18,9 @@ std::vector<std::u16string> VariantToWStringVector(const VARIANT& value);
 // `out`, which the caller then owns; `out` is left VT_EMPTY when this raises
 // (E_OUTOFMEMORY when the array or a text cannot be made).
 void WStringVectorToBstrArray(const std::vector<std::u16string>& texts, VARIANT* out);
+// The same as an array of VARIANTs holding BSTRs (VT_ARRAY | VT_VARIANT,
+// lower bound 0), the form automation clients read most easily; no texts
+// leave `out` VT_EMPTY.
+void WStringVectorToVariantArray(const std::vector<std::u16string>& texts, VARIANT* out);
 
 }  // namespace pellam

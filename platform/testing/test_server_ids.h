@@ -32,6 +32,7 @@ enum : int {
   kPreference,
   kRegisterRunning,
   kRevokeRunning,
+  kKeyedEcho,
 };
 
 inline constexpr std::pair<std::u16string_view, int> kMembers[] = {
@@ -45,6 +46,7 @@ inline constexpr std::pair<std::u16string_view, int> kMembers[] = {
     {u"Preference", kPreference},
     {u"RegisterRunning", kRegisterRunning},
     {u"RevokeRunning", kRevokeRunning},
+    {u"KeyedEcho", kKeyedEcho},
 };
 
 }  // namespace pellam::test_server

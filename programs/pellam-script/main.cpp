@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "interfaces/info_store.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
@@ -45,6 +46,9 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // The dual interfaces a script may ask for besides an object's IDispatch
+  // (GetInterface) need their descriptors here.
+  pellam::RegisterInfoStoreIdl();
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   std::ostringstream errors;
   int status = 0;

@@ -309,6 +309,28 @@ class ScriptInterpreter::Line {
       }
       return Variant(object.Get());
     }
+    if (AcceptName(u"GetInterface")) {
+      ExpectPunct(u'(');
+      Variant object = Expression();
+      ExpectPunct(u',');
+      Variant iid_text = Expression();
+      ExpectPunct(u')');
+      if (object.get()->vt != VT_DISPATCH || !object.get()->pdispVal) {
+        throw SyntaxError("GetInterface needs an object");
+      }
+      if (FAILED(iid_text.ChangeType(VT_BSTR))) throw SyntaxError("GetInterface needs an IID");
+      const std::optional<GUID> iid = ParseGuid(BstrView(iid_text.get()->bstrVal));
+      if (!iid) throw SyntaxError("GetInterface needs an IID in braces");
+      // The interface is dual: its IDispatch answers its own members.
+      ComPtr<IDispatch> face;
+      if (HRESULT hr = object.get()->pdispVal->QueryInterface(
+              *iid, reinterpret_cast<void**>(face.GetAddressOf()));
+          FAILED(hr)) {
+        throw CallError(hr,
+                        "the object has no interface " + ToUtf8(BstrView(iid_text.get()->bstrVal)));
+      }
+      return Variant(face.Get());
+    }
     Reference ref = ParseReference();
     if (!ref.has_member) return Variable(ref.variable);
     Variant result;

@@ -4,6 +4,7 @@
 //   p.Preference("HTML") = "1"          Print p.Preference("HTML")
 //   x.Method args                       Print expr
 //   For Each item In array   ...   Next
+//   Set h = GetInterface(x, "{IID}")    (another dual interface of x)
 // Values are string literals ("" escapes a quote), integers, decimals, True,
 // False, Nothing, variables and member calls; & joins strings. An array
 // prints one element a line, the elements of an array inside it indented by

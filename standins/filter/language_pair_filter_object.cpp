@@ -7,14 +7,27 @@
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_guard.h"
 #include "platform/com/safearray.h"
-#include "platform/com/transport/class_registration.h"
 #include "platform/com/variant.h"
 #include "platform/com/variant_to_wstring_vector.h"
+#include "standins/locator/locator_client.h"
 
 namespace pellam::standins {
 namespace {
 
 constexpr std::u16string_view kDefaultPair = u"English to Japanese";
+constexpr std::u16string_view kTo = u" to ";
+
+// The pairs the locator lists, the default pair first when it is installed.
+std::vector<std::u16string> OfferedPairs() {
+  ComPtr<ITranslationEngineLocator> locator = CreateEngineLocator();
+  Variant answer;
+  ThrowIfFailed(locator->GetLanguagePairs(1, answer.Receive()));
+  std::vector<std::u16string> list = VariantToWStringVector(*answer);
+  if (const auto home = std::find(list.begin(), list.end(), kDefaultPair); home != list.end()) {
+    std::rotate(list.begin(), home, home + 1);
+  }
+  return list;
+}
 
 }  // namespace
 
@@ -30,27 +43,36 @@ HRESULT LanguagePairFilterObject::GetLanguagePairs(VARIANT* pairs) {
   if (pairs == nullptr) return E_POINTER;
   VariantInit(pairs);
   return GuardComCall({}, [&] {
-    CLSID clsid;
-    ThrowIfFailed(CLSIDFromProgID(u"P21TranslationEngineLocator.Locator", &clsid));
-    ComPtr<ITranslationEngineLocator> locator;
-    ThrowIfFailed(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC | CLSCTX_LOCAL_SERVER,
-                                   IID_ITranslationEngineLocator,
-                                   reinterpret_cast<void**>(locator.GetAddressOf())));
-    Variant answer;
-    ThrowIfFailed(locator->GetLanguagePairs(1, answer.Receive()));
-    std::vector<std::u16string> list = VariantToWStringVector(*answer);
-    if (const auto home = std::find(list.begin(), list.end(), kDefaultPair); home != list.end()) {
-      std::rotate(list.begin(), home, home + 1);
-    }
-    SafeArray array = SafeArray::Vector(VT_BSTR, static_cast<ULONG>(list.size()));
-    for (LONG i = 0; i < static_cast<LONG>(list.size()); ++i) {
-      Bstr text(list[static_cast<std::size_t>(i)]);
-      ThrowIfFailed(SafeArrayPutElement(array.Get(), &i, text.Get()));
-    }
-    pairs->vt = VT_ARRAY | VT_BSTR;
-    pairs->parray = array.Detach();
+    WStringVectorToBstrArray(OfferedPairs(), pairs);
     return S_OK;
   });
+}
+
+HRESULT LanguagePairFilterObject::GetLanguages(VARIANT* languages) {
+  if (languages == nullptr) return E_POINTER;
+  VariantInit(languages);
+  return GuardComCall({}, [&] {
+    std::vector<std::u16string> list;
+    const auto add = [&list](std::u16string language) {
+      if (std::find(list.begin(), list.end(), language) == list.end()) {
+        list.push_back(std::move(language));
+      }
+    };
+    for (const std::u16string& pair : OfferedPairs()) {
+      const std::size_t to = pair.find(kTo);
+      if (to == std::u16string::npos) continue;
+      add(pair.substr(0, to));
+      add(pair.substr(to + kTo.size()));
+    }
+    WStringVectorToBstrArray(list, languages);
+    return S_OK;
+  });
+}
+
+HRESULT LanguagePairFilterObject::StylesEnabled(LONG* enabled) {
+  if (enabled == nullptr) return E_POINTER;
+  *enabled = 1;
+  return S_OK;
 }
 
 }  // namespace pellam::standins

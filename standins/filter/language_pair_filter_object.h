@@ -1,6 +1,7 @@
 // The stand-in language-pair filter: the pairs the engine locator lists,
 // in its order, with the default pair ("English to Japanese") first when it
-// is installed. Answers both filter interfaces.
+// is installed, and the languages of those pairs. Answers both filter
+// interfaces.
 // Threading: asks the locator on every call; any thread. Not guaranteed: a
 // list when no locator is registered (the call fails with its error).
 #pragma once
@@ -18,8 +19,11 @@ class LanguagePairFilterObject final
   LanguagePairFilterObject();
   ~LanguagePairFilterObject() override;
 
-  // Both interfaces' only member.
+  // Both interfaces.
   HRESULT GetLanguagePairs(VARIANT* pairs) override;
+  HRESULT GetLanguages(VARIANT* languages) override;
+  // The second interface: styles are always enabled.
+  HRESULT StylesEnabled(LONG* enabled) override;
 };
 
 }  // namespace pellam::standins

@@ -45,12 +45,18 @@ class FirstFilter final : public ComObject<FirstFilter, DispatchImpl<ILanguagePa
     pairs->parray = array.Detach();
     return S_OK;
   }
+  HRESULT GetLanguages(VARIANT* languages) override {
+    VariantInit(languages);  // no languages
+    return S_OK;
+  }
 };
 
 // A filter answering only its second interface, failing.
 class FailingFilter final : public ComObject<FailingFilter, DispatchImpl<ILanguagePairFilter2>> {
  public:
   HRESULT GetLanguagePairs(VARIANT*) override { return E_ACCESSDENIED; }
+  HRESULT GetLanguages(VARIANT*) override { return E_ACCESSDENIED; }
+  HRESULT StylesEnabled(LONG*) override { return E_ACCESSDENIED; }
 };
 
 TEST(LanguagePairFilterTest, AsksWhicheverInterfaceTheObjectAnswers) {
@@ -63,6 +69,15 @@ TEST(LanguagePairFilterTest, AsksWhicheverInterfaceTheObjectAnswers) {
             }),
             E_ACCESSDENIED);
   EXPECT_EQ(Raised([] { LanguagePairFilter(nullptr).GetLanguagePairs(); }), E_NOINTERFACE);
+}
+
+TEST(LanguagePairFilterTest, StylesEnabledIsAskedOfTheSecondInterfaceOnly) {
+  const LanguagePairFilter first(ComPtr<IUnknown>(MakeComObject<FirstFilter>()->Identity()));
+  EXPECT_TRUE(first.GetLanguages().empty());
+  EXPECT_EQ(Raised([&] { first.StylesEnabled(); }), E_NOINTERFACE);
+  const LanguagePairFilter failing(ComPtr<IUnknown>(MakeComObject<FailingFilter>()->Identity()));
+  EXPECT_EQ(Raised([&] { failing.GetLanguages(); }), E_ACCESSDENIED);
+  EXPECT_EQ(Raised([&] { failing.StylesEnabled(); }), E_ACCESSDENIED);
 }
 
 TEST(TranslationEngineLocatorTest, AnObjectWithoutTheInterfacesRaisesOnUse) {

@@ -37,7 +37,9 @@ HRESULT Serve(const LocalServerOptions& options, const std::string& bus_name) {
   });
   LocalServerSession session;
   const HRESULT hr = session.Begin(options.classes, bus_name);
-  if (SUCCEEDED(hr)) TransportRuntime::Shared()->WaitForServerEnd(options.idle_limit);
+  if (SUCCEEDED(hr)) {
+    TransportRuntime::Shared()->WaitForServerEnd(options.idle_limit, options.linger);
+  }
   return hr;
 }
 

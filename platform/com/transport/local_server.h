@@ -2,7 +2,8 @@
 // (after "-" or "/", any case) write or remove its classes' registry entries
 // and its bus service file; otherwise (normally with "-Embedding", as the bus
 // starts it) it registers its class objects, exports them, takes its bus name
-// and serves until its lock count returns to zero. Then it releases the name
+// and serves until its lock count returns to zero (and, with a linger, stays
+// there for the linger's length). Then it releases the name
 // (a new activation starts a new process), lets running calls finish and
 // returns.
 //
@@ -40,6 +41,10 @@ struct LocalServerOptions {
   std::vector<LocalServerClass> classes;
   // A server started but never asked for an object ends after this long.
   std::chrono::milliseconds idle_limit = std::chrono::minutes(2);
+  // How long the server stays once its lock count has fallen to zero, still
+  // offering its class objects: a client that comes back within it keeps
+  // the process (zero: the server ends at once).
+  std::chrono::milliseconds linger{0};
   // A call the server makes into a client (a callback) that is not answered
   // within this long fails with RPC_E_TIMEOUT.
   std::chrono::milliseconds callback_timeout = kCallbackTimeout;

@@ -120,18 +120,54 @@ void TransportRuntime::ServerProcessReleased() {
   changed_.notify_all();
 }
 
-void TransportRuntime::WaitForServerEnd(std::chrono::milliseconds idle_limit) {
+void TransportRuntime::WaitForServerEnd(std::chrono::milliseconds idle_limit,
+                                        std::chrono::milliseconds linger) {
   std::unique_lock lock(mu_);
-  if (!changed_.wait_for(lock, idle_limit, [&] { return released_ || requests_ > 0; })) return;
-  while (true) {
-    changed_.wait(lock, [&] { return released_ && making_ == 0; });
-    if (ServerProcessLockCount() == 0) return;
-    // An object was made while the count reached zero: serve on.
+  // Offers the class objects again after the count fell to zero.
+  const auto serve_on = [&] {
     released_ = false;
     lock.unlock();
     CoResumeClassObjects();
     lock.lock();
+  };
+  if (!changed_.wait_for(lock, idle_limit,
+                         [&] { return released_ || requests_ > 0 || stop_waiting_; })) {
+    return;
   }
+  while (!stop_waiting_) {
+    changed_.wait(lock, [&] { return (released_ && making_ == 0) || stop_waiting_; });
+    if (stop_waiting_) return;
+    if (ServerProcessLockCount() != 0) {
+      // An object was made while the count reached zero: serve on.
+      serve_on();
+      continue;
+    }
+    if (linger.count() <= 0) return;
+    // Linger: serve on while the count keeps falling to zero within the window.
+    do {
+      serve_on();
+    } while (changed_.wait_for(lock, linger, [&] { return released_ || stop_waiting_; }) &&
+             !stop_waiting_);
+    if (stop_waiting_) return;
+    if (ServerProcessLockCount() != 0) continue;  // clients hold objects again
+    // Quiet for a whole window: stop offering, then look once more at objects
+    // being made meanwhile (Make drops them once released_ is set).
+    released_ = true;
+    lock.unlock();
+    CoSuspendClassObjects();
+    lock.lock();
+    changed_.wait(lock, [&] { return making_ == 0; });
+    if (ServerProcessLockCount() == 0) return;
+    serve_on();
+  }
+}
+
+void TransportRuntime::StopWaitingForServerEnd() {
+  {
+    std::lock_guard lock(mu_);
+    stop_waiting_ = true;
+  }
+  changed_.notify_all();
 }
 
 HRESULT TransportRuntime::NotOffered(REFCLSID clsid) {

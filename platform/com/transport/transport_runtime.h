@@ -52,8 +52,15 @@ class TransportRuntime final : public ComRuntimeExtension {
   // Blocks until the server lock count falls to zero and stays there with no
   // object being made for a request (a count that rose again while it fell
   // resumes the class objects), or until `idle_limit` has passed without any
-  // activation request.
-  void WaitForServerEnd(std::chrono::milliseconds idle_limit);
+  // activation request, or until StopWaitingForServerEnd. With a `linger`,
+  // a count that falls to zero leaves the class objects offered for that
+  // long; the wait ends only when the count is still zero when a whole
+  // `linger` has passed without it falling to zero again (a client that lets
+  // go and comes back meanwhile keeps the server).
+  void WaitForServerEnd(std::chrono::milliseconds idle_limit,
+                        std::chrono::milliseconds linger = std::chrono::milliseconds(0));
+  // Ends a WaitForServerEnd of another thread at once (and every later one).
+  void StopWaitingForServerEnd();
   // Stops serving kClassesPath.
   void StopServingClasses();
   // Takes the server's activatable bus name; false when another connection
@@ -89,6 +96,7 @@ class TransportRuntime final : public ComRuntimeExtension {
   bool name_going_ = false;  // nothing is offered any more: the name goes
   std::unique_ptr<bus::BusExport> service_;
   bool released_ = false;
+  bool stop_waiting_ = false;
   int requests_ = 0;
   int making_ = 0;  // objects being made for requests
 };

@@ -183,6 +183,11 @@ class TestObject : public ComObject<TestObject, IDispatch, SupportErrorInfoFor<I
         for (DWORD cookie : running) RevokeActiveObject(cookie, nullptr);
         return S_OK;
       }
+      case kKeyedEcho:  // (number, text): the text, as a keyed look-up answers
+        if (params->cArgs != 2 || arg(0).vt != VT_I4 || arg(1).vt != VT_BSTR) {
+          return DISP_E_TYPEMISMATCH;
+        }
+        return result ? VariantCopy(result, &arg(1)) : S_OK;
       default:
         return DISP_E_MEMBERNOTFOUND;
     }
