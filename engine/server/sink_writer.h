@@ -33,7 +33,7 @@ namespace pellam::engine {
 
 class SinkWriter {
  public:
-  static constexpr std::size_t kBatch = 16;
+  static constexpr std::size_t kBatch = 64;
   static constexpr std::chrono::milliseconds kWait{20};
   static constexpr std::size_t kMostWaiting = 256;
 

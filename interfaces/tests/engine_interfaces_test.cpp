@@ -45,6 +45,7 @@ TEST(EngineInterfacesTest, MembersKeepTheirSlotsAndDispids) {
       {&IID_IHNDictionaryInformation, 15, "IsValidNewFileName", 9, InvokeKind::kMethod},
       {&IID_ISimpleTranslationProgress, 9, "Done", 3, InvokeKind::kMethod},
       {&IID_IExampleSentenceSearch, 9, "Search", 3, InvokeKind::kMethod},
+      {&IID_IExampleSentenceSearch2, 10, "SearchMany", 4, InvokeKind::kMethod},
   };
   for (const Case& c : cases) {
     const InterfaceDescriptor* itf = FindInterface(*c.iid);
@@ -57,6 +58,7 @@ TEST(EngineInterfacesTest, MembersKeepTheirSlotsAndDispids) {
     EXPECT_EQ(m->kind, c.kind) << c.name;
   }
   EXPECT_TRUE(FindInterface(IID_IStringArrayTranslationContext)->Extends(IID_ITranslationContext));
+  EXPECT_TRUE(FindInterface(IID_IExampleSentenceSearch2)->Extends(IID_IExampleSentenceSearch));
   EXPECT_EQ(FindInterface(IID_IFancyTranslationSink)->FindBySlot(7)->params.size(), 12u);
 }
 

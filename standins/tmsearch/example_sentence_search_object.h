@@ -1,4 +1,5 @@
-// The search server's automation object: IExampleSentenceSearch (dual) over
+// The search server's automation object: IExampleSentenceSearch2 (dual;
+// IExampleSentenceSearch with a search of many sentences in one call) over
 // one ExampleSentenceSearch core. Each client that creates the class gets an
 // object of its own, with its own open file.
 //
@@ -18,8 +19,8 @@
 namespace pellam::standins {
 
 class ExampleSentenceSearchObject final
-    : public ComObject<ExampleSentenceSearchObject, DispatchImpl<IExampleSentenceSearch>,
-                       SupportErrorInfoFor<IExampleSentenceSearch>> {
+    : public ComObject<ExampleSentenceSearchObject, DispatchImpl<IExampleSentenceSearch2>,
+                       SupportErrorInfoFor<IExampleSentenceSearch, IExampleSentenceSearch2>> {
  public:
   ExampleSentenceSearchObject();
   ~ExampleSentenceSearchObject() override;
@@ -33,6 +34,11 @@ class ExampleSentenceSearchObject final
   // both are left as they were.
   HRESULT Search(BSTR language_pair, BSTR sentence, BSTR further_text, BSTR* translation,
                  LONG* score) override;
+  // Each sentence of the array as Search finds it without further text, all
+  // under one turn of the mutex. E_INVALIDARG for anything but an array of
+  // texts; *translations and *scores are written on success only.
+  HRESULT SearchMany(BSTR language_pair, VARIANT sentences, VARIANT* translations,
+                     VARIANT* scores) override;
 
  private:
   std::mutex mu_;

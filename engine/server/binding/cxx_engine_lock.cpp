@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
-#include <future>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <unordered_map>
 
 #include "common/languages/chinese_script.h"
 #include "common/paths/user_data_paths.h"
@@ -189,34 +191,87 @@ struct ExampleSearch {
       closing.swap(tma);
       tried = false;
     }
-    {
-      std::lock_guard lock(ahead_mutex);
-      ahead.clear();
-    }
+    ForgetAhead();
     if (closing) closing->Close();
   }
 
-  // The searches started ahead of their sentences, oldest first, with the
-  // sentence each answers. Each search is a round trip to another process:
-  // several run at once on `searchers`, so that a document's sentences do
-  // not wait for them one by one.
-  using Answer = std::shared_future<std::optional<std::u16string>>;
-  static constexpr std::size_t kSearchers = 8;
-  static constexpr std::size_t kMostAhead = 128;
+  // The sentences asked ahead of their translation, and their answers.
+  // Each search is a round trip to another process, so sentences asked
+  // ahead are gathered into batches searched in one call each: a full batch
+  // on `searchers`, a batch still gathering by the thread that needs one of
+  // its answers. An answer stays while the search is open (a sentence's
+  // answer does not change meanwhile), the kMostKept latest of them, so
+  // that a sentence the document repeats is searched once.
+  struct Batch {
+    std::vector<std::u16string> sentences;
+  };
+  struct Ahead {
+    std::shared_ptr<Batch> batch;  // null once answered
+    std::optional<std::u16string> answer;
+  };
+  static constexpr std::size_t kBatch = 16;
+  static constexpr std::size_t kSearchers = 4;
+  static constexpr std::size_t kMostKept = 2048;
   std::mutex ahead_mutex;
-  std::deque<std::pair<std::u16string, Answer>> ahead;  // guarded by ahead_mutex
+  std::condition_variable answered;                 // a batch's answers are in
+  std::unordered_map<std::u16string, Ahead> ahead;  // guarded by ahead_mutex
+  std::deque<std::u16string> kept;                  // answered, oldest first; guarded
+  std::shared_ptr<Batch> gathering;                 // not yet sent; guarded
   ThreadPool searchers{{.max_threads = kSearchers}};
 
-  // The answer searched ahead for `sentence`, taken out; none when it was
-  // not searched ahead.
-  std::optional<Answer> TakeAhead(std::u16string_view sentence) {
+  // Asks the search of `sentence` ahead, unless it was asked already.
+  void Ask(std::u16string_view sentence) {
+    std::shared_ptr<Batch> full;
+    {
+      std::lock_guard lock(ahead_mutex);
+      std::u16string key(sentence);
+      if (ahead.contains(key)) return;
+      if (!gathering) gathering = std::make_shared<Batch>();
+      gathering->sentences.push_back(key);
+      ahead.emplace(std::move(key), Ahead{gathering, std::nullopt});
+      if (gathering->sentences.size() >= kBatch) full = std::move(gathering);
+    }
+    if (!full) return;
+    try {
+      searchers.Post([this, full] { Search(*full); });
+    } catch (const std::system_error&) {
+      Search(*full);  // no thread to be had: searched at once
+    }
+  }
+
+  // The answer asked ahead for `sentence` in `answer`, waited for while its
+  // batch is out; false when it was not asked ahead (or no longer kept).
+  bool Answer(std::u16string_view sentence, std::optional<std::u16string>& answer) {
+    const std::u16string key(sentence);
+    std::unique_lock lock(ahead_mutex);
+    for (;;) {
+      const auto found = ahead.find(key);
+      if (found == ahead.end()) return false;
+      if (!found->second.batch) {
+        answer = found->second.answer;
+        return true;
+      }
+      if (found->second.batch == gathering) {
+        const std::shared_ptr<Batch> batch = std::move(gathering);
+        lock.unlock();
+        Search(*batch);
+        lock.lock();
+      } else {
+        answered.wait(lock);
+      }
+    }
+  }
+
+  // Searches a batch and gives its sentences their answers.
+  void Search(const Batch& batch);
+
+  // Lets go of what was asked ahead; a batch out meanwhile answers nobody.
+  void ForgetAhead() {
     std::lock_guard lock(ahead_mutex);
-    const auto found = std::find_if(ahead.begin(), ahead.end(),
-                                    [&](const auto& entry) { return entry.first == sentence; });
-    if (found == ahead.end()) return std::nullopt;
-    Answer answer = std::move(found->second);
-    ahead.erase(found);
-    return answer;
+    ahead.clear();
+    kept.clear();
+    gathering.reset();
+    answered.notify_all();
   }
 };
 
@@ -244,12 +299,49 @@ std::optional<std::u16string> SearchExample(std::u16string_view sentence,
   return std::nullopt;
 }
 
-// SearchExample, answered by a search started ahead when there is one.
+// The user's example sentences for each of `sentences` (as SearchExample
+// without a hint), in one search.
+std::vector<std::optional<std::u16string>> SearchExamples(
+    const std::vector<std::u16string>& sentences) {
+  std::vector<std::optional<std::u16string>> answers(sentences.size());
+  try {
+    ExampleSearch& examples = Examples();
+    const std::shared_ptr<UserTMA> tma = examples.Get();
+    if (!tma) return answers;
+    std::vector<UserTMA::Found> found = tma->SearchMany(examples.language_pair, sentences);
+    for (std::size_t i = 0; i < found.size() && i < answers.size(); ++i) {
+      if (found[i].score >= kExampleThreshold && !found[i].translation.empty())
+        answers[i] = std::move(found[i].translation);
+    }
+  } catch (...) {
+    // No match for any.
+  }
+  return answers;
+}
+
+void ExampleSearch::Search(const Batch& batch) {
+  std::vector<std::optional<std::u16string>> answers = SearchExamples(batch.sentences);
+  std::lock_guard lock(ahead_mutex);
+  for (std::size_t i = 0; i < batch.sentences.size(); ++i) {
+    const auto found = ahead.find(batch.sentences[i]);
+    if (found == ahead.end() || found->second.batch.get() != &batch) continue;
+    found->second.batch.reset();
+    found->second.answer = std::move(answers[i]);
+    kept.push_back(batch.sentences[i]);
+  }
+  while (kept.size() > kMostKept) {
+    ahead.erase(kept.front());
+    kept.pop_front();
+  }
+  answered.notify_all();
+}
+
+// SearchExample, answered by the search asked ahead when there is one.
 std::optional<std::u16string> FindExample(std::u16string_view sentence,
                                           std::u16string_view hint = {}) {
   if (hint.empty()) {
-    if (std::optional<ExampleSearch::Answer> ahead = Examples().TakeAhead(sentence))
-      return ahead->get();
+    std::optional<std::u16string> answer;
+    if (Examples().Answer(sentence, answer)) return answer;
   }
   return SearchExample(sentence, hint);
 }
@@ -501,21 +593,7 @@ bool CxXEngineLock::SearchesExamplesAhead() {
 
 void CxXEngineLock::SearchExamplesAhead(std::u16string_view sentence) {
   if (PassesThrough(sentence) || !SearchesExamplesAhead()) return;
-  ExampleSearch& examples = Examples();
-  auto task = std::make_shared<std::packaged_task<std::optional<std::u16string>()>>(
-      [text = std::u16string(sentence)] { return SearchExample(text, {}); });
-  ExampleSearch::Answer answer = task->get_future().share();
-  {
-    std::lock_guard lock(examples.ahead_mutex);
-    // An answer nobody took (a run that ended early) gives way to new ones.
-    if (examples.ahead.size() >= ExampleSearch::kMostAhead) examples.ahead.pop_front();
-    examples.ahead.emplace_back(std::u16string(sentence), answer);
-  }
-  try {
-    examples.searchers.Post([task] { (*task)(); });
-  } catch (const std::system_error&) {
-    (*task)();  // no thread to be had: searched at once
-  }
+  Examples().Ask(sentence);
 }
 
 std::exception_ptr CxXEngineLock::TranslateOneSentence(IDispatch* preferences,

@@ -109,11 +109,13 @@ class CxXEngineLock {
   // How many sentences the roads read ahead for SearchExamplesAhead: enough
   // to keep the search's threads busy.
   static constexpr std::size_t kExampleSentencesAhead = 32;
-  // Starts the example-sentence search of a sentence TranslateOneSentence
-  // will soon be given (exactly as it will be given), on a thread of the
-  // search's own, so that its answer is ready then. At most 64 answers wait
-  // to be taken; older ones are dropped. Never raises for a failing search:
-  // like TranslateOneSentence's own, it counts as no match.
+  // Asks the example-sentence search of a sentence TranslateOneSentence
+  // will soon be given (exactly as it will be given), so that its answer is
+  // ready then: sentences asked ahead are searched many to a call, on a
+  // thread of the search's own once enough are asked, else when the first
+  // of them is needed. A sentence asked again is searched once: the latest
+  // 2048 answers stay until the search closes. Never raises for a failing
+  // search: like TranslateOneSentence's own, it counts as no match.
   static void SearchExamplesAhead(std::u16string_view sentence);
   [[nodiscard]] static std::exception_ptr TranslateOneSentence(IDispatch* preferences,
                                                                std::u16string_view sentence,

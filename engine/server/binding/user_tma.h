@@ -1,13 +1,14 @@
 // UserTMA: the engine's client of the example-sentence search server
 // ("P21MultiTMASearch.Application"), opened once on the user's example-
 // sentence file of the language pair.
-// Open and Close by one thread at a time; once open, Search from any thread
-// of the multithreaded apartment. The server is another process: never call
+// Open and Close by one thread at a time; once open, Search and SearchMany
+// from any thread of the multithreaded apartment. The server is another process: never call
 // this under the engine lock. Failures are quiet: false or -1.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_ptr.h"
@@ -28,6 +29,16 @@ class UserTMA {
   // found text when the call succeeded.
   long Search(std::string_view language_pair, std::u16string_view sentence,
               std::u16string_view further_text, std::u16string& translation) const;
+  // What Search answers for each sentence without further text: its score
+  // and translation (-1 and empty for none), in one round trip where the
+  // server searches many sentences at once, else one per sentence. A failed
+  // call counts as no match for the sentences it asked.
+  struct Found {
+    long score = -1;
+    std::u16string translation;
+  };
+  std::vector<Found> SearchMany(std::string_view language_pair,
+                                const std::vector<std::u16string>& sentences) const;
   void Close();
 
   const std::string& path() const { return path_; }

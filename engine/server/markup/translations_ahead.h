@@ -37,8 +37,8 @@ class TranslationsAhead {
  public:
   using Translator = std::function<void(std::u16string_view text, std::u16string& translation,
                                         WordAlignments& words)>;
-  static constexpr std::size_t kBatch = 8;
-  static constexpr std::size_t kLead = 8;
+  static constexpr std::size_t kBatch = 16;
+  static constexpr std::size_t kLead = 16;
 
   explicit TranslationsAhead(Translator translator);
   // Gives up the sentences not started and waits for the one being

@@ -24,6 +24,8 @@
 #include "engine/testing/recording_client_objects.h"
 #include "engine/variants/engine_profile.h"
 #include "platform/com/class_factory.h"
+#include "platform/com/safearray.h"
+#include "platform/com/variant_to_wstring_vector.h"
 #include "platform/fs/library.h"
 #include "platform/registry/reg_key.h"
 #include "platform/text/utf.h"
@@ -94,7 +96,10 @@ struct SearchScript {
 SearchScript g_script;
 std::mutex g_script_turns;
 
-class FakeSearch final : public ComObject<FakeSearch, DispatchImpl<IExampleSentenceSearch>> {
+// The search server of these tests, with `Interface` as its face: the
+// members of the first kind answer as g_script says.
+template <typename Derived, typename Interface>
+class ScriptedSearchObject : public ComObject<Derived, DispatchImpl<Interface>> {
  public:
   HRESULT Open(BSTR, LONG* result) override {
     *result = g_script.open_result;
@@ -123,19 +128,67 @@ class FakeSearch final : public ComObject<FakeSearch, DispatchImpl<IExampleSente
   }
 };
 
+// A search server of the first kind: one sentence a call.
+class FakeSearch final : public ScriptedSearchObject<FakeSearch, IExampleSentenceSearch> {};
+
+// What the batch search of BatchSearch answers besides the scripted
+// searches: the sizes of the batches it was asked, and a failure or a
+// damaged answer (one entry short) instead of the batch's answers.
+struct BatchScript {
+  std::vector<std::size_t> sizes;
+  HRESULT result = S_OK;
+  bool short_answer = false;
+};
+BatchScript g_batches;
+
+// A search server that also searches many sentences in one call.
+class BatchSearch final : public ScriptedSearchObject<BatchSearch, IExampleSentenceSearch2> {
+ public:
+  HRESULT SearchMany(BSTR, VARIANT sentences, VARIANT* translations, VARIANT* scores) override {
+    const std::vector<std::u16string> asked = VariantToWStringVector(sentences);
+    {
+      const std::lock_guard lock(g_script_turns);
+      g_batches.sizes.push_back(asked.size());
+      if (FAILED(g_batches.result)) return g_batches.result;
+    }
+    std::vector<std::u16string> found;
+    SafeArray found_scores = SafeArray::Vector(VT_I4, static_cast<ULONG>(asked.size()));
+    SafeArrayDataLock data(found_scores.Get());
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+      Bstr sentence(asked[i]);
+      Bstr hint(u"");
+      BSTR translation = nullptr;
+      LONG score = -1;
+      const HRESULT hr = Search(nullptr, sentence.Get(), hint.Get(), &translation, &score);
+      found.push_back(Bstr::Adopt(translation).str());
+      if (FAILED(hr)) return hr;
+      data.Elements<LONG>()[i] = score;
+    }
+    if (g_batches.short_answer && !found.empty()) found.pop_back();
+    WStringVectorToBstrArray(found, translations);
+    scores->vt = VT_ARRAY | VT_I4;
+    scores->parray = found_scores.Detach();
+    return S_OK;
+  }
+};
+
 // Registers the search server in this process under its ProgID, and makes
 // the example-sentence file the engine opens.
 class ExampleSentenceTest : public EngineBindingTest {
  protected:
-  void SetUp() override {
+  void SetUp() override { Register(MakeClassFactory<FakeSearch>()); }
+
+  // Registers the search server's class made by `factory`.
+  template <typename Factory>
+  void Register(const Factory& factory) {
     g_script = {};
+    g_batches = {};
     static const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     ASSERT_TRUE(SUCCEEDED(joined));
     auto key = RegKey::Create(HKEY_CURRENT_USER,
                               u"Software\\Classes\\P21MultiTMASearch.Application\\CLSID");
     ASSERT_TRUE(key);
     ASSERT_EQ(key->WriteString(u"", GuidToU16String(kSearchClsid)), ERROR_SUCCESS);
-    auto factory = MakeClassFactory<FakeSearch>();
     ASSERT_EQ(CoRegisterClassObject(kSearchClsid, factory->Identity(), CLSCTX_INPROC_SERVER,
                                     REGCLS_MULTIPLEUSE, &cookie_),
               S_OK);
@@ -362,6 +415,90 @@ TEST_F(ExampleSentenceTest, PlainTextIsSearchedAheadSentenceBySentence) {
   const std::lock_guard lock(g_script_turns);
   EXPECT_EQ(g_script.searches, 50) << "each sentence searched once";
   EXPECT_GT(g_script.searches_elsewhere, 0) << "none searched ahead";
+}
+
+// A search server that searches many sentences in one call.
+class BatchExampleSentenceTest : public ExampleSentenceTest {
+ protected:
+  void SetUp() override { Register(MakeClassFactory<BatchSearch>()); }
+
+  // Plain text of `count` sentences through the plain road, every fourth
+  // the same one; every third distinct one has an example. Returns what the
+  // sink was written, and the examples it should hold, in order.
+  struct Road {
+    std::u16string examples;
+    std::u16string expected;
+    int distinct = 0;
+  };
+  Road RunPlainRoad(int count) {
+    const auto style = Style({u"file:///System.sdjct"});
+    Road road;
+    std::u16string text;
+    for (int i = 0; i < count; ++i) {
+      const bool repeated = i % 4 == 0;
+      const std::u16string sentence =
+          repeated ? u"同じ文。"
+                   : u"私たち" + std::u16string(static_cast<std::size_t>(i), u'、') + u"。";
+      text += sentence;
+      if (!g_script.by_sentence.contains(sentence)) {
+        ++road.distinct;
+        g_script.by_sentence[sentence] =
+            repeated || i % 3 == 0
+                ? SearchAnswer{95, u"例句" + std::u16string(static_cast<std::size_t>(i), u'一')}
+                : SearchAnswer{0, u""};
+      }
+      if (g_script.by_sentence[sentence].score == 95)
+        road.expected += g_script.by_sentence[sentence].translation;
+    }
+    const auto sink = MakeComObject<testing::PlainRecordingSink>();
+    const auto progress = MakeComObject<testing::RecordingProgress>(0.0f);
+    SimplePiggyTranslateHelperWithProgressAndNormalSink loop(
+        chain::testing::ChunkSource::Split(text, 64).Get(), sink.Get(), progress.Get(), style.Get(),
+        nullptr);
+    while (loop.TranslateNextSentence()) {
+    }
+    for (const auto& written : sink->written()) {
+      if (written.text.starts_with(u"例句")) road.examples += written.text;
+    }
+    return road;
+  }
+};
+
+// Sentences asked ahead go to the server many to a call, and a sentence the
+// text repeats is searched once; each still gets its own example.
+TEST_F(BatchExampleSentenceTest, SentencesAheadAreSearchedManyToACallRepeatsOnce) {
+  UseProgramFolder(PELLAM_BIN_DIR);
+  const Road road = RunPlainRoad(80);
+  EXPECT_EQ(road.examples, road.expected);
+  const std::lock_guard lock(g_script_turns);
+  EXPECT_EQ(g_script.searches, road.distinct) << "a sentence searched twice, or one left out";
+  std::size_t batched = 0;
+  for (const std::size_t size : g_batches.sizes) batched += size;
+  EXPECT_EQ(batched, static_cast<std::size_t>(road.distinct)) << "searched one by one";
+  EXPECT_LT(g_batches.sizes.size() * 4, batched) << "batches of a few sentences";
+}
+
+// A batch the server fails, or answers with an answer of the wrong length,
+// is searched again sentence by sentence: no sentence loses its example.
+TEST_F(BatchExampleSentenceTest, AFailedBatchIsSearchedSentenceBySentence) {
+  UseProgramFolder(PELLAM_BIN_DIR);
+  struct Case {
+    const char* name;
+    HRESULT result;
+    bool short_answer;
+  };
+  const Case cases[] = {{"failed", E_FAIL, false}, {"one short", S_OK, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DestroyGlobalEngines();  // forgets the answers kept
+    g_script.by_sentence.clear();
+    g_batches = {};
+    g_batches.result = c.result;
+    g_batches.short_answer = c.short_answer;
+    const Road road = RunPlainRoad(40);
+    EXPECT_EQ(road.examples, road.expected);
+    EXPECT_FALSE(g_batches.sizes.empty());
+  }
 }
 
 // The search server is another process: while one thread waits for its

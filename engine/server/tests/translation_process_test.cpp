@@ -18,6 +18,7 @@
 #include "interfaces/engine_pairs.h"
 #include "platform/com/bstr.h"
 #include "platform/com/safearray.h"
+#include "platform/text/utf.h"
 
 namespace pellam {
 namespace {
@@ -206,6 +207,66 @@ TEST_F(TranslationProcessTest, UnusableCompanionsOfTheTextAreIgnored) {
   ASSERT_TRUE(markup_progress->WaitDone());
   EXPECT_EQ(markup_sink->text(), u"<P>" + std::u16string(kSentences[0].second) + u"</P>");
   EXPECT_TRUE(errors->reports().empty());
+}
+
+// A fancy sink whose writes fail from the `fail_at`th on, keeping what it
+// was written before.
+class FailingFancySink final
+    : public ComObject<FailingFancySink, DispatchImpl<IFancyTranslationSink>> {
+ public:
+  explicit FailingFancySink(std::size_t fail_at) : fail_at_(fail_at) {}
+  HRESULT WriteSentence(VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT,
+                        VARIANT, VARIANT, LONG, BSTR text) override {
+    std::lock_guard lock(mu_);
+    if (++writes_ >= fail_at_) return E_FAIL;
+    text_ += BstrView(text);
+    return S_OK;
+  }
+  std::u16string text() {
+    std::lock_guard lock(mu_);
+    return text_;
+  }
+
+ private:
+  const std::size_t fail_at_;
+  std::mutex mu_;
+  std::size_t writes_ = 0;
+  std::u16string text_;
+};
+
+// The server sends a job's sink writes without waiting for each reply; a
+// write the client's sink fails still fails the translation, which the
+// client hears of through its error object, on the plain and the markup
+// road alike; what was written before it arrived in order.
+TEST_F(TranslationProcessTest, AFailedSinkWriteFailsTheTranslation) {
+  const auto errors = MakeComObject<RecordingErrorSink>();
+  ASSERT_EQ(engine_->put_ErrorInterface(static_cast<ITranslationError*>(errors.Get())), S_OK);
+  for (const bool markup : {false, true}) {
+    SCOPED_TRACE(markup ? "markup" : "plain");
+    if (markup) {
+      ComPtr<IDispatch> style;
+      ASSERT_EQ(engine_->get_Preferences(style.GetAddressOf()), S_OK);
+      ComPtr<ITranslationPreferences2> preferences;
+      ASSERT_EQ(style.As(&preferences), S_OK);
+      ASSERT_EQ(preferences->put_Preference(Bstr(u"HTML").Get(), Bstr(u"1").Get()), S_OK);
+    }
+    const std::size_t before = errors->reports().size();
+    const auto source = ChunkSource::Split(Joined(false), 5);
+    const auto sink = MakeComObject<FailingFancySink>(3);
+    const auto progress = MakeComObject<RecordingProgress>();
+    const auto background = Start(static_cast<ITranslationSource*>(source.Get()),
+                                  static_cast<IFancyTranslationSink*>(sink.Get()),
+                                  static_cast<ISimpleTranslationProgress*>(progress.Get()));
+    ASSERT_TRUE(background);
+    ASSERT_TRUE(progress->WaitDone());
+    EXPECT_GT(errors->reports().size(), before) << "the failed write went unreported";
+    // Writes sent after the failed one before its reply came may be made;
+    // the failed one never is.
+    const std::u16string text = sink->text();
+    EXPECT_TRUE(text.starts_with(std::u16string(kSentences[0].second) + kSentences[1].second))
+        << ToUtf8(text);
+    EXPECT_EQ(text.find(kSentences[2].second), std::u16string::npos) << ToUtf8(text);
+  }
 }
 
 TEST_F(TranslationProcessTest, SeveralClientsTranslateAtOnce) {

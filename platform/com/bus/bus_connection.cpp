@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
@@ -182,12 +183,35 @@ struct BusConnection::Impl {
   std::map<std::string, Load> loads;
   int running_calls = 0;
   Fd wake_fd;
+  // Wakes the bus thread by a reply deadline that came after it last looked
+  // (a call sent while it sleeps), without waking it at the send: the time
+  // armed, if any, guarded by mu; cleared once the bus thread has looked
+  // again after it went off.
+  Fd timer_fd;
+  std::optional<std::chrono::steady_clock::time_point> timer_at;
   std::atomic<bool> stop{false};
   std::thread thread;
 
   void Wake() {
     std::uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(wake_fd.get(), &one, sizeof one);
+  }
+  // Makes sure the bus thread looks at its reply deadlines again by `when`
+  // (under mu): arms the timer when nothing earlier is armed, else wakes it
+  // now if the timer cannot be armed.
+  void WakeBy(std::chrono::steady_clock::time_point when) {
+    if (timer_at && *timer_at <= when) return;
+    const auto since =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch());
+    itimerspec at{};
+    at.it_value.tv_sec = static_cast<time_t>(since.count() / 1'000'000'000);
+    at.it_value.tv_nsec = static_cast<long>(since.count() % 1'000'000'000);
+    if (at.it_value.tv_sec == 0 && at.it_value.tv_nsec == 0) at.it_value.tv_nsec = 1;  // 0 disarms
+    if (::timerfd_settime(timer_fd.get(), TFD_TIMER_ABSTIME, &at, nullptr) != 0) {
+      Wake();
+      return;
+    }
+    timer_at = when;
   }
   // Whether the bus thread must poll anew after a send without a reply
   // timeout (under mu): only when output waits; its poll already watches for
@@ -387,6 +411,9 @@ std::shared_ptr<BusConnection> BusConnection::OpenSession() {
   }
   impl->wake_fd = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!impl->wake_fd) Check(-errno, "eventfd");
+  // steady_clock is CLOCK_MONOTONIC: the deadlines arm the timer as they are.
+  impl->timer_fd = Fd(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK));
+  if (!impl->timer_fd) Check(-errno, "timerfd_create");
   impl->thread = std::thread([raw = impl.get()] { raw->Loop(); });
   return std::shared_ptr<BusConnection>(new BusConnection(std::move(impl)));
 }
@@ -435,13 +462,20 @@ void BusConnection::Impl::Loop() {
     }
     ready.clear();
     if (broken) return;
-    pollfd fds[2] = {{poll_data.fd, poll_data.events, 0}, {wake_fd.get(), POLLIN, 0}};
-    ::poll(fds, 2, poll_data.getPollTimeout());
-    if (fds[1].revents & POLLIN) {
-      std::uint64_t count;
-      [[maybe_unused]] ssize_t n = ::read(wake_fd.get(), &count, sizeof count);
+    pollfd fds[3] = {{poll_data.fd, poll_data.events, 0},
+                     {wake_fd.get(), POLLIN, 0},
+                     {timer_fd.get(), POLLIN, 0}};
+    ::poll(fds, 3, poll_data.getPollTimeout());
+    for (const int i : {1, 2}) {
+      if (fds[i].revents & POLLIN) {
+        std::uint64_t count;
+        [[maybe_unused]] ssize_t n = ::read(fds[i].fd, &count, sizeof count);
+      }
     }
     lock.lock();
+    // Every deadline sent so far is in what the loop asks of the connection
+    // next: a call sent from now on arms the timer afresh.
+    if (fds[2].revents & POLLIN) timer_at.reset();
   }
 }
 
@@ -710,8 +744,10 @@ PendingCall BusConnection::CallAsync(const std::string& destination, const std::
         std::uint64_t cookie = 0;
         Check(sd_bus_message_get_cookie(raw, &cookie), "message cookie");
         impl_->pending.emplace(cookie, state);
-        // A reply timeout changes when the bus thread must wake.
-        wake = timeout.count() > 0 || impl_->SendNeedsPoll();
+        // A reply deadline changes when the bus thread must look again: by
+        // the timer, so that a call does not wake it at once.
+        wake = impl_->SendNeedsPoll();
+        if (!wake && state->deadline) impl_->WakeBy(*state->deadline);
       } catch (const std::exception& e) {
         // A send that finds the connection broken fails as the calls already
         // waiting on it will, once the bus thread sees the loss.

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "interfaces/translation_engine.h"
 #include "platform/base/win_error.h"
@@ -13,8 +15,10 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/error_info.h"
 #include "platform/com/invoke_by_name.h"
+#include "platform/com/safearray.h"
 #include "platform/com/transport/class_registration.h"
 #include "platform/com/variant.h"
+#include "platform/com/variant_to_wstring_vector.h"
 #include "platform/text/utf.h"
 
 namespace pellam {
@@ -107,6 +111,51 @@ TEST_F(SearchServerTest, ScoresExactAndNearSentences) {
   EXPECT_EQ(none.score, -1);
   EXPECT_EQ(none.translation, u"");
   EXPECT_EQ(search->Close(), S_OK);
+}
+
+// Many sentences in one call answer as Search answers each, in order; the
+// call is refused as Search is.
+TEST_F(SearchServerTest, SearchManyAnswersEachSentenceAsSearchDoes) {
+  auto search = Create();
+  ASSERT_TRUE(search);
+  ComPtr<IExampleSentenceSearch2> many;
+  ASSERT_EQ(search.As(&many), S_OK);
+  const std::vector<std::u16string> sentences = {u"今日は雨です。", u"xyz", u"今日は雪です。", u"",
+                                                 u"今日は雨です。"};
+  Variant asked;
+  WStringVectorToBstrArray(sentences, asked.get());
+  Bstr pair(kPair);
+  Variant translations;
+  Variant scores;
+  EXPECT_EQ(many->SearchMany(pair.Get(), *asked, translations.Receive(), scores.Receive()),
+            E_UNEXPECTED);
+
+  LONG opened = 0;
+  ASSERT_EQ(Open(search.Get(), WriteExamples("server_many.zdmjct", kExamples), &opened), S_OK);
+  EXPECT_EQ(many->SearchMany(pair.Get(), *Variant(u"not an array"), translations.Receive(),
+                             scores.Receive()),
+            E_INVALIDARG);
+  ASSERT_EQ(many->SearchMany(pair.Get(), *asked, translations.Receive(), scores.Receive()), S_OK);
+  const std::vector<std::u16string> texts = VariantToWStringVector(*translations);
+  ASSERT_EQ(texts.size(), sentences.size());
+  ASSERT_EQ(scores.vt(), VT_ARRAY | VT_I4);
+  {
+    // Unlocked before the array is let go of.
+    SafeArrayDataLock data(scores->parray);
+    ASSERT_EQ(data.size(), sentences.size());
+    for (std::size_t i = 0; i < sentences.size(); ++i) {
+      SCOPED_TRACE(ToUtf8(sentences[i]));
+      const Found one = Search(search.Get(), sentences[i]);
+      ASSERT_EQ(one.hr, S_OK);
+      EXPECT_EQ(texts[i], one.translation);
+      EXPECT_EQ(data.Elements<LONG>()[i], one.score);
+    }
+    EXPECT_EQ(data.Elements<LONG>()[0], 100);
+  }
+
+  Variant none;
+  ASSERT_EQ(many->SearchMany(pair.Get(), *none, translations.Receive(), scores.Receive()), S_OK);
+  EXPECT_TRUE(VariantToWStringVector(*translations).empty());
 }
 
 TEST_F(SearchServerTest, OpensTheDefaultFileShippedWithTheEngines) {

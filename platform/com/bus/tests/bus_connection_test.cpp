@@ -102,6 +102,21 @@ TEST_F(BusConnectionTest, AProcessRunningTooManyCallsIsRefusedOnEveryConnectionA
   EXPECT_TRUE(same_process->CallAsync(server_->UniqueName(), "/obj", "Echo", {1}, {}).Take().ok());
 }
 
+// A call's reply limit holds whatever limits the calls still out before it
+// have: a short one after a long one, from a connection whose bus thread
+// sleeps meanwhile, still ends at its own.
+TEST_F(BusConnectionTest, EachCallTimesOutByItsOwnLimit) {
+  PendingCall long_one = client_->CallAsync(server_->UniqueName(), "/obj", "Keep", {}, {}, true,
+                                            std::chrono::hours(1));
+  PendingCall short_one = client_->CallAsync(server_->UniqueName(), "/obj", "Keep", {}, {}, true,
+                                             std::chrono::milliseconds(100));
+  EXPECT_EQ(short_one.Take().error_name, kErrorTimeout);
+  EXPECT_FALSE(long_one.Done());
+  PendingCall after = client_->CallAsync(server_->UniqueName(), "/obj", "Keep", {}, {}, true,
+                                         std::chrono::milliseconds(100));
+  EXPECT_EQ(after.Take().error_name, kErrorTimeout) << "a deadline after the timer went off";
+}
+
 TEST_F(BusConnectionTest, CallNotAnsweredInTimeFailsWithTimeout) {
   PendingCall pending = client_->CallAsync(server_->UniqueName(), "/obj", "Keep", {}, {}, true,
                                            std::chrono::milliseconds(100));
