@@ -35,12 +35,12 @@ int main(int argc, char** argv) {
   RegisterUserDataConverterIdl();
   LocalServerOptions options;
   for (const ConverterClass& c : kClasses) {
-    options.classes.push_back(
-        {{c.clsid, std::u16string(standins::ConverterProgId(c.kind)), std::u16string(c.description)},
-         [kind = c.kind] {
-           return ComPtr<IClassFactory>(
-               MakeClassFactory<standins::UserDataConverterObject>(kind));
-         }});
+    options.classes.push_back({{c.clsid, std::u16string(standins::ConverterProgId(c.kind)),
+                                std::u16string(c.description)},
+                               [kind = c.kind] {
+                                 return ComPtr<IClassFactory>(
+                                     MakeClassFactory<standins::UserDataConverterObject>(kind));
+                               }});
   }
   return RunLocalServer(argc, argv, options);
 }

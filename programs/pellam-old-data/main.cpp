@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   }
   const std::string table(std::istreambuf_iterator<char>(std::cin), {});
   try {
-    const OldDataFile file = ParseOldDataTable(*kind, static_cast<uint16_t>(std::stoi(version)), table);
+    const OldDataFile file =
+        ParseOldDataTable(*kind, static_cast<uint16_t>(std::stoi(version)), table);
     pellam::WriteFileAtomically(argv[3], file.Serialize());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "pellam-old-data: %s\n", error.what());

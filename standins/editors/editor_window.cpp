@@ -67,7 +67,8 @@ void EditorWindow::ShowMessage(const std::u16string& message) {
 
 std::vector<std::u16string> EditorWindow::Lines() const {
   std::vector<std::u16string> lines;
-  for (int row = 0; row < lines_.count(); ++row) lines.push_back(FromQString(lines_.item(row)->text()));
+  for (int row = 0; row < lines_.count(); ++row)
+    lines.push_back(FromQString(lines_.item(row)->text()));
   return lines;
 }
 

@@ -106,8 +106,7 @@ void WriteConvertedData(const std::filesystem::path& target, std::string_view te
   try {
     WriteFileAtomically(target, text);
   } catch (const std::system_error& error) {
-    throw HresultException(error.code().value() == ENOENT ? STG_E_PATHNOTFOUND
-                                                          : STG_E_WRITEFAULT);
+    throw HresultException(error.code().value() == ENOENT ? STG_E_PATHNOTFOUND : STG_E_WRITEFAULT);
   }
 }
 

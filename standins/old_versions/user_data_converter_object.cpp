@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/base/hresult.h"
+#include "platform/base/win_error.h"
 #include "platform/com/bstr.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_guard.h"
@@ -116,13 +117,15 @@ HRESULT UserDataConverterObject::CanConvert(BSTR old_file) {
     uint8_t header[OldDataFile::kHeaderBytes] = {};
     in.read(reinterpret_cast<char*>(header), sizeof header);
     const auto found = OldDataFile::PeekHeader(std::span(header, static_cast<size_t>(in.gcount())));
-    return found && found->kind == kind_ ? S_OK : S_FALSE;
+    if (found && found->kind == kind_) return S_OK;
+    return ReportError(HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED),
+                       u"Not a file this converter takes: " + std::u16string(BstrView(old_file)),
+                       IID_IUserDataConverter, ConverterProgId(kind_));
   });
 }
 
 HRESULT UserDataConverterObject::Convert(BSTR old_file, BSTR target_file, ITranslationEngine3*,
-                                         IDispatch* error_callback,
-                                         IDispatch* progress_callback) {
+                                         IDispatch* error_callback, IDispatch* progress_callback) {
   Reporter reporter(error_callback, progress_callback);
   reporter.Start();
   const HRESULT hr = GuardComCall({}, [&]() -> HRESULT {

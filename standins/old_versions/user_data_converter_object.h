@@ -1,6 +1,8 @@
 // One converter component of earlier versions' user data: IUserDataConverter
 // (dual) for one kind of old file. CanConvert answers S_OK exactly for a file
-// whose header names that kind (S_FALSE for any other file); Convert reads the
+// whose header names that kind, else a failure with error information
+// (HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED), STG_E_FILENOTFOUND for a missing
+// file), so that a script sees the answer too; Convert reads the
 // old file whole, writes the target atomically in the stand-in engines'
 // format (the example-browser data, whose target is empty, as "UserDict.am2"
 // in the user's "AmbBrowser" folder) and reports each refused entry and the

@@ -585,9 +585,8 @@ std::string CxXEngineWrapper::UserDataPath(std::u16string_view reference,
 std::string CxXEngineWrapper::UserDictionaryFolder(std::u16string_view reference) const {
   if (!profile_.user_dictionary_folder.empty()) {
     // The catalogue's file; a style naming one that is gone opens none.
-    const std::string file =
-        UserDataPath(reference, profile_.user_dictionary_folder,
-                     ".zdu" + std::string(profile_.pair.pair_suffix));
+    const std::string file = UserDataPath(reference, profile_.user_dictionary_folder,
+                                          ".zdu" + std::string(profile_.pair.pair_suffix));
     std::error_code error;
     return !file.empty() && std::filesystem::is_regular_file(file, error) ? file : std::string();
   }

@@ -219,8 +219,7 @@ TEST_F(EditorWindowTest, TheUserEditsLinesAndEachEditIsSaved) {
   QTest::keyClick(&window.line_box(), Qt::Key_Tab);
   window.line_box().insert(QString::fromUtf8("ペラム"));
   QTest::mouseClick(&window.add_button(), Qt::LeftButton);
-  EXPECT_EQ(ReadBytes(file),
-            "# Pellam user data\nApple\t\tNoun\tりんご\nPellam\t\tNoun\tペラム\n");
+  EXPECT_EQ(ReadBytes(file), "# Pellam user data\nApple\t\tNoun\tりんご\nPellam\t\tNoun\tペラム\n");
   EXPECT_EQ(window.message().text(), QStringLiteral("Saved."));
   EXPECT_TRUE(IsRegistered(identity, file));
 
@@ -235,7 +234,8 @@ TEST_F(EditorWindowTest, TheUserEditsLinesAndEachEditIsSaved) {
   EXPECT_EQ(ReadBytes(file), "Apple\t\tNoun\t林檎\nPellam\t\tNoun\tペラム\n");
   EXPECT_TRUE(IsRegistered(identity, file));
   fs::create_directories("/tmp/fw4b-shots");
-  EXPECT_TRUE(window.grab().save(QStringLiteral("/tmp/fw4b-shots/P21EJDictionaryEditor-edited.png")));
+  EXPECT_TRUE(
+      window.grab().save(QStringLiteral("/tmp/fw4b-shots/P21EJDictionaryEditor-edited.png")));
 
   // Nothing chosen or typed: nothing written.
   window.lines().setCurrentRow(-1);

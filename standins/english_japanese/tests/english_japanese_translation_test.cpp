@@ -108,8 +108,7 @@ class UserDictionaryFileTest : public testing::Test {
 };
 
 TEST_F(UserDictionaryFileTest, EnglishUserWordsMatchWhateverTheirCase) {
-  const Case cases[] = {
-      {u"Apple", u"林檎"}, {u"apple", u"林檎"}, {u"APPLE pie", u"林檎pie"}};
+  const Case cases[] = {{u"Apple", u"林檎"}, {u"apple", u"林檎"}, {u"APPLE pie", u"林檎pie"}};
   for (const auto& c : cases) EXPECT_EQ(Translate(c.source), ToUtf8(c.translation));
   // An entry of exactly the sentence's case wins over one of another case.
   Write("# Pellam user data\nApple\t\tNoun\t林檎\napple\t\tNoun\tりんご\n");

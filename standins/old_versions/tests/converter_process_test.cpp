@@ -28,6 +28,8 @@
 namespace pellam::standins {
 namespace {
 
+namespace fs = std::filesystem;
+
 const std::string kServer = std::string(PELLAM_BIN_DIR) + "/P21OldUserDataConverters";
 constexpr const char16_t* kProgIds[] = {
     u"P21EJV6UDConverter.Converter", u"P21JEV4UDConverter.Converter",
@@ -62,7 +64,8 @@ class ErrorSink final : public ComObject<ErrorSink, DispatchImpl<ITranslationErr
   Log* log_;
 };
 
-class ProgressSink final : public ComObject<ProgressSink, DispatchImpl<ISimpleTranslationProgress>> {
+class ProgressSink final
+    : public ComObject<ProgressSink, DispatchImpl<ISimpleTranslationProgress>> {
  public:
   explicit ProgressSink(Log* log) : log_(log) {}
   HRESULT get_NotificationFrequency(FLOAT* seconds) override {
@@ -173,7 +176,10 @@ TEST_F(ConverterProcessTest, EachComponentTakesExactlyTheFilesOfItsKind) {
     for (const OldFile& file : files) {
       SCOPED_TRACE(testing::Message() << component << " " << file.path);
       const HRESULT hr = converter->CanConvert(Bstr(ToUtf16(file.path.string())).Get());
-      EXPECT_EQ(hr == S_OK, file.kind == component) << hr;
+      const HRESULT expected = file.kind == component ? S_OK
+                               : fs::exists(file.path) ? HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED)
+                                                       : STG_E_FILENOTFOUND;
+      EXPECT_EQ(hr, expected);
     }
   }
 }
@@ -182,8 +188,8 @@ TEST_F(ConverterProcessTest, ConvertWritesTheEngineFileAndReportsCountsAndProgre
   ComPtr<IUserDataConverter> converter = Create(kProgIds[0]);
   ASSERT_TRUE(converter);
   const std::filesystem::path target = folder_ / "MyWords.zduej";
-  ASSERT_EQ(Convert(converter.Get(), Write("MyWords.hnuej", OldDataKind::kEnglishJapaneseDictionary, 2),
-                    target),
+  ASSERT_EQ(Convert(converter.Get(),
+                    Write("MyWords.hnuej", OldDataKind::kEnglishJapaneseDictionary, 2), target),
             S_OK);
   EXPECT_EQ(ReadText(target),
             "# Pellam user data\nZorblax\t\t1\tゾルブラックス\nfrobnicate\t\t3\tいじくる\n");
@@ -195,9 +201,9 @@ TEST_F(ConverterProcessTest, ConvertWritesTheEngineFileAndReportsCountsAndProgre
   EXPECT_EQ(log_.done, std::vector<LONG>{1});
 
   // The engine loads the file and translates the old word with it.
-  EngineSession session(std::filesystem::path(PELLAM_SOURCE_DIR) /
-                            "standins/english_japanese/data/eng_jpn",
-                        SourceLanguage::kEnglish);
+  EngineSession session(
+      std::filesystem::path(PELLAM_SOURCE_DIR) / "standins/english_japanese/data/eng_jpn",
+      SourceLanguage::kEnglish);
   session.OpenEngine(1);
   session.AddUserDictionary(1, target);
   EXPECT_EQ(ToUtf8(session.Translate(1, u"I like zorblax.").text), "私好きゾルブラックス.");
@@ -235,22 +241,24 @@ TEST_F(ConverterProcessTest, ADamagedOrForeignFileFailsAndLeavesTheTarget) {
 
 TEST_F(ConverterProcessTest, ExampleBrowserDataGoesToTheUsersBrowserFolder) {
   const std::u16string key = u"SOFTWARE\\Halvorn_Corp\\PellamV21\\ProductInfo";
-  ASSERT_EQ(RegKey::Create(HKEY_CURRENT_USER, key)->WriteString(
-                u"UserPathRoot", ToUtf16((folder_ / "home").string())),
+  ASSERT_EQ(RegKey::Create(HKEY_CURRENT_USER, key)
+                ->WriteString(u"UserPathRoot", ToUtf16((folder_ / "home").string())),
             ERROR_SUCCESS);
-  ASSERT_EQ(RegKey::Create(HKEY_LOCAL_MACHINE, key)->WriteString(u"UserPathRoot",
-                                                                 u"Halvorn_Corp\\Pellam21\\"),
+  ASSERT_EQ(RegKey::Create(HKEY_LOCAL_MACHINE, key)
+                ->WriteString(u"UserPathRoot", u"Halvorn_Corp\\Pellam21\\"),
             ERROR_SUCCESS);
   ComPtr<IUserDataConverter> converter = Create(kProgIds[3]);
   ASSERT_TRUE(converter);
-  EXPECT_EQ(Convert(converter.Get(), Write("UserDict.amb", OldDataKind::kExampleBrowserData, 1), ""),
-            S_OK);
+  EXPECT_EQ(
+      Convert(converter.Get(), Write("UserDict.amb", OldDataKind::kExampleBrowserData, 1), ""),
+      S_OK);
   EXPECT_EQ(ReadText(folder_ / "home/Halvorn_Corp/Pellam21/AmbBrowser/UserDict.am2"),
             "PELLAM EXAMPLE SENTENCES 1\n[English to Japanese]\n猫が好きです。\tI like cats.\n");
   // Only the browser data may leave its target empty.
   ComPtr<IUserDataConverter> dictionaries = Create(kProgIds[0]);
-  EXPECT_EQ(Convert(dictionaries.Get(), Write("a.hnuej", OldDataKind::kEnglishJapaneseDictionary, 2), ""),
-            E_INVALIDARG);
+  EXPECT_EQ(
+      Convert(dictionaries.Get(), Write("a.hnuej", OldDataKind::kEnglishJapaneseDictionary, 2), ""),
+      E_INVALIDARG);
 }
 
 }  // namespace

@@ -28,18 +28,17 @@ TEST(OldDataConversionTest, DictionaryBecomesLexiconLinesAfterTheHeader) {
   file.kind = OldDataKind::kEnglishJapaneseDictionary;
   file.entries = {
       {u"Pellam", u"", u"ペラム", 1},
-      {u"tab\there", u"", u"x", 1},                       // refused: separator
-      {u"", u"", u"x", 1},                                // refused: no key
-      {u"long", u"", std::u16string(256, u'a'), 1},      // refused: too long
-      {u"semi", u"", u"a;b", 1},                          // refused: separator
-      {u"odd", u"", u"x", 200},                           // refused: part of speech
-      {u"Pellam", u"", u"別の訳", 1},                     // duplicate of the first
+      {u"tab\there", u"", u"x", 1},                  // refused: separator
+      {u"", u"", u"x", 1},                           // refused: no key
+      {u"long", u"", std::u16string(256, u'a'), 1},  // refused: too long
+      {u"semi", u"", u"a;b", 1},                     // refused: separator
+      {u"odd", u"", u"x", 200},                      // refused: part of speech
+      {u"Pellam", u"", u"別の訳", 1},                // duplicate of the first
       {u"run", u"", u"走る", 3},
   };
   Reported reported;
   const ConvertedData converted = ConvertWithReports(file, reported);
-  EXPECT_EQ(converted.text,
-            "# Pellam user data\nPellam\t\t1\tペラム\nrun\t\t3\t走る\n");
+  EXPECT_EQ(converted.text, "# Pellam user data\nPellam\t\t1\tペラム\nrun\t\t3\t走る\n");
   EXPECT_EQ(converted.counts, (ConversionCounts{8, 2, 1, 5}));
   ASSERT_EQ(reported.lines.size(), 6u);
   EXPECT_EQ(reported.lines[0], u"Refused entry \"tab\there\": a separator or control character");

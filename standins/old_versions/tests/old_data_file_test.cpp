@@ -16,7 +16,8 @@ OldDataFile Sample(OldDataKind kind, uint16_t version) {
   file.version = version;
   if (OldDataFile::IsDictionary(kind)) {
     const uint8_t pos = version == 1 ? OldDataFile::kNounPos : 3;
-    file.entries = {{u"Pellam", u"ぺらむ", u"ペラム", pos}, {u"", u"ねこ", u"猫", OldDataFile::kNounPos}};
+    file.entries = {{u"Pellam", u"ぺらむ", u"ペラム", pos},
+                    {u"", u"ねこ", u"猫", OldDataFile::kNounPos}};
   } else {
     file.entries = {{u"こんにちは。", u"", u"Hello.", 0}, {u"全角ＡＢＣ", u"", u"ABC", 0}};
   }
@@ -40,8 +41,9 @@ std::string Refusal(const std::vector<uint8_t>& bytes) {
 }
 
 TEST(OldDataFileTest, EveryKindAndVersionReadsBackWhatWasWritten) {
-  for (auto kind : {OldDataKind::kEnglishJapaneseDictionary, OldDataKind::kJapaneseEnglishDictionary,
-                    OldDataKind::kExampleSentences, OldDataKind::kExampleBrowserData}) {
+  for (auto kind :
+       {OldDataKind::kEnglishJapaneseDictionary, OldDataKind::kJapaneseEnglishDictionary,
+        OldDataKind::kExampleSentences, OldDataKind::kExampleBrowserData}) {
     for (uint16_t version : {uint16_t{1}, uint16_t{2}}) {
       SCOPED_TRACE(testing::Message() << int(kind) << " v" << version);
       const OldDataFile file = Sample(kind, version);
@@ -78,12 +80,12 @@ TEST(OldDataFileTest, DamagedFilesAreRefused) {
   std::vector<uint8_t> reserved = good;
   reserved[10] = 1;
   std::vector<uint8_t> truncated(good.begin(), good.end() - 1);
-  std::vector<uint8_t> over_long = WithCount(
-      {good.begin(), good.begin() + OldDataFile::kHeaderBytes}, 1);
+  std::vector<uint8_t> over_long =
+      WithCount({good.begin(), good.begin() + OldDataFile::kHeaderBytes}, 1);
   over_long.insert(over_long.end(), {1, 0x01, 0x04});  // pos, then a length of 1025
   over_long.resize(over_long.size() + 1025, 'a');
-  std::vector<uint8_t> not_shift_jis = WithCount(
-      {good.begin(), good.begin() + OldDataFile::kHeaderBytes}, 1);
+  std::vector<uint8_t> not_shift_jis =
+      WithCount({good.begin(), good.begin() + OldDataFile::kHeaderBytes}, 1);
   // 0x81 0x20: a lead byte without a trail byte.
   not_shift_jis.insert(not_shift_jis.end(), {1, 2, 0, 0x81, 0x20, 0, 0, 1, 0, 'a'});
   const struct {
@@ -130,8 +132,8 @@ TEST(OldDataFileTest, SurvivesAnySingleByteChangeOrTruncation) {
         Sample(OldDataKind::kEnglishJapaneseDictionary, version).Serialize();
     size_t refused = 0;
     for (size_t at = 0; at < good.size(); ++at) {
-      for (uint8_t value : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t{0x81},
-                            static_cast<uint8_t>(good[at] ^ 0x01)}) {
+      for (uint8_t value :
+           {uint8_t{0x00}, uint8_t{0xFF}, uint8_t{0x81}, static_cast<uint8_t>(good[at] ^ 0x01)}) {
         std::vector<uint8_t> bad = good;
         bad[at] = value;
         if (Refusal(bad) != "parsed") ++refused;

@@ -21,7 +21,7 @@ using ConvertFn = int32_t (*)(const char*, const char*, const char*, int32_t);
 struct CallResult {
   bool loaded = false;  // both exports found
   int32_t mode0 = -1;
-  int32_t mode1 = -1;   // -1: not called
+  int32_t mode1 = -1;  // -1: not called
 };
 
 CallResult CallLibrary(const std::filesystem::path& old_file, const std::filesystem::path& target) {
@@ -37,7 +37,8 @@ CallResult CallLibrary(const std::filesystem::path& old_file, const std::filesys
     result.loaded = true;
     const std::string path = ToUtf8(kKey);
     result.mode0 = convert(path.c_str(), old_file.c_str(), target.c_str(), 0);
-    if (result.mode0 != 0) result.mode1 = convert(path.c_str(), old_file.c_str(), target.c_str(), 1);
+    if (result.mode0 != 0)
+      result.mode1 = convert(path.c_str(), old_file.c_str(), target.c_str(), 1);
   }
   FreeLibrary(library);
   return result;
