@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "interfaces/engine_pairs.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
     }
   }
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  // The engines' interfaces, so that GetInterface reaches them in a server.
+  pellam::RegisterEngineInterfaces();
   std::ostringstream errors;
   int status = 0;
   {
