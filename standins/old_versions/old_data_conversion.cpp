@@ -1,6 +1,7 @@
 #include "standins/old_versions/old_data_conversion.h"
 
-#include <set>
+#include <functional>
+#include <unordered_set>
 #include <system_error>
 #include <utility>
 
@@ -15,7 +16,16 @@ namespace {
 constexpr size_t kMaxWordUnits = 80;
 constexpr size_t kMaxTranslationUnits = 255;
 constexpr uint8_t kMaxPos = 127;
-constexpr std::string_view kExampleHeader = "PELLAM EXAMPLE SENTENCES 1\n";
+constexpr std::u16string_view kExampleHeader = u"PELLAM EXAMPLE SENTENCES 1\n";
+
+// An entry's key (headword, reading), viewed in the file's entries.
+using EntryKey = std::pair<std::u16string_view, std::u16string_view>;
+struct EntryKeyHash {
+  size_t operator()(const EntryKey& key) const {
+    const std::hash<std::u16string_view> hash;
+    return hash(key.first) * 31 + hash(key.second);
+  }
+};
 
 // Why a text cannot stand in a line of the target; null when it can.
 const char16_t* TextFault(std::u16string_view text, size_t max_units, bool may_be_empty) {
@@ -39,9 +49,9 @@ const char16_t* EntryFault(const OldDataFile& file, const OldDataEntry& entry) {
   return TextFault(entry.translation, kMaxTranslationUnits, false);
 }
 
-std::string_view ExamplePair(OldDataKind kind) {
-  return kind == OldDataKind::kExampleSentences ? "[Japanese to English]\n"
-                                                : "[English to Japanese]\n";
+std::u16string_view ExamplePair(OldDataKind kind) {
+  return kind == OldDataKind::kExampleSentences ? u"[Japanese to English]\n"
+                                                : u"[English to Japanese]\n";
 }
 
 std::u16string Describe(const OldDataEntry& entry) {
@@ -55,13 +65,21 @@ ConvertedData ConvertOldData(const OldDataFile& file,
                              const std::function<void(int32_t)>& progress) {
   const bool dictionary = OldDataFile::IsDictionary(file.kind);
   ConvertedData out;
+  // The text is put together in UTF-16 and converted once.
+  std::u16string text;
   if (dictionary) {
-    out.text = kUserDataHeader;
+    text = ToUtf16(kUserDataHeader);
   } else {
-    out.text = kExampleHeader;
-    out.text += ExamplePair(file.kind);
+    text = kExampleHeader;
+    text += ExamplePair(file.kind);
   }
-  std::set<std::pair<std::u16string, std::u16string>> seen;
+  size_t units = text.size();
+  for (const OldDataEntry& entry : file.entries) {
+    units += entry.headword.size() + entry.reading.size() + entry.translation.size() + 8;
+  }
+  text.reserve(units);
+  std::unordered_set<EntryKey, EntryKeyHash> seen;
+  seen.reserve(file.entries.size());
   for (const OldDataEntry& entry : file.entries) {
     ++out.counts.processed;
     if (const char16_t* fault = EntryFault(file, entry)) {
@@ -72,19 +90,22 @@ ConvertedData ConvertOldData(const OldDataFile& file,
       report(u"Duplicate entry \"" + Describe(entry) + u"\" skipped");
     } else {
       ++out.counts.registered;
-      out.text += ToUtf8(entry.headword);
-      out.text += '\t';
+      text += entry.headword;
+      text += u'\t';
       if (dictionary) {
-        out.text += ToUtf8(entry.reading);
-        out.text += '\t';
-        out.text += std::to_string(entry.pos);
-        out.text += '\t';
+        text += entry.reading;
+        text += u'\t';
+        if (entry.pos >= 100) text += static_cast<char16_t>(u'0' + entry.pos / 100);
+        if (entry.pos >= 10) text += static_cast<char16_t>(u'0' + entry.pos / 10 % 10);
+        text += static_cast<char16_t>(u'0' + entry.pos % 10);
+        text += u'\t';
       }
-      out.text += ToUtf8(entry.translation);
-      out.text += '\n';
+      text += entry.translation;
+      text += u'\n';
     }
     if (progress) progress(out.counts.processed);
   }
+  out.text = ToUtf8(text);
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/base/hresult.h"
 #include "platform/base/win_error.h"
 #include "platform/text/code_page.h"
+#include "platform/text/code_page_table.h"
 
 namespace pellam::standins {
 namespace {
@@ -27,6 +28,19 @@ const CodePage& ShiftJis() {
   static const CodePage* page = CodePage::Find(932);
   if (page == nullptr) throw OldDataError("no Shift-JIS converter");
   return *page;
+}
+
+// Whether the code page maps every byte below 0x80 to the same unit.
+bool AsciiIsIdentity() {
+  static const bool identity = [] {
+    const CodePageTable* table = ShiftJis().Table();
+    if (table == nullptr) return false;
+    for (unsigned b = 0; b < 0x80; ++b) {
+      if (table->lead_row[b] != 0 || table->single[b] != b) return false;
+    }
+    return true;
+  }();
+  return identity;
 }
 
 size_t MaxFieldBytes(uint16_t version) {
@@ -52,6 +66,11 @@ class Cursor {
     if (left() < length) throw OldDataError("truncated field");
     const std::string_view raw(reinterpret_cast<const char*>(bytes_.data() + at_), length);
     at_ += length;
+    // ASCII fields (most of an English dictionary) are widened directly.
+    if (AsciiIsIdentity() &&
+        std::all_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) == 0; })) {
+      return std::u16string(raw.begin(), raw.end());
+    }
     std::optional<std::u16string> text = ShiftJis().Decode(raw, BadUnits::kRefuse);
     if (!text) throw OldDataError("bytes that are no Shift-JIS");
     return std::move(*text);
@@ -105,8 +124,9 @@ OldDataFile OldDataFile::Parse(std::span<const uint8_t> bytes) {
   file.version = header->version;
   Cursor cursor(bytes.subspan(kHeaderBytes));
   const bool dictionary = IsDictionary(file.kind);
-  // The count only bounds the loop: each entry takes at least one byte, so a
-  // lying count ends at the end of the bytes.
+  // The count only bounds the loop: each entry takes at least two bytes, so a
+  // lying count ends at the end of the bytes, and memory is sized by them.
+  file.entries.reserve(std::min<size_t>(header->count, cursor.left() / 2));
   for (uint32_t i = 0; i < header->count; ++i) {
     OldDataEntry entry;
     if (dictionary && file.version >= 2) {
