@@ -43,8 +43,6 @@ constexpr Row kRows[] = {
      u"otra aplicación."},
     {u"Error during translation.  ", u"翻訳中にエラーが発生しました。",
      u"Error durante la traducción.  "},
-    {u"Output format not available.  ", u"この出力形式は使用できません。",
-     u"Formato de salida no disponible.  "},
     {u"The translation engine ended unexpectedly.  ", u"翻訳エンジンが予期せず終了しました。",
      u"La máquina de traducción terminó inesperadamente.  "},
     {u"Invalid input file.", u"不正なファイルです。", u"Archivo de entrada inválido."},

@@ -31,7 +31,6 @@ enum class BatchTextId {
   kLogCannotReadPdf,
   kLogCannotOpenInput,
   kLogErrorDuringTranslation,
-  kLogOutputFormatNotAvailable,
   kLogEngineEnded,
   // Alerts of the queue driver (M1 .. M19) and of queueing a folder.
   kInvalidInputFile,

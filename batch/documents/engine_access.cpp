@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "common/style/preferences_accessor.h"
 #include "engine/chain/words/word_alignment_arrays.h"
 #include "interfaces/translation_engine.h"
 #include "platform/base/hresult_exception.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/variant.h"
+#include "platform/text/utf.h"
 
 namespace pellam::batch {
 
@@ -27,6 +29,13 @@ std::vector<std::uint32_t> FindNextEndsTimed(IDispatch* engine, IDispatch* sourc
   if (!result.empty())
     std::memcpy(result.data(), reader.data(), result.size() * sizeof(std::uint32_t));
   return result;
+}
+
+std::vector<std::string> GetDictionaryListAnsi(IDispatch* preferences) {
+  std::vector<std::string> names;
+  for (const std::u16string& name : PreferencesAccessor(preferences).GetDictionaryList())
+    names.push_back(ToUtf8(name));
+  return names;
 }
 
 std::u16string ReplaceAll(std::u16string_view text, std::u16string_view needle,

@@ -1,5 +1,6 @@
 // What the batch translator asks of an engine beyond starting a request:
-// where the sentences of a text end; and the filling of the numbered
+// where the sentences of a text end; the dictionaries of a style; and the
+// filling of the numbered
 // placeholders of its message templates.
 //
 // Any thread (an engine call is a call into the engine's process). Failing
@@ -24,6 +25,11 @@ namespace pellam::batch {
 // neither empty nor a one-dimensional array of 32-bit integers.
 std::vector<std::uint32_t> FindNextEndsTimed(IDispatch* engine, IDispatch* source, unsigned start,
                                              IDispatch* error_sink, unsigned milliseconds);
+
+// The style's dictionary names ("Dictionary_0", "Dictionary_1", ... up to
+// the first empty or missing one) in the ANSI code page (UTF-8); empty for a
+// null object or a style without dictionaries.
+std::vector<std::string> GetDictionaryListAnsi(IDispatch* preferences);
 
 // Every occurrence of `needle` replaced, left to right; an empty needle
 // changes nothing.

@@ -3,6 +3,7 @@
 #include "batch/documents/file_job.h"
 #include "batch/documents/job_run.h"
 #include "batch/documents/memory_buffer_job.h"
+#include "platform/text/utf.h"
 
 namespace pellam::batch {
 
@@ -27,19 +28,38 @@ void JobQueue::AddTextJob(int item_id, std::u16string text, std::u16string* outp
   Add(std::make_unique<MemoryBufferJob>(item_id, std::move(text), "", output, rules_));
 }
 
+void JobQueue::AddDroppedTextJob(int item_id, std::string_view ansi_text, std::string extension) {
+  AddDroppedTextJob(item_id, ToUtf16(ansi_text), std::move(extension));
+}
+
+void JobQueue::AddDroppedTextJob(int item_id, std::u16string text, std::string extension) {
+  Add(std::make_unique<MemoryBufferJob>(item_id, std::move(text), extension, nullptr, rules_));
+}
+
+std::filesystem::path JobQueue::GetRunningSourceName() const {
+  return running_run_ != nullptr ? running_run_->source_name() : std::filesystem::path();
+}
+
+long long JobQueue::GetRunningProgress() const {
+  return running_run_ != nullptr ? running_run_->processed() : 0;
+}
+
 JobQueue::Result JobQueue::Run() {
   while (!jobs_.empty()) {
     JobRun run(window_, engines_, std::move(jobs_.front()));
     jobs_.pop_front();
     running_ = true;
+    running_run_ = &run;
     JobRun::Result result;
     try {
       result = run.Translate();
     } catch (...) {
       running_ = false;
+      running_run_ = nullptr;
       throw;
     }
     running_ = false;
+    running_run_ = nullptr;
     if (result == JobRun::Result::kQuit || result == JobRun::Result::kStop) {
       Clear();
       return result == JobRun::Result::kQuit ? Result::kQuit : Result::kStop;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "batch/documents/job.h"
 #include "batch/documents/run_window.h"
@@ -21,6 +22,8 @@ class TranslationEngineSuiteOwner;
 }
 
 namespace pellam::batch {
+
+class JobRun;
 
 class JobQueue {
  public:
@@ -38,6 +41,11 @@ class JobQueue {
                   std::string code_page, bool folder_mode);
   // Text translated into `output` (which must outlive the run).
   void AddTextJob(int item_id, std::u16string text, std::u16string* output);
+  // Text dropped on the window, translated into a "DropTxt" file; its kind
+  // follows `extension` (without its dot; empty for text). The first form
+  // takes text in the ANSI code page (UTF-8).
+  void AddDroppedTextJob(int item_id, std::string_view ansi_text, std::string extension);
+  void AddDroppedTextJob(int item_id, std::u16string text, std::string extension);
 
   // Runs until no job waits, or the user stops (the rest is dropped) or
   // quits. An exception out of a job leaves the later jobs queued.
@@ -46,6 +54,10 @@ class JobQueue {
   std::size_t Count() const { return jobs_.size() + (running_ ? 1 : 0); }
   bool IsBusy() const { return running_ || !jobs_.empty(); }
   void Clear() { jobs_.clear(); }
+  // The running job's source file; empty between jobs and for text jobs.
+  std::filesystem::path GetRunningSourceName() const;
+  // What the running job's engine has processed so far; 0 between runs.
+  long long GetRunningProgress() const;
 
  private:
   void Add(std::unique_ptr<Job> job);
@@ -55,6 +67,7 @@ class JobQueue {
   KindRules rules_;
   std::deque<std::unique_ptr<Job>> jobs_;
   bool running_ = false;
+  const JobRun* running_run_ = nullptr;  // set while Run runs a job
 };
 
 }  // namespace pellam::batch

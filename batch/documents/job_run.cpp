@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "batch/documents/batch_texts.h"
@@ -14,11 +15,13 @@
 #include "batch/documents/output_creation.h"
 #include "batch/documents/style_options.h"
 #include "batch/documents/text_doc.h"
+#include "batch/documents/run_output.h"
 #include "batch/documents/vantrel_pref_file.h"
 #include "common/paths/user_data_paths.h"
 #include "framework/app/app_exceptions.h"
 #include "framework/choosers/translation_engine_suite_owner.h"
 #include "framework/codes/code_pages.h"
+#include "framework/engines/engine_config.h"
 #include "framework/styles/style_name_converter.h"
 #include "interfaces/engine_pairs.h"
 #include "platform/base/hresult_exception.h"
@@ -107,6 +110,14 @@ JobRun::JobRun(RunWindow& window, framework::TranslationEngineSuiteOwner& engine
 
 JobRun::~JobRun() = default;
 
+std::filesystem::path JobRun::source_name() const {
+  return job_->GetSourceName().value_or(std::filesystem::path());
+}
+
+long long JobRun::processed() const {
+  return progress_ != nullptr ? progress_->processed() : 0;
+}
+
 void JobRun::LogLine(std::u16string line) {
   window_.error_log().AddLine(std::move(line));
 }
@@ -118,6 +129,10 @@ JobRun::Result JobRun::Translate() {
   job_->SetOutputFormat(settings.output);
   if (!settings.language_pair.empty()) {
     engines_.SetCurrentLanguagePair(settings.language_pair);
+    // The job's own engine: the owner may still hold the engine of a job
+    // of another pair (an owner without a window does not follow the pair).
+    if (ToUtf8(engines_.CurrentEngineSpecification().GetLanguagePair()) != settings.language_pair)
+      engines_.SetCurrentEngine(framework::FindEngineForLanguagePair(settings.language_pair));
     const std::string style =
         settings.style.empty()
             ? std::string()
@@ -126,13 +141,6 @@ JobRun::Result JobRun::Translate() {
                   .value_or(std::string());
     if (engines_.GetCurrentStyle(settings.language_pair) != style)
       engines_.SetCurrentStyle(settings.language_pair, style);
-  }
-
-  const DocumentKind output_kind = job_->GetOutputKind();
-  if (output_kind == DocumentKind::kPeldocWorkspace || output_kind == DocumentKind::kTmx) {
-    LogLine(BatchText(BatchTextId::kLogOutputFormatNotAvailable));
-    window_.MarkItem(item, ItemState::kFailed);
-    return Result::kGoOn;
   }
 
   const std::u16string tag = LanguageTag(engines_.CurrentEngineSpecification().GetTargetLanguage());
@@ -254,10 +262,14 @@ JobRun::Outcome JobRun::TranslateSource(IDispatch* preferences) {
     return FinishStopped(keep_partial) ? Outcome::kStopped : Outcome::kWriteFailed;
   } catch (const FileNoSpaceError&) {
     LogLine(BatchText(BatchTextId::kDiskFullWritingOutput));
+    // Workspace parts written before stay whole; they go only when partial
+    // outputs are not wanted.
+    if (!keep_partial) RemoveParts();
     Finish(false);
     return Outcome::kWriteFailed;
   } catch (const FileWriteError&) {
     LogLine(BatchText(BatchTextId::kErrorWritingOutput));
+    if (!keep_partial) RemoveParts();
     Finish(false);
     return Outcome::kWriteFailed;
   } catch (...) {
@@ -271,13 +283,16 @@ JobRun::Outcome JobRun::TranslateSource(IDispatch* preferences) {
         // The failure already stands; the error text is a courtesy.
       }
     }
+    if (!keep_partial) RemoveParts();
     Finish(keep_partial);
     return Outcome::kFailed;
   }
 }
 
 bool JobRun::FinishStopped(bool keep) {
-  if (keep) {
+  if (!keep) {
+    RemoveParts();
+  } else {
     try {
       output_->FlushText();
     } catch (const FileNoSpaceError&) {
@@ -304,6 +319,8 @@ bool JobRun::Finish(bool keep) {
   if (!output_ || output_->kind() == DocumentKind::kMemoryText) return true;
   if (keep) {
     try {
+      // A kept translation memory stays a whole document.
+      if (run_output_) run_output_->CloseTmx();
       output_->Close();
       return true;
     } catch (const FileNoSpaceError&) {
@@ -320,6 +337,15 @@ bool JobRun::Finish(bool keep) {
     std::filesystem::remove(output_path_, ignored);
   }
   return !keep;
+}
+
+void JobRun::RemoveParts() {
+  if (output_ == nullptr || output_->kind() != DocumentKind::kPeldocWorkspace) return;
+  for (const std::filesystem::path& part : part_paths_) {
+    std::error_code ignored;
+    std::filesystem::remove(part, ignored);
+  }
+  part_paths_.clear();
 }
 
 void JobRun::WriteSourceLink() {
@@ -339,6 +365,8 @@ void JobRun::WriteSourceLink() {
 }
 
 void JobRun::AppendErrorText() {
+  // Workspace parts and translation memories hold sentences only.
+  if (RunOutput::CollectsSentences(output_->kind())) return;
   output_->FlushText();
   const std::vector<std::u16string>& lines = window_.error_log().lines();
   if (lines.empty()) return;
@@ -363,55 +391,72 @@ void JobRun::RunEngine() {
       [this, total](long long processed) { window_.ReportProgress(processed, total); });
   auto alerter = MakeComObject<ErrorLoggingAlerter>(&window_.error_log());
   ComPtr<IDispatch> background;
+  progress_ = progress.Get();
   // However the run ends, a late Done or report reaches nothing of it.
   const ScopeExit detach([&] {
     progress->Detach();
     alerter->Detach();
+    progress_ = nullptr;
   });
   if (engine3) ThrowIfFailed(engine3->put_ErrorInterface(alerter.Get()));
 
+  // The job's own engine and style: the current engine may change while
+  // the job waits.
+  run_output_ = std::make_unique<RunOutput>(output, part_paths_,
+                                            engines_.CurrentEngineSpecification(),
+                                            engines_.GetCurrentPreferences());
+  run_output_->Begin();
+
   std::size_t position = 0;
   bool first = true;
+  // The length of the next request from the position: the window refilled
+  // first, the cut on a sentence end; 0 when the input is used up.
+  const auto next_cut = [&]() -> std::size_t {
+    for (;;) {
+      // Keep at least the margin loaded after the position while input remains.
+      while (!source.end_of_input() &&
+             (first || source.text_window().size() - position < kRefillMargin)) {
+        if (!first) output.FlushText();
+        source.LoadMore(position);
+        position = 0;
+        first = false;
+      }
+      const std::size_t window_size = source.text_window().size();
+      const std::size_t left = window_size - std::min(position, window_size);
+      // The rest of the input is loaded: no sentence goes on beyond it, so
+      // it goes whole, as a client would send the file.
+      if (source.end_of_input()) return left;
+      auto scanner = MakeComObject<RunSource>(source.GetText(position, left), kScannerPieceUnits);
+      const std::vector<std::uint32_t> ends =
+          FindNextEndsTimed(engine.Get(), scanner.Get(), 0, alerter.Get(), kSentenceSearchMs);
+      if (ends.empty()) {
+        // No sentence end in what is loaded: load more before asking again.
+        source.LoadMore(position);
+        position = 0;
+        continue;
+      }
+      std::size_t length = std::min<std::size_t>(ends.back(), left);
+      // The last sentence may go on in text not loaded yet.
+      if (ends.size() >= 2 && length >= left)
+        length = std::min<std::size_t>(ends[ends.size() - 2], left);
+      return length == 0 ? left : length;
+    }
+  };
+
   bool canceled = false;
   bool quit = false;
-  for (;;) {
-    // Keep at least the margin loaded after the position while input remains.
-    while (!source.end_of_input() &&
-           (first || source.text_window().size() - position < kRefillMargin)) {
-      if (!first) output.FlushText();
-      source.LoadMore(position);
-      position = 0;
-      first = false;
-    }
-    const std::size_t window_size = source.text_window().size();
-    if (position >= window_size && source.end_of_input()) break;
-
-    const std::u16string rest = source.GetText(position, window_size - position);
-    auto scanner = MakeComObject<RunSource>(rest, kScannerPieceUnits);
-    const std::vector<std::uint32_t> ends =
-        FindNextEndsTimed(engine.Get(), scanner.Get(), 0, alerter.Get(), kSentenceSearchMs);
-    std::size_t length = rest.size();  // no end found: the rest goes as it is
-    if (!ends.empty()) {
-      length = std::min<std::size_t>(ends.back(), rest.size());
-      // The last sentence may go on in text not loaded yet.
-      if (ends.size() >= 2 && length >= rest.size() && !source.end_of_input())
-        length = std::min<std::size_t>(ends[ends.size() - 2], rest.size());
-    } else if (!source.end_of_input()) {
-      // No sentence end in what is loaded: load more before asking again.
-      source.LoadMore(position);
-      position = 0;
-      continue;
-    }
-    if (length == 0) length = rest.size();
-
-    auto request_source = MakeComObject<RunSource>(rest.substr(0, length), kRequestPieceUnits);
-    auto sink = MakeComObject<RunTextSink>();
-    progress->StartRequest();
+  for (std::size_t length = next_cut(); length > 0 && !canceled;) {
     if (!engine3) throw HresultException(E_NOINTERFACE);
+    const std::u16string request = source.GetText(position, length);
+    auto request_source = MakeComObject<RunSource>(request, kRequestPieceUnits);
+    const ComPtr<IDispatch> sink = run_output_->NewSink(request);
+    progress->StartRequest();
     background.reset();
     ThrowIfFailed(engine3->StartTranslation(request_source.Get(), sink.Get(), progress.Get(),
                                             nullptr, background.GetAddressOf()));
     position += length;
+    // The next cut is found while the engine translates this request.
+    const std::size_t next = next_cut();
 
     bool finished = false;
     while (!finished) {
@@ -420,8 +465,8 @@ void JobRun::RunEngine() {
       finished = hr == S_OK;
       if (finished) {
         progress->FinishRequest(static_cast<long long>(length));
-        output.AppendTranslatedText(sink->TakeText(), true);
-        if (position >= source.text_window().size() && source.end_of_input()) break;
+        run_output_->TakeResults();
+        if (next == 0) break;
       }
       const bool stop = window_.IsStopRequested();
       if (stop || window_.IsQuitRequested()) {
@@ -434,10 +479,10 @@ void JobRun::RunEngine() {
         break;
       }
     }
-    if (canceled || (finished && position >= source.text_window().size() && source.end_of_input()))
-      break;
+    length = next;
   }
   background.reset();
+  if (!canceled) run_output_->End();
   output.FlushText();
   if (quit) throw UserQuitException{};
   if (canceled) throw UserCancelException{};

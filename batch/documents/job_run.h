@@ -11,14 +11,22 @@
 // The engine run: the source's text window is refilled whenever fewer
 // than 2048 characters remain after the position; the engine finds the
 // sentence ends in what remains; a request ends on a sentence end (the
-// last one held back while more text may follow) and is waited for in
-// 100 ms steps, the window asked for stop and quit between steps; an engine
-// process that leaves the bus fails the job at once.
+// last one held back while more text may follow), and once the rest of the
+// input is loaded it goes whole, without a search; the next request's cut
+// is found while the engine translates the current one, which is waited
+// for in 100 ms steps, the window asked for stop and quit between steps;
+// an engine process that leaves the bus fails the job at once.
+//
+// Workspace and TMX outputs collect the engine's sentences: a workspace
+// is written in numbered parts within the part limits, a translation
+// memory gets its header before the first request, its units after each
+// request and its closing lines at the end (also when a partial output is
+// kept). Parts written stay after a stop or failure only when partial
+// outputs are wanted.
 //
 // The run's thread, a single-threaded apartment (the engine's callbacks
-// are served while it waits). Not guaranteed: workspace, TMX, Office and
-// PDF outputs (they fail with "output format not available" or the
-// importers' "cannot read").
+// are served while it waits). Not guaranteed: Office and PDF outputs (they
+// fail with the importers' "cannot read").
 #pragma once
 
 #include <filesystem>
@@ -27,6 +35,7 @@
 
 #include "batch/documents/app_doc.h"
 #include "batch/documents/job.h"
+#include "batch/documents/run_output.h"
 #include "batch/documents/run_window.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
@@ -36,6 +45,8 @@ class TranslationEngineSuiteOwner;
 }
 
 namespace pellam::batch {
+
+class RunProgress;
 
 class JobRun {
  public:
@@ -51,6 +62,12 @@ class JobRun {
   // is marked canceled) and for failures of selecting the engine.
   Result Translate();
 
+  // The job's source file; empty for a job without one.
+  std::filesystem::path source_name() const;
+  // What the engine has processed of the source so far; 0 outside the
+  // engine run.
+  long long processed() const;
+
  private:
   enum class Outcome { kTranslated, kStopped, kQuit, kFailed, kWriteFailed };
 
@@ -65,6 +82,8 @@ class JobRun {
   bool Finish(bool keep);
   // The same after a stop: a kept output gets what is translated so far.
   bool FinishStopped(bool keep);
+  // Deletes the workspace parts written.
+  void RemoveParts();
 
   RunWindow& window_;
   framework::TranslationEngineSuiteOwner& engines_;
@@ -75,6 +94,8 @@ class JobRun {
   std::vector<std::filesystem::path> part_paths_;
   bool source_opened_ = false;
   bool engine_left_ = false;
+  const RunProgress* progress_ = nullptr;  // set during the engine run
+  std::unique_ptr<RunOutput> run_output_;  // while and after the engine runs
 };
 
 }  // namespace pellam::batch

@@ -3,30 +3,36 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "common/style/preferences_accessor.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/bstr.h"
+#include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
 namespace pellam::batch {
 namespace {
 
-constexpr std::u16string_view kSavedNames[] = {u"UseLearning",
-                                               u"SGML",
-                                               u"HTML",
-                                               u"LearningStrength",
-                                               u"HonorPriority",
-                                               u"InputTextDomainType",
-                                               u"TransDialog",
-                                               u"Politeness",
-                                               u"TheyTransType",
-                                               u"DigitTranslation",
-                                               u"ShowArts",
-                                               u"ProperNouns",
-                                               u"TranslationOfYou",
-                                               u"TranslationSpeed"};
+struct SavedName {
+  std::u16string_view name;
+  bool job_writes;  // a job or its deferred list may write it
+};
+constexpr SavedName kSavedNames[] = {{u"UseLearning", false},
+                                     {u"SGML", true},
+                                     {u"HTML", true},
+                                     {u"LearningStrength", true},
+                                     {u"HonorPriority", false},
+                                     {u"InputTextDomainType", false},
+                                     {u"TransDialog", false},
+                                     {u"Politeness", false},
+                                     {u"TheyTransType", false},
+                                     {u"DigitTranslation", false},
+                                     {u"ShowArts", false},
+                                     {u"ProperNouns", false},
+                                     {u"TranslationOfYou", false},
+                                     {u"TranslationSpeed", true}};
 
 // Far more dictionaries than any style holds: a list that never ends stops here.
 constexpr int kMaxDictionaries = 1024;
@@ -53,14 +59,34 @@ std::function<std::optional<std::u16string>(std::u16string_view)> ValueReader(
   };
 }
 
+// The names the object holds, lower case; nullopt when it cannot tell. A
+// name it does not hold fails to read, so the list spares those calls (each
+// one a call into the engine's process).
+std::optional<std::set<std::u16string>> HeldNames(IDispatch* preferences) {
+  if (preferences == nullptr) return std::nullopt;
+  try {
+    std::set<std::u16string> held;
+    for (const std::u16string& tag : PreferencesAccessor(preferences).GetPreferenceTags())
+      held.insert(ToLower(tag));
+    return held;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 SavedStyleValues::SavedStyleValues(ComPtr<IDispatch> preferences)
     : preferences_(std::move(preferences)) {
   const std::function<std::optional<std::u16string>(std::u16string_view)> read =
       ValueReader(preferences_.Get());
-  for (std::u16string_view name : kSavedNames) {
-    if (std::optional<std::u16string> value = read(name)) values_.emplace(name, std::move(*value));
+  // A name a job writes is read even when the list leaves it out, so that
+  // an object whose list is short of its names still gets it back.
+  const std::optional<std::set<std::u16string>> held = HeldNames(preferences_.Get());
+  for (const SavedName& saved : kSavedNames) {
+    if (!saved.job_writes && held && !held->contains(ToLower(saved.name))) continue;
+    if (std::optional<std::u16string> value = read(saved.name))
+      values_.emplace(saved.name, std::move(*value));
   }
   // The dictionary list up to its first empty entry, or the first name the
   // engine refuses.

@@ -1,6 +1,7 @@
 #include "batch/documents/text_doc.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -10,11 +11,13 @@
 #include "batch/documents/charset_code_pages.h"
 #include "batch/documents/file_exceptions.h"
 #include "batch/documents/html_charset.h"
+#include "batch/documents/html_text.h"
 #include "batch/documents/newline_conversion.h"
-#include "framework/app/app_exceptions.h"
 #include "batch/documents/vantrel_pref_file.h"
 #include "common/style/preferences_accessor.h"
+#include "framework/app/app_exceptions.h"
 #include "framework/codes/code_pages.h"
+#include "platform/base/hresult_exception.h"
 #include "platform/text/text_stream_decoder.h"
 #include "platform/text/utf.h"
 
@@ -133,7 +136,10 @@ std::FILE* TextDoc::Open(const char* mode, DocumentKind output_kind) {
         if (const std::optional<UINT> page = CodePageOfCharsetName(charset))
           code_page_ = static_cast<int>(*page);
       }
-      if (IsTextLikeOutput(output_kind))
+      // Without the window's importer the page is read here, once Prepare
+      // knows the source language that tells an undeclared code page.
+      html_as_text_ = IsTextLikeOutput(output_kind) && !importers_.html_text;
+      if (IsTextLikeOutput(output_kind) && importers_.html_text)
         whole_text_ = ImportOrThrow<HtmlConnotReadException>(importers_.html_text, path(), name);
       break;
     case DocumentKind::kPdf:
@@ -172,6 +178,10 @@ long long TextDoc::GetTotalSize() {
 
 void TextDoc::Prepare(const PrepareContext& context) {
   if (!whole_text_.empty() || stream() == nullptr) return;
+  if (html_as_text_) {
+    ReadHtmlAsText(context.source_language);
+    return;
+  }
   if (std::fseek(stream(), data_start_, SEEK_SET) != 0)
     ThrowFileError(ToUtf8(GetDisplayName()), errno);
   std::optional<std::string> first = ReadListLine(stream(), kDeferredListHeader.size() + 1);
@@ -198,6 +208,19 @@ void TextDoc::DetectCodePage(std::u16string_view source_language) {
   code_page_ = IsUtf8Text(sample, got == kChunkUnits)
                    ? static_cast<int>(kUtf8CodePage)
                    : static_cast<int>(framework::DetectCodePage(sample, source_language));
+}
+
+void TextDoc::ReadHtmlAsText(std::u16string_view source_language) {
+  if (code_page_ == 0) DetectCodePage(source_language);
+  if (std::fseek(stream(), data_start_, SEEK_SET) != 0)
+    ThrowFileError(ToUtf8(GetDisplayName()), errno);
+  // The page decoded as a file of text is, then its body's text.
+  while (!end_of_input()) LoadMore(0);
+  const std::u16string text = HtmlBodyText(text_window());
+  whole_text_ = text.empty() ? u" " : text;
+  decoder_.reset();
+  pending_cr_ = false;
+  ResetLoading();
 }
 
 void TextDoc::ReadDeferredList(const PrepareContext& context) {
@@ -255,19 +278,17 @@ void TextDoc::AppendTranslatedText(std::u16string_view text, bool add_space) {
 }
 
 void TextDoc::FlushText() {
+  // A workspace output is written as parts, never as text.
+  if (kind() == DocumentKind::kPeldocWorkspace) return;
   if (code_page_ != 0) {
     std::u16string text;
     if (bom_pending_) text = u"\uFEFF";
     bom_pending_ = false;
     text += ToCRLFNewlines(pending_output_);
-    std::string bytes;
-    bytes.reserve(text.size() * 2);
-    for (char16_t unit : text) {
-      bytes.push_back(static_cast<char>(unit & 0xFF));
-      bytes.push_back(static_cast<char>(unit >> 8));
-    }
     pending_output_.clear();
-    if (!bytes.empty()) WriteChecked(bytes.data(), bytes.size());
+    // UTF-16LE is the units as they lie in memory.
+    static_assert(std::endian::native == std::endian::little);
+    if (!text.empty()) WriteChecked(text.data(), text.size() * sizeof(char16_t));
     return;
   }
   const std::string bytes = ToCRLFNewlines(ToUtf8(pending_output_));
@@ -356,8 +377,19 @@ void TextDoc::WriteSentencesAsPart(const std::vector<TranslatedSentence>& senten
                                    std::vector<std::filesystem::path>& part_paths) {
   if (!workspace_writer_) throw std::logic_error("no workspace writer set");
   std::filesystem::path part = NextPartPath();
-  part_paths.push_back(part);
-  workspace_writer_(sentences, part);
+  // Listed once written: a part that fails left no file (the writer's
+  // promise) and is not the run's to remove.
+  try {
+    workspace_writer_(sentences, part);
+  } catch (const HresultException& e) {
+    // A storage failure is a failed write of the output; anything else (the
+    // engine's records) a failed translation.
+    if (e.hr() == STG_E_MEDIUMFULL) throw FileNoSpaceError{{FileErrorInfo(part.string(), ENOSPC)}};
+    if (HRESULT_FACILITY(e.hr()) == FACILITY_STORAGE)
+      throw FileWriteError{{FileErrorInfo(part.string(), EIO)}};
+    throw;
+  }
+  part_paths.push_back(std::move(part));
 }
 
 std::filesystem::path TextDoc::NextPartPath() {

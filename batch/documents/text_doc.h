@@ -49,7 +49,8 @@ class TextDoc : public AppDoc {
   ~TextDoc() override;
 
   // By kind: HTML (code page from its charset when none was chosen; as text
-  // for text-like outputs), PDF and Office documents through the importers;
+  // for text-like outputs, through the HTML importer or, without one, read
+  // by Prepare), PDF and Office documents through the importers;
   // every other kind opens the file.
   std::FILE* Open(const char* mode, DocumentKind output_kind) override;
   long long GetTotalSize() override;
@@ -98,6 +99,9 @@ class TextDoc : public AppDoc {
   // a dictionary outside the allowed folder.
   void ReadDeferredList(const PrepareContext& context);
   void DetectCodePage(std::u16string_view source_language);
+  // An HTML source of a text-like output without the window's importer:
+  // the text of its body (html_text.h) becomes the whole text.
+  void ReadHtmlAsText(std::u16string_view source_language);
   void WriteSentencesAsPart(const std::vector<TranslatedSentence>& sentences,
                             std::vector<std::filesystem::path>& part_paths);
 
@@ -109,6 +113,7 @@ class TextDoc : public AppDoc {
   std::size_t chunk_size_ = kChunkUnits;
   std::unique_ptr<TextStreamDecoder> decoder_;
   bool pending_cr_ = false;  // a CR that ended a chunk: LF may follow
+  bool html_as_text_ = false;
   Importers importers_;
   WorkspaceWriter workspace_writer_;
 };

@@ -4,7 +4,11 @@
 //   reservation, style values, source loading, sentence-end search, one
 //   request at a time, output written in the page's format);
 // - BM_Pages_BareClient: each page sent whole to the engine by this process
-//   (its Translate with the "HTML" switch on), nothing read or written.
+//   (its Translate with the "HTML" switch on), nothing read or written;
+// - BM_Pages_OneRequestEach: each page whole as one asynchronous request
+//   with the run's own callback objects, so that the cost of the callback
+//   road (the sink's writes and Done crossing to this thread) shows apart
+//   from the run's own work.
 // Repetitions are interleaved; the table gives min, median and max, and the
 // last line the ratio of the medians (pages per second and bytes of source
 // per second). Runs on the session bus it is given: start it under
@@ -15,10 +19,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "batch/documents/engine_callbacks.h"
 #include "batch/documents/headless_engine_owner.h"
 #include "batch/documents/job_queue.h"
 #include "bench/support/ratio_reporter.h"
@@ -28,7 +35,10 @@
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/transport/class_registration.h"
+#include "platform/com/transport/com_transport.h"
 #include "platform/storage/storage.h"
+#include "platform/sys/event.h"
+#include "platform/sys/handle.h"
 #include "platform/text/utf.h"
 
 namespace pellam::batch {
@@ -140,6 +150,16 @@ ITranslationEngine3* BareEngine() {
   return engine.Get();
 }
 
+// Runs the pages once before the row's first repetition (`warmed` remembers
+// it), then once per repetition.
+void TimePages(benchmark::State& state, bool& warmed, const std::function<bool()>& run_pages) {
+  if (!std::exchange(warmed, true)) benchmark::DoNotOptimize(run_pages());
+  for (auto _ : state) {
+    if (!run_pages()) return state.SkipWithError("a page failed");
+  }
+  Count(state);
+}
+
 void BM_Pages_BareClient(benchmark::State& state) {
   if (!Registered() || BareEngine() == nullptr)
     return state.SkipWithError("cannot start the engine");
@@ -153,12 +173,37 @@ void BM_Pages_BareClient(benchmark::State& state) {
     }
     return true;
   };
-  static const bool warm = run_pages();
-  benchmark::DoNotOptimize(warm);
-  for (auto _ : state) {
-    if (!run_pages()) return state.SkipWithError("a page failed");
-  }
-  Count(state);
+  static bool warmed = false;
+  TimePages(state, warmed, run_pages);
+}
+
+// Each page whole as one request through StartTranslation, with the job
+// run's own source, sink and progress objects, waited for as the run waits.
+void BM_Pages_OneRequestEach(benchmark::State& state) {
+  if (!Registered() || BareEngine() == nullptr)
+    return state.SkipWithError("cannot start the engine");
+  std::vector<std::u16string> pages;
+  for (const char* page : kPages) pages.push_back(ToUtf16(ReadBytes(kPageFolder / page)));
+  UniqueHandle done(CreateEvent(nullptr, FALSE, FALSE, nullptr));
+  const auto run_pages = [&] {
+    for (const std::u16string& page : pages) {
+      auto source = MakeComObject<RunSource>(page, kRequestPieceUnits);
+      auto sink = MakeComObject<RunTextSink>();
+      auto progress = MakeComObject<RunProgress>(done.get());
+      ComPtr<IDispatch> background;
+      if (FAILED(BareEngine()->StartTranslation(source.Get(), sink.Get(), progress.Get(), nullptr,
+                                                background.GetAddressOf())))
+        return false;
+      HRESULT hr;
+      while ((hr = WaitForCallbackFrom(BareEngine(), done.get(), 100)) == RPC_S_CALLPENDING) {
+      }
+      if (hr != S_OK) return false;
+      benchmark::DoNotOptimize(sink->TakeText());
+    }
+    return true;
+  };
+  static bool warmed = false;
+  TimePages(state, warmed, run_pages);
 }
 
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
@@ -176,6 +221,7 @@ void Configure(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Pages_JobRun)->Apply(Configure);
 BENCHMARK(BM_Pages_BareClient)->Apply(Configure);
+BENCHMARK(BM_Pages_OneRequestEach)->Apply(Configure);
 
 }  // namespace
 }  // namespace pellam::batch

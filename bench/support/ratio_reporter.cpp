@@ -48,4 +48,13 @@ int RunWithRatios(int argc, char** argv, const char* ours_suffix, const char* an
   return 0;
 }
 
+int RunInterleavedWithRatios(int argc, char** argv, const char* ours_suffix,
+                             const char* anchor_suffix, const char* anchor_name) {
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  return RunWithRatios(static_cast<int>(args.size()), args.data(), ours_suffix, anchor_suffix,
+                       anchor_name);
+}
+
 }  // namespace pellam::bench

@@ -36,5 +36,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 // with a RatioReporter; 1 for an unknown argument.
 int RunWithRatios(int argc, char** argv, const char* ours_suffix, const char* anchor_suffix,
                   const char* anchor_name);
+// The same with the repetitions of the benchmarks interleaved, so that a busy
+// moment of the machine falls on both sides.
+int RunInterleavedWithRatios(int argc, char** argv, const char* ours_suffix,
+                             const char* anchor_suffix, const char* anchor_name);
 
 }  // namespace pellam::bench

@@ -143,21 +143,46 @@ void PreferencesAccessor::SetDictionaryList(const std::vector<std::u16string>& i
 }
 
 bool PreferencesAccessor::AskKind(DictionaryKind kind, std::u16string_view name) const {
-  if (!HasInterface()) return false;
   Bstr text(name);
   LONG valid = 0;
-  ThrowIfFailed(Invoke([&](auto* p) {
-    switch (kind) {
-      case DictionaryKind::kSystem:
-        return p->IsSystemDictionaryName(text.Get(), &valid);
-      case DictionaryKind::kTechnical:
-        return p->IsTechnicalDictionaryName(text.Get(), &valid);
-      case DictionaryKind::kUser:
-        break;
-    }
-    return p->IsUserDictionaryName(text.Get(), &valid);
-  }));
+  switch (kind) {
+    case DictionaryKind::kSystem:
+    case DictionaryKind::kTechnical:
+    case DictionaryKind::kUser:
+      if (!HasInterface()) return false;
+      ThrowIfFailed(Invoke([&](auto* p) {
+        if (kind == DictionaryKind::kSystem) return p->IsSystemDictionaryName(text.Get(), &valid);
+        if (kind == DictionaryKind::kTechnical) {
+          return p->IsTechnicalDictionaryName(text.Get(), &valid);
+        }
+        return p->IsUserDictionaryName(text.Get(), &valid);
+      }));
+      break;
+    case DictionaryKind::kTma:
+      if (!new_) return false;
+      ThrowIfFailed(new_->IsTMADictionaryName(text.Get(), &valid));
+      break;
+    case DictionaryKind::kSef:
+      if (!new_) return false;
+      ThrowIfFailed(new_->IsSEFDictionaryName(text.Get(), &valid));
+      break;
+    case DictionaryKind::kPreEdit:
+      if (!new_) return false;
+      ThrowIfFailed(new_->IsPreEditDictionaryName(text.Get(), &valid));
+      break;
+    case DictionaryKind::kPostEdit:
+      if (!new_) return false;
+      ThrowIfFailed(new_->IsPostEditDictionaryName(text.Get(), &valid));
+      break;
+  }
   return valid != 0;
+}
+
+void PreferencesAccessor::ValidateDictionary(std::u16string_view reference,
+                                             IDispatch* error_interface) const {
+  Bstr text(reference);
+  ThrowIfFailed(
+      Invoke([&](auto* p) { return p->ValidateDictionary(text.Get(), error_interface); }));
 }
 
 ChainOptions ChainOptions::Read(const PreferencesAccessor& preferences) {

@@ -22,6 +22,8 @@ class PreferencesAccessor {
   explicit PreferencesAccessor(IDispatch* preferences);
 
   IDispatch* preferences() const { return preferences_.Get(); }
+  // Whether the object answers either preferences interface.
+  bool has_interface() const { return HasInterface(); }
 
   // The value of `name`; a name the object does not hold reads as empty.
   // Raises E_NOINTERFACE when the object answers neither interface.
@@ -61,6 +63,23 @@ class PreferencesAccessor {
   bool IsUserDictionaryName(std::u16string_view name) const {
     return AskKind(DictionaryKind::kUser, name);
   }
+  // The newer kind tests, which only the newer interface declares; false
+  // when the object does not answer it.
+  bool IsTMADictionaryName(std::u16string_view name) const {
+    return AskKind(DictionaryKind::kTma, name);
+  }
+  bool IsSEFDictionaryName(std::u16string_view name) const {
+    return AskKind(DictionaryKind::kSef, name);
+  }
+  bool IsPreEditDictionaryName(std::u16string_view name) const {
+    return AskKind(DictionaryKind::kPreEdit, name);
+  }
+  bool IsPostEditDictionaryName(std::u16string_view name) const {
+    return AskKind(DictionaryKind::kPostEdit, name);
+  }
+  // Whether the engine accepts the reference for this style; raises the
+  // object's failure (E_NOINTERFACE when it answers neither interface).
+  void ValidateDictionary(std::u16string_view reference, IDispatch* error_interface) const;
 
  private:
   // Runs `call` on the older interface when held, else on the newer one;
@@ -68,7 +87,7 @@ class PreferencesAccessor {
   template <typename Call>
   HRESULT Invoke(Call&& call) const;
   bool HasInterface() const { return old_ || new_; }
-  enum class DictionaryKind { kSystem, kTechnical, kUser };
+  enum class DictionaryKind { kSystem, kTechnical, kUser, kTma, kSef, kPreEdit, kPostEdit };
   bool AskKind(DictionaryKind kind, std::u16string_view name) const;
 
   ComPtr<IDispatch> preferences_;

@@ -24,6 +24,9 @@ std::u16string EngineSpecification::Text(Getter getter) const {
 std::u16string EngineSpecification::GetFullName() const {
   return Text(&ITranslationEngineSpecification::get_FullName);
 }
+std::u16string EngineSpecification::GetVersionIndependentFullName() const {
+  return Text(&ITranslationEngineSpecification::get_VersionIndependentFullName);
+}
 std::u16string EngineSpecification::GetMajorVersionName() const {
   return Text(&ITranslationEngineSpecification::get_MajorVersionName);
 }

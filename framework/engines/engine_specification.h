@@ -27,6 +27,7 @@ class EngineSpecification {
   // specification interface, else the call's failure. A null text reads as
   // empty.
   std::u16string GetFullName() const;
+  std::u16string GetVersionIndependentFullName() const;
   std::u16string GetMajorVersionName() const;
   std::u16string GetLanguagePair() const;
   std::u16string GetSourceLanguage() const;

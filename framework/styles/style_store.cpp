@@ -218,18 +218,25 @@ void LoadEnginePrefs(IUnknown* prefs, HKEY parent, std::string_view title, std::
   }
 }
 
-void SaveEnginePrefsToKey(IUnknown* prefs, HKEY parent, std::string_view title,
-                          std::string_view style, bool stamp) {
-  if (prefs == nullptr || parent == nullptr) throw HresultException(E_POINTER);
-  if (stamp) StampNow(prefs);
+std::vector<BYTE> SaveStyleRecord(IUnknown* prefs) {
+  if (prefs == nullptr) throw HresultException(E_POINTER);
   ComPtr<IPersistStream> persist;
   ThrowIfFailed(prefs->QueryInterface(IPersistStream::kIid,
                                       reinterpret_cast<void**>(persist.GetAddressOf())));
   ComPtr<IStream> stream;
   ThrowIfFailed(CreateMemoryStream(stream.GetAddressOf()));
   ThrowIfFailed(persist->Save(stream.Get(), FALSE));
+  // The stream's content is what Save wrote: no tail of a larger block.
   std::vector<BYTE> record;
   ThrowIfFailed(ReadStreamBytes(stream.Get(), &record));
+  return record;
+}
+
+void SaveEnginePrefsToKey(IUnknown* prefs, HKEY parent, std::string_view title,
+                          std::string_view style, bool stamp) {
+  if (prefs == nullptr || parent == nullptr) throw HresultException(E_POINTER);
+  if (stamp) StampNow(prefs);
+  const std::vector<BYTE> record = SaveStyleRecord(prefs);
   if (record.empty()) throw HresultException(STG_E_WRITEFAULT);
 
   LSTATUS status = ERROR_SUCCESS;

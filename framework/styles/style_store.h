@@ -54,6 +54,10 @@ bool LoadEnginePrefsFromKey(IUnknown* prefs, HKEY parent, std::string_view title
 HRESULT SaveEnginePrefs(IUnknown* prefs, HKEY parent, std::string_view title,
                         std::string_view style, bool stamp) noexcept;
 // One direct engine's record; raises HresultException.
+// The record `prefs` saves through IPersistStream, exactly the bytes it
+// wrote (the dirty flag kept). Raises HresultException: E_NOINTERFACE when
+// it cannot save itself so, else the save's failure.
+std::vector<BYTE> SaveStyleRecord(IUnknown* prefs);
 void SaveEnginePrefsToKey(IUnknown* prefs, HKEY parent, std::string_view title,
                           std::string_view style, bool stamp);
 

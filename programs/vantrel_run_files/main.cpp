@@ -7,13 +7,15 @@
 //                     [--output same|text|workspace|tmx] [--out-dir <folder>]
 //                     [--progress] file...
 //
+// --pair, --style and --output may be given again between files: each file
+// takes the settings in force where it is named, so one queue can mix pairs.
+//
 // Output lines: "progress <processed>/<total>" (with --progress), then per
 // item "item <n> <state> <source>" and at the end "log: <line>" per line
 // of the error log. Exit status 0 when every item was translated.
 #include <signal.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -45,10 +47,11 @@ void OnInterrupt(int) {
 }
 
 struct Options {
-  ItemSettings settings;
+  ItemSettings settings;  // those in force while the arguments are read
   std::filesystem::path out_dir;
   bool progress = false;
   std::vector<std::filesystem::path> files;
+  std::vector<ItemSettings> file_settings;  // one per file
 };
 
 [[noreturn]] void Usage() {
@@ -83,23 +86,27 @@ Options ParseOptions(int argc, char** argv) {
     } else if (argument == "--progress") {
       options.progress = true;
     } else if (!argument.empty() && argument[0] != '-') {
+      if (options.settings.language_pair.empty()) Usage();
       options.files.emplace_back(argument);
+      options.file_settings.push_back(options.settings);
     } else {
       Usage();
     }
   }
-  if (options.settings.language_pair.empty() || options.files.empty()) Usage();
+  if (options.files.empty()) Usage();
   return options;
 }
 
-// The main window as the run sees it: every item has the command line's
-// settings; states and progress are printed.
+// The main window as the run sees it: each item has its file's settings;
+// states and progress are printed.
 class ConsoleWindow final : public RunWindow {
  public:
-  ConsoleWindow(ItemSettings settings, bool progress)
+  ConsoleWindow(std::vector<ItemSettings> settings, bool progress)
       : settings_(std::move(settings)), progress_(progress) {}
 
-  ItemSettings GetItemSettings(int) override { return settings_; }
+  ItemSettings GetItemSettings(int item_id) override {
+    return settings_.at(static_cast<std::size_t>(item_id));
+  }
   void MarkItem(int item_id, ItemState state) override { states_[item_id] = state; }
   void ReportProgress(long long processed, long long total) override {
     if (progress_) std::cout << "progress " << processed << "/" << total << std::endl;
@@ -115,7 +122,7 @@ class ConsoleWindow final : public RunWindow {
   }
 
  private:
-  ItemSettings settings_;
+  std::vector<ItemSettings> settings_;
   bool progress_;
   std::map<int, ItemState> states_;
   ErrorLog log_;
@@ -148,7 +155,7 @@ int RunFiles(int argc, char** argv) {
     // callbacks are served while a job waits.
     ThrowIfFailed(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
 
-    ConsoleWindow window(options.settings, options.progress);
+    ConsoleWindow window(options.file_settings, options.progress);
     HeadlessEngineOwner engines([](const framework::AlertRequest& alert) {
       std::cerr << "vantrel_run_files: alert " << alert.id << " " << ToUtf8(alert.insert0) << "\n";
     });
@@ -192,11 +199,5 @@ int RunFiles(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int status = RunFiles(argc, argv);
-  std::cout.flush();
-  std::cerr.flush();
-  // Every object of the run is released by now. The transport's bus thread
-  // still serves the bus's notices while a normal exit destroys the statics
-  // it uses, so the process ends here, without that race.
-  std::_Exit(status);
+  return RunFiles(argc, argv);
 }

@@ -153,6 +153,21 @@ TEST(FormatCaretMessageTest, FillsEachPlaceholderOnce) {
   EXPECT_EQ(ReplaceAll(u"abc", u"", u"-"), u"abc");
 }
 
+TEST(GetDictionaryListAnsiTest, ListsTheStylesDictionariesUpToTheFirstEmptyOne) {
+  auto prefs = MakeComObject<FakePreferences>();
+  EXPECT_TRUE(GetDictionaryListAnsi(prefs.Get()).empty());
+  EXPECT_TRUE(GetDictionaryListAnsi(nullptr).empty());
+  prefs->values = {{u"Dictionary_0", u"甲.zdujct"},
+                   {u"Dictionary_1", u"file:///d/b.zdujct"},
+                   {u"Dictionary_2", u""},
+                   {u"Dictionary_3", u"after.zdujct"}};
+  EXPECT_EQ(GetDictionaryListAnsi(prefs.Get()),
+            (std::vector<std::string>{"甲.zdujct", "file:///d/b.zdujct"}));
+  prefs->values.erase(u"Dictionary_2");  // a missing entry ends the list too
+  prefs->values.erase(u"Dictionary_1");
+  EXPECT_EQ(GetDictionaryListAnsi(prefs.Get()), std::vector<std::string>{"甲.zdujct"});
+}
+
 TEST(SavedStyleValuesTest, SavesWhatTheStyleHoldsAndPutsItBackAsItWas) {
   auto prefs = MakeComObject<FakePreferences>();
   prefs->values = {{u"SGML", u"1"},          {u"HTML", u"0"},          {u"Politeness", u"丁寧"},

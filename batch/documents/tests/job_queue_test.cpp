@@ -2,10 +2,12 @@
 // engine servers, with a window that records what the run asks of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -162,6 +164,65 @@ TEST_F(JobQueueTest, AnHtmlJobLeavesTheStyleAsItWas) {
   EXPECT_EQ(window_.states[1].back(), ItemState::kFailed);
   EXPECT_EQ(PreferencesAccessor(engines_.GetCurrentPreferences().Get()).GetPreference(u"HTML"),
             before);
+}
+
+TEST_F(JobQueueTest, TheRunningJobsSourceAndProgressAreKnownWhileItRuns) {
+  JobQueue queue(window_, engines_, {});
+  std::string long_text;
+  for (int i = 0; i < 2000; ++i) long_text += kJapanese;
+  const fs::path source = Write("long.txt", long_text);
+  Add(queue, 0, source);
+  std::vector<fs::path> names;
+  std::vector<long long> progress;
+  window_.stop_when = [&](RecordingWindow&) {
+    names.push_back(queue.GetRunningSourceName());
+    progress.push_back(queue.GetRunningProgress());
+    return false;
+  };
+  EXPECT_EQ(queue.GetRunningSourceName(), fs::path());
+  EXPECT_EQ(queue.Run(), JobQueue::Result::kDone);
+  ASSERT_FALSE(names.empty());
+  for (const fs::path& name : names) EXPECT_EQ(name, source);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_GT(progress.back(), 0);
+  EXPECT_LE(progress.back(), static_cast<long long>(long_text.size()));
+  // Between runs: nothing runs.
+  EXPECT_EQ(queue.GetRunningSourceName(), fs::path());
+  EXPECT_EQ(queue.GetRunningProgress(), 0);
+}
+
+TEST_F(JobQueueTest, DroppedTextIsTranslatedIntoADropTxtFile) {
+  const fs::path temp = std::getenv("TMPDIR");
+  const auto drop_files = [&] {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(temp))
+      if (entry.path().filename().string().starts_with("DropTxt")) found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  for (const fs::path& old : drop_files()) fs::remove(old);
+  JobQueue queue(window_, engines_, {});
+  queue.AddDroppedTextJob(0, std::string_view("私は学生です。"), "");
+  queue.AddDroppedTextJob(1, std::u16string(u"<p>私は学生です。</p>"), "html");
+  EXPECT_EQ(queue.Count(), 2U);
+  EXPECT_EQ(queue.Run(), JobQueue::Result::kDone);
+  EXPECT_EQ(window_.states[0].back(), ItemState::kTranslated);
+  EXPECT_EQ(window_.states[1].back(), ItemState::kTranslated);
+  // Each in its own file, UTF-16 with a byte-order mark; the page keeps its
+  // markup.
+  std::vector<std::u16string> texts;
+  for (const fs::path& file : drop_files()) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_TRUE(bytes.starts_with("\xFF\xFE")) << file;
+    std::u16string text;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+      text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                    static_cast<unsigned char>(bytes[i + 1]) << 8);
+    texts.push_back(text);
+  }
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"<p>我是學生。</p>", u"我是學生。"}));
 }
 
 TEST_F(JobQueueTest, AnInMemoryTextIsTranslatedIntoItsBuffer) {

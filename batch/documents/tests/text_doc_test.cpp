@@ -221,6 +221,56 @@ TEST_F(TextDocTest, HtmlTakesTheCodePageItsCharsetNames) {
   EXPECT_EQ(LoadAll(doc), u"<p>日本</p>");
 }
 
+AppDoc::PrepareContext Japanese() {
+  AppDoc::PrepareContext context;
+  context.source_language = u"Japanese";
+  return context;
+}
+
+TEST_F(TextDocTest, HtmlForATextOutputIsTheTextOfItsBodyInItsCodePage) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* code_page;  // the job's choice
+    DocumentKind output;
+    int read_in;
+  } cases[] = {
+      {"declared", "<meta charset=\"EUC-JP\"><p>" + IconvEncode("EUC-JP", u"日本語。") + "</p>", "",
+       DocumentKind::kText, 51932},
+      {"undeclared, by the language", "<p>" + IconvEncode("CP932", u"日本語。") + "</p>", "",
+       DocumentKind::kTmx, 932},
+      {"undeclared UTF-8", "<p>日本語。</p>", "", DocumentKind::kPeldocWorkspace, 65001},
+      {"chosen", "<p>" + IconvEncode("CP932", u"日本語。") + "</p>", "932", DocumentKind::kText,
+       932},
+  };
+  for (const Case& c : cases) {
+    TextDoc doc(Write("page.html", c.bytes), nullptr, c.code_page);
+    doc.set_kind(DocumentKind::kHtml);
+    ASSERT_NE(doc.Open("rb", c.output), nullptr) << c.name;
+    doc.Prepare(Japanese());
+    EXPECT_EQ(doc.code_page(), c.read_in) << c.name;
+    EXPECT_EQ(doc.GetTotalSize(), 4) << c.name;
+    EXPECT_EQ(LoadAll(doc), u"日本語。") << c.name;
+  }
+  // A page that shows nothing is one blank; the window's importer, when
+  // there is one, is asked instead.
+  TextDoc blank(Write("blank.html", "<head><title>t</title></head>"), nullptr, "");
+  blank.set_kind(DocumentKind::kHtml);
+  blank.Open("rb", DocumentKind::kText);
+  blank.Prepare(Japanese());
+  EXPECT_EQ(LoadAll(blank), u" ");
+  TextDoc imported(folder_ / "blank.html", nullptr, "");
+  imported.set_kind(DocumentKind::kHtml);
+  imported.set_importers({.html_text = [](const fs::path&) { return std::u16string(u"x"); }});
+  imported.Open("rb", DocumentKind::kText);
+  EXPECT_EQ(LoadAll(imported), u"x");
+  TextDoc failing(folder_ / "blank.html", nullptr, "");
+  failing.set_kind(DocumentKind::kHtml);
+  failing.set_importers(
+      {.html_text = [](const fs::path&) { return std::optional<std::u16string>(); }});
+  EXPECT_THROW(failing.Open("rb", DocumentKind::kText), HtmlConnotReadException);
+}
+
 TEST_F(TextDocTest, AppendsABlankOnlyAfterSentenceEndingPunctuation) {
   struct Case {
     std::u16string text;

@@ -85,6 +85,8 @@ TEST(PreferencesAccessorTest, ObjectWithoutPreferencesInterfaces) {
   EXPECT_EQ(accessor.GetPreferenceA("HTML"), "");
   EXPECT_FALSE(accessor.GetBoolPreference("HTML"));
   EXPECT_FALSE(accessor.IsSystemDictionaryName(u"x.sdjct"));
+  EXPECT_FALSE(accessor.IsTMADictionaryName(u"x.zdmjct"));
+  EXPECT_THROW(accessor.ValidateDictionary(u"x.zdmjct", nullptr), HresultException);
   try {
     accessor.SetPreferenceA("HTML", "1");
     ADD_FAILURE() << "a write without an interface must raise";
@@ -104,6 +106,18 @@ TEST(PreferencesAccessorTest, DictionaryKindsAndChainOptions) {
   EXPECT_FALSE(accessor.IsSystemDictionaryName(u"file:///x.tdjct"));
   EXPECT_TRUE(accessor.IsTechnicalDictionaryName(u"file:///x.tdjct"));
   EXPECT_TRUE(accessor.IsUserDictionaryName(u"User.zdujct"));
+  EXPECT_TRUE(accessor.IsTMADictionaryName(u"file:///x.zdmjct"));
+  EXPECT_FALSE(accessor.IsTMADictionaryName(u"file:///x.zdujct"));
+  EXPECT_FALSE(accessor.IsSEFDictionaryName(u"file:///x.zdmjct"));
+  EXPECT_FALSE(accessor.IsPreEditDictionaryName(u"file:///x.zdmjct"));
+  EXPECT_FALSE(accessor.IsPostEditDictionaryName(u"file:///x.zdmjct"));
+  EXPECT_EQ(prefs->kind_questions, 6) << "the newer tests ask the object itself";
+  try {
+    accessor.ValidateDictionary(u"file:///x.zdujct", nullptr);
+    ADD_FAILURE() << "a refused reference must raise";
+  } catch (const HresultException& e) {
+    EXPECT_EQ(e.hr(), E_NOTIMPL);
+  }
 
   accessor.SetPreferenceA("HTMLBaseURL", "http://example.org/");
   accessor.SetPreferenceA("SGMLPublicDocTypeID", "-//X//DTD Y//EN");

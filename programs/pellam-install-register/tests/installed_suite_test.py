@@ -54,6 +54,7 @@ class InstalledSuiteTest(unittest.TestCase):
         with open(os.path.join(self.lib, "registration.list")) as f:
             programs = f.read().split()
         self.assertTrue(set(ENGINES + ["P21CompoTransEngine", "P21WebTranslator"]) <= set(programs))
+        self.assertTrue({"P21AddinManager", "P21DelOfficeAddin"} <= set(programs))
         for program in programs:
             self.assertTrue(os.access(os.path.join(self.lib, program), os.X_OK), program)
             service = os.path.join(self.prefix, "share", "dbus-1", "services",

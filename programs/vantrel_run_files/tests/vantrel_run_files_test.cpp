@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/documents/html_text.h"
 #include "batch/documents/vantrel_pref_file.h"
 #include "framework/codes/code_pages.h"
 #include "interfaces/engine_pairs.h"
@@ -33,6 +34,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/transport/class_registration.h"
 #include "platform/com/transport/com_transport.h"
+#include "platform/testing/iconv_encode.h"
 #include "platform/text/utf.h"
 
 extern char** environ;
@@ -264,7 +266,9 @@ TEST_F(RunFilesTest, OutputsMatchABareClientLineByLine) {
     const char* name;
     std::string bytes;  // the source file
     const char* output;
-    bool html;
+    bool html;               // the bare client reads markup
+    bool body_text = false;  // the bare client gets the text the page's body shows
+    UINT code_page = 65001;  // of the source file
   };
   const Case cases[] = {
       {"plain.txt", kJapanese, "same", false},
@@ -272,6 +276,13 @@ TEST_F(RunFilesTest, OutputsMatchABareClientLineByLine) {
       {"with-bom.txt", std::string("\xEF\xBB\xBF") + kJapanese, "same", false},
       {"crlf.txt", "私は学生です。\r\n今日は天気がいいです。\r\n", "same", false},
       {"page.html", kHtml, "same", true},
+      {"page-as-text.html", kHtml, "text", false, true},
+      {"page-as-text-sjis.htm",
+       "<html><head><meta charset=\"Shift_JIS\"></head><body><pre>" +
+           testing::IconvEncode("CP932", ToUtf16(kJapanese)) + "</pre><table><tr><td>" +
+           testing::IconvEncode("CP932", u"私は学生です。</td><td>&lt;今日&gt;") +
+           "</table></body></html>",
+       "text", false, true, 932},
       {"long.txt", LongJapanese(1500), "text", false},
   };
   for (const Case& c : cases) {
@@ -284,7 +295,8 @@ TEST_F(RunFilesTest, OutputsMatchABareClientLineByLine) {
     EXPECT_EQ(tool.Lines("item "),
               std::vector<std::string>{"item 0 translated " + In(c.name).string()});
     EXPECT_TRUE(tool.Lines("log: ").empty());
-    const std::u16string source = framework::DecodeText(c.bytes, 65001);
+    std::u16string source = framework::DecodeText(c.bytes, c.code_page);
+    if (c.body_text) source = HtmlBodyText(source);
     const std::vector<std::u16string> expected =
         Lines(BareTranslation(u"P21JCtTranslationEngine.TranslationEngine", source, c.html));
     const std::vector<std::u16string> got = Lines(OnlyOutput(Out()));
@@ -329,19 +341,6 @@ TEST_F(RunFilesTest, AWriteErrorFailsTheItemAndLeavesNoOutput) {
             std::vector<std::string>{"item 0 failed " + In("long.txt").string()});
   EXPECT_EQ(tool.Lines("log: "), std::vector<std::string>{"log: Error writing output file.  "});
   EXPECT_TRUE(fs::is_empty(Out()));
-}
-
-TEST_F(RunFilesTest, OutputsThatAreNotAvailableYetFailTheirItem) {
-  WriteBytes(In("a.txt"), kJapanese);
-  for (const char* output : {"workspace", "tmx"}) {
-    SCOPED_TRACE(output);
-    Tool tool(Args(output, {In("a.txt")}));
-    EXPECT_EQ(tool.Finish(), 1);
-    EXPECT_EQ(tool.Lines("item "),
-              std::vector<std::string>{"item 0 failed " + In("a.txt").string()});
-    EXPECT_EQ(tool.Lines("log: "), std::vector<std::string>{"log: Output format not available.  "});
-    EXPECT_TRUE(fs::is_empty(Out()));
-  }
 }
 
 TEST_F(RunFilesTest, AStopMidFileCancelsAndKeepsAPartialOutputOnlyWhenAskedFor) {

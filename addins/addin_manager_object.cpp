@@ -1,0 +1,94 @@
+#include "addins/addin_manager_object.h"
+
+#include <mutex>
+
+#include "addins/addin_configuration.h"
+#include "addins/host_probes.h"
+#include "common/prefs/product_key.h"
+#include "platform/com/bstr.h"
+#include "platform/com/com_guard.h"
+#include "platform/registry/reg_key.h"
+#include "platform/text/utf.h"
+
+namespace pellam::addins {
+namespace {
+
+std::mutex hooks_mutex;
+AddinManagerHooks& Hooks() {
+  static AddinManagerHooks hooks;
+  return hooks;
+}
+
+// The "AddinFolder" value as a 260-byte buffer reads it; nullopt when the
+// key does not open.
+std::optional<std::string> ReadAddinFolderValue() {
+  auto key = RegKey::Open(HKEY_LOCAL_MACHINE,
+                          u"SOFTWARE\\" PELLAM_PRODUCT_PATH "\\AddinManager\\FileInformation");
+  if (!key) return std::nullopt;
+  const auto value = key->ReadString(u"AddinFolder");
+  std::string text = value ? ToUtf8(*value) : std::string();
+  if (text.size() + 1 > 260) text.clear();
+  return text;
+}
+
+}  // namespace
+
+std::string ReadAddinFolder() {
+  return WithSeparator(ReadAddinFolderValue().value_or(""));
+}
+
+void AddinManagerObject::SetHooks(AddinManagerHooks hooks) {
+  std::lock_guard lock(hooks_mutex);
+  Hooks() = std::move(hooks);
+}
+
+HRESULT AddinManagerObject::Command(LONG, BSTR, BSTR) {
+  return GuardComCall(E_FAIL, [&] {
+    std::function<void()> activate;
+    {
+      std::lock_guard lock(hooks_mutex);
+      activate = Hooks().activate;
+    }
+    if (activate) activate();
+    return S_OK;
+  });
+}
+
+HRESULT AddinManagerObject::GetHwnd(LONG* hwnd) {
+  if (!hwnd) return E_POINTER;
+  *hwnd = 0;
+  return S_OK;
+}
+
+HRESULT AddinManagerObject::Quit(LONG*) {
+  return E_NOTIMPL;
+}
+
+HRESULT AddinManagerObject::GetAddinFolder(BSTR* folder) {
+  return GuardComCall(E_FAIL, [&] { return AnswerBstr(ReadAddinFolder(), folder); });
+}
+
+HRESULT AddinManagerObject::GetLocalFolder(BSTR* folder) {
+  return GuardComCall(E_FAIL, [&] { return AnswerBstr(TaroHelperFolder(), folder); });
+}
+
+HRESULT AddinManagerObject::ShowAddinHelp(BSTR help_file) {
+  return GuardComCall(E_FAIL, [&] {
+    const auto folder = ReadAddinFolderValue();
+    if (!folder) return S_OK;
+    const std::string path = WithSeparator(*folder) + ToUtf8(BstrView(help_file));
+    std::function<void(const std::string&)> open;
+    {
+      std::lock_guard lock(hooks_mutex);
+      open = Hooks().open_file;
+    }
+    if (open) open(path);
+    return S_OK;
+  });
+}
+
+HRESULT AddinManagerObject::InterfaceSupportsErrorInfo(REFIID iid) {
+  return iid == IID_IHnxAddinManager ? S_OK : S_FALSE;
+}
+
+}  // namespace pellam::addins

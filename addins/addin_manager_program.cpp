@@ -1,0 +1,124 @@
+#include "addins/addin_manager_program.h"
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "addins/addin_manager_object.h"
+#include "common/prefs/product_key.h"
+#include "interfaces/addin_manager.h"
+#include "platform/base/hresult_exception.h"
+#include "platform/base/last_error.h"
+#include "platform/base/win_error.h"
+#include "platform/com/class_factory.h"
+#include "platform/com/co_runtime.h"
+#include "platform/com/transport/class_registration.h"
+#include "platform/com/transport/local_server.h"
+#include "platform/fs/file_paths.h"
+#include "platform/registry/registrar.h"
+#include "platform/registry/type_library_keys.h"
+#include "platform/sys/handle.h"
+#include "platform/sys/mutex.h"
+#include "platform/sys/process.h"
+#include "platform/text/utf.h"
+
+namespace pellam::addins {
+namespace {
+
+constexpr char16_t kMutexName[] = u"P21AddinManager";
+constexpr char16_t kProgId[] = u"P21AddinManagerExe.Application";
+constexpr WORD kScriptResource = 132;
+
+std::vector<std::pair<std::u16string, std::u16string>> Replacements(
+    const std::filesystem::path& program) {
+  return {
+      {u"Module", WidePath(program)},
+      {u"RegCompany", ToUtf16(kCompanyName)},
+      {u"RegProduct", ToUtf16(kProductName)},
+      {u"Product", u"Pellam2020"},
+      {u"ProductJ", u"Pellam2020"},
+      {u"ProductFullNameJ", u"Pellam2020"},
+      {u"ClsID", GuidToU16String(CLSID_HnxAddinManager)},
+      {u"ProgID", kProgId},
+  };
+}
+
+HRESULT Register(const std::filesystem::path& program) {
+  HRESULT hr = RunRegistrationScript(kScriptResource, Replacements(program), true);
+  if (SUCCEEDED(hr)) hr = RegisterTypeLibraryKeys(HnxAddinManagerLibDescriptor(), program);
+  if (SUCCEEDED(hr)) hr = WriteProgramServiceFile(program);
+  return hr;
+}
+
+HRESULT Unregister(const std::filesystem::path& program) {
+  HRESULT hr = RunRegistrationScript(kScriptResource, Replacements(program), false);
+  if (SUCCEEDED(hr)) hr = UnregisterTypeLibraryKeys(HnxAddinManagerLibDescriptor());
+  if (SUCCEEDED(hr)) hr = RemoveProgramServiceFile(program);
+  return hr;
+}
+
+// Hands the start to the running instance; failures end it silently.
+void ActivateRunningInstance() {
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  {
+    ComPtr<IPellamAppletInterface> running;
+    if (SUCCEEDED(CoCreateInstance(CLSID_HnxAddinManager, nullptr, CLSCTX_LOCAL_SERVER,
+                                   IID_IPellamAppletInterface,
+                                   reinterpret_cast<void**>(running.GetAddressOf())))) {
+      LONG hwnd = 0;
+      if (SUCCEEDED(running->Command(0, nullptr, nullptr))) (void)running->GetHwnd(&hwnd);
+    }
+  }
+  CoUninitialize();
+}
+
+// Opens a help file with the desktop's program for it, without waiting.
+void OpenWithDesktop(const std::string& path) {
+  try {
+    (void)Process::Start("/usr/bin/xdg-open", {path});
+  } catch (const std::system_error&) {
+    // Failures of the desktop's opener are not reported.
+  }
+}
+
+}  // namespace
+
+int RunAddinManagerProgram(int argc, char** argv) {
+  RegisterAddinManagerIdl();
+  // Held until the process ends.
+  UniqueHandle mutex(CreateMutex(nullptr, TRUE, kMutexName));
+  const RegistrationSwitch registration = RegistrationSwitchOf(argc, argv);
+  if (mutex && GetLastError() == static_cast<DWORD>(ERROR_ALREADY_EXISTS)) {
+    if (!HasWholeSwitch(argc, argv, "Embedding")) ActivateRunningInstance();
+    if (registration == RegistrationSwitch::kNone) return 0;
+    // An installer must learn that its switch did nothing.
+    std::fprintf(stderr,
+                 "P21AddinManager: another instance is running; nothing was registered or "
+                 "unregistered\n");
+    return 1;
+  }
+  if (registration != RegistrationSwitch::kNone) {
+    HRESULT hr = E_UNEXPECTED;
+    try {
+      const std::filesystem::path program = ProgramPath();
+      hr = registration == RegistrationSwitch::kRegister ? Register(program) : Unregister(program);
+    } catch (const std::exception&) {
+      hr = E_UNEXPECTED;
+    }
+    return FAILED(hr) ? ExitWithHresult(hr) : 0;
+  }
+  if (!HasWholeSwitch(argc, argv, "Embedding") && !HasWholeSwitch(argc, argv, "Automation")) {
+    std::fprintf(stderr,
+                 "P21AddinManager: the main window and the removal of all add-in settings are "
+                 "not part of this program; start it through its automation object.\n");
+    return 0;
+  }
+  AddinManagerObject::SetHooks({nullptr, OpenWithDesktop});
+  LocalServerOptions options;
+  options.classes.push_back(
+      {{CLSID_HnxAddinManager, kProgId, u"Pellam2020 AddinManagerExe Class"},
+       [] { return ComPtr<IClassFactory>(MakeClassFactory<AddinManagerObject>()); }});
+  return RunLocalServer(argc, argv, options);
+}
+
+}  // namespace pellam::addins

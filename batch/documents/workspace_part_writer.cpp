@@ -1,0 +1,180 @@
+#include "batch/documents/workspace_part_writer.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+#include "batch/documents/engine_info.h"
+#include "common/style/preferences_accessor.h"
+#include "platform/base/hresult_exception.h"
+#include "platform/com/com_ptr.h"
+#include "platform/storage/memory_stream.h"
+#include "platform/storage/storage_file.h"
+
+namespace pellam::batch {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr DWORD kFileMode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_TRANSACTED;
+constexpr DWORD kTextStreamMode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+constexpr DWORD kRecordStreamMode = STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE;
+
+static_assert(std::endian::native == std::endian::little, "streams are written as in memory");
+
+// A count or offset as the format stores it; beyond 32 bits the file
+// cannot say it.
+std::int32_t Int32(std::size_t value) {
+  if (value > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    throw HresultException(STG_E_DOCFILETOOLARGE);
+  return static_cast<std::int32_t>(value);
+}
+
+void Append(Bytes& bytes, std::int32_t value) {
+  const std::size_t at = bytes.size();
+  bytes.resize(at + sizeof value);
+  std::memcpy(bytes.data() + at, &value, sizeof value);
+}
+
+void Append(Bytes& bytes, std::u16string_view text) {
+  const std::size_t at = bytes.size();
+  bytes.resize(at + text.size() * sizeof(char16_t));
+  if (!text.empty()) std::memcpy(bytes.data() + at, text.data(), text.size() * sizeof(char16_t));
+}
+
+void AppendRanges(Bytes& bytes, const std::vector<engine::TextRange>& ranges) {
+  Append(bytes, Int32(ranges.size()));
+  for (const engine::TextRange& range : ranges) {
+    Append(bytes, range.start);
+    Append(bytes, range.length);
+  }
+}
+
+Bytes Texts(const std::vector<TranslatedSentence>& sentences, bool source) {
+  std::size_t units = 0;
+  for (const TranslatedSentence& s : sentences) units += (source ? s.source : s.translation).size();
+  Bytes bytes;
+  bytes.reserve(units * sizeof(char16_t));
+  for (const TranslatedSentence& s : sentences) Append(bytes, source ? s.source : s.translation);
+  return bytes;
+}
+
+Bytes SentenceBoundaries(const std::vector<TranslatedSentence>& sentences) {
+  Bytes bytes;
+  bytes.reserve((1 + 2 * sentences.size()) * sizeof(std::int32_t));
+  Append(bytes, Int32(sentences.size()));
+  for (const bool source : {true, false}) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < sentences.size(); ++i) {
+      end += (source ? sentences[i].source : sentences[i].translation).size();
+      Append(bytes, Int32(end + i));
+    }
+  }
+  return bytes;
+}
+
+Bytes DictionarySourceInfo(const std::vector<TranslatedSentence>& sentences) {
+  std::size_t ints = 1;
+  for (const TranslatedSentence& sentence : sentences) {
+    if (!sentence.words.empty()) ints += 2;
+    for (const engine::WordAlignment& word : sentence.words)
+      ints += 7 + 2 * (word.source_ranges().size() + word.target_ranges().size());
+  }
+  Bytes bytes;
+  bytes.reserve(ints * sizeof(std::int32_t));
+  for (std::size_t i = 0; i < sentences.size(); ++i) {
+    const engine::WordAlignments& words = sentences[i].words;
+    if (words.empty()) continue;
+    Append(bytes, Int32(i));
+    Append(bytes, Int32(words.size()));
+    for (const engine::WordAlignment& word : words) {
+      AppendRanges(bytes, word.source_ranges());
+      AppendRanges(bytes, word.target_ranges());
+      const engine::WordAttributes none{};
+      const engine::WordAttributes& block = word.attributes() ? *word.attributes() : none;
+      Append(bytes, 16);
+      for (const std::int32_t value :
+           {block.dict_id, block.dict_word_len, block.source_pos, block.target_pos})
+        Append(bytes, value);
+    }
+  }
+  Append(bytes, -1);
+  return bytes;
+}
+
+void WriteStream(IStorage* storage, const char16_t* name, DWORD mode, const Bytes& bytes) {
+  ComPtr<IStream> stream;
+  ThrowIfFailed(storage->CreateStream(name, mode, 0, 0, stream.GetAddressOf()));
+  if (!bytes.empty()) WriteStreamBytes(stream.Get(), bytes.data(), bytes.size());
+}
+
+// The bytes `write` puts into a stream.
+template <typename Write>
+Bytes RecordBytes(Write&& write) {
+  ComPtr<IStream> memory;
+  ThrowIfFailed(CreateMemoryStream(memory.GetAddressOf()));
+  write(memory.Get());
+  std::vector<BYTE> bytes;
+  ThrowIfFailed(ReadStreamBytes(memory.Get(), &bytes));
+  return Bytes(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+WorkspacePartWriter::EngineRecords WorkspacePartWriter::ReadEngineRecords(
+    std::u16string_view language_pair, const framework::EngineSpecification& engine,
+    IDispatch* preferences) {
+  EngineRecords records;
+  records.engine_info3 = RecordBytes([&](IStream* stream) {
+    WriteTranslationEngineInfo3(stream, language_pair, engine, preferences);
+  });
+  records.engine_info = RecordBytes(
+      [&](IStream* stream) { WriteTranslationEngineInfo(stream, engine, preferences); });
+  records.dictionary_names =
+      DictionaryNamesRecord(PreferencesAccessor(preferences).GetDictionaryList());
+  return records;
+}
+
+std::vector<std::uint8_t> WorkspacePartWriter::DictionaryNamesRecord(
+    const std::vector<std::u16string>& names) {
+  Bytes bytes;
+  Append(bytes, Int32(names.size()));
+  Append(bytes, Int32(names.size()));
+  for (const std::u16string& name : names) {
+    Append(bytes, name);
+    Append(bytes, std::u16string_view(u"\0", 1));
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) Append(bytes, Int32(i));
+  return bytes;
+}
+
+void WorkspacePartWriter::Write(const std::vector<TranslatedSentence>& sentences,
+                                const std::filesystem::path& path) {
+  if (sentences.empty()) return;
+  if (!records_) records_ = record_source_();
+  ComPtr<IStorage> storage;
+  ThrowIfFailed(CreateDocfile(path, kFileMode, CfbVersion::k3, storage.GetAddressOf()));
+  try {
+    WriteStream(storage.Get(), u"SrcText", kTextStreamMode, Texts(sentences, true));
+    WriteStream(storage.Get(), u"TrgText", kTextStreamMode, Texts(sentences, false));
+    WriteStream(storage.Get(), u"TranslationEngineInfo3", kRecordStreamMode,
+                records_->engine_info3);
+    WriteStream(storage.Get(), u"TranslationEngineInfo", kRecordStreamMode, records_->engine_info);
+    WriteStream(storage.Get(), u"SentenceBoundaries", kRecordStreamMode,
+                SentenceBoundaries(sentences));
+    WriteStream(storage.Get(), u"DictionarySourceInfo", kRecordStreamMode,
+                DictionarySourceInfo(sentences));
+    WriteStream(storage.Get(), u"DictionaryNames", kRecordStreamMode, records_->dictionary_names);
+    ThrowIfFailed(storage->Commit(STGC_DEFAULT));
+  } catch (...) {
+    // Uncommitted changes never reach the file; the empty one made at
+    // creation goes too.
+    storage.reset();
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    throw;
+  }
+}
+
+}  // namespace pellam::batch

@@ -1,0 +1,205 @@
+// The add-in manager from outside: registration as the registry shows it,
+// its application object created by ProgID (the bus starts the program),
+// the same through pellam-script, and a second start while the first runs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "common/prefs/product_key.h"
+#include "interfaces/addin_manager.h"
+#include "platform/com/bstr.h"
+#include "platform/com/co_runtime.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/transport/class_registration.h"
+#include "platform/fs/suite_paths.h"
+#include "platform/registry/reg_key.h"
+#include "platform/registry/reg_text.h"
+#include "platform/sys/mutex.h"
+#include "platform/sys/process.h"
+
+namespace pellam {
+namespace {
+
+const std::string kProgram = std::string(PELLAM_BIN_DIR) + "/P21AddinManager";
+constexpr char kClsid[] = "{66E8E9DE-A753-4CCB-A636-A13205E48B7C}";
+
+std::string Export(const std::string& key) {
+  try {
+    return ExportRegText(std::u16string(key.begin(), key.end()));
+  } catch (const RegTextError&) {
+    return "";
+  }
+}
+
+std::string Registration() {
+  return Export("HKCR\\P21AddinManagerExe.Application.7") +
+         Export("HKCR\\P21AddinManagerExe.Application") +
+         Export(std::string("HKCR\\CLSID\\") + kClsid);
+}
+
+// Runs the program with `args` and gives its exit code (it must end).
+DWORD RunProgram(const std::vector<std::string>& args) {
+  Process program = Process::Start(kProgram, args);
+  const auto code = program.Wait(120000);
+  if (!code) program.Kill();
+  return code.value_or(0xDEAD);
+}
+
+// Everything a command printed.
+std::string OutputOf(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char block[4096];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, pipe)) > 0;) out.append(block, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+const std::filesystem::path kServiceFile =
+    DBusServicesFolder() / "org.pellam.Server.P21AddinManager.service";
+
+TEST(AddinManagerProgramTest, RegistrationWritesAndRemovesExactlyItsEntries) {
+  ASSERT_EQ(RunProgram({"-RegServer"}), 0u);
+  const std::string c = std::string("[HKEY_CLASSES_ROOT\\CLSID\\") + kClsid;
+  const std::string title = "@=\"Pellam2020 AddinManagerExe Class\"\n";
+  const std::string expected =
+      "Pellam Registry 1\n[HKEY_CLASSES_ROOT\\P21AddinManagerExe.Application.7]\n" + title +
+      "[HKEY_CLASSES_ROOT\\P21AddinManagerExe.Application.7\\CLSID]\n@=\"" + kClsid + "\"\n" +
+      "Pellam Registry 1\n[HKEY_CLASSES_ROOT\\P21AddinManagerExe.Application]\n" + title +
+      "[HKEY_CLASSES_ROOT\\P21AddinManagerExe.Application\\CLSID]\n@=\"" + kClsid + "\"\n" +
+      "[HKEY_CLASSES_ROOT\\P21AddinManagerExe.Application\\CurVer]\n"
+      "@=\"P21AddinManagerExe.Application.7\"\n"
+      "Pellam Registry 1\n" +
+      c + "]\n" + title + c + "\\LocalServer32]\n@=\"" + kProgram + "\"\n" + c +
+      "\\ProgID]\n@=\"P21AddinManagerExe.Application.7\"\n" + c +
+      "\\VersionIndependentProgID]\n@=\"P21AddinManagerExe.Application\"\n";
+  EXPECT_EQ(Registration(), expected);
+  // Version 21.0, written in hexadecimal.
+  EXPECT_NE(Export("HKCR\\TypeLib\\{F99E66C0-8456-42F6-BF05-0104580692D4}").find("\\15.0]"),
+            std::string::npos);
+  EXPECT_NE(Export("HKCR\\Interface\\{55AEF659-EFB8-45F5-BA46-945A046AF3ED}"), "");
+  EXPECT_TRUE(std::filesystem::exists(kServiceFile));
+  ASSERT_EQ(RunProgram({"/regserver"}), 0u);
+  EXPECT_EQ(Registration(), expected) << "registering twice leaves one set";
+
+  // Only a whole argument is a switch.
+  ASSERT_EQ(RunProgram({"/UNREGSERVER"}), 0u);
+  EXPECT_EQ(Registration(), "");
+  EXPECT_EQ(Export("HKCR\\TypeLib\\{F99E66C0-8456-42F6-BF05-0104580692D4}"), "");
+  EXPECT_FALSE(std::filesystem::exists(kServiceFile));
+  ASSERT_EQ(RunProgram({"/tmp/x-RegServer"}), 0u);
+  EXPECT_EQ(Registration(), "");
+}
+
+class AddinManagerServedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    RegisterAddinManagerIdl();
+    // An earlier test's instance may still be ending; until it has, a
+    // registration switch would reach it instead.
+    WaitForTheProgramToEnd();
+    ASSERT_EQ(RunProgram({"-RegServer"}), 0u);
+    auto files = RegKey::Create(
+        HKEY_LOCAL_MACHINE, u"SOFTWARE\\" PELLAM_PRODUCT_PATH "\\AddinManager\\FileInformation");
+    ASSERT_EQ(files->WriteString(u"AddinFolder", u"/opt/pellam/addins"), ERROR_SUCCESS);
+    auto product =
+        RegKey::Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\" PELLAM_PRODUCT_PATH "\\ProductInfo");
+    ASSERT_EQ(product->WriteString(u"UserPathRoot", u"Halvorn\\Pellam2020\\"), ERROR_SUCCESS);
+  }
+  void TearDown() override { CoUninitialize(); }
+
+  // The running program holds its mutex until it ends.
+  static void WaitForTheProgramToEnd() {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (IsNamedMutexHeldElsewhere(u"P21AddinManager")) {
+      ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the program does not end";
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  ComPtr<IHnxAddinManager> Create() {
+    CLSID clsid{};
+    EXPECT_EQ(CLSIDFromProgID(u"P21AddinManagerExe.Application", &clsid), S_OK);
+    ComPtr<IHnxAddinManager> manager;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IHnxAddinManager,
+                               reinterpret_cast<void**>(manager.GetAddressOf())),
+              S_OK);
+    return manager;
+  }
+
+  // The helper's folder the program makes under the sandboxed home.
+  const std::filesystem::path helper_ =
+      ShellFolderPath(ShellFolder::kAppData) / "Halvorn" / "Pellam2020" / "P21TaroHelper";
+};
+
+TEST_F(AddinManagerServedTest, TheApplicationObjectAnswersOverTheBus) {
+  ComPtr<IHnxAddinManager> manager = Create();
+  ASSERT_TRUE(manager);
+  Bstr folder;
+  ASSERT_EQ(manager->GetAddinFolder(folder.Receive()), S_OK);
+  EXPECT_EQ(folder.view(), u"/opt/pellam/addins/");
+  Bstr local;
+  ASSERT_EQ(manager->GetLocalFolder(local.Receive()), S_OK);
+  EXPECT_EQ(std::filesystem::path(std::u16string(local.view())), helper_.string() + "/");
+  EXPECT_TRUE(std::filesystem::is_directory(helper_));
+  EXPECT_EQ(manager->Command(0, nullptr, nullptr), S_OK);
+  LONG hwnd = -1;
+  EXPECT_EQ(manager->GetHwnd(&hwnd), S_OK);
+  EXPECT_EQ(hwnd, 0);
+  LONG result = 0;
+  EXPECT_EQ(manager->Quit(&result), E_NOTIMPL);
+
+  // Without the key: an empty folder, and help opens nothing.
+  ASSERT_EQ(RegDeleteTree(HKEY_LOCAL_MACHINE,
+                          u"SOFTWARE\\" PELLAM_PRODUCT_PATH "\\AddinManager\\FileInformation"),
+            ERROR_SUCCESS);
+  ASSERT_EQ(manager->GetAddinFolder(folder.Receive()), S_OK);
+  EXPECT_EQ(folder.view(), u"");
+  Bstr help(u"P21Word.chm");
+  EXPECT_EQ(manager->ShowAddinHelp(help.Get()), S_OK);
+
+  // The last client lets go: the program ends.
+  manager.reset();
+  WaitForTheProgramToEnd();
+}
+
+TEST_F(AddinManagerServedTest, ASecondStartEndsWhileTheFirstRuns) {
+  ComPtr<IHnxAddinManager> manager = Create();
+  ASSERT_TRUE(manager);
+  // The running instance is reached and the second start ends, whatever
+  // its switches: a registration switch registers nothing, and says so.
+  ASSERT_EQ(RegDeleteTree(HKEY_CLASSES_ROOT, u"P21AddinManagerExe.Application.7"), ERROR_SUCCESS);
+  struct Case {
+    std::vector<std::string> args;
+    DWORD status;
+  } cases[] = {{{}, 0},
+               {{"-StartMenu"}, 0},
+               {{"-Embedding"}, 0},
+               {{"-RegServer"}, 1},
+               {{"/UnregServer"}, 1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunProgram(c.args), c.status) << (c.args.empty() ? "" : c.args[0]);
+  }
+  EXPECT_EQ(Export("HKCR\\P21AddinManagerExe.Application.7"), "");
+  LONG hwnd = -1;
+  EXPECT_EQ(manager->GetHwnd(&hwnd), S_OK) << "the first still serves";
+}
+
+TEST_F(AddinManagerServedTest, ThroughTheScriptHost) {
+  const std::filesystem::path script = std::filesystem::path(::testing::TempDir()) / "addin.vbs";
+  std::ofstream(script) << "Set m = CreateObject(\"P21AddinManagerExe.Application\")\n"
+                           "Print m.GetAddinFolder()\n"
+                           "Print m.GetLocalFolder()\n"
+                           "m.Command 0, \"\", \"\"\n"
+                           "Print m.GetHwnd()\n";
+  EXPECT_EQ(OutputOf(std::string(PELLAM_BIN_DIR) + "/pellam-script " + script.string()),
+            "/opt/pellam/addins/\n" + helper_.string() + "/\n0\n");
+}
+
+}  // namespace
+}  // namespace pellam

@@ -1,0 +1,132 @@
+// MainWindow: the style manager's one frame window. It hosts the view (the
+// language pair's style list and the selected style's summary), a toolbar
+// whose pair button drops down the offered pairs, the status bar with the
+// framework's pair and style choosers, and the menu. It owns the current
+// pair's styles (EnginePrefsMap) and keeps them current:
+//   - the registry watch of every engine's styles sets a flag that the idle
+//     callback takes, then reloads the styles and selects the same style
+//     again (the window's own saves pause the watch);
+//   - the folder watch of the user-data folder, for the file extensions of
+//     the current pair (made again on every pair switch), and requests of
+//     other programs (NoteUserDataChanged) build the summary again.
+// The window is the engine-suite owner of its choosers; the current pair
+// is kept in the program's "Prefs" section.
+//
+// While visible, the window holds one reference on the applet object that
+// made it, so a user-started instance ends when its window closes, while a
+// client holding its own reference keeps the program (the window only
+// hides).
+//
+// Threading: the user-interface thread; the two watch threads only post to
+// it. Not guaranteed: a change is seen before the next idle round.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+#include <QSocketNotifier>
+#include <QToolButton>
+
+#include "framework/app/idle_owner.h"
+#include "framework/choosers/translation_engine_suite_owner.h"
+#include "framework/watchers/folder_watcher.h"
+#include "framework/watchers/shared_engine_options_watcher.h"
+#include "platform/com/unknown.h"
+#include "styles/app/style_manager_pref_file.h"
+#include "styles/app/style_model.h"
+
+namespace pellam::framework {
+class EngineChooserStatusBar;
+}
+
+namespace pellam::styles {
+
+class StyleManagerView;
+
+class MainWindow final : public QMainWindow,
+                         public framework::TranslationEngineSuiteOwner,
+                         public framework::IdleOwner::Idler {
+ public:
+  // The message the folder watch posts ("HNUserDataChanged").
+  static constexpr UINT kUserDataChangedMessage = 0x8000 + 0x2A1;  // WM_APP + n
+
+  // `applet` is not owned; the window references it while visible.
+  explicit MainWindow(IUnknown* applet);
+  ~MainWindow() override;
+
+  // Stores a request of another program; a pair that is not offered clears
+  // the pair and the style. The request is carried out by a queued call.
+  void PostAppletCommand(int code, const std::string& pair, const std::string& style);
+  // A user-data file changed: the summary is built again.
+  void OnUserDataChanged();
+
+  bool OnIdle() override;
+
+  // The styles of the current pair, after the pair's last load.
+  const EnginePrefsMap& styles() const { return styles_; }
+  StyleManagerView* view() const { return view_; }
+  framework::EngineChooserStatusBar* chooser_bar() const { return status_; }
+  QToolButton* pair_button() const { return pair_button_; }
+  const std::vector<std::string>& offered_pairs() const { return offered_pairs_; }
+  const std::vector<std::string>& direct_pairs() const { return direct_pairs_; }
+  const std::filesystem::path& user_data_folder() const { return user_data_folder_; }
+  // The extensions the folder watch reacts to now.
+  const std::vector<std::u16string>& watched_extensions() const { return watched_extensions_; }
+  int reloads() const { return reloads_; }
+
+  // TranslationEngineSuiteOwner
+  std::string GetCurrentLanguagePair() override;
+  void OnEngineChanged(const framework::EngineSpecification& engine_spec) override;
+  bool EditStylePreferences(std::string_view style, const framework::EngineSpecification&,
+                            IDispatch* prefs) override;
+  std::unique_ptr<RegistryInterface> CreatePrefFile() override;
+  void CheckPreferences(IDispatch*) override {}
+
+ protected:
+  void ShowAlert(const framework::AlertRequest& alert) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // The part of the start that starts other programs (the pair lists, the
+  // engine); runs once, from the loop or before the first request.
+  void FinishStart();
+  void LoadLanguagePairs();
+  void ReloadStyles();
+  void LoadStyles();
+  void WatchUserData();
+  void UpdatePairButton();
+  void ShowPairMenu();
+  void RunAppletCommand();
+  void BuildMenus();
+  void DispatchThreadMessage(UINT message);
+  void RestorePlacement();
+  void SavePlacement();
+
+  IUnknown* applet_;
+  bool holds_applet_ = false;
+  int ui_index_;
+  StyleManagerPrefFile settings_;
+  EnginePrefsMap styles_;
+  StyleManagerView* view_ = nullptr;
+  framework::EngineChooserStatusBar* status_ = nullptr;
+  QToolButton* pair_button_ = nullptr;
+  framework::SharedEngineOptionsWatcher registry_watch_;
+  std::unique_ptr<framework::FolderWatcher> folder_watch_;
+  std::unique_ptr<QSocketNotifier> messages_;
+  std::filesystem::path user_data_folder_;
+  std::vector<std::u16string> watched_extensions_;
+  std::vector<std::string> offered_pairs_;
+  std::vector<std::string> direct_pairs_;
+  std::string shown_pair_;
+  int pending_code_ = 0;
+  std::string pending_pair_;
+  std::string pending_style_;
+  int reloads_ = 0;
+  bool started_ = false;
+};
+
+}  // namespace pellam::styles
