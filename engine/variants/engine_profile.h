@@ -57,6 +57,14 @@ struct EngineProfile {
   // Whether the build searches the user's example sentences and installs the
   // default example-sentence file at start.
   bool example_sentences = false;
+  // Where the engine binding finds a style's user dictionaries and learning
+  // data in the pair's user-data folder. Empty: a folder per base name
+  // ("<pair folder>/<name>/"), made when missing. Else the folders of the
+  // pair's user-data catalogue: a user dictionary is the file
+  // "<user_dictionary_folder>/<name>.zdu<pair suffix>" (skipped when there is
+  // none) and learning data the folder "<learning_folder>/<name>".
+  std::string_view user_dictionary_folder{};
+  std::string_view learning_folder{};
   // The style values the engine binding reads when it opens the engine.
   std::span<const std::u16string_view> binding_options{};
   // The default style: the dictionary list ("Dictionary_0", 1, ...), then

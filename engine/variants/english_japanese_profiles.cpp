@@ -11,6 +11,10 @@ namespace {
 
 using chain::HtmlMarkupVariant;
 
+// The engine translates with the files the user-data catalogue manages.
+constexpr std::string_view kUserDictionaryFolder = "USER";
+constexpr std::string_view kLearningFolder = "LEARNING";
+
 constexpr std::u16string_view kLearningOption[] = {u"UseLearningFolder"};
 // Both have user dictionaries and example-sentence files and can create them.
 constexpr std::u16string_view kFeatures[] = {u"UDs", u"TMAs"};
@@ -60,6 +64,8 @@ const EngineProfile& EJEngineProfile() {
       .engine_folder = "EnglishJapanese",
       .engine_library = "EngJpnSDK.dll",
       .markup_variant = HtmlMarkupVariant::kWithoutCopyRules,
+      .user_dictionary_folder = kUserDictionaryFolder,
+      .learning_folder = kLearningFolder,
       .binding_options = kLearningOption,
       .default_dictionaries = kEJDictionaries,
       .default_values = kEJDefaultValues,
@@ -76,6 +82,8 @@ const EngineProfile& JEEngineProfile() {
       .engine_folder = "JapaneseEnglish",
       .engine_library = "JpnEngSDK.dll",
       .markup_variant = HtmlMarkupVariant::kWithCopyRules,
+      .user_dictionary_folder = kUserDictionaryFolder,
+      .learning_folder = kLearningFolder,
       .binding_options = kLearningOption,
       .default_dictionaries = kJEDictionaries,
       .default_values = kJEDefaultValues,

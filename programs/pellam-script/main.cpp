@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "interfaces/info_store.h"
+#include "interfaces/engine_pairs.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
   // (GetInterface) need their descriptors here.
   pellam::RegisterInfoStoreIdl();
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  // The engines' interfaces, so that GetInterface reaches them in a server.
+  pellam::RegisterEngineInterfaces();
   std::ostringstream errors;
   int status = 0;
   {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/base/guid.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/error_info.h"
@@ -310,26 +311,27 @@ class ScriptInterpreter::Line {
       return Variant(object.Get());
     }
     if (AcceptName(u"GetInterface")) {
+      // Another dual interface of an object: its members answer by name.
       ExpectPunct(u'(');
       Variant object = Expression();
       ExpectPunct(u',');
       Variant iid_text = Expression();
       ExpectPunct(u')');
-      if (object.get()->vt != VT_DISPATCH || !object.get()->pdispVal) {
-        throw SyntaxError("GetInterface needs an object");
+      if (object.get()->vt != VT_DISPATCH || object.get()->pdispVal == nullptr) {
+        throw CallError(kObjectRequired, "GetInterface needs an object");
       }
-      if (FAILED(iid_text.ChangeType(VT_BSTR))) throw SyntaxError("GetInterface needs an IID");
-      const std::optional<GUID> iid = ParseGuid(BstrView(iid_text.get()->bstrVal));
-      if (!iid) throw SyntaxError("GetInterface needs an IID in braces");
-      // The interface is dual: its IDispatch answers its own members.
-      ComPtr<IDispatch> face;
+      std::optional<GUID> iid;
+      if (SUCCEEDED(iid_text.ChangeType(VT_BSTR))) {
+        iid = ParseGuid(BstrView(iid_text.get()->bstrVal));
+      }
+      if (!iid) throw SyntaxError("GetInterface needs an interface id \"{...}\"");
+      ComPtr<IDispatch> other;
       if (HRESULT hr = object.get()->pdispVal->QueryInterface(
-              *iid, reinterpret_cast<void**>(face.GetAddressOf()));
+              *iid, reinterpret_cast<void**>(other.GetAddressOf()));
           FAILED(hr)) {
-        throw CallError(hr,
-                        "the object has no interface " + ToUtf8(BstrView(iid_text.get()->bstrVal)));
+        throw CallError(hr, "the object has no such interface");
       }
-      return Variant(face.Get());
+      return Variant(other.Get());
     }
     Reference ref = ParseReference();
     if (!ref.has_member) return Variable(ref.variable);

@@ -1,5 +1,7 @@
 #include "standins/editors/editor_document.h"
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <fstream>
 #include <iterator>
@@ -9,6 +11,7 @@
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/transport/running_object_table.h"
+#include "platform/fs/atomic_file.h"
 #include "platform/text/utf.h"
 
 namespace pellam::standins {
@@ -37,6 +40,7 @@ EditorDocument::EditorDocument(const EditorIdentity& identity, IUnknown* object)
     : identity_(identity), object_(object), window_(std::u16string(identity.title)) {
   CoAddRefServerProcess();
   window_.OnClosed([this] { Revoke(); });
+  window_.OnEdited([this](const std::vector<std::u16string>& lines) { Save(lines); });
 }
 
 EditorDocument::~EditorDocument() {
@@ -56,10 +60,48 @@ EditorDocument::~EditorDocument() {
 void EditorDocument::Open(const std::filesystem::path& file) {
   if (file.empty()) throw HresultException(E_INVALIDARG);
   const std::filesystem::path normal = std::filesystem::absolute(file).lexically_normal();
+  const FileStamp stamp = StampOf(normal);
   const std::vector<std::u16string> lines = ReadTextLines(normal);
   if (normal != file_ || cookie_ == 0) Register(normal);
   file_ = normal;
+  stamp_ = stamp;
   window_.ShowFile(normal.u16string(), lines);
+  window_.ShowMessage(u"");
+}
+
+void EditorDocument::Save(const std::vector<std::u16string>& lines) {
+  if (file_.empty()) return;
+  std::u16string message = u"Saved.";
+  try {
+    if (StampOf(file_) == stamp_) {
+      std::string text;
+      for (const std::u16string& line : lines) text += ToUtf8(line) + "\n";
+      WriteFileAtomically(file_, text);
+      stamp_ = StampOf(file_);
+      window_.ShowFile(file_.u16string(), lines);
+      window_.ShowMessage(message);
+      return;
+    }
+    message = u"The file changed on disk and was read again; the edit was not saved.";
+  } catch (const std::exception& error) {
+    message = u"The file cannot be saved: " + ToUtf16(error.what());
+  }
+  // The window shows what the file holds.
+  try {
+    const FileStamp stamp = StampOf(file_);
+    window_.ShowFile(file_.u16string(), ReadTextLines(file_));
+    stamp_ = stamp;
+  } catch (const HresultException&) {
+    message += u" The file cannot be read.";
+  }
+  window_.ShowMessage(message);
+}
+
+EditorDocument::FileStamp EditorDocument::StampOf(const std::filesystem::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return {};
+  return {true, static_cast<std::uint64_t>(info.st_ino), static_cast<std::int64_t>(info.st_size),
+          std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
 void EditorDocument::Show(bool show) {

@@ -4,10 +4,14 @@
 // instead of starting another. The entry keeps the editor (and its process)
 // alive while its window is open; closing the window, Close or Quit revoke
 // it (showing the window again with its file restores it). Each document holds a server-process
-// lock for its life.
+// lock for its life. Each edit in the window writes the file whole,
+// atomically (UTF-8, "\n" line ends), and keeps the entry; when the file
+// changed on disk since it was read, the edit is dropped and the file read
+// again, so nothing another program wrote is lost.
 //
 // Threading: the user-interface thread (the program's single-threaded
-// apartment). Not guaranteed: a file that changes on disk is not read again.
+// apartment). Not guaranteed: a file that changes on disk is not read again
+// until the next edit or Open.
 #pragma once
 
 #include <filesystem>
@@ -47,10 +51,22 @@ class EditorDocument {
  private:
   void Register(const std::filesystem::path& file);
   void Revoke();
+  void Save(const std::vector<std::u16string>& lines);
+
+  // What a file was when it was last read or written.
+  struct FileStamp {
+    bool exists = false;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t mtime_ns = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+  static FileStamp StampOf(const std::filesystem::path& file);
 
   const EditorIdentity& identity_;
   IUnknown* const object_;
   std::filesystem::path file_;
+  FileStamp stamp_;
   DWORD cookie_ = 0;
   EditorWindow window_;
 };

@@ -22,6 +22,17 @@ bool IsDirectory(const std::filesystem::path& folder) {
   return std::filesystem::is_directory(folder, error);
 }
 
+bool IsRegularFile(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+// The file a dictionary is kept in: a folder's "lexicon.txt", or the path
+// itself when it names a file.
+std::filesystem::path DictionaryFile(const std::filesystem::path& location) {
+  return IsRegularFile(location) ? location : location / kLexiconFile;
+}
+
 // The translation a word gets: the learned choice of the first sense that
 // has one, else the first translation of the first sense of part of speech
 // `pos` (of the first sense when none has it).
@@ -291,7 +302,9 @@ std::vector<std::filesystem::path> EngineSession::TechnicalFolders(uint32_t key)
 
 void EngineSession::AddUserDictionary(uint32_t key, const std::filesystem::path& folder) {
   Instance& instance = Get(key);
-  if (!IsDirectory(folder)) throw SdkError(kFileError, "no user folder " + folder.string());
+  if (!IsDirectory(folder) && !IsRegularFile(folder)) {
+    throw SdkError(kFileError, "no user dictionary " + folder.string());
+  }
   PutDictionary(instance.user, folder, LoadLexicon(folder, true));
 }
 
@@ -313,9 +326,21 @@ void EngineSession::SetLearningFolder(uint32_t key, const std::filesystem::path&
   instance.choices = choices;
 }
 
-Translation EngineSession::Translate(uint32_t key, std::u16string_view sentence) const {
+void EngineSession::RefreshUserDictionaries(Instance& instance) {
+  for (Dictionary& dictionary : instance.user) {
+    if (unsaved_.contains(dictionary.folder)) continue;
+    try {
+      dictionary.lexicon = LoadLexicon(dictionary.folder, true);
+    } catch (const SdkError&) {
+      // A file made unreadable meanwhile: the words read before stay.
+    }
+  }
+}
+
+Translation EngineSession::Translate(uint32_t key, std::u16string_view sentence) {
   if (sentence.size() > kMaxSentenceUnits) throw SdkError(kTooLong, "sentence too long");
-  const Instance& instance = Get(key);
+  Instance& instance = Get(key);
+  RefreshUserDictionaries(instance);
   struct Source {
     const Dictionary* dictionary;
     DictionaryKind kind;
@@ -347,7 +372,9 @@ Translation EngineSession::Translate(uint32_t key, std::u16string_view sentence)
     for (; length > 0 && entry == nullptr; --length) {
       std::u16string_view word = sentence.substr(position, length);
       for (const auto& candidate : sources) {
-        entry = candidate.dictionary->lexicon->FindHeadword(word);
+        const Lexicon& lexicon = *candidate.dictionary->lexicon;
+        entry = source_ == SourceLanguage::kEnglish ? lexicon.FindHeadwordIgnoringCase(word)
+                                                    : lexicon.FindHeadword(word);
         if (entry != nullptr) {
           source = &candidate;
           break;
@@ -616,7 +643,7 @@ void EngineSession::SaveUserWords(uint32_t key, int32_t sub_id) {
     changes = std::move(it->second);
     unsaved_.erase(it);
   }
-  const std::filesystem::path file = dictionary.folder / kLexiconFile;
+  const std::filesystem::path file = DictionaryFile(dictionary.folder);
   try {
     WriteFileAtomically(file, dictionary.lexicon->Serialize());
   } catch (...) {
@@ -673,7 +700,7 @@ EngineSession::FileStamp EngineSession::StampOf(const std::filesystem::path& fil
 
 std::shared_ptr<Lexicon> EngineSession::LoadLexicon(const std::filesystem::path& folder,
                                                     bool may_be_missing) {
-  std::filesystem::path file = folder / kLexiconFile;
+  std::filesystem::path file = DictionaryFile(folder);
   FileStamp stamp = StampOf(file);
   auto it = lexicons_.find(folder);
   if (it != lexicons_.end() && it->second.stamp == stamp) return it->second.lexicon;

@@ -5,7 +5,10 @@
 //
 // Dictionaries live in folders, each holding "lexicon.txt" (see lexicon.h).
 // A folder's dictionary is loaded once and shared by every instance naming it;
-// it is read again when its file changed on disk. User-dictionary edits
+// it is read again when its file changed on disk (a user dictionary at the
+// next translation, unless it holds changes not yet written; files are
+// replaced whole, so a reader never sees half of one). A user dictionary may
+// also be a file of its own, whose header line is kept. User-dictionary edits
 // count at once and are written, atomically, when the caller saves them: one
 // write for a whole batch of words.
 //
@@ -103,7 +106,8 @@ class EngineSession {
   void AddTechnicalDictionary(uint32_t key, const std::filesystem::path& folder);
   void RemoveTechnicalDictionary(uint32_t key, const std::filesystem::path& folder);
   std::vector<std::filesystem::path> TechnicalFolders(uint32_t key) const;
-  // The folder must exist; its dictionary file may not yet.
+  // A folder, which must exist (its dictionary file may not yet), or an
+  // existing file that is the dictionary itself.
   void AddUserDictionary(uint32_t key, const std::filesystem::path& folder);
   // An empty folder takes the instance back to the choices kept in memory
   // only, as before any folder was set.
@@ -117,8 +121,9 @@ class EngineSession {
   // dictionary knows passes through and makes words of its own: each
   // punctuation mark or symbol, each run of blanks (spaces and control
   // characters) and each run of other units, at most Lexicon::kMaxWordUnits
-  // long.
-  Translation Translate(uint32_t key, std::u16string_view sentence) const;
+  // long. English user and technical words match ignoring ASCII case, as
+  // system words do. User dictionaries changed on disk are read first.
+  Translation Translate(uint32_t key, std::u16string_view sentence);
 
   // selector: 1 system, 2 technical, 3 user, 4 all (user, technical, system).
   std::vector<LookupHit> Lookup(uint32_t key, std::u16string_view headword_key,
@@ -188,6 +193,7 @@ class EngineSession {
                       const LearnedChoices& choices, std::vector<SentenceWord>& words) const;
   Instance& Get(uint32_t key);
   const Instance& Get(uint32_t key) const;
+  void RefreshUserDictionaries(Instance& instance);
   std::shared_ptr<Lexicon> LoadLexicon(const std::filesystem::path& folder, bool may_be_missing);
   Dictionary& UserDictionary(uint32_t key, int32_t sub_id);
   // Notes the word's present state before it changes in memory.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 #include "standins/common/sdk_result.h"
 
@@ -103,9 +104,15 @@ int32_t PosNameCode(std::u16string_view name) {
 Lexicon Lexicon::Parse(std::string_view utf8) {
   Lexicon lexicon;
   size_t line_number = 0;
+  bool leading = true;
   for (std::string_view line : Split(utf8, '\n')) {
     ++line_number;
     if (line.ends_with('\r')) line.remove_suffix(1);
+    if (leading && line.starts_with('#')) {
+      lexicon.preamble_.append(line).push_back('\n');
+      continue;
+    }
+    leading = false;
     if (line.empty() || line.starts_with('#')) continue;
     try {
       auto fields = Split(line, '\t');
@@ -129,7 +136,9 @@ Lexicon Lexicon::Parse(std::string_view utf8) {
 }
 
 std::string Lexicon::Serialize() const {
-  std::string out = "# headword\treading\tpart of speech\ttranslations\tTraditional translations\n";
+  std::string out = preamble_.empty() ? "# headword\treading\tpart of speech\ttranslations\t"
+                                        "Traditional translations\n"
+                                      : preamble_;
   for (const auto& [key, entry] : entries_) {
     for (const auto& sense : entry.senses) {
       out += ToUtf8(entry.headword);
@@ -185,6 +194,12 @@ const LexiconEntry* Lexicon::FindHeadword(std::u16string_view headword) const {
   return it == by_headword_.end() ? nullptr : it->second;
 }
 
+const LexiconEntry* Lexicon::FindHeadwordIgnoringCase(std::u16string_view headword) const {
+  if (const LexiconEntry* exact = FindHeadword(headword)) return exact;
+  auto it = by_folded_headword_.find(AsciiToLower(headword));
+  return it == by_folded_headword_.end() ? nullptr : FindHeadword(*it->second.begin());
+}
+
 std::vector<const LexiconEntry*> Lexicon::Search(std::u16string_view headword_key,
                                                  std::u16string_view reading_key, bool exact,
                                                  size_t limit) const {
@@ -224,6 +239,11 @@ bool Lexicon::Remove(std::u16string_view headword, std::u16string_view reading) 
   if (it == entries_.end()) return false;
   std::u16string removed_headword = it->first.first;
   by_headword_.erase(removed_headword);
+  if (!removed_headword.empty()) {
+    auto folded = by_folded_headword_.find(AsciiToLower(removed_headword));
+    folded->second.erase(removed_headword);
+    if (folded->second.empty()) by_folded_headword_.erase(folded);
+  }
   entries_.erase(it);
   IndexHeadword(removed_headword);
   return true;
@@ -236,6 +256,7 @@ void Lexicon::IndexHeadword(std::u16string_view headword) {
   auto it = entries_.lower_bound(Key(headword, u""));
   if (it == entries_.end() || it->first.first != headword) return;
   by_headword_.insert_or_assign(std::u16string_view(it->first.first), &it->second);
+  by_folded_headword_[AsciiToLower(headword)].insert(std::u16string_view(it->first.first));
   max_headword_units_ = std::max(max_headword_units_, headword.size());
 }
 

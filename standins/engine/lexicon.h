@@ -7,7 +7,9 @@
 // Translations are separated by ";". The part of speech is a name ("Noun",
 // "Verb", "Adjective", "Adverb", "Nominal Adjective") or a decimal code. Lines
 // with the same headword and reading are the senses of one entry, in file
-// order. Empty lines and lines starting with "#" are ignored.
+// order. Empty lines and lines starting with "#" are ignored, except that
+// the comment lines a file starts with (a user-data file's header line) are
+// kept and written back in their place.
 //
 // Not thread-safe: the library serialises all access. Entries are ordered by
 // (headword, reading) in UTF-16 code-unit order; that order is the walk order.
@@ -16,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -66,6 +69,9 @@ class Lexicon {
   const LexiconEntry* Find(std::u16string_view headword, std::u16string_view reading) const;
   // The first entry (by reading) with exactly this non-empty headword.
   const LexiconEntry* FindHeadword(std::u16string_view headword) const;
+  // The same when one is there, else the first entry (by headword, then
+  // reading) whose headword equals it ignoring ASCII case.
+  const LexiconEntry* FindHeadwordIgnoringCase(std::u16string_view headword) const;
   // Entries whose headword and reading equal (exact) or start with the
   // non-empty keys; at most `limit`, in order. Both keys empty match nothing.
   // Readings compare with katakana as hiragana, since callers pass a word
@@ -90,6 +96,9 @@ class Lexicon {
   std::map<Key, LexiconEntry> entries_;
   // Headword -> first entry with it; views point into entries_' keys.
   std::unordered_map<std::u16string_view, const LexiconEntry*> by_headword_;
+  // ASCII-lowered headword -> the headwords that lower to it, in key order.
+  std::unordered_map<std::u16string, std::set<std::u16string_view>> by_folded_headword_;
+  std::string preamble_;  // the leading comment lines, each with its "\n"
   size_t max_headword_units_ = 0;
 };
 

@@ -568,22 +568,40 @@ std::vector<std::string> CxXEngineWrapper::TechnicalDictionaryFolders(
   return folders;
 }
 
-std::string CxXEngineWrapper::UserDictionaryFolder(std::u16string_view reference) const {
+std::string CxXEngineWrapper::UserDataPath(std::u16string_view reference,
+                                           std::string_view subfolder,
+                                           std::string_view extension) const {
   const std::optional<std::u16string> name = DictionaryBaseName(reference);
   if (!name) return {};
   if (profile_.pair.user_data_folder.empty()) return {};
   const std::string data = GetUserDataFolder(profile_.pair.user_data_folder);
   if (data.empty()) return {};
-  // An existing folder of the name in another case is the same dictionary.
-  const std::string folder =
-      ResolvePathIgnoringCase(std::filesystem::path(data) / WideToAnsiString(*name)).string();
-  CreateDirectoryPath(folder);
+  // An existing item of the name in another case is the same item.
+  return ResolvePathIgnoringCase(std::filesystem::path(data) / subfolder /
+                                 (WideToAnsiString(*name) + std::string(extension)))
+      .string();
+}
+
+std::string CxXEngineWrapper::UserDictionaryFolder(std::u16string_view reference) const {
+  if (!profile_.user_dictionary_folder.empty()) {
+    // The catalogue's file; a style naming one that is gone opens none.
+    const std::string file = UserDataPath(reference, profile_.user_dictionary_folder,
+                                          ".zdu" + std::string(profile_.pair.pair_suffix));
+    std::error_code error;
+    return !file.empty() && std::filesystem::is_regular_file(file, error) ? file : std::string();
+  }
+  const std::string folder = UserDataPath(reference, "", "");
+  if (!folder.empty()) CreateDirectoryPath(folder);
   return folder;
 }
 
 std::u16string CxXEngineWrapper::LearningFolder(std::u16string_view value) const {
-  const std::string folder = UserDictionaryFolder(value);
-  return folder.empty() ? std::u16string() : AnsiToWide(folder, 0);
+  const std::string folder = profile_.learning_folder.empty()
+                                 ? UserDictionaryFolder(value)
+                                 : UserDataPath(value, profile_.learning_folder, "");
+  if (folder.empty()) return {};
+  CreateDirectoryPath(folder);
+  return AnsiToWide(folder, 0);
 }
 
 }  // namespace pellam::engine

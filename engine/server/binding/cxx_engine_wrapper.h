@@ -114,8 +114,9 @@ class CxXEngineWrapper {
   int32_t NumberOfEntries(uint32_t key, std::u16string_view dictionary) const;
 
   // Folders of the style's dictionaries: technical folders in the ANSI code
-  // page from the map file; user and learning folders in the user data
-  // folder, created when missing; empty for a refused base name.
+  // page from the map file; user dictionaries and learning folders in the
+  // user data folder as the profile lays them out (folders created when
+  // missing); empty for a refused base name.
   std::vector<std::string> TechnicalDictionaryFolders(std::u16string_view reference) const;
   std::string UserDictionaryFolder(std::u16string_view reference) const;
   std::u16string LearningFolder(std::u16string_view value) const;
@@ -123,6 +124,10 @@ class CxXEngineWrapper {
  private:
   struct RawTranslation;
 
+  // "<user data folder>/<subfolder>/<base name><extension>", an existing
+  // item in another case preferred; empty for a refused base name.
+  std::string UserDataPath(std::u16string_view reference, std::string_view subfolder,
+                           std::string_view extension) const;
   void LoadEngineDll();
   void UnloadEngineDll();
   // TranslateSentence3 and the unpacked records; raises on failure.

@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "common/paths/user_data_paths.h"
 #include "engine/server/binding/cxx_engine_wrapper.h"
 #include "engine/server/translation_engine.h"
 #include "engine/server/translation_preferences.h"
 #include "engine/variants/engine_openings.h"
 #include "engine/variants/engine_profiles.h"
 #include "engine/variants/engine_services_for.h"
+#include "engine/variants/english_japanese_profiles.h"
+#include "engine/variants/user_data_catalog.h"
 #include "platform/com/bstr.h"
 #include "platform/com/invoke_by_name.h"
 #include "platform/com/safearray.h"
@@ -325,6 +328,34 @@ TEST(EngineProfilesTest, TheSessionGetsTheCooperatingEngine) {
     EXPECT_EQ(std::u16string(text), c.library);
     ASSERT_EQ(argument(3, text, 1024), 0);
     EXPECT_EQ(std::u16string(text), c.dictionary);
+  }
+}
+
+// The English and Japanese builds open the files their user-data catalogue
+// manages: a user dictionary is the catalogue's file (none when it is gone),
+// learning data its folder, made when missing.
+TEST(EngineProfilesTest, TheOutsideBuildsOpenTheCataloguesFiles) {
+  const std::filesystem::path program = std::filesystem::path(FAKE_ENGINES_DIR) / "scripted";
+  for (const EngineProfile* outside : {&EJEngineProfile(), &JEEngineProfile()}) {
+    SCOPED_TRACE(outside->pair.program);
+    EngineProfile profile = *outside;
+    profile.engine_folder = "JapaneseSChinese";
+    profile.engine_library = "JpnSChSDK.dll";
+    engine::CxXEngineWrapper wrapper(profile, program);
+    const std::u16string suffix = ToUtf16(profile.pair.pair_suffix);
+    const UserDataCatalog catalogue(GetUserDataFolder(profile.pair.user_data_folder),
+                                    profile.pair.pair_suffix);
+    const std::u16string reference = u"file:///Mine.zdu" + suffix;
+    EXPECT_EQ(wrapper.UserDictionaryFolder(reference), "");
+    ASSERT_EQ(catalogue.Create(2, u"Mine"), UserDataCatalog::kOk);
+    EXPECT_EQ(wrapper.UserDictionaryFolder(reference), catalogue.FilePath(2, u"Mine").string());
+    EXPECT_EQ(wrapper.UserDictionaryFolder(u"file:///MINE.zdu" + suffix),
+              catalogue.FilePath(2, u"Mine").string());
+    const std::u16string learning = wrapper.LearningFolder(u"file:///Mine.lrn" + suffix);
+    EXPECT_EQ(learning, catalogue.FilePath(128, u"Mine").u16string());
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(learning)));
+    EXPECT_EQ(catalogue.Delete(2, u"Mine"), UserDataCatalog::kOk);
+    EXPECT_EQ(catalogue.Delete(128, u"Mine"), UserDataCatalog::kOk);
   }
 }
 

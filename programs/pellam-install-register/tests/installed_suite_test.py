@@ -67,7 +67,7 @@ class InstalledSuiteTest(unittest.TestCase):
             self.assertEqual(os.path.realpath(link), os.path.join(self.lib, command))
         for data in ["JapaneseSChinese/DCT/lexicon.txt", "SChineseJapanese/DCT/pinyin.txt",
                      "SChineseTChinese/libSChTChSDK.so", "_PELLAMUSER.zdmjct",
-                     "+UserDictsJCt.hninf"]:
+                     "+UserDictsJCt.hninf", "libp21cnvdic04b.so"]:
             self.assertTrue(os.path.isfile(os.path.join(self.lib, data)), data)
         entry = os.path.join(self.prefix, "share", "applications", "org.pellam.WebTranslator.desktop")
         with open(entry) as f:

@@ -147,6 +147,10 @@ TEST(ScriptInterpreterTest, RunsTheLanguage) {
        "Print b.Child",
        "3\n[object]\n"},
       {"Set b = CreateObject(\"Test.Bag\")\nb.Concat \"a\", \"b\"\nb.Concat(\"a\", \"b\")", ""},
+      // Another interface of the object, by its id.
+      {"Set b = CreateObject(\"Test.Bag\")\nb.Name = \"n\"\n"
+       "Set d = GetInterface(b, \"{00020400-0000-0000-C000-000000000046}\")\nPrint d.Name",
+       "n\n"},
   };
   for (const auto& c : cases) {
     Outcome outcome = RunScript(c.script);
@@ -214,6 +218,12 @@ TEST(ScriptInterpreterTest, ReportsTheFailingLineWithItsResultAndDescription) {
       {"Set b = CreateObject(\"Test.Bag\")\nFor Each y In b.Texts(\"a\")\nPrint y",
        "line 2: syntax error: For Each without Next"},
       {"Print 1\nNext", "line 2: syntax error: Next without For Each"},
+      {"Set b = CreateObject(\"Test.Bag\")\nSet d = GetInterface(b, \"{7C1AB79B-0D33-4108-B9ED-D408FCB49D62}\")",
+       "line 2: error 0x80004002: the object has no such interface"},
+      {"Set b = CreateObject(\"Test.Bag\")\nSet d = GetInterface(b, \"IDispatch\")",
+       "line 2: syntax error: GetInterface needs an interface id"},
+      {"Set d = GetInterface(1, \"{00020400-0000-0000-C000-000000000046}\")",
+       "line 1: error 0x800A01A8: GetInterface needs an object"},
       {"Set b = CreateObject(\"Test.Bag\")\nFor y In b.Texts(\"a\")\nNext",
        "line 2: syntax error: expected 'Each'"},
       {"Set b = CreateObject(\"Test.Bag\")\nFor Each y In b.Texts(\"a\", \"b\")\nPrint y\n"

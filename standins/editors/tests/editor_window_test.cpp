@@ -194,5 +194,71 @@ TEST_F(EditorWindowTest, TmaEditorTakesOnlyFileUrlsOfAbsolutePaths) {
   EXPECT_EQ(BstrView(got.Get()), u"");
 }
 
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A user adds, changes and deletes lines with the keyboard and mouse: each
+// edit is written whole, the entry in the running object table stays.
+TEST_F(EditorWindowTest, TheUserEditsLinesAndEachEditIsSaved) {
+  const EditorIdentity& identity = Identity("P21EJDictionaryEditor");
+  const fs::path file = Write("Mine.zduej", "# Pellam user data\r\nApple\t\tNoun\tりんご\n");
+  auto editor = MakeComObject<UserDictionaryEditorObject>(identity);
+  ASSERT_EQ(editor->OpenFile(Bstr(file.u16string()).Get()), S_OK);
+  ASSERT_EQ(editor->Show(VARIANT_TRUE), S_OK);
+  EditorWindow& window = editor->document().window();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  // Add: typed in the box, Tab typing a TAB.
+  window.line_box().clear();
+  QTest::keyClicks(&window.line_box(), "Pellam");
+  QTest::keyClick(&window.line_box(), Qt::Key_Tab);
+  QTest::keyClick(&window.line_box(), Qt::Key_Tab);
+  QTest::keyClicks(&window.line_box(), "Noun");
+  QTest::keyClick(&window.line_box(), Qt::Key_Tab);
+  window.line_box().insert(QString::fromUtf8("ペラム"));
+  QTest::mouseClick(&window.add_button(), Qt::LeftButton);
+  EXPECT_EQ(ReadBytes(file), "# Pellam user data\nApple\t\tNoun\tりんご\nPellam\t\tNoun\tペラム\n");
+  EXPECT_EQ(window.message().text(), QStringLiteral("Saved."));
+  EXPECT_TRUE(IsRegistered(identity, file));
+
+  // Change: choosing a line puts it in the box.
+  window.lines().setCurrentRow(1);
+  EXPECT_EQ(window.line_box().text(), QString::fromUtf8("Apple\t\tNoun\tりんご"));
+  window.line_box().setText(QString::fromUtf8("Apple\t\tNoun\t林檎"));
+  QTest::mouseClick(&window.change_button(), Qt::LeftButton);
+  // Delete the header line.
+  window.lines().setCurrentRow(0);
+  QTest::mouseClick(&window.delete_button(), Qt::LeftButton);
+  EXPECT_EQ(ReadBytes(file), "Apple\t\tNoun\t林檎\nPellam\t\tNoun\tペラム\n");
+  EXPECT_TRUE(IsRegistered(identity, file));
+  fs::create_directories("/tmp/fw4b-shots");
+  EXPECT_TRUE(
+      window.grab().save(QStringLiteral("/tmp/fw4b-shots/P21EJDictionaryEditor-edited.png")));
+
+  // Nothing chosen or typed: nothing written.
+  window.lines().setCurrentRow(-1);
+  QTest::mouseClick(&window.delete_button(), Qt::LeftButton);
+  EXPECT_EQ(window.message().text(), QStringLiteral("Choose a line first."));
+  window.line_box().clear();
+  QTest::mouseClick(&window.add_button(), Qt::LeftButton);
+  EXPECT_EQ(window.message().text(), QStringLiteral("Type the line first."));
+  EXPECT_EQ(window.lines().count(), 2);
+
+  // Another program wrote the file meanwhile: the edit is dropped and the
+  // file read again, so its words stay.
+  Write("Mine.zduej", "Other\t\tNoun\t他\n");
+  window.line_box().setText(QStringLiteral("lost"));
+  QTest::mouseClick(&window.add_button(), Qt::LeftButton);
+  EXPECT_EQ(ReadBytes(file), "Other\t\tNoun\t他\n");
+  ASSERT_EQ(window.lines().count(), 1);
+  EXPECT_EQ(window.lines().item(0)->text(), QString::fromUtf8("Other\t\tNoun\t他"));
+  EXPECT_TRUE(window.message().text().startsWith(QStringLiteral("The file changed on disk")));
+
+  LONG result = -1;
+  EXPECT_EQ(editor->Quit(&result), S_OK);
+}
+
 }  // namespace
 }  // namespace pellam::standins

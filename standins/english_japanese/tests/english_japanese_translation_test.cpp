@@ -6,7 +6,9 @@
 
 #include <filesystem>
 
+#include "platform/fs/atomic_file.h"
 #include "platform/text/utf.h"
+#include "standins/common/sdk_result.h"
 #include "standins/engine/engine_session.h"
 
 namespace pellam::standins {
@@ -70,6 +72,77 @@ TEST(JapaneseToEnglishTest, SentencesComeOutSpacedInEnglishOrder) {
     EXPECT_EQ(ToUtf8(session.Translate(kKey, c.source).text), ToUtf8(c.translation))
         << ToUtf8(c.source);
   }
+}
+
+}  // namespace
+}  // namespace pellam::standins
+
+namespace pellam::standins {
+namespace {
+
+// A user dictionary kept as a file of its own, as the user-data catalogue
+// makes it: its header line, then lexicon lines.
+class UserDictionaryFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    Write("# Pellam user data\nApple\t\tNoun\t林檎\n");
+    session_.OpenEngine(kKey);
+    session_.AddUserDictionary(kKey, file_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  void Write(std::string_view text) { WriteFileAtomically(file_, text); }
+  std::string Read() const {
+    auto bytes = ReadWholeFile(file_);
+    return {bytes.begin(), bytes.end()};
+  }
+  std::string Translate(std::u16string_view source) {
+    return ToUtf8(session_.Translate(kKey, source).text);
+  }
+
+  const std::filesystem::path folder_ = std::filesystem::temp_directory_path() / "user-file";
+  const std::filesystem::path file_ = folder_ / "Mine.zduej";
+  EngineSession session_{DataFolder() / "eng_jpn", SourceLanguage::kEnglish};
+};
+
+TEST_F(UserDictionaryFileTest, EnglishUserWordsMatchWhateverTheirCase) {
+  const Case cases[] = {{u"Apple", u"林檎"}, {u"apple", u"林檎"}, {u"APPLE pie", u"林檎pie"}};
+  for (const auto& c : cases) EXPECT_EQ(Translate(c.source), ToUtf8(c.translation));
+  // An entry of exactly the sentence's case wins over one of another case.
+  Write("# Pellam user data\nApple\t\tNoun\t林檎\napple\t\tNoun\tりんご\n");
+  EXPECT_EQ(Translate(u"apple"), "りんご");
+  EXPECT_EQ(Translate(u"Apple"), "林檎");
+  EXPECT_EQ(Translate(u"aPPLE"), "林檎");  // the first in key order
+}
+
+TEST_F(UserDictionaryFileTest, SavingKeepsTheHeaderLine) {
+  session_.PutUserWord(kKey, 0, {u"Pellam", u"", {{kNounPos, {u"ペラム"}, {}}}});
+  session_.SaveUserWords(kKey, 0);
+  EXPECT_EQ(Read(), "# Pellam user data\nApple\t\tNoun\t林檎\nPellam\t\tNoun\tペラム\n");
+}
+
+TEST_F(UserDictionaryFileTest, AFileChangedOnDiskIsReadAgainAtTheNextTranslation) {
+  EXPECT_EQ(Translate(u"Pellam"), "Pellam");
+  Write("# Pellam user data\nPellam\t\tNoun\tペラム\n");
+  // The user word "Apple" is gone: the system dictionary's "apple" answers.
+  EXPECT_EQ(Translate(u"Pellam apple"), "ペラムりんご");
+  // A damaged file keeps the words read before.
+  Write("# Pellam user data\nbroken line\n");
+  EXPECT_EQ(Translate(u"Pellam"), "ペラム");
+}
+
+TEST_F(UserDictionaryFileTest, ChangesNotYetWrittenAreNotLostToTheFileOnDisk) {
+  session_.PutUserWord(kKey, 0, {u"Pellam", u"", {{kNounPos, {u"ペラム"}, {}}}});
+  Write("# Pellam user data\nOther\t\tNoun\t他\n");
+  EXPECT_EQ(Translate(u"Pellam"), "ペラム");
+  session_.SaveUserWords(kKey, 0);
+  EXPECT_EQ(Read(), "# Pellam user data\nApple\t\tNoun\t林檎\nPellam\t\tNoun\tペラム\n");
+}
+
+TEST_F(UserDictionaryFileTest, AMissingPathIsRefused) {
+  EXPECT_THROW(session_.AddUserDictionary(kKey, folder_ / "Missing.zduej"), SdkError);
 }
 
 }  // namespace
