@@ -8,7 +8,7 @@
 #include "composite/installed_engines.h"
 #include "platform/com/co_runtime.h"
 #include "platform/registry/reg_key.h"
-#include "platform/registry/reg_text.h"
+#include "platform/testing/registry_export.h"
 
 namespace pellam::composite {
 namespace {
@@ -21,17 +21,12 @@ constexpr char16_t kEntry[] =
     u"HKLM\\Software\\Halvorn_Corp\\PellamV21\\TranslationEngines\\Pellam2020 Composite "
     u"Translation Engine Locator 21.0";
 
-std::string Export(std::u16string_view key) {
-  try {
-    return ExportRegText(key);
-  } catch (const RegTextError&) {
-    return "";
-  }
-}
+using pellam::testing::ExportOrEmpty;
 
 std::string Registration() {
-  return Export(std::u16string(u"HKCR\\") + kProgId + u".1") +
-         Export(std::u16string(u"HKCR\\") + kProgId) + Export(kClsidKey) + Export(kEntry);
+  return ExportOrEmpty(std::u16string(u"HKCR\\") + kProgId + u".1") +
+         ExportOrEmpty(std::u16string(u"HKCR\\") + kProgId) + ExportOrEmpty(kClsidKey) +
+         ExportOrEmpty(kEntry);
 }
 
 std::string Expected() {
@@ -74,7 +69,7 @@ TEST_F(CompositeServerRegistrationTest, RegistrationWritesExactlyTheLocatorAndIt
   EXPECT_EQ(Registration(), Expected());
   ASSERT_EQ(registration_.Register(), S_OK);
   EXPECT_EQ(Registration(), Expected()) << "registering twice leaves one set";
-  EXPECT_FALSE(Export(u"HKCR\\TypeLib\\{3717EB6F-46C3-431E-BC19-1CECE7F1C2A2}").empty());
+  EXPECT_FALSE(ExportOrEmpty(u"HKCR\\TypeLib\\{3717EB6F-46C3-431E-BC19-1CECE7F1C2A2}").empty());
 }
 
 TEST_F(CompositeServerRegistrationTest, TheWildCardEntryIsNoDirectEngine) {
@@ -94,8 +89,8 @@ TEST_F(CompositeServerRegistrationTest, UnregistrationRemovesOnlyWhatRegistratio
   ASSERT_EQ(registration_.Register(), S_OK);
   ASSERT_EQ(registration_.Unregister(), S_OK);
   EXPECT_EQ(Registration(), "");
-  EXPECT_EQ(Export(u"HKCR\\TypeLib\\{3717EB6F-46C3-431E-BC19-1CECE7F1C2A2}"), "");
-  EXPECT_NE(Export(std::u16string(u"HKLM\\") + std::u16string(kEngines) + u"\\Other"), "");
+  EXPECT_EQ(ExportOrEmpty(u"HKCR\\TypeLib\\{3717EB6F-46C3-431E-BC19-1CECE7F1C2A2}"), "");
+  EXPECT_NE(ExportOrEmpty(std::u16string(u"HKLM\\") + std::u16string(kEngines) + u"\\Other"), "");
   EXPECT_EQ(registration_.Unregister(), S_OK) << "unregistering again";
 }
 

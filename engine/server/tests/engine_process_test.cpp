@@ -31,8 +31,8 @@
 #include "platform/com/transport/com_transport.h"
 #include "platform/fs/suite_paths.h"
 #include "platform/registry/reg_key.h"
-#include "platform/registry/reg_text.h"
 #include "platform/sys/mutex.h"
+#include "platform/testing/registry_export.h"
 
 extern char** environ;
 
@@ -47,18 +47,12 @@ constexpr char16_t kListingKey[] =
     u"HKLM\\Software\\Halvorn_Corp\\PellamV21\\TranslationEngines\\Pellam2020 J to Ct Translation "
     u"Engine 11.0";
 
-// The export of a key, or "" when it is missing.
-std::string Export(std::u16string_view key) {
-  try {
-    return ExportRegText(key);
-  } catch (const RegTextError&) {
-    return "";
-  }
-}
+using pellam::testing::ExportOrEmpty;
 
 std::string Registration() {
-  return Export(std::u16string(u"HKCR\\") + kProgId + u".1") +
-         Export(std::u16string(u"HKCR\\") + kProgId) + Export(kClsidKey) + Export(kListingKey);
+  return ExportOrEmpty(std::u16string(u"HKCR\\") + kProgId + u".1") +
+         ExportOrEmpty(std::u16string(u"HKCR\\") + kProgId) + ExportOrEmpty(kClsidKey) +
+         ExportOrEmpty(kListingKey);
 }
 
 std::string Expected() {
@@ -99,7 +93,7 @@ TEST(EngineProcessTest, RegistrationWritesExactlyTheTable) {
   EXPECT_EQ(Registration(), Expected());
   ASSERT_EQ(RunServer("-regserver"), 0);
   EXPECT_EQ(Registration(), Expected()) << "registering twice leaves one set";
-  EXPECT_FALSE(Export(u"HKCR\\TypeLib\\{8A2FF519-880A-4AA3-8B80-CE9897EB07EC}").empty());
+  EXPECT_FALSE(ExportOrEmpty(u"HKCR\\TypeLib\\{8A2FF519-880A-4AA3-8B80-CE9897EB07EC}").empty());
 }
 
 TEST(EngineProcessTest, UnregistrationRemovesOnlyWhatRegistrationWrote) {
@@ -110,8 +104,9 @@ TEST(EngineProcessTest, UnregistrationRemovesOnlyWhatRegistrationWrote) {
   ASSERT_EQ(RunServer("/REGSERVER"), 0);
   ASSERT_EQ(RunServer("-x /UnregServer"), 0);
   EXPECT_EQ(Registration(), "");
-  EXPECT_EQ(Export(u"HKCR\\TypeLib\\{8A2FF519-880A-4AA3-8B80-CE9897EB07EC}"), "");
-  EXPECT_NE(Export(u"HKLM\\Software\\Halvorn_Corp\\PellamV21\\TranslationEngines\\Other"), "");
+  EXPECT_EQ(ExportOrEmpty(u"HKCR\\TypeLib\\{8A2FF519-880A-4AA3-8B80-CE9897EB07EC}"), "");
+  EXPECT_NE(ExportOrEmpty(u"HKLM\\Software\\Halvorn_Corp\\PellamV21\\TranslationEngines\\Other"),
+            "");
   ASSERT_EQ(RegDeleteTree(HKEY_LOCAL_MACHINE,
                           u"Software\\Halvorn_Corp\\PellamV21\\TranslationEngines\\Other"),
             ERROR_SUCCESS);

@@ -19,6 +19,7 @@
 #include "platform/registry/reg_text.h"
 #include "platform/sys/mutex.h"
 #include "platform/sys/process.h"
+#include "platform/testing/program_run.h"
 
 namespace pellam {
 namespace {
@@ -46,17 +47,6 @@ DWORD RunProgram(const std::vector<std::string>& args) {
   const auto code = program.Wait(120000);
   if (!code) program.Kill();
   return code.value_or(0xDEAD);
-}
-
-// Everything a command printed.
-std::string OutputOf(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char block[4096];
-    for (std::size_t n; (n = std::fread(block, 1, sizeof block, pipe)) > 0;) out.append(block, n);
-    ::pclose(pipe);
-  }
-  return out;
 }
 
 const std::filesystem::path kServiceFile =
@@ -197,8 +187,10 @@ TEST_F(AddinManagerServedTest, ThroughTheScriptHost) {
                            "Print m.GetLocalFolder()\n"
                            "m.Command 0, \"\", \"\"\n"
                            "Print m.GetHwnd()\n";
-  EXPECT_EQ(OutputOf(std::string(PELLAM_BIN_DIR) + "/pellam-script " + script.string()),
-            "/opt/pellam/addins/\n" + helper_.string() + "/\n0\n");
+  EXPECT_EQ(
+      pellam::testing::RunProgram(std::string(PELLAM_BIN_DIR) + "/pellam-script " + script.string())
+          .out,
+      "/opt/pellam/addins/\n" + helper_.string() + "/\n0\n");
 }
 
 }  // namespace

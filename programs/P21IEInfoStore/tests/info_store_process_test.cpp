@@ -21,10 +21,10 @@
 #include "platform/com/variant.h"
 #include "platform/com/variant_to_wstring_vector.h"
 #include "platform/registry/reg_key.h"
-#include "platform/registry/reg_text.h"
 #include "platform/storage/memory_stream.h"
 #include "platform/sys/mutex.h"
 #include "platform/sys/process.h"
+#include "platform/testing/registry_export.h"
 #include "tools/browser/addin_info.h"
 
 namespace pellam {
@@ -206,19 +206,13 @@ TEST_F(InfoStoreProcessTest, TwoClientsShareACookieAndHearEachOther) {
   ASSERT_NO_FATAL_FAILURE(WaitServerEnd());
 }
 
-// The export of a key, or "" when it is missing.
-std::string Export(std::u16string_view key) {
-  try {
-    return ExportRegText(key);
-  } catch (const RegTextError&) {
-    return "";
-  }
-}
+using pellam::testing::ExportOrEmpty;
 
 std::string Registration() {
-  return Export(u"HKCR\\P21InfoStore.IEInfoServer") + Export(u"HKCR\\P21InfoStore.IEInfoServer.1") +
-         Export(u"HKCR\\CLSID\\{5EEA98C5-F194-4F88-A98E-C63D3DBCBF74}") +
-         Export(u"HKCR\\TypeLib\\{2655E658-C392-446C-91EB-27196B48FC68}");
+  return ExportOrEmpty(u"HKCR\\P21InfoStore.IEInfoServer") +
+         ExportOrEmpty(u"HKCR\\P21InfoStore.IEInfoServer.1") +
+         ExportOrEmpty(u"HKCR\\CLSID\\{5EEA98C5-F194-4F88-A98E-C63D3DBCBF74}") +
+         ExportOrEmpty(u"HKCR\\TypeLib\\{2655E658-C392-446C-91EB-27196B48FC68}");
 }
 
 TEST_F(InfoStoreProcessTest, RegistrationSwitchesWriteAndRemoveTheClassAndItsLibrary) {
@@ -226,13 +220,13 @@ TEST_F(InfoStoreProcessTest, RegistrationSwitchesWriteAndRemoveTheClassAndItsLib
   const std::string registered = Registration();
   const std::string clsid = "{5EEA98C5-F194-4F88-A98E-C63D3DBCBF74}";
   const std::string title = "@=\"Pellam2020 IEInfoServer Class\"\n";
-  EXPECT_EQ(Export(u"HKCR\\P21InfoStore.IEInfoServer"),
+  EXPECT_EQ(ExportOrEmpty(u"HKCR\\P21InfoStore.IEInfoServer"),
             "Pellam Registry 1\n[HKEY_CLASSES_ROOT\\P21InfoStore.IEInfoServer]\n" + title +
                 "[HKEY_CLASSES_ROOT\\P21InfoStore.IEInfoServer\\CLSID]\n@=\"" + clsid +
                 "\"\n[HKEY_CLASSES_ROOT\\P21InfoStore.IEInfoServer\\CurVer]\n"
                 "@=\"P21InfoStore.IEInfoServer.1\"\n");
   const std::string clsid_key =
-      Export(u"HKCR\\CLSID\\" + std::u16string(clsid.begin(), clsid.end()));
+      ExportOrEmpty(u"HKCR\\CLSID\\" + std::u16string(clsid.begin(), clsid.end()));
   for (const std::string& entry :
        std::vector<std::string>{"\\LocalServer32]\n@=\"" + program + "\"\n", "\\Programmable]\n",
                                 "\\ProgID]\n@=\"P21InfoStore.IEInfoServer.1\"\n",

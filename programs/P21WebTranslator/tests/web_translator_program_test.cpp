@@ -25,6 +25,7 @@
 #include "platform/net/tcp_listener.h"
 #include "platform/registry/reg_key.h"
 #include "platform/sys/process.h"
+#include "platform/testing/program_run.h"
 #include "web/testing/test_origin.h"
 
 namespace pellam {
@@ -75,17 +76,6 @@ TEST(WebTranslatorProgramTest, StartupServesUntilSwitchedOff) {
   CoUninitialize();
 }
 
-// Everything a command printed on its standard output.
-std::string OutputOf(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char block[4096];
-    for (std::size_t n; (n = std::fread(block, 1, sizeof block, pipe)) > 0;) out.append(block, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
 TEST(WebTranslatorProgramTest, AFirstStartFollowsTheLocaleAndWritesNothing) {
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   RegisterWebTranslatorIdl();
@@ -124,8 +114,9 @@ TEST(WebTranslatorProgramTest, AFirstStartFollowsTheLocaleAndWritesNothing) {
     SwitchOff(program, app);
     // No value anywhere in the user's registry (keys are "[...]" lines).
     const std::string exported =
-        OutputOf("PELLAM_HOME=" + home.string() + " " + std::string(PELLAM_BIN_DIR) +
-                 "/pellam-reg export HKCU -");
+        pellam::testing::RunProgram("PELLAM_HOME=" + home.string() + " " +
+                                    std::string(PELLAM_BIN_DIR) + "/pellam-reg export HKCU -")
+            .out;
     ASSERT_NE(exported.find("[HKEY_CURRENT_USER]"), std::string::npos) << exported;
     EXPECT_EQ(exported.find('='), std::string::npos) << exported;
   }
