@@ -29,6 +29,10 @@ void StoreByRef(VARIANT& arg, Variant&& value) {
     return;
   }
   if (value.vt() != type) throw WireError("by-reference value of another type");
+  // Exactly the width of the caller's variable: a LONG or VARIANT_BOOL next
+  // to a BSTR must not overwrite it.
+  const std::size_t size = (type & VT_ARRAY) ? sizeof(SAFEARRAY*) : VarTypeSize(type);
+  if (size == 0) throw CodecError(DISP_E_BADVARTYPE, "by-reference value without a size");
   VARIANT old{};
   old.vt = type;
   VARIANT fresh{};
@@ -37,10 +41,6 @@ void StoreByRef(VARIANT& arg, Variant&& value) {
     *arg.pdecVal = fresh.decVal;
     return;
   }
-  const std::size_t size =
-      type == VT_BSTR || type == VT_UNKNOWN || type == VT_DISPATCH || (type & VT_ARRAY)
-          ? sizeof(void*)
-          : sizeof(fresh.llVal);
   std::memcpy(&old.llVal, arg.byref, size);
   VariantClear(&old);
   std::memcpy(arg.byref, &fresh.llVal, size);

@@ -11,6 +11,7 @@
 #include "platform/com/co_runtime.h"
 #include "platform/com/co_task_mem.h"
 #include "platform/com/idl/standard.h"
+#include "platform/com/invoke_by_name.h"
 #include "platform/com/safearray.h"
 #include "platform/com/transport/class_registration.h"
 #include "platform/com/transport/pipelined_calls.h"
@@ -247,6 +248,46 @@ TEST_F(TypedProcessTest, LateBoundCallsThroughTheDualInterface) {
       dispatch->Invoke(id, GUID_NULL, 0, DISPATCH_METHOD, &none, result.get(), nullptr, nullptr),
       S_OK);
   EXPECT_EQ(result->lVal, 42);
+}
+
+// Swap(text, value, length) called late-bound: each by-reference argument
+// takes the callee's value, the caller's old string freed once (the
+// sanitizer build sees a second free or a leak), and the LONG receives
+// exactly a LONG: the word after it stays as it was.
+TEST_F(TypedProcessTest, LateBoundByReferenceArgumentsTakeTheCalleesValues) {
+  ComPtr<IDispatch> dispatch;
+  ASSERT_EQ(more_.As(&dispatch), S_OK);
+  const struct {
+    const char* name;
+    Variant value;
+  } cases[] = {
+      {"number", Variant(LONG{21})},
+      {"string converted in place", Variant(u"21")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Variant value(c.value);
+    BSTR text = SysAllocString(u"abc");
+    struct {
+      LONG length = -1;
+      LONG after = 0x5A5A5A5A;
+    } words;
+    // By-reference arguments own nothing: the Variants leave them alone.
+    Variant args[3];
+    args[0].get()->vt = VT_BSTR | VT_BYREF;
+    args[0].get()->pbstrVal = &text;
+    args[1].get()->vt = VT_VARIANT | VT_BYREF;
+    args[1].get()->pvarVal = value.get();
+    args[2].get()->vt = VT_I4 | VT_BYREF;
+    args[2].get()->plVal = &words.length;
+    EXPECT_EQ(InvokeByName(dispatch.Get(), u"Swap", DISPATCH_METHOD, args), S_OK);
+    EXPECT_EQ(words.length, 3);
+    EXPECT_EQ(words.after, 0x5A5A5A5A);
+    EXPECT_EQ(BstrView(text), u"cba");
+    ASSERT_EQ(value.vt(), VT_I4);
+    EXPECT_EQ(value.get()->lVal, 42);
+    SysFreeString(text);
+  }
 }
 
 TEST_F(TypedProcessTest, ClassObjectOfAnotherProcess) {
