@@ -58,6 +58,11 @@ std::u16string Joined(bool translated) {
 
 class TranslationProcessTest : public ::testing::Test {
  protected:
+  // The greeting's translation comes from the example-sentence search, which
+  // the server finds only once its program is registered.
+  static void SetUpTestSuite() {
+    ASSERT_EQ(RunServer(ServerOf("P21MultiTMASearch"), "-RegServer"), 0);
+  }
   void SetUp() override {
     ComPtr<IDispatch> engine = RegisterAndCreateEngine();
     ASSERT_TRUE(engine);
