@@ -2,7 +2,8 @@
 // filter and English-Japanese engine servers: the styles of each pair in
 // its list, the summary of the selected style, requests of other programs
 // (identifiers compared as the registry compares them), a style saved by
-// another process, and user-data files created in the pair's folder.
+// another process, user-data files created in the pair's folder, and the
+// style list's columns and sort order kept in the program's settings.
 // PELLAM_SCREENSHOT_DIR=<folder> saves the window on each pair in English
 // and Japanese.
 #include "styles/app/main_window.h"
@@ -17,10 +18,12 @@
 #include <QTimer>
 
 #include "common/paths/user_data_paths.h"
+#include "common/prefs/product_key.h"
 #include "framework/texts/ui_language_setting.h"
 #include "framework/ui/engine_chooser_status_bar.h"
 #include "styles/app/style_list.h"
 #include "styles/app/style_manager_app.h"
+#include "styles/app/style_manager_pref_file.h"
 #include "styles/app/style_manager_view.h"
 #include "styles/app/tests/style_fixture.h"
 
@@ -47,6 +50,17 @@ QStringList RowTexts(const QTreeWidget* list) {
   return rows;
 }
 
+// The identifiers of the list's rows, top to bottom (each row selected in turn).
+std::vector<std::string> RowIds(StyleList* list) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    list->setCurrentItem(list->topLevelItem(i));
+    const PreferencesData* style = list->SelectedStyle();
+    ids.push_back(style ? style->id() : "<none>");
+  }
+  return ids;
+}
+
 // Runs the event loop, blocking between events as the program's loop does
 // (so that idle processing runs), until `done` holds; false after kWaitMs.
 template <typename Done>
@@ -70,6 +84,8 @@ class MainWindowTest : public testing::StyleFixture {
  protected:
   void SetUp() override {
     DeleteAllStyles();
+    RegDeleteTree(HKEY_CURRENT_USER,
+                  (std::u16string(kProductKey) + u"\\TranslationStyleManager").c_str());
     SaveStyle(kEJ, "");
     SaveStyle(kEJ, "Work", [](PreferencesAccessor& s) { s.SetPreferenceA("Politeness", "Da"); });
     SaveStyle(kEJ, "Ａｂ");
@@ -150,6 +166,122 @@ TEST_F(MainWindowTest, JapaneseTextsForTheJapaneseUserInterface) {
   Screenshot("style_manager_ej_japanese");
   window.SetCurrentLanguagePair(kJE);
   Screenshot("style_manager_je_japanese");
+}
+
+TEST_F(MainWindowTest, TheListKeepsItsColumnsInTheProgramsSettings) {
+  SaveStyle(kEJ, "Work",
+            [](PreferencesAccessor& a) { a.SetPreferenceA("PreferencesAuthor", "Al"); });
+  {
+    StyleManagerPrefFile settings;
+    const struct {
+      const char* key;
+      DWORD visible;
+      DWORD width;
+    } columns[] = {{"OptionName", 1, 120},
+                   {"PreferencesComments", 0, 77},
+                   {"PreferencesAuthor", 1, 0x50050}};  // only the low 16 bits count
+    ASSERT_EQ(settings.SetDWORD("ColumnInfoCount", 3), ERROR_SUCCESS);
+    for (int n = 0; n < 3; ++n) {
+      const std::string i = std::to_string(n);
+      ASSERT_EQ(settings.SetString("ColumnName_" + i, columns[n].key), ERROR_SUCCESS);
+      ASSERT_EQ(settings.SetDWORD("ColumnVisible_" + i, columns[n].visible), ERROR_SUCCESS);
+      ASSERT_EQ(settings.SetDWORD("ColumnWidth_" + i, columns[n].width), ERROR_SUCCESS);
+    }
+    ASSERT_EQ(settings.SetString("Sort", "PreferencesAuthor"), ERROR_SUCCESS);
+  }
+  MainWindow& window = Open(kEJ);
+  StyleList* list = window.view()->style_list();
+  ASSERT_EQ(list->columnCount(), 2) << "the hidden column is left out";
+  EXPECT_EQ(list->headerItem()->text(1), "");
+  EXPECT_EQ(list->columnWidth(1), 0x50);
+  ASSERT_EQ(list->topLevelItemCount(), 3);
+  EXPECT_EQ(list->topLevelItem(0)->text(1), "") << "styles without an author first";
+  EXPECT_EQ(list->topLevelItem(2)->text(1), "Al");
+  list->setColumnWidth(1, 90);
+
+  window_.reset();
+  StyleManagerPrefFile settings;
+  DWORD count = 0;
+  ASSERT_TRUE(settings.ReadDWORD("ColumnInfoCount", count));
+  EXPECT_EQ(count, 3u);
+  const struct {
+    const char* key;
+    DWORD visible;
+    DWORD width;
+  } written[] = {{"PreferencesComments", 0, 77}, {"PreferencesAuthor", 1, 90}};
+  for (int n = 1; n < 3; ++n) {
+    const std::string i = std::to_string(n);
+    std::string key;
+    DWORD visible = 9, width = 0;
+    ASSERT_TRUE(settings.GetString("ColumnName_" + i, key));
+    ASSERT_TRUE(settings.ReadDWORD("ColumnVisible_" + i, visible));
+    ASSERT_TRUE(settings.ReadDWORD("ColumnWidth_" + i, width));
+    EXPECT_EQ(key, written[n - 1].key);
+    EXPECT_EQ(visible, written[n - 1].visible) << key;
+    EXPECT_EQ(width, written[n - 1].width) << key
+                                           << ": a hidden column keeps its width, a shown "
+                                              "one is written as it is now";
+  }
+  std::string sort;
+  ASSERT_TRUE(settings.GetString("Sort", sort));
+  EXPECT_EQ(sort, "PreferencesAuthor");
+}
+
+TEST_F(MainWindowTest, WithoutStoredSettingsTheListHasOneNameColumn) {
+  MainWindow& window = Open(kEJ);
+  EXPECT_EQ(window.view()->style_list()->columnCount(), 1);
+  window_.reset();
+  StyleManagerPrefFile settings;
+  DWORD count = 0, visible = 0;
+  std::string key, sort = "unset";
+  ASSERT_TRUE(settings.ReadDWORD("ColumnInfoCount", count));
+  EXPECT_EQ(count, 1u);
+  ASSERT_TRUE(settings.GetString("ColumnName_0", key));
+  EXPECT_EQ(key, "OptionName");
+  ASSERT_TRUE(settings.ReadDWORD("ColumnVisible_0", visible));
+  EXPECT_EQ(visible, 1u);
+  ASSERT_TRUE(settings.GetString("Sort", sort));
+  EXPECT_EQ(sort, "");
+}
+
+TEST_F(MainWindowTest, TheListSortsByTheStoredSortKey) {
+  // Times as the style store writes them ("<high>:<low>" of the file time):
+  // noon of Wed 2020-01-01, Thu 2020-01-02 and Mon 2020-01-06, whose texts
+  // (weekday first) sort otherwise than the times.
+  constexpr char kWed[] = "30785690:-29761536";
+  constexpr char kThu[] = "30785892:681811968";
+  constexpr char kMon[] = "30786696:-766861312";
+  const struct {
+    const char* id;
+    const char* created;
+    const char* saved;
+    const char* author;
+  } styles[] = {{"", kMon, kThu, "Bo"}, {"Work", kWed, kMon, "Al"}, {"Ａｂ", kThu, kWed, "Cy"}};
+  for (const auto& s : styles) {
+    SaveStyle(kEJ, s.id, [&](PreferencesAccessor& a) {
+      a.SetPreferenceA("PreferencesCreateDTM", s.created);
+      a.SetPreferenceA("PreferencesLastSaveDTM", s.saved);
+      a.SetPreferenceA("PreferencesAuthor", s.author);
+    });
+  }
+  const struct {
+    const char* sort;
+    std::vector<std::string> ids;
+  } cases[] = {
+      {"PreferencesCreateDTM", {"Work", "Ａｂ", ""}},
+      {"PreferencesLastSaveDTM", {"Ａｂ", "", "Work"}},
+      {"PreferencesAuthor", {"Work", "", "Ａｂ"}},
+      {"OptionName", {"", "Work", "Ａｂ"}},
+      {"", {"", "Work", "Ａｂ"}},
+      {"NoSuchField", {"", "Work", "Ａｂ"}},  // equal texts keep the identifier order
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(StyleManagerPrefFile().SetString("Sort", c.sort), ERROR_SUCCESS);
+    MainWindow& window = Open(kEJ);
+    EXPECT_EQ(RowIds(window.view()->style_list()), c.ids) << c.sort;
+
+    window_.reset();
+  }
 }
 
 TEST_F(MainWindowTest, RequestsSelectTheStyleTheRegistryTakesTheNameFor) {
