@@ -281,10 +281,9 @@ void TextDoc::FlushText() {
   // A workspace output is written as parts, never as text.
   if (kind() == DocumentKind::kPeldocWorkspace) return;
   if (code_page_ != 0) {
-    std::u16string text;
-    if (bom_pending_) text = u"\uFEFF";
+    std::u16string text = ToCRLFNewlines(pending_output_);
+    if (bom_pending_) text.insert(text.begin(), u'\uFEFF');
     bom_pending_ = false;
-    text += ToCRLFNewlines(pending_output_);
     pending_output_.clear();
     // UTF-16LE is the units as they lie in memory.
     static_assert(std::endian::native == std::endian::little);

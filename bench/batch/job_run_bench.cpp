@@ -227,11 +227,6 @@ BENCHMARK(BM_Pages_OneRequestEach)->Apply(Configure);
 }  // namespace pellam::batch
 
 int main(int argc, char** argv) {
-  // The two sides take turns, so that a busy moment of the machine falls
-  // on both.
-  std::vector<char*> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  return pellam::bench::RunWithRatios(static_cast<int>(args.size()), args.data(), "_JobRun",
-                                      "_BareClient", "bare client");
+  return pellam::bench::RunInterleavedWithRatios(argc, argv, "_JobRun", "_BareClient",
+                                                 "bare client");
 }

@@ -15,6 +15,11 @@ TEST(NewlineConversionTest, ConvertsBothWaysInBothWidths) {
       {"\n\r", "\n\n", "\r\n\r\n"},
       {"\r\r\n", "\n\n", "\r\n\r\n"},
       {"a\nb\rc", "a\nb\nc", "a\r\nb\r\nc"},
+      {"no line end", "no line end", "no line end"},
+      {"\n", "\n", "\r\n"},
+      {"\r", "\n", "\r\n"},
+      {"\r\n\n\r\r", "\n\n\n\n", "\r\n\r\n\r\n\r\n"},
+      {"\t\x0b\x0c\x0e\n", "\t\x0b\x0c\x0e\n", "\t\x0b\x0c\x0e\r\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ToLFNewlines(c.in), c.lf);
