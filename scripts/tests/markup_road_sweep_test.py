@@ -62,6 +62,15 @@ CASES = [
     ('<table><tr><td>相同</td><td>是</td></tr></table>',
      '<table><tr><td></td><td>相同是</td></tr></table>', "'empty'"),
     ('<p><em>名</em>を<em>名</em>。</p>', '<p><em>名</em>名。<em></em></p>', 'empty'),
+    # One that stood before the first word of its sentence comes out before
+    # the translation and closes after it: it encloses the rest of that one
+    # sentence, and only when its own words were dropped.
+    ('<p><em>など</em>)。</p>', '<p><em>)。</em></p>', None),
+    ('<p>(<code>R</code> <em>など</em>)。</p>', '<p>(<code>R</code> <em>)。</em></p>', None),
+    ('<p><em>学生</em>好。</p>', '<p><em>學生好。</em></p>', "gained [('<', 'em', (), 'text', '。')]"),
+    ('<p><em>など</em>)。次。</p>', '<p><em>)。次。</em></p>',
+     "gained [('<', 'em', (), 'text', '。。')]"),
+    ('<p><em>など</em>)ab</p>', '<p><em>)a</em>b</p>', "gained [('<', 'em', (), 'text', 'a')]"),
     ('<p>私は<a href="x">学生</a>です。</p>', '<p><a href="x">學生</a>我是。</p>', None),
     # An element rebuilt around each part of its words that the engine's
     # word order put apart, Latin text from outside between the parts; a
