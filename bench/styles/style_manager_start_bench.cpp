@@ -74,15 +74,15 @@ int Prepare() {
     const framework::TranslationEngineLocator locator;
     for (const std::u16string& pair : locator.GetLanguagePairs()) {
       for (const std::u16string& name : locator.GetEngineNames(pair)) {
-        const framework::EngineSpecification spec = locator.GetEngineSpecification(name);
+        const framework::EngineSpecification engine_info = locator.GetEngineSpecification(name);
         ComPtr<ITranslationEngine3> engine;
-        if (FAILED(spec.GetRemoteTranslationEngine().As(&engine)) || !engine) continue;
+        if (FAILED(engine_info.GetRemoteTranslationEngine().As(&engine)) || !engine) continue;
         ComPtr<IDispatch> prefs;
         if (FAILED(engine->GetDefaultPreferences(prefs.GetAddressOf()))) continue;
         for (int i = 0; i < kStylesPerEngine; ++i) {
           const std::string id = i == 0 ? "" : "Style " + std::to_string(i);
-          (void)framework::SaveEnginePrefs(prefs.Get(), store.key(), ToUtf8(spec.GetFullName()), id,
-                                           true);
+          (void)framework::SaveEnginePrefs(prefs.Get(), store.key(),
+                                           ToUtf8(engine_info.GetFullName()), id, true);
         }
       }
     }

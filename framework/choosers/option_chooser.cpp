@@ -17,11 +17,11 @@ namespace {
 constexpr std::string_view kFallbackPair = "English to Japanese";
 
 std::vector<std::string> StoredStyles(std::string_view pair) {
-  const EngineSpecification engine_spec = FindEngineForLanguagePair(pair);
+  const EngineSpecification engine_info = FindEngineForLanguagePair(pair);
   // A pair without an installed engine has no styles to offer.
-  if (engine_spec.empty()) return {};
+  if (engine_info.empty()) return {};
   TranslationEnginePrefsFile key;
-  return GetEngineStyleNames(key.key(), ToUtf8(engine_spec.GetFullName()));
+  return GetEngineStyleNames(key.key(), ToUtf8(engine_info.GetFullName()));
 }
 
 bool SameStyle(std::string_view a, std::string_view b) {
@@ -96,11 +96,11 @@ void OptionChooser::SelectStyle(std::string_view style) {
 void OptionChooser::EditCurrentStyle() {
   if (!owner_) return;
   const std::string style = current_style_;
-  const EngineSpecification engine_spec =
+  const EngineSpecification engine_info =
       FindEngineForLanguagePair(owner_->GetCurrentLanguagePair());
-  const ComPtr<IDispatch> prefs = owner_->GetStylePreferences(style, engine_spec);
-  if (owner_->EditStylePreferences(style, engine_spec, prefs.Get())) {
-    owner_->StoreStylePreferences(style, engine_spec, prefs.Get());
+  const ComPtr<IDispatch> prefs = owner_->GetStylePreferences(style, engine_info);
+  if (owner_->EditStylePreferences(style, engine_info, prefs.Get())) {
+    owner_->StoreStylePreferences(style, engine_info, prefs.Get());
   }
 }
 

@@ -34,13 +34,13 @@ class OptionChooser {
    public:
     // The style's preferences object.
     virtual ComPtr<IDispatch> GetStylePreferences(std::string_view style,
-                                                  const EngineSpecification& engine_spec) = 0;
+                                                  const EngineSpecification& engine_info) = 0;
     virtual void StoreStylePreferences(std::string_view style,
-                                       const EngineSpecification& engine_spec,
+                                       const EngineSpecification& engine_info,
                                        IDispatch* prefs) = 0;
     // True when the user confirmed changes to `prefs`.
     virtual bool EditStylePreferences(std::string_view style,
-                                      const EngineSpecification& engine_spec, IDispatch* prefs) = 0;
+                                      const EngineSpecification& engine_info, IDispatch* prefs) = 0;
     // The owner's style for the pair; empty for the default style.
     virtual std::string GetCurrentStyle(std::string_view pair) = 0;
     virtual void SetCurrentStyle(std::string_view pair, std::string_view style) = 0;

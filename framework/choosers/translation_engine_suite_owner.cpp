@@ -29,8 +29,8 @@ std::string StyleValueName(std::string_view pair) {
   return std::string(kCurrentStylePrefix) + std::string(pair);
 }
 
-std::string FullName(const EngineSpecification& engine_spec) {
-  return ToUtf8(engine_spec.GetFullName());
+std::string FullName(const EngineSpecification& engine_info) {
+  return ToUtf8(engine_info.GetFullName());
 }
 
 ComPtr<ITranslationEngine3> EngineInterface(const ComPtr<IDispatch>& engine) {
@@ -39,9 +39,9 @@ ComPtr<ITranslationEngine3> EngineInterface(const ComPtr<IDispatch>& engine) {
   return typed;
 }
 
-ComPtr<IDispatch> DefaultPreferences(const EngineSpecification& engine_spec) {
+ComPtr<IDispatch> DefaultPreferences(const EngineSpecification& engine_info) {
   const ComPtr<ITranslationEngine3> engine =
-      EngineInterface(engine_spec.GetRemoteTranslationEngine());
+      EngineInterface(engine_info.GetRemoteTranslationEngine());
   ComPtr<IDispatch> prefs;
   ThrowIfFailed(engine->GetDefaultPreferences(prefs.GetAddressOf()));
   if (!prefs) throw TranslationPreferencesCreationErrorCannotBeStarted();
@@ -135,11 +135,11 @@ void TranslationEngineSuiteOwner::OnStyleChanged(std::string_view, const EngineS
 EngineSpecification TranslationEngineSuiteOwner::CurrentEngineSpecification() {
   if (!suite_.specification().empty() || no_automatic_engine_) return suite_.specification();
   const std::string pair = GetCurrentLanguagePair();
-  const EngineSpecification engine_spec = FindEngineForLanguagePair(pair);
+  const EngineSpecification engine_info = FindEngineForLanguagePair(pair);
   try {
     // An empty specification fails here, when its pair is asked for.
-    const std::string spec_pair = ToUtf8(engine_spec.GetLanguagePair());
-    Adopt(TranslationEngineObjectSuite(engine_spec));
+    const std::string spec_pair = ToUtf8(engine_info.GetLanguagePair());
+    Adopt(TranslationEngineObjectSuite(engine_info));
     SetCurrentLanguagePair(spec_pair);
   } catch (...) {
     if (!silent_errors_) {
@@ -154,12 +154,12 @@ EngineSpecification TranslationEngineSuiteOwner::CurrentEngineSpecification() {
 
 void TranslationEngineSuiteOwner::EnsureEngineObjects() {
   if (suite_.HasEngineObjects()) return;
-  const EngineSpecification engine_spec = CurrentEngineSpecification();
-  SetCurrentEngineFullName(FullName(engine_spec));
+  const EngineSpecification engine_info = CurrentEngineSpecification();
+  SetCurrentEngineFullName(FullName(engine_info));
   (void)GetSuiteEngine();
   const ComPtr<IDispatch> prefs = suite_.GetPreferences();
   if (load_stored_style_) {
-    LoadStyleIntoPreferences(GetCurrentStyle(GetCurrentLanguagePair()), engine_spec, prefs.Get());
+    LoadStyleIntoPreferences(GetCurrentStyle(GetCurrentLanguagePair()), engine_info, prefs.Get());
   }
   CheckPreferences(prefs.Get());
 }
@@ -182,27 +182,27 @@ ComPtr<IDispatch> TranslationEngineSuiteOwner::GetSuiteEngine() {
   return suite_.GetEngine();
 }
 
-void TranslationEngineSuiteOwner::SetCurrentEngine(const EngineSpecification& engine_spec) {
-  if (!engine_spec.empty()) {
+void TranslationEngineSuiteOwner::SetCurrentEngine(const EngineSpecification& engine_info) {
+  if (!engine_info.empty()) {
     std::string current;
     try {
       current = FullName(CurrentEngineSpecification());
     } catch (...) {
       current.clear();
     }
-    if (FullName(engine_spec) == current) return;
+    if (FullName(engine_info) == current) return;
   }
-  Adopt(TranslationEngineObjectSuite(engine_spec));
-  if (engine_spec.empty()) return;
-  SetCurrentLanguagePair(ToUtf8(engine_spec.GetLanguagePair()));
-  SetCurrentEngineFullName(FullName(engine_spec));
+  Adopt(TranslationEngineObjectSuite(engine_info));
+  if (engine_info.empty()) return;
+  SetCurrentLanguagePair(ToUtf8(engine_info.GetLanguagePair()));
+  SetCurrentEngineFullName(FullName(engine_info));
 }
 
 void TranslationEngineSuiteOwner::SetEngineObjects(ComPtr<IDispatch> engine,
                                                    ComPtr<IDispatch> prefs,
-                                                   ComPtr<IDispatch> engine_spec) {
+                                                   ComPtr<IDispatch> engine_info) {
   if (prefs) load_stored_style_ = false;
-  Adopt(TranslationEngineObjectSuite(std::move(engine), std::move(prefs), std::move(engine_spec)));
+  Adopt(TranslationEngineObjectSuite(std::move(engine), std::move(prefs), std::move(engine_info)));
   OnEngineChanged(CurrentEngineSpecification());
 }
 
@@ -217,61 +217,61 @@ void TranslationEngineSuiteOwner::SetCurrentEngineFullName(std::string_view name
 }
 
 ComPtr<IDispatch> TranslationEngineSuiteOwner::GetStylePreferences(
-    std::string_view style, const EngineSpecification& engine_spec) {
-  ComPtr<IDispatch> prefs = DefaultPreferences(engine_spec);
-  LoadStyleIntoPreferences(style, engine_spec, prefs.Get());
+    std::string_view style, const EngineSpecification& engine_info) {
+  ComPtr<IDispatch> prefs = DefaultPreferences(engine_info);
+  LoadStyleIntoPreferences(style, engine_info, prefs.Get());
   return prefs;
 }
 
 void TranslationEngineSuiteOwner::LoadStyleIntoPreferences(std::string_view style,
-                                                           const EngineSpecification& engine_spec,
+                                                           const EngineSpecification& engine_info,
                                                            IDispatch* prefs) {
   TranslationEnginePrefsFile key;
-  LoadEnginePrefs(prefs, key.key(), FullName(engine_spec), style);
+  LoadEnginePrefs(prefs, key.key(), FullName(engine_info), style);
 }
 
 void TranslationEngineSuiteOwner::StoreStylePreferences(std::string_view style,
-                                                        const EngineSpecification& engine_spec,
+                                                        const EngineSpecification& engine_info,
                                                         IDispatch* prefs) {
   CheckPreferences(prefs);
-  SaveNewStyle(style, engine_spec, prefs);
+  SaveNewStyle(style, engine_info, prefs);
   const std::string pair = GetCurrentLanguagePair();
-  if (FullName(engine_spec) == GetCurrentEngineFullName() &&
+  if (FullName(engine_info) == GetCurrentEngineFullName() &&
       EqualsIgnoreCase(ToUtf16(style), ToUtf16(GetCurrentStyle(pair)))) {
-    ApplyStyleToCurrentEngine(engine_spec, pair, style);
+    ApplyStyleToCurrentEngine(engine_info, pair, style);
   }
 }
 
 void TranslationEngineSuiteOwner::SaveNewStyle(std::string_view style,
-                                               const EngineSpecification& engine_spec,
+                                               const EngineSpecification& engine_info,
                                                IDispatch* prefs) {
   PreferencesAccessor accessor(prefs);
   if (!accessor.GetPreference(kCreatedStamp).empty()) accessor.ClearPreference(kCreatedStamp);
   TranslationEnginePrefsFile key;
-  ThrowIfFailed(SaveEnginePrefs(prefs, key.key(), FullName(engine_spec), style, true));
+  ThrowIfFailed(SaveEnginePrefs(prefs, key.key(), FullName(engine_info), style, true));
 }
 
 void TranslationEngineSuiteOwner::RenameStyle(std::string_view old_style,
                                               std::string_view new_style,
-                                              const EngineSpecification& engine_spec,
+                                              const EngineSpecification& engine_info,
                                               IDispatch* prefs) {
-  LoadStyleIntoPreferences(old_style, engine_spec, prefs);
+  LoadStyleIntoPreferences(old_style, engine_info, prefs);
   TranslationEnginePrefsFile key;
-  ThrowIfFailed(RenameEnginePrefs(prefs, key.key(), FullName(engine_spec), old_style, new_style));
+  ThrowIfFailed(RenameEnginePrefs(prefs, key.key(), FullName(engine_info), old_style, new_style));
 }
 
 void TranslationEngineSuiteOwner::DeleteStyle(std::string_view style,
-                                              const EngineSpecification& engine_spec) {
+                                              const EngineSpecification& engine_info) {
   TranslationEnginePrefsFile key;
-  ThrowIfFailed(DeleteEnginePrefs(key.key(), FullName(engine_spec), style));
+  ThrowIfFailed(DeleteEnginePrefs(key.key(), FullName(engine_info), style));
 }
 
-bool TranslationEngineSuiteOwner::StyleExists(const EngineSpecification& engine_spec,
+bool TranslationEngineSuiteOwner::StyleExists(const EngineSpecification& engine_info,
                                               std::string_view style) {
   try {
     TranslationEnginePrefsFile key;
     const std::u16string wanted = ToUtf16(style);
-    for (const std::string& name : GetEngineStyleNames(key.key(), FullName(engine_spec))) {
+    for (const std::string& name : GetEngineStyleNames(key.key(), FullName(engine_info))) {
       if (EqualsIgnoreCase(ToUtf16(name), wanted)) return true;
     }
   } catch (...) {
@@ -280,10 +280,10 @@ bool TranslationEngineSuiteOwner::StyleExists(const EngineSpecification& engine_
 }
 
 ComPtr<IDispatch> TranslationEngineSuiteOwner::GetPreferencesEditor() {
-  const EngineSpecification engine_spec = CurrentEngineSpecification();
-  if (engine_spec.empty()) return {};
+  const EngineSpecification engine_info = CurrentEngineSpecification();
+  if (engine_info.empty()) return {};
   try {
-    TranslationEngineObjectSuite suite(engine_spec);
+    TranslationEngineObjectSuite suite(engine_info);
     return suite.GetPreferencesEditor();
   } catch (const TranslationPreferencesCreationErrorNotSupported&) {
     throw;
@@ -296,11 +296,11 @@ std::string TranslationEngineSuiteOwner::GetCurrentStyleDisplayName(std::string_
   return StyleNameConverter().GetStyleName(pair, GetCurrentStyle(pair));
 }
 
-void TranslationEngineSuiteOwner::ApplyStyleToCurrentEngine(const EngineSpecification& engine_spec,
+void TranslationEngineSuiteOwner::ApplyStyleToCurrentEngine(const EngineSpecification& engine_info,
                                                             std::string_view,
                                                             std::string_view style) {
   const ComPtr<IDispatch> current = GetCurrentPreferences();
-  const ComPtr<IDispatch> loaded = GetStylePreferences(style, engine_spec);
+  const ComPtr<IDispatch> loaded = GetStylePreferences(style, engine_info);
   if (!PreferencesDiffer(current.Get(), loaded.Get())) return;
   try {
     PreferencesAccessor(current.Get()).MergeInPreferences(loaded.Get());
@@ -313,15 +313,15 @@ void TranslationEngineSuiteOwner::ApplyStyleToCurrentEngine(const EngineSpecific
 }
 
 bool TranslationEngineSuiteOwner::RefreshCurrentPreferences() {
-  const EngineSpecification engine_spec = CurrentEngineSpecification();
+  const EngineSpecification engine_info = CurrentEngineSpecification();
   const std::string pair = GetCurrentLanguagePair();
   std::string style = GetCurrentStyle(pair);
-  if (!StyleExists(engine_spec, style)) {
+  if (!StyleExists(engine_info, style)) {
     style.clear();
     SetCurrentStyle(pair, style);
   }
   const ComPtr<IDispatch> current = GetCurrentPreferences();
-  const ComPtr<IDispatch> loaded = GetStylePreferences(style, engine_spec);
+  const ComPtr<IDispatch> loaded = GetStylePreferences(style, engine_info);
   if (!PreferencesDiffer(current.Get(), loaded.Get())) return false;
   PreferencesAccessor(current.Get()).MergeInPreferences(loaded.Get());
   PutPreferences(GetCurrentEngine(), current.Get());

@@ -53,42 +53,42 @@ class TranslationEngineSuiteOwner : public OptionChooser::Owner {
 
   // A fresh engine's default preferences with the style loaded.
   virtual ComPtr<IDispatch> GetStylePreferences(std::string_view style,
-                                                const EngineSpecification& engine_spec);
+                                                const EngineSpecification& engine_info);
   // Checks and saves the style; when it is the current engine's current
   // style, the running engine follows it.
-  virtual void StoreStylePreferences(std::string_view style, const EngineSpecification& engine_spec,
+  virtual void StoreStylePreferences(std::string_view style, const EngineSpecification& engine_info,
                                      IDispatch* prefs);
-  virtual bool EditStylePreferences(std::string_view style, const EngineSpecification& engine_spec,
+  virtual bool EditStylePreferences(std::string_view style, const EngineSpecification& engine_info,
                                     IDispatch* prefs) = 0;
   // The pair's current style; "" (the default style) when none is stored.
   virtual std::string GetCurrentStyle(std::string_view pair);
   // Stores the style (never kNoStyleChange), drops the current preferences
   // so that they are reloaded, and announces the style.
   virtual void SetCurrentStyle(std::string_view pair, std::string_view style);
-  virtual void OnEngineChanged(const EngineSpecification& engine_spec);
-  virtual void OnStyleChanged(std::string_view style, const EngineSpecification& engine_spec);
+  virtual void OnEngineChanged(const EngineSpecification& engine_info);
+  virtual void OnStyleChanged(std::string_view style, const EngineSpecification& engine_info);
   // Saves `prefs` as the style with a new creation stamp. The store
   // operations raise HresultException when the store fails.
-  virtual void SaveNewStyle(std::string_view style, const EngineSpecification& engine_spec,
+  virtual void SaveNewStyle(std::string_view style, const EngineSpecification& engine_info,
                             IDispatch* prefs);
   // Loads the old style into `prefs` and stores it under the new id with its
   // stamps kept; the old record goes only once the new one is stored.
   virtual void RenameStyle(std::string_view old_style, std::string_view new_style,
-                           const EngineSpecification& engine_spec, IDispatch* prefs);
-  virtual void DeleteStyle(std::string_view style, const EngineSpecification& engine_spec);
+                           const EngineSpecification& engine_info, IDispatch* prefs);
+  virtual void DeleteStyle(std::string_view style, const EngineSpecification& engine_info);
   // True when the engine has the style, ignoring the case of ASCII letters;
   // false on any failure.
-  virtual bool StyleExists(const EngineSpecification& engine_spec, std::string_view style);
+  virtual bool StyleExists(const EngineSpecification& engine_info, std::string_view style);
   // The current engine's preferences editor, on a fresh engine's default
   // preferences; null without a current engine. Any failure raises
   // TranslationPreferencesCreationErrorNotSupported.
   virtual ComPtr<IDispatch> GetPreferencesEditor();
   virtual std::string GetCurrentStyleDisplayName(std::string_view pair);
   virtual void LoadStyleIntoPreferences(std::string_view style,
-                                        const EngineSpecification& engine_spec, IDispatch* prefs);
+                                        const EngineSpecification& engine_info, IDispatch* prefs);
   // Merges the stored style into the current preferences when they differ
   // and sets them on the engine; failures are ignored.
-  virtual void ApplyStyleToCurrentEngine(const EngineSpecification& engine_spec,
+  virtual void ApplyStyleToCurrentEngine(const EngineSpecification& engine_info,
                                          std::string_view pair, std::string_view style);
   // Re-reads the current style (another process may have changed it) and
   // merges it into the running engine's preferences; true when they differed.
@@ -104,11 +104,11 @@ class TranslationEngineSuiteOwner : public OptionChooser::Owner {
   virtual ComPtr<IDispatch> GetCurrentEngine();
   virtual ComPtr<IDispatch> GetCurrentPreferences();
   virtual ComPtr<IDispatch> GetCurrentSpecification();
-  virtual void SetCurrentEngine(const EngineSpecification& engine_spec);
+  virtual void SetCurrentEngine(const EngineSpecification& engine_info);
   // Adopts objects the caller already has; given preferences are never
   // overwritten by the stored style.
   virtual void SetEngineObjects(ComPtr<IDispatch> engine, ComPtr<IDispatch> prefs,
-                                ComPtr<IDispatch> engine_spec);
+                                ComPtr<IDispatch> engine_info);
   virtual std::string GetCurrentEngineFullName();
   virtual void SetCurrentEngineFullName(std::string_view name);
   virtual ComPtr<IDispatch> GetSuiteEngine();

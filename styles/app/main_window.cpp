@@ -195,9 +195,9 @@ std::string MainWindow::GetCurrentLanguagePair() {
   return pair;
 }
 
-void MainWindow::OnEngineChanged(const framework::EngineSpecification& engine_spec) {
+void MainWindow::OnEngineChanged(const framework::EngineSpecification& engine_info) {
   ResetEngineObjects();
-  SetCurrentEngine(engine_spec);
+  SetCurrentEngine(engine_info);
   UpdatePairButton();
   ReloadStyles();
   WatchUserData();

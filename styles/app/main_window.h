@@ -78,7 +78,7 @@ class MainWindow final : public QMainWindow,
 
   // TranslationEngineSuiteOwner
   std::string GetCurrentLanguagePair() override;
-  void OnEngineChanged(const framework::EngineSpecification& engine_spec) override;
+  void OnEngineChanged(const framework::EngineSpecification& engine_info) override;
   bool EditStylePreferences(std::string_view style, const framework::EngineSpecification&,
                             IDispatch* prefs) override;
   std::unique_ptr<RegistryInterface> CreatePrefFile() override;

@@ -190,25 +190,25 @@ TEST_P(EngineVariantsTest, DefaultStyleIsTheBuilds) {
 TEST_P(EngineVariantsTest, SpecificationNamesTheBuild) {
   const Build& build = GetParam();
   const EnginePair& pair = *FindEnginePair(build.program);
-  ComPtr<IDispatch> engine_spec;
-  ASSERT_EQ(engine_->get_TranslationEngineSpecification(engine_spec.GetAddressOf()), S_OK);
+  ComPtr<IDispatch> engine_info;
+  ASSERT_EQ(engine_->get_TranslationEngineSpecification(engine_info.GetAddressOf()), S_OK);
   const std::u16string tag = ToUtf16(pair.short_tag);
-  EXPECT_EQ(Property(engine_spec.Get(), u"FullName"),
+  EXPECT_EQ(Property(engine_info.Get(), u"FullName"),
             u"Pellam2020 " + tag + u" Translation Engine 11.0");
-  EXPECT_EQ(Property(engine_spec.Get(), u"VersionIndependentFullName"),
+  EXPECT_EQ(Property(engine_info.Get(), u"VersionIndependentFullName"),
             u"Pellam2020 " + tag + u" Translation Engine");
-  EXPECT_EQ(Property(engine_spec.Get(), u"FamilyName"), u"Pellam2020");
-  EXPECT_EQ(Property(engine_spec.Get(), u"MajorVersionName"), u"11.0");
+  EXPECT_EQ(Property(engine_info.Get(), u"FamilyName"), u"Pellam2020");
+  EXPECT_EQ(Property(engine_info.Get(), u"MajorVersionName"), u"11.0");
   EXPECT_EQ(
-      Property(engine_spec.Get(), u"LanguagePair"),
+      Property(engine_info.Get(), u"LanguagePair"),
       ToUtf16(std::string(pair.source_language) + " to " + std::string(pair.target_language)));
-  EXPECT_EQ(Property(engine_spec.Get(), u"TranslationEngineProgID"),
+  EXPECT_EQ(Property(engine_info.Get(), u"TranslationEngineProgID"),
             ToUtf16(std::string(build.program) + ".TranslationEngine.1"));
-  EXPECT_EQ(Property(engine_spec.Get(), u"PreferencesEditorProgID"), build.editors[0]);
-  EXPECT_EQ(Property(engine_spec.Get(), u"DictionaryBrowserProgID"), build.editors[1]);
-  EXPECT_EQ(Property(engine_spec.Get(), u"UserDictionaryEditorProgID"), build.editors[2]);
-  EXPECT_EQ(Property(engine_spec.Get(), u"TMAEditorProgID"), build.editors[3]);
-  EXPECT_EQ(Property(engine_spec.Get(), u"FuzzyMatchEditorProgID"), u"");
+  EXPECT_EQ(Property(engine_info.Get(), u"PreferencesEditorProgID"), build.editors[0]);
+  EXPECT_EQ(Property(engine_info.Get(), u"DictionaryBrowserProgID"), build.editors[1]);
+  EXPECT_EQ(Property(engine_info.Get(), u"UserDictionaryEditorProgID"), build.editors[2]);
+  EXPECT_EQ(Property(engine_info.Get(), u"TMAEditorProgID"), build.editors[3]);
+  EXPECT_EQ(Property(engine_info.Get(), u"FuzzyMatchEditorProgID"), u"");
 }
 
 TEST_P(EngineVariantsTest, FeaturesAndDictionaryInterfacesFollowTheBuild) {

@@ -176,10 +176,10 @@ TEST_P(VariantsProcessTest, ScriptTranslatesASentence) {
   ASSERT_TRUE(ServerEnds(30s, server())) << "a server still ending would refuse the activation";
   const std::string output =
       RunScript(pair(),
-                "Set engine_spec = engine.TranslationEngineSpecification\n"
-                "Print engine_spec.FullName\n"
-                "Print engine_spec.LanguagePair\n"
-                "Print engine_spec.SourceLanguage & \"|\" & engine_spec.TargetLanguage\n"
+                "Set engine_info = engine.TranslationEngineSpecification\n"
+                "Print engine_info.FullName\n"
+                "Print engine_info.LanguagePair\n"
+                "Print engine_info.SourceLanguage & \"|\" & engine_info.TargetLanguage\n"
                 "Print engine.Translate(\"" +
                     std::string(sentence->source) + "\")\n");
   EXPECT_EQ(output, "Pellam2020 " + std::string(pair().short_tag) + " Translation Engine " +

@@ -51,8 +51,8 @@ class TestOwner : public TranslationEngineSuiteOwner {
     ++checks;
     EXPECT_NE(prefs, nullptr);
   }
-  void OnEngineChanged(const EngineSpecification& engine_spec) override {
-    engines.push_back(engine_spec.empty() ? std::string() : ToUtf8(engine_spec.GetFullName()));
+  void OnEngineChanged(const EngineSpecification& engine_info) override {
+    engines.push_back(engine_info.empty() ? std::string() : ToUtf8(engine_info.GetFullName()));
   }
   void OnStyleChanged(std::string_view style, const EngineSpecification&) override {
     styles.emplace_back(style);
@@ -105,9 +105,9 @@ class EngineSuiteOwnerTest : public ::testing::Test {
   }
 
   static ComPtr<IDispatch> DefaultPreferences() {
-    const EngineSpecification engine_spec = FindEngineForLanguagePair(kJctPair);
+    const EngineSpecification engine_info = FindEngineForLanguagePair(kJctPair);
     ComPtr<ITranslationEngine3> engine;
-    EXPECT_EQ(engine_spec.GetRemoteTranslationEngine().As(&engine), S_OK);
+    EXPECT_EQ(engine_info.GetRemoteTranslationEngine().As(&engine), S_OK);
     ComPtr<IDispatch> prefs;
     EXPECT_EQ(engine->GetDefaultPreferences(prefs.GetAddressOf()), S_OK);
     return prefs;
@@ -123,8 +123,8 @@ class EngineSuiteOwnerTest : public ::testing::Test {
 
 TEST_F(EngineSuiteOwnerTest, CurrentEngineRunsThePairsEngineWithTheStoredStyle) {
   TestOwner owner;
-  const EngineSpecification engine_spec = FindEngineForLanguagePair(kJctPair);
-  owner.SaveNewStyle("Work", engine_spec, MarkedPreferences(u"stored").Get());
+  const EngineSpecification engine_info = FindEngineForLanguagePair(kJctPair);
+  owner.SaveNewStyle("Work", engine_info, MarkedPreferences(u"stored").Get());
   owner.SetCurrentLanguagePair(kJctPair);
   owner.SetCurrentStyle(kJctPair, "Work");
 
@@ -188,39 +188,39 @@ TEST_F(EngineSuiteOwnerTest, WithoutAPreferenceFileNothingIsStoredButHooksFire) 
 
 TEST_F(EngineSuiteOwnerTest, StoresRenamesAndDeletesStyles) {
   TestOwner owner;
-  const EngineSpecification engine_spec = FindEngineForLanguagePair(kJctPair);
-  EXPECT_TRUE(owner.StyleExists(engine_spec, ""));  // the default style always exists
-  EXPECT_FALSE(owner.StyleExists(engine_spec, "Work"));
+  const EngineSpecification engine_info = FindEngineForLanguagePair(kJctPair);
+  EXPECT_TRUE(owner.StyleExists(engine_info, ""));  // the default style always exists
+  EXPECT_FALSE(owner.StyleExists(engine_info, "Work"));
 
-  owner.StoreStylePreferences("Work", engine_spec, MarkedPreferences(u"one").Get());
+  owner.StoreStylePreferences("Work", engine_info, MarkedPreferences(u"one").Get());
   EXPECT_EQ(owner.checks, 1);
-  EXPECT_TRUE(owner.StyleExists(engine_spec, "Work"));
-  EXPECT_TRUE(owner.StyleExists(engine_spec, "WORK"));  // ASCII letter case is ignored
-  EXPECT_EQ(Mark(owner.GetStylePreferences("Work", engine_spec).Get()), u"one");
+  EXPECT_TRUE(owner.StyleExists(engine_info, "Work"));
+  EXPECT_TRUE(owner.StyleExists(engine_info, "WORK"));  // ASCII letter case is ignored
+  EXPECT_EQ(Mark(owner.GetStylePreferences("Work", engine_info).Get()), u"one");
   const std::u16string created =
-      PreferencesAccessor(owner.GetStylePreferences("Work", engine_spec).Get())
+      PreferencesAccessor(owner.GetStylePreferences("Work", engine_info).Get())
           .GetPreference(kCreatedStamp);
   EXPECT_FALSE(created.empty());
 
   // A copy saved as new gets a creation stamp of its own.
-  const ComPtr<IDispatch> copy = owner.GetStylePreferences("Work", engine_spec);
+  const ComPtr<IDispatch> copy = owner.GetStylePreferences("Work", engine_info);
   PreferencesAccessor(copy.Get()).SetPreference(kCreatedStamp, u"1:2");
-  owner.SaveNewStyle("Copy", engine_spec, copy.Get());
-  EXPECT_NE(PreferencesAccessor(owner.GetStylePreferences("Copy", engine_spec).Get())
+  owner.SaveNewStyle("Copy", engine_info, copy.Get());
+  EXPECT_NE(PreferencesAccessor(owner.GetStylePreferences("Copy", engine_info).Get())
                 .GetPreference(kCreatedStamp),
             u"1:2");
 
   // A rename keeps the record and its stamps under the new id.
-  owner.RenameStyle("Work", "Job", engine_spec, MarkedPreferences(u"other").Get());
-  EXPECT_FALSE(owner.StyleExists(engine_spec, "Work"));
-  ASSERT_TRUE(owner.StyleExists(engine_spec, "Job"));
-  const ComPtr<IDispatch> renamed = owner.GetStylePreferences("Job", engine_spec);
+  owner.RenameStyle("Work", "Job", engine_info, MarkedPreferences(u"other").Get());
+  EXPECT_FALSE(owner.StyleExists(engine_info, "Work"));
+  ASSERT_TRUE(owner.StyleExists(engine_info, "Job"));
+  const ComPtr<IDispatch> renamed = owner.GetStylePreferences("Job", engine_info);
   EXPECT_EQ(Mark(renamed.Get()), u"one");
   EXPECT_EQ(PreferencesAccessor(renamed.Get()).GetPreference(kCreatedStamp), created);
 
-  owner.DeleteStyle("Job", engine_spec);
-  EXPECT_FALSE(owner.StyleExists(engine_spec, "Job"));
-  EXPECT_TRUE(owner.StyleExists(engine_spec, "Copy"));
+  owner.DeleteStyle("Job", engine_info);
+  EXPECT_FALSE(owner.StyleExists(engine_info, "Job"));
+  EXPECT_TRUE(owner.StyleExists(engine_info, "Copy"));
 }
 
 TEST_F(EngineSuiteOwnerTest, StoringTheCurrentStyleUpdatesTheRunningEngine) {
@@ -240,14 +240,14 @@ TEST_F(EngineSuiteOwnerTest, RefreshMergesAStyleChangedElsewhere) {
   TestOwner owner;
   owner.SetCurrentLanguagePair(kJctPair);
   owner.SetCurrentStyle(kJctPair, "Work");
-  const EngineSpecification engine_spec = FindEngineForLanguagePair(kJctPair);
-  owner.SaveNewStyle("Work", engine_spec, MarkedPreferences(u"first").Get());
+  const EngineSpecification engine_info = FindEngineForLanguagePair(kJctPair);
+  owner.SaveNewStyle("Work", engine_info, MarkedPreferences(u"first").Get());
   const ComPtr<IDispatch> prefs = owner.GetCurrentPreferences();
   EXPECT_FALSE(owner.RefreshCurrentPreferences());  // nothing changed
 
   // Another owner (another window or program) stores the style anew.
   TestOwner other;
-  other.SaveNewStyle("Work", engine_spec, MarkedPreferences(u"second").Get());
+  other.SaveNewStyle("Work", engine_info, MarkedPreferences(u"second").Get());
   EXPECT_TRUE(owner.RefreshCurrentPreferences());
   EXPECT_EQ(owner.GetCurrentPreferences(), prefs);  // merged into the same object
   EXPECT_EQ(Mark(prefs.Get()), u"second");
@@ -255,7 +255,7 @@ TEST_F(EngineSuiteOwnerTest, RefreshMergesAStyleChangedElsewhere) {
 
   // A current style deleted elsewhere falls back to the default style: its
   // preferences are made afresh and set on the running engine.
-  other.DeleteStyle("Work", engine_spec);
+  other.DeleteStyle("Work", engine_info);
   owner.styles.clear();
   EXPECT_FALSE(owner.RefreshCurrentPreferences());
   EXPECT_EQ(owner.GetCurrentStyle(kJctPair), "");
@@ -269,13 +269,13 @@ TEST_F(EngineSuiteOwnerTest, RefreshMergesAStyleChangedElsewhere) {
 
 TEST_F(EngineSuiteOwnerTest, AdoptedPreferencesAreNotOverwrittenByTheStoredStyle) {
   TestOwner owner;
-  const EngineSpecification engine_spec = FindEngineForLanguagePair(kJctPair);
-  owner.SaveNewStyle("Work", engine_spec, MarkedPreferences(u"stored").Get());
+  const EngineSpecification engine_info = FindEngineForLanguagePair(kJctPair);
+  owner.SaveNewStyle("Work", engine_info, MarkedPreferences(u"stored").Get());
   owner.SetCurrentLanguagePair(kJctPair);
   owner.SetCurrentStyle(kJctPair, "Work");
   owner.engines.clear();
 
-  const ComPtr<IDispatch> engine = engine_spec.GetRemoteTranslationEngine();
+  const ComPtr<IDispatch> engine = engine_info.GetRemoteTranslationEngine();
   const ComPtr<IDispatch> mine = MarkedPreferences(u"mine");
   owner.SetEngineObjects(engine, mine, nullptr);  // the engine's own specification
   EXPECT_EQ(owner.engines, std::vector<std::string>{std::string(kJctFullName)});

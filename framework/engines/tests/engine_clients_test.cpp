@@ -86,10 +86,10 @@ TEST(TranslationEngineLocatorTest, AnObjectWithoutTheInterfacesRaisesOnUse) {
   EXPECT_EQ(Raised([&] { locator.GetLanguagePairs(); }), E_NOINTERFACE);
   EXPECT_EQ(Raised([&] { locator.GetEngineSpecification(u"x"); }), E_NOINTERFACE);
 
-  const EngineSpecification engine_spec(not_a_locator);
-  EXPECT_FALSE(engine_spec.empty());
-  EXPECT_EQ(Raised([&] { engine_spec.GetFullName(); }), E_NOINTERFACE);
-  EXPECT_EQ(Raised([&] { engine_spec.GetRemoteTranslationEngine(); }), E_NOINTERFACE);
+  const EngineSpecification engine_info(not_a_locator);
+  EXPECT_FALSE(engine_info.empty());
+  EXPECT_EQ(Raised([&] { engine_info.GetFullName(); }), E_NOINTERFACE);
+  EXPECT_EQ(Raised([&] { engine_info.GetRemoteTranslationEngine(); }), E_NOINTERFACE);
   EXPECT_EQ(Raised([] { EngineSpecification().GetLanguagePair(); }), E_NOINTERFACE);
 }
 

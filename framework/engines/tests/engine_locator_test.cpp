@@ -68,8 +68,8 @@ class EngineLocatorTest : public ::testing::Test {
   static std::vector<std::u16string> Versions(
       const std::vector<EngineSpecification>& descriptions) {
     std::vector<std::u16string> out;
-    for (const EngineSpecification& engine_spec : descriptions)
-      out.push_back(engine_spec.GetMajorVersionName());
+    for (const EngineSpecification& engine_info : descriptions)
+      out.push_back(engine_info.GetMajorVersionName());
     return out;
   }
 };
@@ -87,16 +87,16 @@ TEST_F(EngineLocatorTest, ListsPairsEnginesVersionsAndSpecifications) {
   EXPECT_EQ(Versions(locator.GetEngineVersions(kJct)), (Texts{u"11.0", u"10.5"}));
   EXPECT_TRUE(locator.GetEngineVersions(u"No such engine").empty());
 
-  const EngineSpecification engine_spec = locator.GetEngineSpecification(kJct);
-  EXPECT_EQ(engine_spec.GetFullName(), std::u16string(kJct) + u" 11.0");
-  EXPECT_EQ(engine_spec.GetMajorVersionName(), u"11.0");
-  EXPECT_EQ(engine_spec.GetLanguagePair(), u"Japanese to ChineseT");
-  EXPECT_EQ(engine_spec.GetSourceLanguage(), u"Japanese");
-  EXPECT_EQ(engine_spec.GetTargetLanguage(), u"ChineseT");
-  EXPECT_EQ(engine_spec.GetTMAEditorProgID(), u"P21MultiTMAEditor.Application");
+  const EngineSpecification engine_info = locator.GetEngineSpecification(kJct);
+  EXPECT_EQ(engine_info.GetFullName(), std::u16string(kJct) + u" 11.0");
+  EXPECT_EQ(engine_info.GetMajorVersionName(), u"11.0");
+  EXPECT_EQ(engine_info.GetLanguagePair(), u"Japanese to ChineseT");
+  EXPECT_EQ(engine_info.GetSourceLanguage(), u"Japanese");
+  EXPECT_EQ(engine_info.GetTargetLanguage(), u"ChineseT");
+  EXPECT_EQ(engine_info.GetTMAEditorProgID(), u"P21MultiTMAEditor.Application");
   EXPECT_TRUE(locator.GetEngineSpecification(u"No such engine").empty());
 
-  const ComPtr<IDispatch> engine = engine_spec.GetRemoteTranslationEngine();
+  const ComPtr<IDispatch> engine = engine_info.GetRemoteTranslationEngine();
   ASSERT_TRUE(engine);
   ComPtr<ITranslationEngine3> typed;
   EXPECT_EQ(engine.As(&typed), S_OK);
@@ -169,13 +169,13 @@ TEST_F(EngineConfigTest, ConfigurationsChooseTheEngineAndVersion) {
 
     Clear();
     Write(c.configs, c.first);
-    const EngineSpecification engine_spec = FindEngineForLanguagePair(c.pair);
+    const EngineSpecification engine_info = FindEngineForLanguagePair(c.pair);
     if (c.full_name.empty()) {
-      EXPECT_TRUE(engine_spec.empty());
+      EXPECT_TRUE(engine_info.empty());
     } else {
-      ASSERT_FALSE(engine_spec.empty());
-      EXPECT_EQ(engine_spec.GetMajorVersionName(), c.full_name);
-      EXPECT_EQ(engine_spec.GetLanguagePair(), ToUtf16(c.pair));
+      ASSERT_FALSE(engine_info.empty());
+      EXPECT_EQ(engine_info.GetMajorVersionName(), c.full_name);
+      EXPECT_EQ(engine_info.GetLanguagePair(), ToUtf16(c.pair));
     }
   }
 }

@@ -108,16 +108,16 @@ class ChooserOwnerTest : public ::testing::Test {
 TEST_F(ChooserOwnerTest, AStyleChosenFromTheStatusBarIsTheOwnersAndIsStored) {
   Owner owner;
   // A second style of the pair's engine, made from its default preferences.
-  const EngineSpecification engine_spec = FindEngineForLanguagePair(kJctPair);
-  ASSERT_FALSE(engine_spec.empty());
+  const EngineSpecification engine_info = FindEngineForLanguagePair(kJctPair);
+  ASSERT_FALSE(engine_info.empty());
   ComPtr<ITranslationEngine3> engine;
-  ASSERT_EQ(engine_spec.GetRemoteTranslationEngine().As(&engine), S_OK);
+  ASSERT_EQ(engine_info.GetRemoteTranslationEngine().As(&engine), S_OK);
   ComPtr<IDispatch> prefs;
   ASSERT_EQ(engine->GetDefaultPreferences(prefs.GetAddressOf()), S_OK);
-  owner.SaveNewStyle("Work", engine_spec, prefs.Get());
+  owner.SaveNewStyle("Work", engine_info, prefs.Get());
   RegKey names =
       *RegKey::Create(HKEY_CURRENT_USER, std::u16string(kTranslationEnginePrefsKey) + u"\\" +
-                                             engine_spec.GetFullName() + u"\\Name");
+                                             engine_info.GetFullName() + u"\\Name");
   ASSERT_EQ(names.WriteString(u"Work", u"仕事"), ERROR_SUCCESS);
 
   QMainWindow window;
@@ -159,8 +159,8 @@ TEST_F(ChooserOwnerTest, EditingTheCurrentStyleStoresItOnlyWhenConfirmed) {
     SCOPED_TRACE(confirm);
     Owner owner;
     owner.confirm = confirm;
-    const EngineSpecification engine_spec = FindEngineForLanguagePair(kJctPair);
-    owner.SaveNewStyle("Work", engine_spec, owner.GetStylePreferences("", engine_spec).Get());
+    const EngineSpecification engine_info = FindEngineForLanguagePair(kJctPair);
+    owner.SaveNewStyle("Work", engine_info, owner.GetStylePreferences("", engine_info).Get());
     owner.SetCurrentStyle(kJctPair, "Work");
     OptionChooserButtonSupportEngineOptions button;
     button.SetOwner(&owner, false);
@@ -168,9 +168,9 @@ TEST_F(ChooserOwnerTest, EditingTheCurrentStyleStoresItOnlyWhenConfirmed) {
 
     button.EditCurrentStyle();
     EXPECT_EQ(owner.edited, std::vector<std::string>{"Work"});
-    const ComPtr<IDispatch> stored = owner.GetStylePreferences("Work", engine_spec);
+    const ComPtr<IDispatch> stored = owner.GetStylePreferences("Work", engine_info);
     EXPECT_EQ(PreferencesAccessor(stored.Get()).GetPreference(kMark) == u"edited", confirm);
-    owner.DeleteStyle("Work", engine_spec);
+    owner.DeleteStyle("Work", engine_info);
   }
 }
 

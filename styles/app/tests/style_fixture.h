@@ -46,9 +46,9 @@ class StyleFixture : public ::testing::Test {
 
   // The pair's engine and its title.
   static ComPtr<IDispatch> Engine(const char* pair, std::string* title = nullptr) {
-    const framework::EngineSpecification spec = framework::FindEngineForLanguagePair(pair);
-    if (title) *title = ToUtf8(spec.GetFullName());
-    return spec.GetRemoteTranslationEngine();
+    const framework::EngineSpecification engine_info = framework::FindEngineForLanguagePair(pair);
+    if (title) *title = ToUtf8(engine_info.GetFullName());
+    return engine_info.GetRemoteTranslationEngine();
   }
 
   // Saves the engine's default style, changed by `edit`, as `id`.
