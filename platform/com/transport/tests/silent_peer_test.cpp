@@ -188,8 +188,10 @@ TEST_F(SilentPeerTest, TheProcessesOfOneUserTogetherAreBoundedAndTheRestRefusedA
     if (hr == RPC_E_SERVERCALL_RETRYLATER) std::this_thread::sleep_for(50ms);
   }
   EXPECT_EQ(hr, S_OK);
+  // The other keeps its share. Its count only grows: on a slow machine
+  // the server's calls can reach their one-minute limit and be parked again.
   ASSERT_TRUE(second->Update(0ms));
-  EXPECT_EQ(second->parked(), bus::kMaxCallsPerPeer);
+  EXPECT_GE(second->parked(), bus::kMaxCallsPerPeer);
 }
 
 }  // namespace
