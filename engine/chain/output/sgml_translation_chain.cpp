@@ -23,9 +23,9 @@ SGMLTranslationChain::SGMLTranslationChain(const SGMLChainResources& resources,
       sentence_retriever_(nullptr, resources.allocator, resources.sentences),
       state_recorder_(&sentence_retriever_, resources.tags, resources.allocator, resources.store,
                       &tracker_),
-      char_set_filter_(nullptr, resources.tags, resources.allocator, resources.store),
-      annotator_(&char_set_filter_, resources.tags, resources.allocator, resources.store,
+      annotator_(nullptr, resources.tags, resources.allocator, resources.store,
                  resources.annotations, &tracker_),
+      char_set_filter_(nullptr, resources.tags, resources.allocator, resources.store),
       start_of_body_filter_(nullptr, resources.tags, resources.allocator, resources.store),
       no_translate_expander_(nullptr, resources.allocator, &regions_, resources.references) {
   html_sentence_ender_.SetTextStore(resources.store);
@@ -69,9 +69,11 @@ void SGMLTranslationChain::Connect() {
   translation_filter_->SetTokenAllocator(resources_.allocator);
   if (auto* translation = dynamic_cast<SGMLTranslationFilter*>(translation_filter_))
     translation->SetStateStore(&tracker_);
-  char_set_filter_.SetUpstream(translation_filter_);
-  annotator_.SetUpstream(&char_set_filter_);
-  tag_translator_->SetUpstream(&annotator_);
+  // The annotator measures the white space around markup in characters:
+  // references are written for them only once the markup is back in place.
+  annotator_.SetUpstream(translation_filter_);
+  char_set_filter_.SetUpstream(&annotator_);
+  tag_translator_->SetUpstream(&char_set_filter_);
   start_of_body_filter_.SetUpstream(tag_translator_);
   no_translate_expander_.SetUpstream(&start_of_body_filter_);
   terminal_consumer_->SetUpstream(&no_translate_expander_);

@@ -4,7 +4,7 @@
 //   head producer, SGMLTokenizer, HTMLRefSubstituter, HTMLNoTranslateFilter,
 //   NoTranslateFilter, HTMLSentenceEnder (plain sources only), sentence
 //   ender, SentenceRetriever, HTMLStateRecorder, translation filter,
-//   HTMLCharSetFilter, HTMLAnnotator, tag translator, HTMLStartOfBodyFilter,
+//   HTMLAnnotator, HTMLCharSetFilter, tag translator, HTMLStartOfBodyFilter,
 //   NoTranslateExpander, terminal consumer.
 //
 // The chain owns the generic stages, the element state tracker and the
@@ -99,8 +99,8 @@ class SGMLTranslationChain {
   SentenceRetriever sentence_retriever_;
   HTMLStateRecorder state_recorder_;
   Filter* translation_filter_ = nullptr;
-  HTMLCharSetFilter char_set_filter_;
   HTMLAnnotator annotator_;
+  HTMLCharSetFilter char_set_filter_;
   Filter* tag_translator_ = nullptr;
   HTMLStartOfBodyFilter start_of_body_filter_;
   NoTranslateExpander no_translate_expander_;

@@ -246,6 +246,14 @@ TEST_F(MarkupRoadTest, PagesComeBackAsTheyWentIn) {
       {"spaces on both sides of an end tag", u"<p><a href=\"1\">&nbsp;en&nbsp;</a> | fr</p>", u""},
       {"a line break and a space on both sides of a start tag",
        u"<p>de |\n<a href=\"2\">&nbsp;en&nbsp;</a></p>", u"<p>de | <a href=\"2\">&nbsp;en&nbsp;</a></p>"},
+      // The engine writes the white space on both sides of a link around an
+      // image as one word: it is cut in two around the link, a no-break
+      // space counted as the one character it is.
+      {"a no-break space before a link around an image",
+       u"<p>by&nbsp;<a href=\"h\"><img src=\"d.png\"></a> 1.5.6</p>", u""},
+      {"line breaks on both sides of a start tag before an image",
+       u"<p>by \n<a href=\"h\">\n<img src=\"d.png\"></a> 1.5.6</p>",
+       u"<p>by  <a href=\"h\">\n<img src=\"d.png\"></a> 1.5.6</p>"},
       // Markup inside what the engine takes for one word stays inside it.
       {"a superscript after a digit", u"<p>It has 2<sup>32</sup> values.</p>", u""},
       {"two spans inside one word",
