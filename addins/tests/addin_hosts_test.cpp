@@ -26,9 +26,9 @@ using namespace testing;
 
 constexpr char kProfile[] = "Software\\Halvorn_Corp\\PellamV21\\AddinManager\\Installed";
 constexpr char kMenuExt[] = "HKCU\\Software\\Microsoft\\Internet Explorer\\MenuExt";
-constexpr char kEntry1[] = "ペラム2020 (&1) ページ翻訳（訳文のみ）";
-constexpr char kEntry2[] = "ペラム2020 (&2) ページ翻訳（上下対訳）";
-constexpr char kEntry3[] = "ペラム2020 (&3) ページ翻訳（ヘッダ・リンクタグのみ）";
+constexpr const char* kEntry1 = kMenuEntries[0];
+constexpr const char* kEntry2 = kMenuEntries[1];
+constexpr const char* kEntry3 = kMenuEntries[2];
 
 // What a stand-in Ichitaro recorded: its process id and arguments; empty
 // when it did not start.
@@ -353,10 +353,7 @@ TEST_F(AddinHostsTest, ContextMenuEntriesAreRefreshedAndRemovedAsTheRegistryShow
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AddinTest::SetUp();
-    for (int i = 0; i < 3; ++i) {
-      SetString(HKEY_LOCAL_MACHINE, ConfigKey("IEContextMenu"), "Value0" + std::to_string(i),
-                "/web/t" + std::to_string(i + 1) + ".htm");
-    }
+    ConfigureContextMenu();
     for (const auto& [name, target] : c.installed) {
       SetString(HKEY_CURRENT_USER, menu + "\\" + name, "", target);
     }

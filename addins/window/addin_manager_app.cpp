@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 #include "addins/addin_removal.h"
@@ -65,6 +66,7 @@ bool AddinManagerApp::ClearAllSettings(AddinDocument& document, bool silence, QW
                     QString::fromUtf8(kClearQuestion), QMessageBox::Ok | QMessageBox::Cancel,
                     parent);
     box.setWindowModality(Qt::ApplicationModal);
+    box.button(QMessageBox::Cancel)->setText(QString::fromUtf8("キャンセル"));
     if (box.exec() != QMessageBox::Ok) return false;
   }
   (void)RemoveAllAddins(document, false, true, true);

@@ -40,6 +40,8 @@ class AddinView : public QWidget {
   QCheckBox* box(Row row) const { return boxes_[row]; }
   QPushButton* details() const { return details_; }
   bool IsRefreshing() const { return timer_.isActive(); }
+  // A command runs (a helper's wait may be handling events meanwhile).
+  bool IsBusy() const { return in_command_; }
   void StopRefreshTimer() { timer_.stop(); }
 
   // The timer's body: every row shown with its state now.

@@ -49,6 +49,7 @@ MainWindow::MainWindow(AddinDocument& document, HelperWait& wait, std::function<
 
   view_ = new AddinView(document, wait, items_, this);
   setCentralWidget(view_);
+  statusBar()->setSizeGripEnabled(false);
   statusBar()->showMessage(QString::fromUtf8("レディ"));
   for (int row = 0; row < AddinView::kRowCount; ++row) {
     connect(items_[row], &QAction::triggered, this,
@@ -81,6 +82,11 @@ void MainWindow::SaveWindowPosition() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // Not while a command waits for a helper: the command still uses the window.
+  if (view_->IsBusy()) {
+    event->ignore();
+    return;
+  }
   SaveWindowPosition();
   view_->StopRefreshTimer();
   event->accept();

@@ -41,9 +41,9 @@ using namespace testing;
 
 constexpr int kWaitMs = 60000;  // only bounds a failing test
 constexpr char kMenu[] = "Software\\Microsoft\\Internet Explorer\\MenuExt";
-constexpr char kEntry1[] = "ペラム2020 (&1) ページ翻訳（訳文のみ）";
-constexpr char kEntry2[] = "ペラム2020 (&2) ページ翻訳（上下対訳）";
-constexpr char kEntry3[] = "ペラム2020 (&3) ページ翻訳（ヘッダ・リンクタグのみ）";
+constexpr const char* kEntry1 = kMenuEntries[0];
+constexpr const char* kEntry2 = kMenuEntries[1];
+constexpr const char* kEntry3 = kMenuEntries[2];
 
 // Runs the event loop until `done` holds; false after kWaitMs.
 template <typename Done>
@@ -331,10 +331,7 @@ TEST_F(AddinWindowTest, TheContextMenuDialogSwitchesEntriesOnAndOff) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AddinTest::SetUp();
-    for (int i = 0; i < 3; ++i) {
-      SetString(HKEY_LOCAL_MACHINE, ConfigKey("IEContextMenu"), "Value0" + std::to_string(i),
-                "/web/t" + std::to_string(i + 1) + ".htm");
-    }
+    ConfigureContextMenu();
     SetString(HKEY_CURRENT_USER, std::string(kMenu) + "\\" + kEntry1, "", "/web/t1.htm");
     ContextMenuControl control;
     control.LoadEntries();
