@@ -21,6 +21,8 @@
 
 namespace pellam::addins {
 
+inline constexpr char16_t kAddinManagerProgId[] = u"P21AddinManagerExe.Application";
+
 // What the program does for the object.
 struct AddinManagerHooks {
   // Brings the main window forward (creating it first when needed).

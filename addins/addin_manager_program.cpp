@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "addins/addin_manager_object.h"
 #include "addins/context_menu_control.h"
 #include "common/prefs/product_key.h"
 #include "interfaces/addin_manager.h"
@@ -25,7 +26,6 @@ namespace pellam::addins {
 namespace {
 
 constexpr char16_t kMutexName[] = u"P21AddinManager";
-constexpr char16_t kProgId[] = u"P21AddinManagerExe.Application";
 constexpr WORD kScriptResource = 132;
 
 std::vector<std::pair<std::u16string, std::u16string>> Replacements(
@@ -38,7 +38,7 @@ std::vector<std::pair<std::u16string, std::u16string>> Replacements(
       {u"ProductJ", u"Pellam2020"},
       {u"ProductFullNameJ", u"Pellam2020"},
       {u"ClsID", GuidToU16String(CLSID_HnxAddinManager)},
-      {u"ProgID", kProgId},
+      {u"ProgID", kAddinManagerProgId},
   };
 }
 

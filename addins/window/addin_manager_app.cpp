@@ -12,13 +12,12 @@
 namespace pellam::addins {
 namespace {
 
-constexpr char16_t kProgId[] = u"P21AddinManagerExe.Application";
 constexpr const char* kCaption = "アドイン設定";
 constexpr const char* kClearQuestion = "アドイン設定で設定した情報をクリアします。";
 
 std::vector<LocalServerClass> Classes() {
   LocalServerClass manager;
-  manager.info = {CLSID_HnxAddinManager, kProgId, u"Pellam2020 AddinManagerExe Class"};
+  manager.info = {CLSID_HnxAddinManager, kAddinManagerProgId, u"Pellam2020 AddinManagerExe Class"};
   manager.make_factory = [] {
     return ComPtr<IClassFactory>(MakeClassFactory<AddinManagerObject>());
   };

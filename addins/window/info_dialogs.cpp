@@ -47,6 +47,7 @@ InfoListDialog::InfoListDialog(const char* title, const QStringList& columns,
     total += widths[i];
   }
   list_->setMinimumWidth(total + 24);
+  list_->setMinimumHeight(list_->fontMetrics().height() * 16);
   layout->addWidget(list_);
   layout->addWidget(OkButton(this));
 }
