@@ -7,6 +7,7 @@
 #include "common/prefs/product_key.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_guard.h"
+#include "platform/fs/file_paths.h"
 #include "platform/registry/reg_key.h"
 #include "platform/text/utf.h"
 
@@ -17,6 +18,20 @@ std::mutex hooks_mutex;
 AddinManagerHooks& Hooks() {
   static AddinManagerHooks hooks;
   return hooks;
+}
+
+// A copy of one hook, taken under the lock.
+template <typename Member>
+auto HookOf(Member member) {
+  std::lock_guard lock(hooks_mutex);
+  return Hooks().*member;
+}
+
+// A help file's name that stays inside its folder: no separator of either
+// kind and not "." or "..".
+bool IsBareFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\") == std::string_view::npos;
 }
 
 // The "AddinFolder" value as a 260-byte buffer reads it; nullopt when the
@@ -42,14 +57,17 @@ void AddinManagerObject::SetHooks(AddinManagerHooks hooks) {
   Hooks() = std::move(hooks);
 }
 
+AddinManagerObject::AddinManagerObject() {
+  if (auto lock = HookOf(&AddinManagerHooks::lock)) lock();
+}
+
+AddinManagerObject::~AddinManagerObject() {
+  if (auto unlock = HookOf(&AddinManagerHooks::unlock)) unlock();
+}
+
 HRESULT AddinManagerObject::Command(LONG, BSTR, BSTR) {
   return GuardComCall(E_FAIL, [&] {
-    std::function<void()> activate;
-    {
-      std::lock_guard lock(hooks_mutex);
-      activate = Hooks().activate;
-    }
-    if (activate) activate();
+    if (auto activate = HookOf(&AddinManagerHooks::activate)) activate();
     return S_OK;
   });
 }
@@ -74,15 +92,16 @@ HRESULT AddinManagerObject::GetLocalFolder(BSTR* folder) {
 
 HRESULT AddinManagerObject::ShowAddinHelp(BSTR help_file) {
   return GuardComCall(E_FAIL, [&] {
+    const std::string name = ToUtf8(BstrView(help_file));
+    if (!IsBareFileName(name)) return E_INVALIDARG;
     const auto folder = ReadAddinFolderValue();
-    if (!folder) return S_OK;
-    const std::string path = WithSeparator(*folder) + ToUtf8(BstrView(help_file));
-    std::function<void(const std::string&)> open;
-    {
-      std::lock_guard lock(hooks_mutex);
-      open = Hooks().open_file;
-    }
-    if (open) open(path);
+    if (!folder || folder->empty()) return S_OK;
+    const std::filesystem::path path =
+        ResolvePathIgnoringCase(NativePath(ToUtf16(WithSeparator(*folder) + name)));
+    // As the shell's failure to open it, a missing file opens nothing.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return S_OK;
+    if (auto open = HookOf(&AddinManagerHooks::open_file)) open(path.string());
     return S_OK;
   });
 }

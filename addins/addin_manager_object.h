@@ -3,17 +3,17 @@
 // folder for the suite's add-ins, help files of the add-in folder, and the
 // applet face through which a second start reaches the running program.
 // GetHwnd answers 0 (no window handle on Linux): the running program brings
-// its own window forward in Command. Quit is not offered.
+// its own window forward in Command. Quit is not offered. Help files are
+// opened only by a bare name of a file in the add-in folder.
 //
-// Multithreaded object without state of its own; each one keeps the
-// program running while it lives. The program's hooks are set once before
-// the class object is served.
+// Object without state of its own, served on the program's user-interface
+// thread; each one holds a lock of the program while it lives. The
+// program's hooks are set once before the class object is served.
 #pragma once
 
 #include <functional>
 #include <string>
 
-#include "common/server/server_lock.h"
 #include "interfaces/addin_manager.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"
@@ -21,18 +21,26 @@
 
 namespace pellam::addins {
 
+inline constexpr char16_t kAddinManagerProgId[] = u"P21AddinManagerExe.Application";
+
 // What the program does for the object.
 struct AddinManagerHooks {
   // Brings the main window forward (creating it first when needed).
   std::function<void()> activate;
   // Opens a file with the desktop's program for it.
   std::function<void(const std::string& path)> open_file;
+  // Take and give back one lock of the program (it ends when the last goes).
+  std::function<void()> lock;
+  std::function<void()> unlock;
 };
 
 class AddinManagerObject final
     : public ComObject<AddinManagerObject, DispatchImpl<IHnxAddinManager>, ISupportErrorInfo> {
  public:
   static void SetHooks(AddinManagerHooks hooks);
+
+  AddinManagerObject();
+  ~AddinManagerObject() override;
 
   HRESULT Command(LONG command, BSTR names, BSTR pair) override;
   HRESULT GetHwnd(LONG* hwnd) override;
@@ -42,10 +50,6 @@ class AddinManagerObject final
   HRESULT ShowAddinHelp(BSTR help_file) override;
 
   HRESULT InterfaceSupportsErrorInfo(REFIID iid) override;
-
- private:
-  // The program runs while any client holds an object.
-  ServerLock lock_;
 };
 
 // HKLM "...\AddinManager\FileInformation" "AddinFolder" with a separator at

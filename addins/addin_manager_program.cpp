@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "addins/addin_manager_object.h"
+#include "addins/context_menu_control.h"
 #include "common/prefs/product_key.h"
 #include "interfaces/addin_manager.h"
+#include "interfaces/applet.h"
 #include "platform/base/hresult_exception.h"
 #include "platform/base/last_error.h"
 #include "platform/base/win_error.h"
-#include "platform/com/class_factory.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/transport/class_registration.h"
 #include "platform/com/transport/local_server.h"
@@ -19,14 +20,12 @@
 #include "platform/registry/type_library_keys.h"
 #include "platform/sys/handle.h"
 #include "platform/sys/mutex.h"
-#include "platform/sys/process.h"
 #include "platform/text/utf.h"
 
 namespace pellam::addins {
 namespace {
 
 constexpr char16_t kMutexName[] = u"P21AddinManager";
-constexpr char16_t kProgId[] = u"P21AddinManagerExe.Application";
 constexpr WORD kScriptResource = 132;
 
 std::vector<std::pair<std::u16string, std::u16string>> Replacements(
@@ -39,7 +38,7 @@ std::vector<std::pair<std::u16string, std::u16string>> Replacements(
       {u"ProductJ", u"Pellam2020"},
       {u"ProductFullNameJ", u"Pellam2020"},
       {u"ClsID", GuidToU16String(CLSID_HnxAddinManager)},
-      {u"ProgID", kProgId},
+      {u"ProgID", kAddinManagerProgId},
   };
 }
 
@@ -47,10 +46,19 @@ HRESULT Register(const std::filesystem::path& program) {
   HRESULT hr = RunRegistrationScript(kScriptResource, Replacements(program), true);
   if (SUCCEEDED(hr)) hr = RegisterTypeLibraryKeys(HnxAddinManagerLibDescriptor(), program);
   if (SUCCEEDED(hr)) hr = WriteProgramServiceFile(program);
+  // The entries the user installed are rewritten with the targets now
+  // configured; absent ones stay absent.
+  ContextMenuControl menu;
+  menu.LoadEntries();
+  menu.DetectInstalled();
+  menu.ApplyEntries();
   return hr;
 }
 
 HRESULT Unregister(const std::filesystem::path& program) {
+  ContextMenuControl menu;
+  menu.LoadEntries();
+  menu.RemoveAllEntries();
   HRESULT hr = RunRegistrationScript(kScriptResource, Replacements(program), false);
   if (SUCCEEDED(hr)) hr = UnregisterTypeLibraryKeys(HnxAddinManagerLibDescriptor());
   if (SUCCEEDED(hr)) hr = RemoveProgramServiceFile(program);
@@ -72,30 +80,27 @@ void ActivateRunningInstance() {
   CoUninitialize();
 }
 
-// Opens a help file with the desktop's program for it, without waiting.
-void OpenWithDesktop(const std::string& path) {
-  try {
-    (void)Process::Start("/usr/bin/xdg-open", {path});
-  } catch (const std::system_error&) {
-    // Failures of the desktop's opener are not reported.
-  }
-}
-
 }  // namespace
 
-int RunAddinManagerProgram(int argc, char** argv) {
+AddinManagerStart BeginAddinManagerProgram(int argc, char** argv) {
+  // The applet face a second start reaches the running instance through.
+  RegisterAppletIdl();
   RegisterAddinManagerIdl();
-  // Held until the process ends.
-  UniqueHandle mutex(CreateMutex(nullptr, TRUE, kMutexName));
+  AddinManagerStart start;
+  start.mutex = UniqueHandle(CreateMutex(nullptr, TRUE, kMutexName));
   const RegistrationSwitch registration = RegistrationSwitchOf(argc, argv);
-  if (mutex && GetLastError() == static_cast<DWORD>(ERROR_ALREADY_EXISTS)) {
+  if (start.mutex && GetLastError() == static_cast<DWORD>(ERROR_ALREADY_EXISTS)) {
     if (!HasWholeSwitch(argc, argv, "Embedding")) ActivateRunningInstance();
-    if (registration == RegistrationSwitch::kNone) return 0;
+    if (registration == RegistrationSwitch::kNone) {
+      start.status = 0;
+      return start;
+    }
     // An installer must learn that its switch did nothing.
     std::fprintf(stderr,
                  "P21AddinManager: another instance is running; nothing was registered or "
                  "unregistered\n");
-    return 1;
+    start.status = 1;
+    return start;
   }
   if (registration != RegistrationSwitch::kNone) {
     HRESULT hr = E_UNEXPECTED;
@@ -105,20 +110,14 @@ int RunAddinManagerProgram(int argc, char** argv) {
     } catch (const std::exception&) {
       hr = E_UNEXPECTED;
     }
-    return FAILED(hr) ? ExitWithHresult(hr) : 0;
+    start.status = FAILED(hr) ? ExitWithHresult(hr) : 0;
   }
-  if (!HasWholeSwitch(argc, argv, "Embedding") && !HasWholeSwitch(argc, argv, "Automation")) {
-    std::fprintf(stderr,
-                 "P21AddinManager: the main window and the removal of all add-in settings are "
-                 "not part of this program; start it through its automation object.\n");
-    return 0;
-  }
-  AddinManagerObject::SetHooks({nullptr, OpenWithDesktop});
-  LocalServerOptions options;
-  options.classes.push_back(
-      {{CLSID_HnxAddinManager, kProgId, u"Pellam2020 AddinManagerExe Class"},
-       [] { return ComPtr<IClassFactory>(MakeClassFactory<AddinManagerObject>()); }});
-  return RunLocalServer(argc, argv, options);
+  return start;
+}
+
+AddinSwitches AddinSwitchesOf(int argc, char** argv) {
+  return {HasWholeSwitch(argc, argv, "StartMenu"), HasWholeSwitch(argc, argv, "ScreenShot"),
+          HasWholeSwitch(argc, argv, "Silence")};
 }
 
 }  // namespace pellam::addins

@@ -43,4 +43,10 @@ void AddinProfile::WriteString(std::string_view entry, std::string_view value) c
   }
 }
 
+void AddinProfile::DeleteValue(std::string_view entry) const {
+  if (auto key = RegKey::Open(HKEY_CURRENT_USER, InstalledKey(), KEY_ALL_ACCESS)) {
+    (void)key->DeleteValue(ToUtf16(entry));
+  }
+}
+
 }  // namespace pellam::addins

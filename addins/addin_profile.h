@@ -23,6 +23,7 @@ class AddinProfile {
   std::string ReadString(std::string_view entry) const;
   void WriteInt(std::string_view entry, int value) const;
   void WriteString(std::string_view entry, std::string_view value) const;
+  void DeleteValue(std::string_view entry) const;
 };
 
 }  // namespace pellam::addins

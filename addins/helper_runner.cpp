@@ -18,7 +18,7 @@ constexpr DWORD kPollMs = 50;
 }  // namespace
 
 RunResult RunAndWait(const std::filesystem::path& program, const std::vector<std::string>& args,
-                     const RunLimits& limits) {
+                     const RunLimits& limits, OnStop on_stop) {
   RunResult result;
   std::optional<Process> process;
   try {
@@ -34,7 +34,7 @@ RunResult RunAndWait(const std::filesystem::path& program, const std::vector<std
       result.exit_code = *code;
       return result;
     }
-    if (limits.cancel.stop_requested()) {
+    if (limits.cancel.stop_requested() || (limits.keep_waiting && !limits.keep_waiting())) {
       result.outcome = RunResult::kCancelled;
       break;
     }
@@ -43,8 +43,10 @@ RunResult RunAndWait(const std::filesystem::path& program, const std::vector<std
       break;
     }
   }
-  process->Kill();
-  process->Wait(INFINITE);
+  if (on_stop == OnStop::kKill) {
+    process->Kill();
+    process->Wait(INFINITE);
+  }
   return result;
 }
 

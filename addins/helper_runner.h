@@ -1,8 +1,10 @@
 // Starting the outside helpers of the add-in registration (installers, the
 // 64-bit Office agent, COM servers registering themselves) and waiting for
 // them. A program starts with an argument vector; the wait is bounded and
-// can be cancelled, and a helper that outlives either is killed, so no
-// helper goes on changing things unobserved. Its exit code is its answer.
+// can be cancelled (by the stop token, or by the window the wait reports to
+// while it lasts), and a helper that outlives either is killed, so no helper
+// goes on changing things unobserved; only a host the user works in is left
+// running. Its exit code is its answer.
 //
 // Any thread; one run per call. Not guaranteed: that a killed helper left
 // its own changes whole.
@@ -10,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -21,7 +24,13 @@ namespace pellam::addins {
 struct RunLimits {
   std::chrono::milliseconds limit = std::chrono::minutes(10);
   std::stop_token cancel;
+  // Called on the waiting thread about every 50 ms while a helper runs;
+  // false cancels the wait. Empty: nothing is asked.
+  std::function<bool()> keep_waiting;
 };
+
+// What a stopped wait (timed out or cancelled) does to the program.
+enum class OnStop { kKill, kLeaveRunning };
 
 struct RunResult {
   enum Outcome { kEnded, kNotStarted, kTimedOut, kCancelled };
@@ -32,7 +41,7 @@ struct RunResult {
 };
 
 RunResult RunAndWait(const std::filesystem::path& program, const std::vector<std::string>& args,
-                     const RunLimits& limits);
+                     const RunLimits& limits, OnStop on_stop = OnStop::kKill);
 
 // A COM server file registers or unregisters itself as the suite's servers
 // do: started with "-RegServer" or "-UnregServer", exit code 0 meaning done.

@@ -48,6 +48,11 @@ class OfficeAddins {
   static std::string VstoPackagePath(OfficeApp app);
   static std::string VstoInstallerPath();
 
+  // Deletes the Word macro file the profile names ("WordMacroFile"), trying
+  // a few times while it is held; the value is emptied once the file is
+  // gone and kept, naming it, when it stays.
+  void DeleteWordMacroFile();
+
  private:
   void WriteComAddinKey(const HostEntry& entry) const;
   bool InstallVsto(const HostEntry& entry);
@@ -55,7 +60,6 @@ class OfficeAddins {
   // Runs a VSTO program; false (reported) when it did not do its work.
   bool RunVstoProgram(const std::string& program, const std::vector<std::string>& args);
   void CallRemover(const HostEntry& entry);
-  void DeleteWordMacroFile();
 
   AddinDocument& doc_;
 };

@@ -42,6 +42,13 @@ std::string Export(const std::string& key) {
   }
 }
 
+void ConfigureContextMenu() {
+  for (int i = 0; i < 3; ++i) {
+    SetString(HKEY_LOCAL_MACHINE, ConfigKey("IEContextMenu"), "Value0" + std::to_string(i),
+              "/web/t" + std::to_string(i + 1) + ".htm");
+  }
+}
+
 void RegisterProgId(const std::string& progid, const std::string& server) {
   static int next = 0;
   char clsid[64];

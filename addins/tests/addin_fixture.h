@@ -27,6 +27,15 @@ bool KeyExists(HKEY root, const std::string& key);
 // The export of a key and its subtree ("" when missing), as pellam-reg writes it.
 std::string Export(const std::string& key);
 
+// The browser's context-menu entries by their Japanese names.
+inline constexpr const char* kMenuEntries[] = {
+    "ペラム2020 (&1) ページ翻訳（訳文のみ）",
+    "ペラム2020 (&2) ページ翻訳（上下対訳）",
+    "ペラム2020 (&3) ページ翻訳（ヘッダ・リンクタグのみ）",
+};
+// The installer's targets of the three entries: "/web/t1.htm" to "/web/t3.htm".
+void ConfigureContextMenu();
+
 // A class for `progid` whose local server is `server` (which may not exist).
 void RegisterProgId(const std::string& progid, const std::string& server);
 

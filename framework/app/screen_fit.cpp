@@ -24,24 +24,31 @@ long long Area(const ScreenRect& r) {
 
 }  // namespace
 
-ScreenRect FitRectToMonitors(ScreenRect rect, std::span<const ScreenRect> monitors) {
-  if (monitors.empty()) return rect;
+ScreenRect ClampRectToArea(ScreenRect rect, const ScreenRect& area) {
+  const int width = std::min(rect.width(), area.width());
+  const int height = std::min(rect.height(), area.height());
+  int left = std::max(rect.left, area.left);
+  int top = std::max(rect.top, area.top);
+  if (left + width > area.right) left = area.right - width;
+  if (top + height > area.bottom) top = area.bottom - height;
+  return {left, top, left + width, top + height};
+}
+
+bool IsRectOnMonitors(const ScreenRect& rect, std::span<const ScreenRect> monitors) {
   // Covered when the parts of the rectangle on each screen add up to all of
   // it (screens do not overlap).
   long long covered = 0;
   for (const ScreenRect& monitor : monitors) {
     if (auto part = Intersection(rect, monitor)) covered += Area(*part);
   }
-  if (covered == Area(rect) && Area(rect) > 0) return rect;
+  return covered == Area(rect) && Area(rect) > 0;
+}
+
+ScreenRect FitRectToMonitors(ScreenRect rect, std::span<const ScreenRect> monitors) {
+  if (monitors.empty() || IsRectOnMonitors(rect, monitors)) return rect;
   ScreenRect bounds = monitors.front();
   for (const ScreenRect& monitor : monitors) bounds = Union(bounds, monitor);
-  const int width = std::min(rect.width(), bounds.width());
-  const int height = std::min(rect.height(), bounds.height());
-  int left = std::max(rect.left, bounds.left);
-  int top = std::max(rect.top, bounds.top);
-  if (left + width > bounds.right) left = bounds.right - width;
-  if (top + height > bounds.bottom) top = bounds.bottom - height;
-  return {left, top, left + width, top + height};
+  return ClampRectToArea(rect, bounds);
 }
 
 void FitWindowToMonitors(int& left, int& top, int& width, int& height,

@@ -1,7 +1,7 @@
 // Keeping a restored window on the screens: FitRectToMonitors leaves a
 // rectangle that the screens it meets cover alone, and otherwise clamps it
-// into the bounding rectangle of all screens, shrinking it to fit and then
-// moving it in from the right or bottom edge.
+// into the bounding rectangle of all screens with ClampRectToArea, which
+// shrinks it to fit and then moves it in from the right or bottom edge.
 //
 // Threading: pure functions. Not guaranteed: the result lies on one screen
 // (only inside the screens' bounding rectangle).
@@ -21,6 +21,15 @@ struct ScreenRect {
   int height() const { return bottom - top; }
   bool operator==(const ScreenRect&) const = default;
 };
+
+// True when the screens that meet the rectangle cover all of it (and it is
+// not empty).
+bool IsRectOnMonitors(const ScreenRect& rect, std::span<const ScreenRect> monitors);
+
+// The rectangle made no larger than `area` and moved inside it: its left
+// (top) edge at least the area's, then moved back in when it passes the
+// area's right (bottom) edge.
+ScreenRect ClampRectToArea(ScreenRect rect, const ScreenRect& area);
 
 // `monitors` empty: the rectangle is returned unchanged.
 ScreenRect FitRectToMonitors(ScreenRect rect, std::span<const ScreenRect> monitors);

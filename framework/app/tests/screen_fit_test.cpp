@@ -30,6 +30,23 @@ TEST(ScreenFitTest, KeepsOrMovesTheRectangleOntoTheScreens) {
   EXPECT_EQ(FitRectToMonitors({-5, -5, 5, 5}, {}), (ScreenRect{-5, -5, 5, 5}));
 }
 
+TEST(ScreenFitTest, ClampIntoAnArea) {
+  const ScreenRect area{0, 40, 1280, 1000};  // a work area below a top panel
+  struct Case {
+    ScreenRect in, out;
+  } cases[] = {
+      {{100, 100, 500, 400}, {100, 100, 500, 400}},       // inside: unchanged
+      {{-2000, 10, -1600, 310}, {0, 40, 400, 340}},       // on a removed screen to the left
+      {{1200, 900, 1600, 1200}, {880, 700, 1280, 1000}},  // past the right and bottom edges
+      {{-10, -10, 2000, 1500}, {0, 40, 1280, 1000}},      // larger than the area
+      {{1000, 500, 1000, 500}, {1000, 500, 1000, 500}},   // empty inside stays
+      {{300, 20, 500, 2000}, {300, 40, 500, 1000}},       // too tall only: width kept
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ClampRectToArea(c.in, area), c.out) << "case " << &c - cases;
+  }
+}
+
 TEST(ScreenFitTest, WindowFormKeepsTheSizeWhenItFits) {
   const std::vector<ScreenRect> one = {{0, 0, 1024, 768}};
   int left = -300, top = 50, width = 400, height = 300;

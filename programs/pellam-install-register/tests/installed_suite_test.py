@@ -62,7 +62,7 @@ class InstalledSuiteTest(unittest.TestCase):
             with open(service) as f:
                 self.assertIn('Exec="%s/%s" -Embedding' % (self.lib, program), f.read())
         for command in ["pellam-demo", "pellam-script", "pellam-reg", "pellam-install-register",
-                        "P21WebTranslator"]:
+                        "P21WebTranslator", "P21AddinManager"]:
             link = os.path.join(self.prefix, "bin", command)
             self.assertEqual(os.path.realpath(link), os.path.join(self.lib, command))
         for data in ["JapaneseSChinese/DCT/lexicon.txt", "SChineseJapanese/DCT/pinyin.txt",
@@ -75,10 +75,16 @@ class InstalledSuiteTest(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(
             self.prefix, "share", "icons", "hicolor", "scalable", "apps",
             "org.pellam.WebTranslator.svg")))
+        # The add-in manager's menu entry opens its window; its helper lies beside it.
+        addins = os.path.join(self.prefix, "share", "applications", "org.pellam.AddinManager.desktop")
+        with open(addins) as f:
+            self.assertIn('Exec="%s/P21AddinManager" -StartMenu' % self.lib, f.read())
+        self.assertTrue(os.access(os.path.join(self.lib, "HNAdobeHelper"), os.X_OK))
         validate = shutil.which("desktop-file-validate")
         if validate:
-            result = run([validate, entry])
-            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            for desktop in [entry, addins]:
+                result = run([validate, desktop])
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
     def test_register_translate_unregister(self):
         before = self.tool("pellam-reg", "query", "HKLM\\SOFTWARE\\Halvorn_Corp", "-s").stdout
