@@ -10,7 +10,12 @@
 #include <fstream>
 #include <map>
 
+#include "interfaces/applet.h"
+#include "interfaces/browser_tools.h"
 #include "platform/com/bstr.h"
+#include "platform/com/class_factory.h"
+#include "platform/com/co_runtime.h"
+#include "platform/com/transport/class_registration.h"
 #include "platform/registry/reg_key.h"
 #include "platform/registry/registry.h"
 #include "platform/text/utf.h"
@@ -305,6 +310,224 @@ TEST_F(ServerCommands, HelpOpensOnlyABareNameOfTheHelpFolderOrBesideTheProgram) 
   int shown = 0, gone = 0;
   EXPECT_EQ(MakeServer(desktop, shown, gone)->KickHelpCommand(0, nullptr), S_OK);
   EXPECT_EQ(desktop.calls, Calls{});
+}
+
+}  // namespace
+}  // namespace pellam::tools::browser
+
+namespace pellam::tools::browser {
+namespace {
+
+using Log = std::vector<std::string>;
+
+std::string Narrow(BSTR text) {
+  return ToUtf8(BstrView(text));
+}
+
+// An applet with IPellamAppletInterface2 (or, `newer` false, only the
+// first face) whose window shows after `polls_before_window` asks.
+class FakeApplet final : public ComObject<FakeApplet, DispatchImpl<IPellamAppletInterface2>> {
+ public:
+  FakeApplet(Log& log, HRESULT answer, int polls_before_window)
+      : log_(log), answer_(answer), polls_(polls_before_window) {}
+  HRESULT Command(LONG n, BSTR text, BSTR pair) override {
+    log_.push_back("Command " + std::to_string(n) + " " + Narrow(text) + " " + Narrow(pair));
+    return answer_;
+  }
+  HRESULT CommandEx(LONG n, BSTR text, BSTR pair, BSTR style) override {
+    log_.push_back("CommandEx " + std::to_string(n) + " " + Narrow(text) + " " + Narrow(pair) + " " +
+                   Narrow(style));
+    return answer_;
+  }
+  HRESULT GetHwnd(LONG* hwnd) override {
+    log_.push_back("GetHwnd");
+    *hwnd = polls_-- > 0 ? 0 : 42;
+    return S_OK;
+  }
+  HRESULT Quit(LONG*) override { return E_NOTIMPL; }
+
+ private:
+  Log& log_;
+  HRESULT answer_;
+  int polls_;
+};
+
+// Only the first applet face.
+class FakeFirstApplet final : public ComObject<FakeFirstApplet, DispatchImpl<IPellamAppletInterface>> {
+ public:
+  explicit FakeFirstApplet(Log& log) : log_(log) {}
+  HRESULT Command(LONG n, BSTR text, BSTR pair) override {
+    log_.push_back("Command " + std::to_string(n) + " " + Narrow(text) + " " + Narrow(pair));
+    return S_OK;
+  }
+  HRESULT GetHwnd(LONG* hwnd) override {
+    log_.push_back("GetHwnd");
+    *hwnd = 0;
+    return S_OK;
+  }
+  HRESULT Quit(LONG*) override { return E_NOTIMPL; }
+
+ private:
+  Log& log_;
+};
+
+class FakeOlder final
+    : public ComObject<FakeOlder, DispatchImpl<IOlderApplet>, DispatchImpl<IOlderAppletWindow>> {
+ public:
+  FakeOlder(Log& log, HRESULT answer) : log_(log), answer_(answer) {}
+  HRESULT get_Title(BSTR* title) override { return AnswerBstr(u"old", title); }
+  HRESULT get_LastCommand(BSTR* text) override { return AnswerBstr(u"", text); }
+  HRESULT Command(LONG n, BSTR text) override {
+    log_.push_back("Older " + std::to_string(n) + " " + Narrow(text));
+    return answer_;
+  }
+  HRESULT Show() override { return S_OK; }
+  HRESULT Hide() override { return S_OK; }
+  HRESULT get_Visible(LONG* v) override { return *v = 0, S_OK; }
+  HRESULT put_Visible(LONG) override { return S_OK; }
+  HRESULT GetHwnd(LONG* hwnd) override {
+    log_.push_back("OlderHwnd");
+    *hwnd = 9;
+    return S_OK;
+  }
+
+ private:
+  Log& log_;
+  HRESULT answer_;
+};
+
+class FakeAssistant final : public ComObject<FakeAssistant, DispatchImpl<ITranslationAssistant>> {
+ public:
+  FakeAssistant(Log& log, LONG window) : log_(log), window_(window) {}
+  HRESULT Translate(BSTR pair, BSTR style, BSTR text) override {
+    log_.push_back("Translate " + Narrow(pair) + " " + Narrow(style) + " " + Narrow(text));
+    return S_OK;
+  }
+  HRESULT Show() override { return S_OK; }
+  HRESULT Hide() override { return S_OK; }
+  HRESULT get_SourceText(BSTR* text) override { return AnswerBstr(u"", text); }
+  HRESULT get_TranslatedText(BSTR* text) override { return AnswerBstr(u"", text); }
+  HRESULT GetHwnd(LONG* hwnd) override {
+    log_.push_back("AssistantHwnd");
+    *hwnd = window_;
+    return S_OK;
+  }
+  HRESULT Clear() override { return S_OK; }
+  HRESULT LookUp(BSTR pair, BSTR style, BSTR text) override {
+    log_.push_back("LookUp " + Narrow(pair) + " " + Narrow(style) + " " + Narrow(text));
+    return S_OK;
+  }
+
+ private:
+  Log& log_;
+  LONG window_;
+};
+
+// Classes of this process, found through their ProgIDs as the launcher
+// finds the suite's, their servers "in" the suite's folder.
+class ToolRoads : public SuiteFolder {
+ protected:
+  void SetUp() override {
+    SuiteFolder::SetUp();
+    (void)CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  }
+  void TearDown() override {
+    for (DWORD cookie : cookies_) CoRevokeClassObject(cookie);
+  }
+  template <typename Make>
+  void Offer(const std::u16string& progid, std::string_view clsid_text, Make make) {
+    const CLSID clsid = *ParseGuid(clsid_text);
+    Register(progid, GuidToU16String(clsid), ToUtf16((folder_ / "SuiteTool").string()));
+    auto factory = MakeComObject<ClassFactory>([make] { return ComPtr<IUnknown>(make()->Identity()); });
+    DWORD cookie = 0;
+    ASSERT_EQ(CoRegisterClassObject(clsid, factory->Identity(), CLSCTX_LOCAL_SERVER,
+                                    REGCLS_MULTIPLEUSE, &cookie),
+              S_OK);
+    cookies_.push_back(cookie);
+  }
+  ToolRequest Request(std::u16string progid, LONG command) {
+    return {std::move(progid), command, u"text", u"English to Japanese", u"01"};
+  }
+  Log log_;
+  RecordingDesktop desktop_;
+  std::vector<DWORD> cookies_;
+};
+
+TEST_F(ToolRoads, AnAppletTakesTheCommandAndItsWindowIsBroughtForwardOnceShown) {
+  Offer(u"Fake.Applet", "A0000000-0000-0000-0000-000000000001",
+        [this] { return MakeComObject<FakeApplet>(log_, S_OK, 2); });
+  ToolLauncher launcher(desktop_.Desktop(), folder_);
+  EXPECT_TRUE(launcher.Kick(Request(u"Fake.Applet", 3)));
+  EXPECT_EQ(log_, (Log{"CommandEx 3 text English to Japanese 01", "GetHwnd", "GetHwnd", "GetHwnd"}));
+  EXPECT_EQ(desktop_.calls, (Calls{"pause 500", "pause 500", "pause 500", "forward 42"}));
+}
+
+TEST_F(ToolRoads, AWindowThatNeverShowsCostsTenPollsAndStillCountsAsStarted) {
+  Offer(u"Fake.First", "A0000000-0000-0000-0000-000000000002",
+        [this] { return MakeComObject<FakeFirstApplet>(log_); });
+  ToolLauncher launcher(desktop_.Desktop(), folder_);
+  EXPECT_TRUE(launcher.Kick(Request(u"Fake.First", 0)));
+  ASSERT_EQ(log_.size(), 11u);
+  EXPECT_EQ(log_.front(), "Command 0 text English to Japanese");
+  EXPECT_EQ(std::count(desktop_.calls.begin(), desktop_.calls.end(), "pause 500"), 10);
+  EXPECT_EQ(desktop_.calls.size(), 10u) << "nothing brought forward";
+}
+
+TEST_F(ToolRoads, AnAppletThatRefusesGoesOnToTheOlderInterfaceThenToItsProgram) {
+  Offer(u"Fake.Refusing", "A0000000-0000-0000-0000-000000000003",
+        [this] { return MakeComObject<FakeApplet>(log_, E_FAIL, 0); });
+  ToolLauncher launcher(desktop_.Desktop(), folder_);
+  EXPECT_TRUE(launcher.Kick(Request(u"Fake.Refusing", 1)));
+  EXPECT_EQ(log_, (Log{"CommandEx 1 text English to Japanese 01"}));
+  EXPECT_EQ(desktop_.calls,
+            (Calls{"start " + (folder_ / "SuiteTool").string() + "|/reuse|/kw|text"}));
+}
+
+TEST_F(ToolRoads, AnOlderAppletTakesTheCommandThroughItsOwnInterface) {
+  Offer(u"Fake.Older", "A0000000-0000-0000-0000-000000000004",
+        [this] { return MakeComObject<FakeOlder>(log_, S_OK); });
+  ToolLauncher launcher(desktop_.Desktop(), folder_);
+  EXPECT_TRUE(launcher.Kick(Request(u"Fake.Older", 5)));
+  EXPECT_EQ(log_, (Log{"Older 5 text", "OlderHwnd"}));
+  EXPECT_EQ(desktop_.calls, (Calls{"pause 500", "forward 9"}));
+}
+
+TEST_F(ToolRoads, TheAssistantIsWaitedForBoundedAndHandedTheText) {
+  const struct {
+    LONG command;
+    LONG window;
+    Log expected_last;
+    std::size_t polls;
+  } cases[] = {
+      {0, 5, {"Translate English to Japanese 01 text"}, 1},
+      {1, 5, {"LookUp English to Japanese 01 text"}, 1},
+      {2, 5, {"AssistantHwnd"}, 1},
+      // A window that never shows: ten polls, then the text all the same.
+      {0, 0, {"Translate English to Japanese 01 text"}, 10},
+  };
+  for (const auto& c : cases) {
+    log_.clear();
+    desktop_.calls.clear();
+    const LONG window = c.window;
+    Offer(u"P21TranslationAssistant.Application", "A0000000-0000-0000-0000-000000000005",
+          [this, window] { return MakeComObject<FakeAssistant>(log_, window); });
+    ToolLauncher launcher(desktop_.Desktop(), folder_);
+    EXPECT_TRUE(launcher.Kick(Request(u"P21TranslationAssistant.Application", c.command)));
+    EXPECT_EQ(static_cast<std::size_t>(std::count(log_.begin(), log_.end(), "AssistantHwnd")),
+              c.polls);
+    EXPECT_EQ(log_.back(), c.expected_last.back());
+    EXPECT_EQ(std::count(desktop_.calls.begin(), desktop_.calls.end(), "pause 100"),
+              static_cast<long>(c.polls));
+    CoRevokeClassObject(cookies_.back());
+    cookies_.pop_back();
+  }
+}
+
+TEST_F(ToolRoads, WithoutAnAssistantOrHelperNothingStarts) {
+  ToolLauncher launcher(desktop_.Desktop(), folder_);
+  EXPECT_FALSE(launcher.Kick(Request(u"P21TranslationAssistant.Application", 0)));
+  EXPECT_FALSE(launcher.Kick(Request(u"P21DictionaryBrowser.Application", 0)));
+  EXPECT_EQ(desktop_.calls, Calls{});
 }
 
 }  // namespace
