@@ -13,6 +13,8 @@
 #include <QApplication>
 
 #include "framework/app/app_server_module.h"
+#include "interfaces/applet.h"
+#include "interfaces/browser_tools.h"
 #include "interfaces/engine_locator.h"
 #include "interfaces/engine_pairs.h"
 #include "interfaces/info_store.h"
@@ -75,6 +77,8 @@ int Serve(QApplication& app, framework::AppServerModule& module, IEInfoServer& s
 
 int main(int argc, char** argv) {
   RegisterInfoStoreIdl();
+  RegisterBrowserToolsIdl();
+  RegisterAppletIdl();
   RegisterEngineLocatorIdl();
   RegisterStorageIdl();
   const tools::startup::ModuleRegistration registration(

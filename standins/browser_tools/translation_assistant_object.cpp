@@ -103,7 +103,8 @@ std::u16string TranslationAssistantObject::LookUpText(const std::u16string& text
     if (words.empty()) return u"No entry found.";
     std::u16string shown;
     for (std::size_t i = 0; i < words.size(); ++i) {
-      shown += words[i] + u" — " + (i < meanings.size() ? meanings[i] : u"") + u"\n";
+      if (i > 0) shown += u"\n";
+      shown += words[i] + u" — " + (i < meanings.size() ? meanings[i] : u"");
     }
     return shown;
   } catch (...) {
