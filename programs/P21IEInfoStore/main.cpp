@@ -9,6 +9,7 @@
 // the user-data tools see it running.
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include <QApplication>
 
@@ -100,15 +101,35 @@ int main(int argc, char** argv) {
   });
   module.SetLinger(kLinger, kStartupLimit);
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  ApartmentContext::Current()->SetPostHook([&app] {
+  // While the busy window comes up, calls for the apartment wait: the
+  // command that shows it holds the object until the tool has started.
+  bool held = false;
+  bool missed = false;
+  ApartmentContext::Current()->SetPostHook([&app, &held, &missed] {
     QMetaObject::invokeMethod(
-        &app, [] { ApartmentContext::Current()->RunPending(); }, Qt::QueuedConnection);
+        &app,
+        [&held, &missed] {
+          if (held) {
+            missed = true;
+            return;
+          }
+          ApartmentContext::Current()->RunPending();
+        },
+        Qt::QueuedConnection);
   });
   int status = 0;
   try {
     tools::browser::InfoServerServices services = tools::browser::DefaultInfoServerServices();
-    services.show_busy = [](LONG owner) -> std::shared_ptr<void> {
-      return tools::browser::BusyWindow::Show(static_cast<std::uint32_t>(owner));
+    services.show_busy = [&app, &held, &missed](LONG owner) -> std::shared_ptr<void> {
+      held = true;
+      std::shared_ptr<void> window =
+          tools::browser::BusyWindow::Show(static_cast<std::uint32_t>(owner));
+      held = false;
+      if (std::exchange(missed, false)) {
+        QMetaObject::invokeMethod(
+            &app, [] { ApartmentContext::Current()->RunPending(); }, Qt::QueuedConnection);
+      }
+      return window;
     };
     server = MakeComObject<IEInfoServer>(std::move(services));
     status = Serve(app, module, *server);

@@ -4,23 +4,32 @@
 
 #include <cstdlib>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "framework/ui/window_placement.h"
 
 namespace pellam::tools::browser {
 namespace {
 
+// How long a shown window may take to come up on the screen: it is then
+// painted whether or not it came.
+constexpr qint64 kShowLimitMs = 1000;
+
 template <typename Reply>
 using XReply = std::unique_ptr<Reply, decltype(&std::free)>;
 
 }  // namespace
 
-BusyWindow::BusyWindow() : QWidget(nullptr, Qt::Dialog | Qt::WindowTitleHint) {
+BusyWindow::BusyWindow()
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setWindowTitle(QStringLiteral("Halvorn"));
+  // Wide enough for the caption beside the frame's buttons.
+  setMinimumWidth(160);
   setAttribute(Qt::WA_ShowWithoutActivating);
   auto* layout = new QVBoxLayout(this);
   auto* text = new QLabel(QStringLiteral("起動中・・・"), this);
@@ -68,7 +77,17 @@ std::unique_ptr<BusyWindow> BusyWindow::Show(std::uint32_t owner) {
   window->move(CentredPosition(window->frameGeometry().size(), ShownFrameOf(owner), work_area));
   framework::FitWindowToScreens(*window);
   window->show();
-  window->repaint();
+  // The window is painted once it is on the screen: until the window system
+  // says so, only its events are handled (input is not).
+  QElapsedTimer waited;
+  waited.start();
+  while (!(window->windowHandle() && window->windowHandle()->isExposed()) &&
+         waited.elapsed() < kShowLimitMs) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+  }
+  // Painting happens through the window's own update, once it is exposed.
+  window->update();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   return window;
 }
 

@@ -1,8 +1,11 @@
 // BusyWindow: the small window the information server shows while a tool
 // starts ("起動中・・・" under the caption "Halvorn", no buttons), centred over
 // the add-in's window when that is shown and not minimised, else over the
-// screen's work area, and kept inside the screens' work areas. It is painted
-// once when shown and handles nothing while the tool starts.
+// screen's work area, and kept inside the screens' work areas. Show waits
+// (a second at most) until the window is on the screen, handling the
+// thread's events but no input meanwhile, paints it once, and the window
+// then handles nothing while the tool starts. A caller whose thread serves
+// other work through those events holds that work back around Show.
 //
 // Threading: the user-interface thread. Not guaranteed: that the window
 // manager keeps it where it was put, or that an add-in's window on another
