@@ -10,12 +10,11 @@ int main(int argc, char** argv) {
   using namespace pellam;
   RegisterBrowserToolsIdl();
   LocalServerOptions options;
-  options.classes.push_back(
-      {{MakeGuid("C4A81E27-0F9B-4D36-8E5A-17B3D9C260F1"), u"P21OlderApplet.Application",
-        u"Older applet (stand-in)"},
-       [] {
-         return ComPtr<IClassFactory>(
-             MakeComObject<ClassFactory>([] { return standins::OlderAppletObject::Instance(); }));
-       }});
+  options.classes.push_back({{MakeGuid("C4A81E27-0F9B-4D36-8E5A-17B3D9C260F1"),
+                              u"P21OlderApplet.Application", u"Older applet (stand-in)"},
+                             [] {
+                               return ComPtr<IClassFactory>(MakeComObject<ClassFactory>(
+                                   [] { return standins::OlderAppletObject::Instance(); }));
+                             }});
   return RunLocalServer(argc, argv, options);
 }

@@ -28,8 +28,7 @@ class AssistantWindow final : public QWidget {
   // Shows the pair and style, puts `text` in the box and runs the work.
   void Translate(const std::u16string& pair, const std::u16string& style,
                  const std::u16string& text);
-  void LookUp(const std::u16string& pair, const std::u16string& style,
-              const std::u16string& text);
+  void LookUp(const std::u16string& pair, const std::u16string& style, const std::u16string& text);
   void Clear();
 
   std::u16string source() const;

@@ -21,8 +21,8 @@ HRESULT EnglishGrammarObject::GetDocument(LONG kind, BSTR* document) {
   return GuardComCall({}, [&] {
     std::u16string guide;
     if (kind == 0) {
-      if (const auto key =
-              RegKey::Open(HKEY_CURRENT_USER, u"Software\\Halvorn_Corp\\PellamV21\\EnglishGrammar")) {
+      if (const auto key = RegKey::Open(HKEY_CURRENT_USER,
+                                        u"Software\\Halvorn_Corp\\PellamV21\\EnglishGrammar")) {
         guide = key->ReadString(u"Guide").value_or(u"");
       }
     }

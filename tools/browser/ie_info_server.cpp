@@ -10,12 +10,12 @@
 #include "platform/com/bstr.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_guard.h"
-#include "platform/com/transport/class_registration.h"
 #include "platform/com/variant.h"
 #include "platform/com/variant_to_wstring_vector.h"
 #include "platform/registry/reg_key.h"
 #include "platform/storage/memory_stream.h"
 #include "platform/text/utf.h"
+#include "tools/browser/progid_object.h"
 
 namespace pellam::tools::browser {
 namespace {
@@ -491,14 +491,8 @@ HRESULT IEInfoServer::InitNew() {
 }
 
 bool IEInfoServer::OpenGrammarDocument() {
-  CLSID clsid;
-  if (FAILED(CLSIDFromProgID(std::u16string(kGrammar).c_str(), &clsid))) return false;
   ComPtr<IEnglishGrammar> grammar;
-  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IEnglishGrammar,
-                              reinterpret_cast<void**>(grammar.GetAddressOf()))) ||
-      !grammar) {
-    return false;
-  }
+  if (FAILED(CreateByProgId(kGrammar, CLSCTX_ALL, IID_IEnglishGrammar, &grammar))) return false;
   Bstr document;
   if (FAILED(grammar->GetDocument(0, document.Receive()))) return false;
   // Started once the component answered, whether or not it named a document.

@@ -5,11 +5,9 @@
 #include "common/prefs/product_key.h"
 #include "interfaces/applet.h"
 #include "platform/com/bstr.h"
-#include "platform/com/co_runtime.h"
-#include "platform/com/com_ptr.h"
-#include "platform/com/transport/class_registration.h"
 #include "platform/registry/reg_key.h"
 #include "platform/text/utf.h"
+#include "tools/browser/progid_object.h"
 
 namespace pellam::tools::browser {
 namespace {
@@ -77,8 +75,7 @@ bool ToolCommandTable::NamesApplet(std::u16string_view progid) const {
   return false;
 }
 
-void ToolCommandTable::Run(LONG number, std::u16string_view text,
-                           std::u16string_view pair) const {
+void ToolCommandTable::Run(LONG number, std::u16string_view text, std::u16string_view pair) const {
   const std::optional<ToolCommand> entry = ReadToolCommand(number, options_.entries);
   if (!entry) return;
   switch (entry->app_type) {
@@ -98,12 +95,9 @@ void ToolCommandTable::Run(LONG number, std::u16string_view text,
 
 void ToolCommandTable::RunApplet(const ToolCommand& entry, std::u16string_view text,
                                  std::u16string_view pair) const {
-  CLSID clsid;
-  if (FAILED(CLSIDFromProgID(ToUtf16(entry.file_info).c_str(), &clsid))) return;
   ComPtr<IPellamAppletInterface> applet;
-  if (FAILED(CoCreateInstance(clsid, nullptr, kAppletContext, IID_IPellamAppletInterface,
-                              reinterpret_cast<void**>(applet.GetAddressOf()))) ||
-      !applet) {
+  if (FAILED(CreateByProgId(ToUtf16(entry.file_info), kAppletContext, IID_IPellamAppletInterface,
+                            &applet))) {
     return;
   }
   const Bstr command(text);

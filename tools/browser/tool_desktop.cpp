@@ -33,7 +33,8 @@ struct XDisplay {
       display.connection.reset();
       return display;
     }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(display.connection.get()));
+    xcb_screen_iterator_t screens =
+        xcb_setup_roots_iterator(xcb_get_setup(display.connection.get()));
     for (int i = 0; i < screen_number && screens.rem > 0; ++i) xcb_screen_next(&screens);
     if (screens.rem > 0) display.root = screens.data->root;
     return display;
@@ -68,7 +69,8 @@ std::uint32_t WindowByTitle(const std::string& title) {
       display.Property(display.root, display.Atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
   const xcb_atom_t net_name = display.Atom("_NET_WM_NAME");
   const xcb_atom_t utf8 = display.Atom("UTF8_STRING");
-  for (std::size_t at = 0; at + sizeof(xcb_window_t) <= clients.size(); at += sizeof(xcb_window_t)) {
+  for (std::size_t at = 0; at + sizeof(xcb_window_t) <= clients.size();
+       at += sizeof(xcb_window_t)) {
     xcb_window_t window;
     std::memcpy(&window, clients.data() + at, sizeof window);
     std::string name = display.Property(window, net_name, utf8);

@@ -9,6 +9,7 @@
 #include "platform/com/transport/class_registration.h"
 #include "platform/registry/reg_key.h"
 #include "platform/text/utf.h"
+#include "tools/browser/progid_object.h"
 
 namespace pellam::tools::browser {
 namespace {
@@ -21,16 +22,6 @@ constexpr char16_t kProductTitle[] = u"Pellam2020";
 constexpr int kPolls = 10;
 constexpr std::chrono::milliseconds kAppletPoll{500};
 constexpr std::chrono::milliseconds kAssistantPoll{100};
-
-template <typename I>
-HRESULT Create(std::u16string_view progid, DWORD context, REFIID iid, ComPtr<I>* out) {
-  CLSID clsid;
-  HRESULT hr = CLSIDFromProgID(std::u16string(progid).c_str(), &clsid);
-  if (FAILED(hr)) return hr;
-  hr = CoCreateInstance(clsid, nullptr, context, iid, reinterpret_cast<void**>(out->GetAddressOf()));
-  if (SUCCEEDED(hr) && !*out) hr = E_NOINTERFACE;
-  return hr;
-}
 
 template <typename I>
 ComPtr<I> Ask(IUnknown* object, REFIID iid) {
@@ -102,7 +93,7 @@ std::optional<std::filesystem::path> ToolLauncher::FindServerFile(std::u16string
 HRESULT ToolLauncher::LookUp(const ToolRequest& request) {
   if (!helper_) {
     ComPtr<IXlateHelper8> helper;
-    const HRESULT hr = Create(kHelper, CLSCTX_ALL, IID_IXlateHelper8, &helper);
+    const HRESULT hr = CreateByProgId(kHelper, CLSCTX_ALL, IID_IXlateHelper8, &helper);
     if (FAILED(hr)) return hr;
     helper_ = std::move(helper);
   }
@@ -129,7 +120,7 @@ void ToolLauncher::BringForwardWhenShown(Ask ask) {
 
 HRESULT ToolLauncher::StartAssistant(const ToolRequest& request) {
   ComPtr<IDispatch> object;
-  HRESULT hr = Create(kAssistant, CLSCTX_ALL, IID_IDispatch, &object);
+  HRESULT hr = CreateByProgId(kAssistant, CLSCTX_ALL, IID_IDispatch, &object);
   if (FAILED(hr)) return hr;
   const ComPtr<ITranslationAssistant> assistant =
       Ask<ITranslationAssistant>(object.Get(), IID_ITranslationAssistant);
@@ -156,7 +147,7 @@ HRESULT ToolLauncher::StartAssistant(const ToolRequest& request) {
 
 HRESULT ToolLauncher::CommandApplet(const ToolRequest& request) {
   ComPtr<IDispatch> object;
-  HRESULT hr = Create(request.progid, CLSCTX_ALL, IID_IDispatch, &object);
+  HRESULT hr = CreateByProgId(request.progid, CLSCTX_ALL, IID_IDispatch, &object);
   if (FAILED(hr)) return hr;
   const Bstr text(request.text);
   const Bstr pair(request.pair);
@@ -176,7 +167,7 @@ HRESULT ToolLauncher::CommandApplet(const ToolRequest& request) {
 
 HRESULT ToolLauncher::CommandOldApplet(const ToolRequest& request) {
   ComPtr<IOlderApplet> applet;
-  HRESULT hr = Create(request.progid, CLSCTX_LOCAL_SERVER, IID_IOlderApplet, &applet);
+  HRESULT hr = CreateByProgId(request.progid, CLSCTX_LOCAL_SERVER, IID_IOlderApplet, &applet);
   if (FAILED(hr)) return hr;
   hr = applet->Command(request.command, Bstr(request.text).Get());
   if (FAILED(hr)) return hr;

@@ -13,8 +13,7 @@ std::mutex command_mutex;
 
 }  // namespace
 
-ToolsCallObject::ToolsCallObject(ToolDesktop desktop)
-    : table_(std::move(desktop), TableOptions()) {
+ToolsCallObject::ToolsCallObject(ToolDesktop desktop) : table_(std::move(desktop), TableOptions()) {
   CoAddRefServerProcess();
 }
 

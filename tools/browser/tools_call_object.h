@@ -17,8 +17,8 @@
 
 namespace pellam::tools::browser {
 
-class ToolsCallObject final
-    : public ComObject<ToolsCallObject, DispatchImpl<IHNToolsCOM>, SupportErrorInfoFor<IHNToolsCOM>> {
+class ToolsCallObject final : public ComObject<ToolsCallObject, DispatchImpl<IHNToolsCOM>,
+                                               SupportErrorInfoFor<IHNToolsCOM>> {
  public:
   static constexpr LONG kEntries = 20;
 

@@ -476,7 +476,7 @@ TEST_F(ToolLaunchProcessTest, OnlyTheSuitesToolsStart) {
     LONG command;
     HRESULT expected;
   } cases[] = {
-      {u"Outside.Shell", 0, S_FALSE},            // registered, but not one of the suite's
+      {u"Outside.Shell", 0, S_FALSE},  // registered, but not one of the suite's
       {u"Not.Registered", 0, S_FALSE},
       {u"", 0, S_FALSE},
       {u"P21OlderApplet.Application", 2, S_OK},  // the suite's folder
@@ -499,10 +499,10 @@ TEST_F(ToolLaunchProcessTest, TheToolLauncherRunsTableEntriesByHandAndForItsClie
     bool starts;
   } cases[] = {
       {"-Command_03", true},
-      {"/command_19", true},         // any case; the launcher knows twenty
+      {"/command_19", true},  // any case; the launcher knows twenty
       {"/Command_20", false},
-      {"-Command_07", false},        // no AppType
-      {"/Command_03/x", false},      // not the whole argument
+      {"-Command_07", false},    // no AppType
+      {"/Command_03/x", false},  // not the whole argument
       {"", false},
   };
   std::size_t started = 0;

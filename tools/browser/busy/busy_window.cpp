@@ -55,8 +55,7 @@ std::optional<QRect> BusyWindow::ShownFrameOf(std::uint32_t window) {
   if (!geometry) return std::nullopt;
   XReply<xcb_translate_coordinates_reply_t> origin(
       xcb_translate_coordinates_reply(
-          connection, xcb_translate_coordinates(connection, window, geometry->root, 0, 0),
-          nullptr),
+          connection, xcb_translate_coordinates(connection, window, geometry->root, 0, 0), nullptr),
       &std::free);
   if (!origin) return std::nullopt;
   return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);

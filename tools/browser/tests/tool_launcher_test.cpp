@@ -30,7 +30,7 @@ using Calls = std::vector<std::string>;
 // "forward N", "start P ARG...", "open F", "pause MS".
 struct RecordingDesktop {
   Calls calls;
-  std::map<std::string, int> running_after;  // program: looks before it runs
+  std::map<std::string, int> running_after;      // program: looks before it runs
   std::map<std::string, std::uint32_t> windows;  // title: window
   bool start_succeeds = true;
 
@@ -49,7 +49,8 @@ struct RecordingDesktop {
     desktop.bring_forward = [this](std::uint32_t window) {
       calls.push_back("forward " + std::to_string(window));
     };
-    desktop.start_program = [this](const std::string& program, const std::vector<std::string>& args) {
+    desktop.start_program = [this](const std::string& program,
+                                   const std::vector<std::string>& args) {
       std::string call = "start " + program;
       for (const std::string& arg : args) call += "|" + arg;
       calls.push_back(call);
@@ -106,8 +107,7 @@ TEST(ToolCommandTableTest, AnEntryCountsOnlyWhole) {
       {9, 12, false},   // no key
       {12, 12, false},  // past the server's twelve
       {12, 20, true},   // the tool launcher's twenty
-      {-1, 20, false},
-      {20, 20, false},
+      {-1, 20, false}, {20, 20, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ReadToolCommand(c.number, c.entries).has_value(), c.counts)
@@ -134,18 +134,47 @@ TEST(ToolCommandTableTest, RoadsOfTheProgramEntries) {
     bool start_succeeds;
     Calls expected;
   } cases[] = {
-      {"running: started again, which hands over", 0, true, {{"Named", 0}}, {}, true,
+      {"running: started again, which hands over",
+       0,
+       true,
+       {{"Named", 0}},
+       {},
+       true,
        {"running Named", "start /opt/name"}},
-      {"not running: started, then looked for", 0, true, {{"Named", 2}}, {}, true,
+      {"not running: started, then looked for",
+       0,
+       true,
+       {{"Named", 2}},
+       {},
+       true,
        {"running Named", "start /opt/name", "running Named", "pause 300", "running Named"}},
-      {"the launcher program does not look", 0, false, {}, {}, true,
+      {"the launcher program does not look",
+       0,
+       false,
+       {},
+       {},
+       true,
        {"running Named", "start /opt/name"}},
-      {"a program that cannot start is not looked for", 0, true, {}, {}, false,
+      {"a program that cannot start is not looked for",
+       0,
+       true,
+       {},
+       {},
+       false,
        {"running Named", "start /opt/name"}},
-      {"a shown window is brought forward", 1, true, {}, {{"Some Tool", 7}}, true,
+      {"a shown window is brought forward",
+       1,
+       true,
+       {},
+       {{"Some Tool", 7}},
+       true,
        {"title Some Tool", "forward 7"}},
-      {"the companion's older titles first", 2, true, {},
-       {{"Pellam 2019 Translation Assistant", 9}}, true,
+      {"the companion's older titles first",
+       2,
+       true,
+       {},
+       {{"Pellam 2019 Translation Assistant", 9}},
+       true,
        {"title Pellam 2018 Translation Assistant", "title Pellam 2019 Translation Assistant",
         "forward 9"}},
       {"type 1 starts nothing", 3, true, {}, {}, true, {}},
@@ -207,7 +236,8 @@ TEST_F(SuiteFolder, OnlyTheSuitesToolsAndTheTablesAppletsMayStart) {
       {u"Missing.Tool", false},  // not registered
       {u"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(launcher.IsSuiteApplet(c.progid), c.allowed) << ToUtf8(c.progid);
+  for (const auto& c : cases)
+    EXPECT_EQ(launcher.IsSuiteApplet(c.progid), c.allowed) << ToUtf8(c.progid);
   EXPECT_FALSE(launcher.Kick({u"Outside.Tool", 0, u"text", u"", u""}));
   EXPECT_FALSE(launcher.Kick({u"Missing.Tool", 0, u"text", u"", u""}));
   EXPECT_EQ(desktop.calls, Calls{}) << "nothing of a refused tool starts";
@@ -257,8 +287,9 @@ TEST_F(ServerCommands, TheBusyWindowComesAndGoesWithEveryAppletCommand) {
   RecordingDesktop desktop;
   int shown = 0, gone = 0;
   ComPtr<IEInfoServer> server = MakeServer(desktop, shown, gone);
-  EXPECT_EQ(server->KickAppletCommand(77, Bstr(u"Outside.Tool").Get(), 0, nullptr, nullptr, nullptr),
-            S_FALSE);
+  EXPECT_EQ(
+      server->KickAppletCommand(77, Bstr(u"Outside.Tool").Get(), 0, nullptr, nullptr, nullptr),
+      S_FALSE);
   EXPECT_EQ(server->KickAppletCommand(77, nullptr, 0, nullptr, nullptr, nullptr), S_FALSE);
   // No grammar component is registered here: nothing starts.
   EXPECT_EQ(server->KickAppletCommand(77, Bstr(u"P21EnglishGrammer.EnglishGrammer").Get(), 0,
@@ -335,8 +366,8 @@ class FakeApplet final : public ComObject<FakeApplet, DispatchImpl<IPellamApplet
     return answer_;
   }
   HRESULT CommandEx(LONG n, BSTR text, BSTR pair, BSTR style) override {
-    log_.push_back("CommandEx " + std::to_string(n) + " " + Narrow(text) + " " + Narrow(pair) + " " +
-                   Narrow(style));
+    log_.push_back("CommandEx " + std::to_string(n) + " " + Narrow(text) + " " + Narrow(pair) +
+                   " " + Narrow(style));
     return answer_;
   }
   HRESULT GetHwnd(LONG* hwnd) override {
@@ -353,7 +384,8 @@ class FakeApplet final : public ComObject<FakeApplet, DispatchImpl<IPellamApplet
 };
 
 // Only the first applet face.
-class FakeFirstApplet final : public ComObject<FakeFirstApplet, DispatchImpl<IPellamAppletInterface>> {
+class FakeFirstApplet final
+    : public ComObject<FakeFirstApplet, DispatchImpl<IPellamAppletInterface>> {
  public:
   explicit FakeFirstApplet(Log& log) : log_(log) {}
   HRESULT Command(LONG n, BSTR text, BSTR pair) override {
@@ -438,7 +470,8 @@ class ToolRoads : public SuiteFolder {
   void Offer(const std::u16string& progid, std::string_view clsid_text, Make make) {
     const CLSID clsid = *ParseGuid(clsid_text);
     Register(progid, GuidToU16String(clsid), ToUtf16((folder_ / "SuiteTool").string()));
-    auto factory = MakeComObject<ClassFactory>([make] { return ComPtr<IUnknown>(make()->Identity()); });
+    auto factory =
+        MakeComObject<ClassFactory>([make] { return ComPtr<IUnknown>(make()->Identity()); });
     DWORD cookie = 0;
     ASSERT_EQ(CoRegisterClassObject(clsid, factory->Identity(), CLSCTX_LOCAL_SERVER,
                                     REGCLS_MULTIPLEUSE, &cookie),
@@ -458,7 +491,8 @@ TEST_F(ToolRoads, AnAppletTakesTheCommandAndItsWindowIsBroughtForwardOnceShown) 
         [this] { return MakeComObject<FakeApplet>(log_, S_OK, 2); });
   ToolLauncher launcher(desktop_.Desktop(), folder_);
   EXPECT_TRUE(launcher.Kick(Request(u"Fake.Applet", 3)));
-  EXPECT_EQ(log_, (Log{"CommandEx 3 text English to Japanese 01", "GetHwnd", "GetHwnd", "GetHwnd"}));
+  EXPECT_EQ(log_,
+            (Log{"CommandEx 3 text English to Japanese 01", "GetHwnd", "GetHwnd", "GetHwnd"}));
   EXPECT_EQ(desktop_.calls, (Calls{"pause 500", "pause 500", "pause 500", "forward 42"}));
 }
 
@@ -528,6 +562,38 @@ TEST_F(ToolRoads, WithoutAnAssistantOrHelperNothingStarts) {
   EXPECT_FALSE(launcher.Kick(Request(u"P21TranslationAssistant.Application", 0)));
   EXPECT_FALSE(launcher.Kick(Request(u"P21DictionaryBrowser.Application", 0)));
   EXPECT_EQ(desktop_.calls, Calls{});
+}
+
+class FakeHelper8 final : public ComObject<FakeHelper8, DispatchImpl<IXlateHelper8>> {
+ public:
+  explicit FakeHelper8(Log& log) : log_(log) { log_.push_back("made"); }
+  HRESULT SyncTranslate(BSTR, BSTR*) override { return E_NOTIMPL; }
+  HRESULT GetPrefsNames(BSTR, VARIANT*) override { return E_NOTIMPL; }
+  HRESULT SetEnginePairAndPrefs(BSTR, BSTR) override { return E_NOTIMPL; }
+  HRESULT LookupWords(BSTR, LONG, LONG, LONG, VARIANT*, VARIANT*, VARIANT*, LONG*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT GetUIPrefsNames2(BSTR, VARIANT, VARIANT*) override { return E_NOTIMPL; }
+  HRESULT LookupStringWithEngineAndPrefs(BSTR pair, BSTR style, BSTR text, LONG window, BSTR title,
+                                         BSTR registry, LONG* supported) override {
+    log_.push_back("Lookup " + Narrow(pair) + " " + Narrow(style) + " " + Narrow(text) + " " +
+                   std::to_string(window) + " " + Narrow(title) + " " + Narrow(registry));
+    *supported = 0;
+    return E_FAIL;  // not examined
+  }
+
+ private:
+  Log& log_;
+};
+
+TEST_F(ToolRoads, TheDictionaryBrowserRoadHandsTheTextToOneKeptHelper) {
+  Offer(u"P21Helper.XlateHelper", "A0000000-0000-0000-0000-000000000006",
+        [this] { return MakeComObject<FakeHelper8>(log_); });
+  ToolLauncher launcher(desktop_.Desktop(), folder_);
+  EXPECT_TRUE(launcher.Kick(Request(u"P21DictionaryBrowser.Application", 0)));
+  EXPECT_TRUE(launcher.Kick(Request(u"P21DictionaryBrowser.Application", 7)));
+  EXPECT_EQ(log_, (Log{"made", "Lookup English to Japanese 01 text 0 Pellam2020 Pellam2020",
+                       "Lookup English to Japanese 01 text 0 Pellam2020 Pellam2020"}));
 }
 
 }  // namespace

@@ -44,17 +44,18 @@ TEST(ModuleRegistrationTest, TheStartUpModuleWritesAndRemovesExactlyItsKeys) {
   const std::string key = std::string("[HKEY_CLASSES_ROOT\\CLSID\\") + kRunControlClsid;
   EXPECT_EQ(RunControlKeys(),
             "Pellam Registry 1\n"
-            "[HKEY_CLASSES_ROOT\\P21RunControl.RunControl]\n" + title +
-                "[HKEY_CLASSES_ROOT\\P21RunControl.RunControl\\CLSID]\n" + clsid +
+            "[HKEY_CLASSES_ROOT\\P21RunControl.RunControl]\n" +
+                title + "[HKEY_CLASSES_ROOT\\P21RunControl.RunControl\\CLSID]\n" + clsid +
                 "[HKEY_CLASSES_ROOT\\P21RunControl.RunControl\\CurVer]\n"
                 "@=\"P21RunControl.RunControl.7\"\n"
                 "Pellam Registry 1\n"
-                "[HKEY_CLASSES_ROOT\\P21RunControl.RunControl.7]\n" + title +
-                "[HKEY_CLASSES_ROOT\\P21RunControl.RunControl.7\\CLSID]\n" + clsid +
+                "[HKEY_CLASSES_ROOT\\P21RunControl.RunControl.7]\n" +
+                title + "[HKEY_CLASSES_ROOT\\P21RunControl.RunControl.7\\CLSID]\n" + clsid +
                 "Pellam Registry 1\n" + key + "]\n" + title + key + "\\LocalServer32]\n@=\"" +
-                Bin("P21RunControl") + "\"\n" + key + "\\ProgID]\n@=\"P21RunControl.RunControl.7\"\n" +
-                key + "\\Programmable]\n" + key + "\\TypeLib]\n@=\"" + kRunControlLibid + "\"\n" +
-                key + "\\VersionIndependentProgID]\n@=\"P21RunControl.RunControl\"\n");
+                Bin("P21RunControl") + "\"\n" + key +
+                "\\ProgID]\n@=\"P21RunControl.RunControl.7\"\n" + key + "\\Programmable]\n" + key +
+                "\\TypeLib]\n@=\"" + kRunControlLibid + "\"\n" + key +
+                "\\VersionIndependentProgID]\n@=\"P21RunControl.RunControl\"\n");
   EXPECT_NE(RunControlLibrary().find("Pellam 2020 RunControl Type Library"), std::string::npos);
   EXPECT_NE(ExportOrEmpty(u"HKCR\\CLSID"), "") << "the CLSID key itself stays";
 
@@ -70,13 +71,13 @@ TEST(ModuleRegistrationTest, OnlyWholeArgumentsAreSwitches) {
     const char* args;
     bool registered;
   } cases[] = {
-      {"-UnregServer -RegServer", true},   // the last switch counts
+      {"-UnregServer -RegServer", true},  // the last switch counts
       {"-RegServer /UnregServer", false},
       {"/REGSERVER", true},
-      {"/RegServer/more", false},          // a longer argument is no switch
-      {"/tmp/RegServer", false},           // a path that holds one neither
-      {"RegServer", false},                // no separator
-      {"", false},                         // the log-on road, not there yet: ends at once
+      {"/RegServer/more", false},  // a longer argument is no switch
+      {"/tmp/RegServer", false},   // a path that holds one neither
+      {"RegServer", false},        // no separator
+      {"", false},                 // the log-on road, not there yet: ends at once
   };
   for (const auto& c : cases) {
     ASSERT_EQ(RunProgram("P21RunControl", "-UnregServer"), 0);
@@ -101,11 +102,14 @@ TEST(ModuleRegistrationTest, TheToolLauncherAlsoWritesItsAddinComponentEntry) {
   const std::string key =
       "[HKEY_LOCAL_MACHINE\\Software\\Halvorn_Corp\\PellamV21\\IEAddinComponent\\"
       "{F1D53743-2FCC-42e4-B645-045BD1C24EEE}";
-  EXPECT_EQ(component, "Pellam Registry 1\n" + key + "]\n@=\"\"\n\"Order\"=dword:0000001e\n"
-                       "\"DefaultShowText\"=dword:00000001\n\"WholeDropDownImage\"=dword:00000192\n" +
-                       key + "\\P21TranslationAssistant.Application:Translate:Info1]\n@=\"\"\n"
-                       "\"ImageIndex\"=dword:00000080\n\"Splitter\"=dword:00000001\n"
-                       "\"Order\"=dword:0000001e\n");
+  EXPECT_EQ(component,
+            "Pellam Registry 1\n" + key +
+                "]\n@=\"\"\n\"Order\"=dword:0000001e\n"
+                "\"DefaultShowText\"=dword:00000001\n\"WholeDropDownImage\"=dword:00000192\n" +
+                key +
+                "\\P21TranslationAssistant.Application:Translate:Info1]\n@=\"\"\n"
+                "\"ImageIndex\"=dword:00000080\n\"Splitter\"=dword:00000001\n"
+                "\"Order\"=dword:0000001e\n");
   const std::string keys = ToolsCallKeys();
   for (const std::string& entry :
        {std::string("[HKEY_CLASSES_ROOT\\P21ToolsCallCOM.ZDToolsCOM\\CurVer]\n"
