@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/registry/reg_key.h"
 #include "platform/testing/registry_export.h"
 
 namespace pellam {
@@ -122,12 +123,21 @@ TEST(ModuleRegistrationTest, TheToolLauncherAlsoWritesItsAddinComponentEntry) {
   }
   ASSERT_EQ(RunProgram("P21ToolsCallCOM", "-UnregServer"), 0);
   EXPECT_EQ(ToolsCallKeys(), "");
-  // The component's key stays; its sub-key goes.
-  const std::string left = ExportOrEmpty(
-      u"HKLM\\Software\\Halvorn_Corp\\PellamV21\\IEAddinComponent\\"
-      u"{F1D53743-2FCC-42e4-B645-045BD1C24EEE}");
-  EXPECT_NE(left, "");
-  EXPECT_EQ(left.find("Info1"), std::string::npos);
+  // Nothing else lived in the component list: it goes whole.
+  EXPECT_EQ(ExportOrEmpty(u"HKLM\\Software\\Halvorn_Corp\\PellamV21\\IEAddinComponent"), "");
+
+  // Another add-in's entry in the list keeps the keys above it.
+  ASSERT_EQ(RunProgram("P21ToolsCallCOM", "-RegServer"), 0);
+  ASSERT_EQ(RegKey::Create(HKEY_LOCAL_MACHINE,
+                           u"Software\\Halvorn_Corp\\PellamV21\\IEAddinComponent\\Other")
+                ->WriteDword(u"Order", 10),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RunProgram("P21ToolsCallCOM", "-UnregServer"), 0);
+  EXPECT_EQ(ExportOrEmpty(u"HKLM\\Software\\Halvorn_Corp\\PellamV21\\IEAddinComponent"),
+            "Pellam Registry 1\n"
+            "[HKEY_LOCAL_MACHINE\\Software\\Halvorn_Corp\\PellamV21\\IEAddinComponent]\n"
+            "[HKEY_LOCAL_MACHINE\\Software\\Halvorn_Corp\\PellamV21\\IEAddinComponent\\Other]\n"
+            "\"Order\"=dword:0000000a\n");
 }
 
 }  // namespace
