@@ -20,6 +20,7 @@
 #include "platform/registry/registry.h"
 #include "platform/text/utf.h"
 #include "tools/browser/ie_info_server.h"
+#include "tools/browser/tools_call_object.h"
 
 namespace pellam::tools::browser {
 namespace {
@@ -594,6 +595,34 @@ TEST_F(ToolRoads, TheDictionaryBrowserRoadHandsTheTextToOneKeptHelper) {
   EXPECT_TRUE(launcher.Kick(Request(u"P21DictionaryBrowser.Application", 7)));
   EXPECT_EQ(log_, (Log{"made", "Lookup English to Japanese 01 text 0 Pellam2020 Pellam2020",
                        "Lookup English to Japanese 01 text 0 Pellam2020 Pellam2020"}));
+}
+
+TEST(ToolsCallObjectTest, RunsTwentyEntriesWithoutLookingForStartedPrograms) {
+  WriteEntry(3, u"/opt/three", u"NobodyRuns", 2);
+  WriteEntry(19, u"/opt/nineteen", u"NobodyRuns", 3);
+  WriteEntry(20, u"/opt/twenty", u"NobodyRuns", 2);
+  RecordingDesktop desktop;
+  auto object = MakeComObject<ToolsCallObject>(desktop.Desktop());
+  ComPtr<IPellamAppletInterface> applet;
+  ASSERT_EQ(object->QueryInterface(IID_IPellamAppletInterface,
+                                   reinterpret_cast<void**>(applet.GetAddressOf())),
+            S_OK);
+  EXPECT_EQ(applet->Command(3, nullptr, nullptr), S_OK);
+  EXPECT_EQ(applet->Command(19, nullptr, nullptr), S_OK);
+  EXPECT_EQ(applet->Command(20, nullptr, nullptr), S_OK) << "S_OK whatever happened";
+  EXPECT_EQ(applet->Command(-1, nullptr, nullptr), S_OK);
+  EXPECT_EQ(desktop.calls, (Calls{"running NobodyRuns", "start /opt/three", "title NobodyRuns",
+                                  "start /opt/nineteen"}));
+  LONG window = 7;
+  EXPECT_EQ(applet->GetHwnd(&window), S_OK);
+  EXPECT_EQ(window, 0);
+  EXPECT_EQ(applet->Quit(&window), E_NOTIMPL);
+  ComPtr<ISupportErrorInfo> errors;
+  ASSERT_EQ(object->QueryInterface(IID_ISupportErrorInfo,
+                                   reinterpret_cast<void**>(errors.GetAddressOf())),
+            S_OK);
+  EXPECT_EQ(errors->InterfaceSupportsErrorInfo(IID_IHNToolsCOM), S_OK);
+  EXPECT_EQ(errors->InterfaceSupportsErrorInfo(IID_IPellamAppletInterface), S_FALSE);
 }
 
 }  // namespace
