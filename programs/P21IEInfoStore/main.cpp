@@ -5,8 +5,9 @@
 // sooner keeps it) and then saves the shared state, which the next start
 // restores. While it starts a tool for a client it shows a small busy
 // window; without a display (no DISPLAY or WAYLAND_DISPLAY, and no Qt
-// platform named) it serves all the same, the window drawn off screen. It holds the named mutex
-// "P21InfoStore" while it serves, so that the user-data tools see it running.
+// platform named) it serves all the same, the window drawn off screen. It
+// holds the named mutex "P21InfoStore" while it serves, so that the
+// user-data tools see it running.
 #include <cstdio>
 #include <cstdlib>
 #include <utility>

@@ -506,7 +506,12 @@ HRESULT IEInfoServer::KickAppletCommand(LONG window, BSTR progid, LONG command, 
                                         BSTR pair, BSTR style) {
   std::lock_guard lock(mu_);
   // Gone when the command ends, whatever happened.
-  const std::shared_ptr<void> busy = services_.show_busy ? services_.show_busy(window) : nullptr;
+  std::shared_ptr<void> busy;
+  try {
+    if (services_.show_busy) busy = services_.show_busy(window);
+  } catch (...) {
+    // A window that cannot be shown does not keep the tool from starting.
+  }
   bool started = false;
   try {
     const std::u16string_view name = BstrView(progid);

@@ -303,6 +303,19 @@ TEST_F(ServerCommands, TheBusyWindowComesAndGoesWithEveryAppletCommand) {
   EXPECT_EQ(gone, 4);
 }
 
+TEST_F(ServerCommands, ABusyWindowThatCannotBeShownDoesNotStopTheTool) {
+  RecordingDesktop desktop;
+  InfoServerServices services;
+  services.desktop = desktop.Desktop();
+  services.program_folder = folder_;
+  services.show_busy = [](LONG) -> std::shared_ptr<void> { throw std::runtime_error("no screen"); };
+  ComPtr<IEInfoServer> server = MakeComObject<IEInfoServer>(std::move(services));
+  EXPECT_EQ(server->KickAppletCommand(0, Bstr(u"Suite.Tool").Get(), 2, Bstr(u"x").Get(), nullptr,
+                                      nullptr),
+            S_OK);
+  EXPECT_EQ(desktop.calls.back(), "start " + (folder_ / "SuiteTool").string() + "|/reuse|/kw|x");
+}
+
 TEST_F(ServerCommands, HelpOpensOnlyABareNameOfTheHelpFolderOrBesideTheProgram) {
   const std::filesystem::path help = std::filesystem::path(::testing::TempDir()) / "help";
   std::filesystem::create_directories(help);
