@@ -105,7 +105,8 @@ class InfoStoreProcessTest : public ::testing::Test {
     for (const char* program :
          {"P21TranslationEngineLocator", "P21FilterLanguages", "P21EJTranslationEngine",
           "P21JETranslationEngine", "P21JCtTranslationEngine", "P21Helper", "P21IEInfoStore",
-          "P21TranslationAssistant", "P21EnglishGrammer", "P21OlderApplet", "P21ToolsCallCOM"}) {
+          "P21TranslationAssistant", "P21EnglishGrammer", "P21OlderApplet", "P21ToolsCallCOM",
+          "P21CommonPreferencesEditor"}) {
       RunProgram(bin + "/" + program + " -RegServer");
     }
   }
@@ -480,6 +481,10 @@ TEST_F(ToolLaunchProcessTest, OnlyTheSuitesToolsStart) {
       {u"Not.Registered", 0, S_FALSE},
       {u"", 0, S_FALSE},
       {u"P21OlderApplet.Application", 2, S_OK},  // the suite's folder
+      // An editor stand-in through its applet face, and the dictionary
+      // look-up through the helper.
+      {u"P21CommonPreferencesEditor.Application", 0, S_OK},
+      {u"P21DictionaryBrowser.Application", 0, S_OK},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(server->KickAppletCommand(0, Bstr(c.progid).Get(), c.command, Bstr(u"x").Get(),
@@ -490,6 +495,11 @@ TEST_F(ToolLaunchProcessTest, OnlyTheSuitesToolsStart) {
   server.reset();
   ASSERT_NO_FATAL_FAILURE(WaitServerEnd());
   EXPECT_FALSE(std::filesystem::exists(home_ / "started.txt"));
+  // The editor stays up for its user; it is told to close.
+  EXPECT_EQ(ScriptOutput(::testing::TempDir(),
+                         "Set e = CreateObject(\"P21CommonPreferencesEditor.Application\")\n"
+                         "Print e.Quit()\n"),
+            "0\n");
 }
 
 TEST_F(ToolLaunchProcessTest, TheToolLauncherRunsTableEntriesByHandAndForItsClients) {
