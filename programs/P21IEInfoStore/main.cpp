@@ -3,14 +3,20 @@
 // thread is a single-threaded apartment run by Qt's event loop. The process
 // ends 500 ms after the last client reference goes (a client that comes back
 // sooner keeps it) and then saves the shared state, which the next start
-// restores. It holds the named mutex "P21InfoStore" while it serves, so that
-// the user-data tools see it running.
+// restores. While it starts a tool for a client it shows a small busy
+// window; without a display (no DISPLAY or WAYLAND_DISPLAY, and no Qt
+// platform named) it serves all the same, the window drawn off screen. It
+// holds the named mutex "P21InfoStore" while it serves, so that the
+// user-data tools see it running.
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 
-#include <QCoreApplication>
+#include <QApplication>
 
-#include "common/prefs/product_key.h"
 #include "framework/app/app_server_module.h"
+#include "interfaces/applet.h"
+#include "interfaces/browser_tools.h"
 #include "interfaces/engine_locator.h"
 #include "interfaces/engine_pairs.h"
 #include "interfaces/info_store.h"
@@ -19,14 +25,12 @@
 #include "platform/com/com_guard.h"
 #include "platform/com/transport/apartment_context.h"
 #include "platform/com/transport/class_registration.h"
-#include "platform/fs/file_paths.h"
-#include "platform/registry/registrar.h"
-#include "platform/registry/type_library_keys.h"
 #include "platform/storage/storage.h"
 #include "platform/sys/handle.h"
 #include "platform/sys/mutex.h"
-#include "platform/text/utf.h"
+#include "tools/browser/busy/busy_window.h"
 #include "tools/browser/ie_info_server.h"
+#include "tools/startup/module_registration.h"
 
 namespace {
 
@@ -34,46 +38,20 @@ using namespace pellam;
 using tools::browser::IEInfoServer;
 
 constexpr std::chrono::milliseconds kLinger{500};
-constexpr WORD kScriptResource = 101;
 constexpr char16_t kProgId[] = u"P21InfoStore.IEInfoServer";
 
-// "-RegServer" / "-UnregServer" (whole arguments): the registration script,
-// the type library's keys and the bus service file, the first failure ending
-// it; the exit status. Nullopt without a switch.
-std::optional<int> HandleRegistration(int argc, char** argv) {
-  const RegistrationSwitch found = RegistrationSwitchOf(argc, argv);
-  if (found == RegistrationSwitch::kNone) return std::nullopt;
-  const bool do_register = found == RegistrationSwitch::kRegister;
-  const HRESULT hr = GuardComCall({}, [&] {
-    const std::filesystem::path program = ProgramPath();
-    const std::u16string product = ToUtf16(kEngineFamilyName);
-    const std::pair<std::u16string, std::u16string> replacements[] = {
-        {u"ProgID", kProgId},
-        {u"ClsID", GuidToU16String(tools::browser::CLSID_IEInfoServer)},
-        {u"LibID", GuidToU16String(BEXAINFOSTORELibDescriptor().libid)},
-        {u"Product", product},
-        {u"MODULE", ToUtf16(program.string())},
-        {u"RegCompany", ToUtf16(kCompanyName)},
-        {u"RegProduct", ToUtf16(kProductName)},
-        {u"ProductJ", u"ペラム2020"},
-        {u"ProductFullNameJ", u"ペラム2020"},
-    };
-    HRESULT step = RunRegistrationScript(kScriptResource, replacements, do_register);
-    if (SUCCEEDED(step)) {
-      step = do_register ? RegisterTypeLibraryKeys(BEXAINFOSTORELibDescriptor(), program)
-                         : UnregisterTypeLibraryKeys(BEXAINFOSTORELibDescriptor());
-    }
-    if (SUCCEEDED(step)) {
-      step = do_register ? WriteProgramServiceFile(program) : RemoveProgramServiceFile(program);
-    }
-    return step;
-  });
-  return FAILED(hr) ? ExitWithHresult(hr) : 0;
+// A server started by the bus may have no display to show its busy window on.
+void ChooseOffscreenWithoutDisplay() {
+  if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM")) {
+    return;
+  }
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
 }
+
 constexpr std::chrono::minutes kStartupLimit{2};
 
 // Serves `server` until the module quits; the exit status.
-int Serve(QCoreApplication& app, framework::AppServerModule& module, IEInfoServer& server) {
+int Serve(QApplication& app, framework::AppServerModule& module, IEInfoServer& server) {
   // The user-data tools test this name; the mutex is ours until we exit.
   const UniqueHandle mutex(CreateMutex(nullptr, TRUE, u"P21InfoStore"));
   try {
@@ -100,11 +78,18 @@ int Serve(QCoreApplication& app, framework::AppServerModule& module, IEInfoServe
 
 int main(int argc, char** argv) {
   RegisterInfoStoreIdl();
+  RegisterBrowserToolsIdl();
+  RegisterAppletIdl();
   RegisterEngineLocatorIdl();
   RegisterStorageIdl();
-  QCoreApplication app(argc, argv);
+  const tools::startup::ModuleRegistration registration(
+      {tools::browser::CLSID_IEInfoServer, kProgId, &BEXAINFOSTORELibDescriptor(), true});
+  if (auto status = registration.HandleSwitch(argc, argv)) return *status;
+  ChooseOffscreenWithoutDisplay();
+  QApplication app(argc, argv);
+  // The last window closing never ends the server: only its clients do.
+  QApplication::setQuitOnLastWindowClosed(false);
   ComPtr<IEInfoServer> server;
-  if (auto status = HandleRegistration(argc, argv)) return *status;
   std::vector<LocalServerClass> classes{
       {{tools::browser::CLSID_IEInfoServer, kProgId, u"Pellam2020 IEInfoServer Class"}, [&server] {
          // The one shared instance; the factory's reference does not lock.
@@ -116,13 +101,37 @@ int main(int argc, char** argv) {
   });
   module.SetLinger(kLinger, kStartupLimit);
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  ApartmentContext::Current()->SetPostHook([&app] {
+  // While the busy window comes up, calls for the apartment wait: the
+  // command that shows it holds the object until the tool has started.
+  bool held = false;
+  bool missed = false;
+  ApartmentContext::Current()->SetPostHook([&app, &held, &missed] {
     QMetaObject::invokeMethod(
-        &app, [] { ApartmentContext::Current()->RunPending(); }, Qt::QueuedConnection);
+        &app,
+        [&held, &missed] {
+          if (held) {
+            missed = true;
+            return;
+          }
+          ApartmentContext::Current()->RunPending();
+        },
+        Qt::QueuedConnection);
   });
   int status = 0;
   try {
-    server = MakeComObject<IEInfoServer>(tools::browser::DefaultInfoServerServices());
+    tools::browser::InfoServerServices services = tools::browser::DefaultInfoServerServices();
+    services.show_busy = [&app, &held, &missed](LONG owner) -> std::shared_ptr<void> {
+      held = true;
+      std::shared_ptr<void> window =
+          tools::browser::BusyWindow::Show(static_cast<std::uint32_t>(owner));
+      held = false;
+      if (std::exchange(missed, false)) {
+        QMetaObject::invokeMethod(
+            &app, [] { ApartmentContext::Current()->RunPending(); }, Qt::QueuedConnection);
+      }
+      return window;
+    };
+    server = MakeComObject<IEInfoServer>(std::move(services));
     status = Serve(app, module, *server);
   } catch (...) {
     status = ExitWithHresult(HresultFromCurrentException());

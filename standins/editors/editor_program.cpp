@@ -1,18 +1,10 @@
 #include "standins/editors/editor_program.h"
 
-#include <QApplication>
-#include <QTimer>
-#include <chrono>
-#include <vector>
-
 #include "interfaces/applet.h"
 #include "interfaces/applet_editors.h"
-#include "platform/base/hresult_exception.h"
 #include "platform/com/class_factory.h"
-#include "platform/com/com_guard.h"
-#include "platform/com/transport/apartment_context.h"
 #include "platform/com/transport/local_server.h"
-#include "platform/fs/file_paths.h"
+#include "standins/common/window_server.h"
 #include "standins/editors/editor_identities.h"
 #include "standins/editors/shared_options_editor_object.h"
 #include "standins/editors/tma_editor_object.h"
@@ -21,8 +13,6 @@
 namespace pellam::standins {
 
 namespace {
-
-constexpr std::chrono::minutes kStartupLimit{2};
 
 LocalServerClass ClassOf(const EditorIdentity& identity) {
   LocalServerClass c;
@@ -40,34 +30,6 @@ LocalServerClass ClassOf(const EditorIdentity& identity) {
   return c;
 }
 
-int Serve(const EditorIdentity& identity, int argc, char** argv) {
-  QApplication app(argc, argv);
-  ThrowIfFailed(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-  // Calls into the apartment run from the Qt event loop.
-  ApartmentContext::Current()->SetPostHook([&app] {
-    QMetaObject::invokeMethod(
-        &app, [] { ApartmentContext::Current()->RunPending(); }, Qt::QueuedConnection);
-  });
-  int status = 0;
-  {
-    const std::vector<LocalServerClass> classes{ClassOf(identity)};
-    LocalServerSession session;
-    const HRESULT hr = session.Begin(classes, BusNameForProgram(ProgramPath()));
-    if (FAILED(hr)) {
-      status = ExitWithHresult(hr);
-    } else {
-      QTimer::singleShot(kStartupLimit, &app, [] {
-        if (ServerProcessLockCount() == 0) QCoreApplication::quit();
-      });
-      status = app.exec();
-    }
-    session.End();
-  }
-  ApartmentContext::Current()->SetPostHook(nullptr);
-  CoUninitialize();
-  return status;
-}
-
 }  // namespace
 
 int RunEditorProgram(std::string_view program, int argc, char** argv) {
@@ -76,19 +38,7 @@ int RunEditorProgram(std::string_view program, int argc, char** argv) {
   const EditorIdentity& identity = *row;
   RegisterAppletIdl();
   RegisterAppletEditorsIdl();
-  try {
-    const RegistrationSwitch found = RegistrationSwitchOf(argc, argv);
-    if (found != RegistrationSwitch::kNone) {
-      const LocalServerClassInfo info = ClassOf(identity).info;
-      const HRESULT hr = found == RegistrationSwitch::kRegister
-                             ? RegisterLocalServer({&info, 1}, ProgramPath())
-                             : UnregisterLocalServer({&info, 1}, ProgramPath());
-      return FAILED(hr) ? ExitWithHresult(hr) : 0;
-    }
-    return Serve(identity, argc, argv);
-  } catch (...) {
-    return ExitWithHresult(HresultFromCurrentException());
-  }
+  return RunWindowServer(argc, argv, ClassOf(identity));
 }
 
 }  // namespace pellam::standins

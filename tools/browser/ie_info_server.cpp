@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/paths/user_data_paths.h"
 #include "framework/styles/style_name_converter.h"
+#include "interfaces/browser_tools.h"
 #include "platform/base/hresult_exception.h"
 #include "platform/com/bstr.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_guard.h"
 #include "platform/com/variant.h"
 #include "platform/com/variant_to_wstring_vector.h"
+#include "platform/registry/reg_key.h"
 #include "platform/storage/memory_stream.h"
 #include "platform/text/utf.h"
+#include "tools/browser/progid_object.h"
 
 namespace pellam::tools::browser {
 namespace {
@@ -58,6 +62,26 @@ ComPtr<IIEInfoServerCallback> CallbackFace(IDispatch* callback) {
   return face;
 }
 
+constexpr std::u16string_view kGrammar = u"P21EnglishGrammer.EnglishGrammer";
+
+// True for a file name without any folder: not empty, not "." or "..", no
+// separator of either kind, no control character.
+bool IsBareFileName(std::u16string_view name) {
+  if (name.empty() || name == u"." || name == u"..") return false;
+  return std::none_of(name.begin(), name.end(),
+                      [](char16_t c) { return c == u'/' || c == u'\\' || c < u' '; });
+}
+
+// `name` in `folder` when that file exists.
+std::optional<std::filesystem::path> ExistingFile(const std::filesystem::path& folder,
+                                                  const std::string& name) {
+  if (folder.empty()) return std::nullopt;
+  std::error_code error;
+  const std::filesystem::path file = folder / name;
+  if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
+  return file;
+}
+
 // The style id of a number: "01" to "99".
 std::string StyleId(int number) {
   char id[8];
@@ -67,7 +91,8 @@ std::string StyleId(int number) {
 
 }  // namespace
 
-IEInfoServer::IEInfoServer(InfoServerServices services) : services_(std::move(services)) {}
+IEInfoServer::IEInfoServer(InfoServerServices services)
+    : services_(std::move(services)), launcher_(services_.desktop, services_.program_folder) {}
 
 IEInfoServer::~IEInfoServer() = default;
 
@@ -462,6 +487,64 @@ HRESULT IEInfoServer::InitNew() {
   SetDefaultPair();
   shared_.styles.clear();
   shared_.view_type = 1;
+  return S_OK;
+}
+
+bool IEInfoServer::OpenGrammarDocument() {
+  ComPtr<IEnglishGrammar> grammar;
+  if (FAILED(CreateByProgId(kGrammar, CLSCTX_ALL, IID_IEnglishGrammar, &grammar))) return false;
+  Bstr document;
+  if (FAILED(grammar->GetDocument(0, document.Receive()))) return false;
+  // Started once the component answered, whether or not it named a document.
+  if (!document.view().empty() && services_.desktop.open_file) {
+    (void)services_.desktop.open_file(ToUtf8(document.view()));
+  }
+  return true;
+}
+
+HRESULT IEInfoServer::KickAppletCommand(LONG window, BSTR progid, LONG command, BSTR text,
+                                        BSTR pair, BSTR style) {
+  std::lock_guard lock(mu_);
+  // Gone when the command ends, whatever happened.
+  std::shared_ptr<void> busy;
+  try {
+    if (services_.show_busy) busy = services_.show_busy(window);
+  } catch (...) {
+    // A window that cannot be shown does not keep the tool from starting.
+  }
+  bool started = false;
+  try {
+    const std::u16string_view name = BstrView(progid);
+    if (command == 0 && name == kGrammar) {
+      started = OpenGrammarDocument();
+    } else {
+      started = launcher_.Kick({std::u16string(name), command, std::u16string(BstrView(text)),
+                                std::u16string(BstrView(pair)), std::u16string(BstrView(style))});
+    }
+  } catch (...) {
+    started = false;  // any failure on the way: not started
+  }
+  return started ? S_OK : S_FALSE;
+}
+
+HRESULT IEInfoServer::KickHelpCommand(LONG, BSTR help_file) {
+  std::lock_guard lock(mu_);
+  try {
+    const std::u16string_view name = BstrView(help_file);
+    // Only a file of the help folder: a path could name any file.
+    if (!IsBareFileName(name)) return S_OK;
+    const std::string file = ToUtf8(name);
+    std::optional<std::filesystem::path> help;
+    if (const std::optional<RegKey> key = RegKey::Open(HKEY_LOCAL_MACHINE, kProductInfoKey)) {
+      if (const std::optional<std::u16string> folder = key->ReadString(u"HelpFiles")) {
+        help = ExistingFile(ToUtf8(*folder), file);
+      }
+    }
+    if (!help) help = ExistingFile(services_.program_folder, file);
+    if (help && services_.desktop.open_file) (void)services_.desktop.open_file(help->string());
+  } catch (...) {
+    // Help that cannot be shown shows nothing.
+  }
   return S_OK;
 }
 

@@ -5,7 +5,11 @@
 // set last and is what the server saves between runs (AddinInfo). It lists
 // the installed language pairs and languages, tells whether a pair is served
 // only through the composite engine, and answers the translation helper's
-// face (IXlateHelper7) by forwarding to the helper component.
+// face (IXlateHelper7) by forwarding to the helper component. It starts the
+// suite's tools for the add-ins (KickAppletCommand, through its
+// ToolLauncher, with a busy window shown meanwhile) and opens help files
+// (KickHelpCommand: a bare file name, looked for in the machine's help
+// folder, then beside the program).
 //
 // Callbacks are called outside the object's lock, on a copy of the cookie's
 // list, so a client that calls back meanwhile is served; a callback whose
@@ -23,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,6 +39,7 @@
 #include "platform/storage/storage.h"
 #include "tools/browser/addin_info.h"
 #include "tools/browser/info_server_services.h"
+#include "tools/browser/tool_launcher.h"
 
 namespace pellam::tools::browser {
 
@@ -86,9 +92,12 @@ class IEInfoServer final
   HRESULT GetAllLanguagePairs(LONG wild_card, VARIANT* pairs) override;
   HRESULT GetAllSourceLanguages(LONG wild_card, VARIANT* languages) override;
   HRESULT GetAllTargetLanguages(LONG wild_card, VARIANT* languages) override;
-  // The applet and help commands are not offered yet.
-  HRESULT KickAppletCommand(LONG, BSTR, LONG, BSTR, BSTR, BSTR) override { return E_NOTIMPL; }
-  HRESULT KickHelpCommand(LONG, BSTR) override { return E_NOTIMPL; }
+  // S_OK when the tool was started, S_FALSE when not (also when its ProgID
+  // names no tool of the suite). Holds the lock for the whole launch.
+  HRESULT KickAppletCommand(LONG window, BSTR progid, LONG command, BSTR text, BSTR pair,
+                            BSTR style) override;
+  // Always S_OK; a name that is not a bare file name opens nothing.
+  HRESULT KickHelpCommand(LONG window, BSTR help_file) override;
 
   // IPersistStreamInit: the shared state as an AddinInfo image.
   HRESULT GetClassID(CLSID* clsid) override;
@@ -149,6 +158,9 @@ class IEInfoServer final
   // callbacks of clients that have gone. The first failure of a living one.
   HRESULT Notify(const std::vector<Notice>& notices);
   void LoadLocked(IStream* stream);
+  // The grammar component's document, opened; false when the component
+  // cannot be made or asked.
+  bool OpenGrammarDocument();
 
   const InfoServerServices services_;
   std::recursive_mutex mu_;
@@ -156,6 +168,7 @@ class IEInfoServer final
   LanguageLists lists_;
   std::vector<CookieState> states_;  // in creation order
   ComPtr<IXlateHelper7> helper_;
+  ToolLauncher launcher_;
 };
 
 }  // namespace pellam::tools::browser

@@ -8,6 +8,7 @@
 #include "platform/base/hresult_exception.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/transport/class_registration.h"
+#include "platform/fs/file_paths.h"
 
 namespace pellam::tools::browser {
 
@@ -33,6 +34,8 @@ InfoServerServices DefaultInfoServerServices() {
                                    reinterpret_cast<void**>(helper.GetAddressOf())));
     return helper;
   };
+  services.desktop = DefaultToolDesktop();
+  services.program_folder = ProgramFolder();
   return services;
 }
 

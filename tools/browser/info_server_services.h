@@ -7,13 +7,16 @@
 // calls reach the same component object.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/engines/language_pair_filter.h"
 #include "interfaces/info_store.h"
 #include "platform/com/com_ptr.h"
+#include "tools/browser/tool_desktop.h"
 
 namespace pellam::tools::browser {
 
@@ -25,10 +28,19 @@ struct InfoServerServices {
   std::function<framework::LanguagePairFilter()> make_filter;
   // A new translation-helper object.
   std::function<ComPtr<IXlateHelper7>()> make_helper;
+  // Programs, windows and files of the desktop, for starting tools.
+  ToolDesktop desktop;
+  // Shows the busy window over the add-in's window `owner` (0: none) while
+  // a tool starts; it goes when the answer is released. Empty: none shown.
+  std::function<std::shared_ptr<void>(LONG owner)> show_busy;
+  // The folder of the suite's programs: the applets that may be started
+  // live here, and help files are looked for here last.
+  std::filesystem::path program_folder;
 };
 
-// The components by their ProgIDs; the locator is created on first need and
-// kept, a failed creation is tried again at the next need.
+// The components by their ProgIDs, the default desktop and the program's
+// own folder, without a busy window; the locator is created on first need
+// and kept, a failed creation is tried again at the next need.
 InfoServerServices DefaultInfoServerServices();
 
 }  // namespace pellam::tools::browser

@@ -2,9 +2,13 @@
 // client processes sharing a cookie's pair and style and told of each
 // other's changes, a killed client that does not stop the notifications,
 // the process ending after the last release and saving its state, which the
-// next start loads (saved states whole and damaged).
+// next start loads (saved states whole and damaged); the tools the server
+// starts for its clients through each road, against the stand-ins and a
+// tool command table of the test, the ProgIDs and help names it refuses,
+// and the tool launcher program started by hand and by its ProgID.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +29,7 @@
 #include "platform/sys/mutex.h"
 #include "platform/sys/process.h"
 #include "platform/testing/registry_export.h"
+#include "platform/text/utf.h"
 #include "tools/browser/addin_info.h"
 
 namespace pellam {
@@ -93,12 +98,15 @@ class Recorder final : public ComObject<Recorder, DispatchImpl<IIEInfoServerCall
 class InfoStoreProcessTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    // S_FALSE when an earlier suite of this program set it up.
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
     RegisterInfoStoreIdl();
     const std::string bin = PELLAM_BIN_DIR;
     for (const char* program :
          {"P21TranslationEngineLocator", "P21FilterLanguages", "P21EJTranslationEngine",
-          "P21JETranslationEngine", "P21JCtTranslationEngine", "P21Helper", "P21IEInfoStore"}) {
+          "P21JETranslationEngine", "P21JCtTranslationEngine", "P21Helper", "P21IEInfoStore",
+          "P21TranslationAssistant", "P21EnglishGrammer", "P21OlderApplet", "P21ToolsCallCOM",
+          "P21CommonPreferencesEditor"}) {
       RunProgram(bin + "/" + program + " -RegServer");
     }
   }
@@ -357,6 +365,174 @@ TEST_F(InfoStoreProcessTest, TheNextStartLoadsWhatWasSavedAsFarAsItIsWhole) {
     ASSERT_GE(saved->size(), 4u);
     EXPECT_EQ((*saved)[0] | ((*saved)[1] << 8), 300);
   }
+}
+
+// Tools of the tests: the table's entries start testdata/record-start,
+// which notes each start in started.txt; the desktop's opener is
+// testdata/bin/xdg-open (first on the path), which notes each file in
+// opened.txt. Both land in the sandbox's home.
+class ToolLaunchProcessTest : public InfoStoreProcessTest {
+ protected:
+  void SetUp() override {
+    home_ = std::getenv("HOME");
+    std::filesystem::remove(home_ / "started.txt");
+    std::filesystem::remove(home_ / "opened.txt");
+    const std::u16string recorder = ToUtf16(std::string(PELLAM_TEST_DATA_DIR) + "/record-start");
+    // 0: an applet (the older applet stand-in has none: nothing starts);
+    // 1: a program found running by its name (the older applet's);
+    // 3: a program not running, by name; 7: AppType missing; 12 and 19: past
+    // the server's twelve; 5: a window title nobody shows.
+    WriteEntry(0, u"P21OlderApplet.Application", u"", 0);
+    WriteEntry(1, recorder, u"P21OlderApplet", 2);
+    WriteEntry(3, recorder, u"NobodyRuns", 2);
+    WriteEntry(5, recorder, u"A Window Nobody Shows", 3);
+    WriteEntry(7, recorder, u"NobodyRuns", std::nullopt);
+    WriteEntry(12, recorder, u"NobodyRuns", 3);
+    WriteEntry(19, recorder, u"NobodyRuns", 2);
+  }
+  static void WriteEntry(int number, const std::u16string& file, const std::u16string& app,
+                         std::optional<DWORD> type) {
+    char name[64];
+    std::snprintf(name, sizeof name, "SOFTWARE\\Halvorn_Corp\\PellamV21\\HNToolsCall\\Command_%02d",
+                  number);
+    std::optional<RegKey> key = RegKey::Create(HKEY_LOCAL_MACHINE, ToUtf16(name));
+    ASSERT_TRUE(key);
+    ASSERT_EQ(key->WriteString(u"FileInfo", file), ERROR_SUCCESS);
+    ASSERT_EQ(key->WriteString(u"AppInfo", app), ERROR_SUCCESS);
+    if (type) ASSERT_EQ(key->WriteDword(u"AppType", *type), ERROR_SUCCESS);
+  }
+  // The lines of a note file once it has `count` of them.
+  std::vector<std::string> Lines(const std::string& file, std::size_t count) {
+    const auto give_up = std::chrono::steady_clock::now() + kPatience;
+    std::vector<std::string> lines;
+    do {
+      lines.clear();
+      std::istringstream text(ReadFile(home_ / file));
+      for (std::string line; std::getline(text, line);) lines.push_back(line);
+      if (lines.size() >= count) break;
+      std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < give_up);
+    return lines;
+  }
+  std::filesystem::path home_;
+};
+
+TEST_F(ToolLaunchProcessTest, AScriptStartsTheToolsThroughEachRoad) {
+  const std::filesystem::path help = home_ / "help";
+  std::filesystem::create_directories(help);
+  std::ofstream(help / "guide.html") << "<p>help</p>";
+  std::ofstream(home_ / "grammar.html") << "<p>grammar</p>";
+  RegKey::Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Halvorn_Corp\\PellamV21\\ProductInfo")
+      ->WriteString(u"HelpFiles", ToUtf16(help.string()));
+  RegKey::Create(HKEY_CURRENT_USER, u"Software\\Halvorn_Corp\\PellamV21\\EnglishGrammar")
+      ->WriteString(u"Guide", ToUtf16((home_ / "grammar.html").string()));
+  const std::string output = ScriptOutput(
+      ::testing::TempDir(),
+      "Set s = CreateObject(\"P21InfoStore.IEInfoServer\")\n"
+      "Set a = CreateObject(\"P21TranslationAssistant.Application\")\n"
+      "s.KickAppletCommand 0, \"P21TranslationAssistant.Application\", 0, \"a cat\", "
+      "\"English to Japanese\", \"\"\n"
+      "Print a.SourceText\n"
+      "Print a.TranslatedText\n"
+      "s.KickAppletCommand 0, \"P21TranslationAssistant.Application\", 1, \"猫\", "
+      "\"Japanese to ChineseT\", \"\"\n"
+      "Print a.TranslatedText\n"
+      "Set o = CreateObject(\"P21OlderApplet.Application\")\n"
+      "s.KickAppletCommand 0, \"P21OlderApplet.Application\", 4, \"older; text\", \"\", \"\"\n"
+      "Print o.LastCommand\n"
+      "s.KickAppletCommand 0, \"P21ToolsCallCOM.ZDToolsCOM\", 1, \"\", \"\", \"\"\n"
+      "s.KickAppletCommand 0, \"P21ToolsCallCOM.ZDToolsCOM\", 7, \"\", \"\", \"\"\n"
+      "s.KickAppletCommand 0, \"P21ToolsCallCOM.ZDToolsCOM\", 12, \"\", \"\", \"\"\n"
+      "s.KickAppletCommand 0, \"P21EnglishGrammer.EnglishGrammer\", 0, \"\", \"\", \"\"\n"
+      "s.KickHelpCommand 0, \"guide.html\"\n"
+      "s.KickHelpCommand 0, \"../grammar.html\"\n"
+      "a.Hide\n"
+      "Print \"done\"\n");
+  // The assistant translated the text through the helper, then looked the
+  // word up; the older applet took its command through its own interface.
+  EXPECT_EQ(output, "a cat\na猫\n猫 — 貓\n4:older; text\ndone\n");
+  // Entry 1's program runs (by its name): started again, it comes forward.
+  // Entries 7 (no AppType) and 12 (past the server's twelve) start nothing.
+  EXPECT_EQ(Lines("started.txt", 1), std::vector<std::string>{"record-start"});
+  // The grammar component's guide and the help file from the help folder
+  // (the openers run side by side: in either order); a name with a folder
+  // in it opens nothing.
+  std::vector<std::string> opened = Lines("opened.txt", 2);
+  std::sort(opened.begin(), opened.end());
+  EXPECT_EQ(opened, (std::vector<std::string>{(home_ / "grammar.html").string(),
+                                              (help / "guide.html").string()}));
+  ASSERT_NO_FATAL_FAILURE(WaitServerEnd());
+}
+
+TEST_F(ToolLaunchProcessTest, OnlyTheSuitesToolsStart) {
+  // A class whose server is any program of the machine.
+  RegKey::Create(HKEY_CLASSES_ROOT, u"Outside.Shell\\CLSID")
+      ->WriteString(u"", u"{0BADC0DE-0000-4000-8000-000000000001}");
+  RegKey::Create(HKEY_CLASSES_ROOT, u"CLSID\\{0BADC0DE-0000-4000-8000-000000000001}\\LocalServer32")
+      ->WriteString(u"", u"/bin/sh");
+  ComPtr<IIEInfoServer3> server = Connect();
+  ASSERT_TRUE(server);
+  const struct {
+    const char16_t* progid;
+    LONG command;
+    HRESULT expected;
+  } cases[] = {
+      {u"Outside.Shell", 0, S_FALSE},  // registered, but not one of the suite's
+      {u"Not.Registered", 0, S_FALSE},
+      {u"", 0, S_FALSE},
+      {u"P21OlderApplet.Application", 2, S_OK},  // the suite's folder
+      // An editor stand-in through its applet face, and the dictionary
+      // look-up through the helper.
+      {u"P21CommonPreferencesEditor.Application", 0, S_OK},
+      {u"P21DictionaryBrowser.Application", 0, S_OK},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(server->KickAppletCommand(0, Bstr(c.progid).Get(), c.command, Bstr(u"x").Get(),
+                                        nullptr, nullptr),
+              c.expected)
+        << ToUtf8(c.progid);
+  }
+  server.reset();
+  ASSERT_NO_FATAL_FAILURE(WaitServerEnd());
+  EXPECT_FALSE(std::filesystem::exists(home_ / "started.txt"));
+  // The editor stays up for its user; it is told to close.
+  EXPECT_EQ(ScriptOutput(::testing::TempDir(),
+                         "Set e = CreateObject(\"P21CommonPreferencesEditor.Application\")\n"
+                         "Print e.Quit()\n"),
+            "0\n");
+}
+
+TEST_F(ToolLaunchProcessTest, TheToolLauncherRunsTableEntriesByHandAndForItsClients) {
+  const std::string program = std::string(PELLAM_BIN_DIR) + "/P21ToolsCallCOM";
+  const struct {
+    const char* args;
+    bool starts;
+  } cases[] = {
+      {"-Command_03", true},
+      {"/command_19", true},  // any case; the launcher knows twenty
+      {"/Command_20", false},
+      {"-Command_07", false},    // no AppType
+      {"/Command_03/x", false},  // not the whole argument
+      {"", false},
+  };
+  std::size_t started = 0;
+  for (const auto& c : cases) {
+    RunProgram(program + " " + c.args);
+    if (c.starts) ++started;
+    // A start is noted by the time the next one's is: the last waits.
+    EXPECT_EQ(Lines("started.txt", started).size(), started) << c.args;
+  }
+  // By ProgID: entry 12, which the server's own table road does not know;
+  // entry 5 starts its program without looking for its window.
+  const std::string output = ScriptOutput(::testing::TempDir(),
+                                          "Set t = CreateObject(\"P21ToolsCallCOM.ZDToolsCOM\")\n"
+                                          "t.Command 12, \"\", \"\"\n"
+                                          "t.Command 5, \"\", \"\"\n"
+                                          "t.Command -1, \"\", \"\"\n"
+                                          "Print t.GetHwnd()\n"
+                                          "Print \"done\"\n");
+  EXPECT_EQ(output, "0\ndone\n");
+  EXPECT_EQ(Lines("started.txt", started + 2).size(), started + 2);
 }
 
 }  // namespace

@@ -362,7 +362,6 @@ TEST_F(IEInfoServerTest, TranslationGoesToTheHelperOnceChosen) {
   EXPECT_EQ(server->SyncTranslate(Bstr(u"cat").Get(), out.Receive()), S_OK);
   EXPECT_EQ(out.view(), u"[English to Japanese/01] cat");
   LONG unused = 0;
-  EXPECT_EQ(server->KickAppletCommand(0, nullptr, 0, nullptr, nullptr, nullptr), E_NOTIMPL);
   EXPECT_EQ(server->get_AutomaticTranslation(1, &unused), E_NOTIMPL);
 }
 
