@@ -111,8 +111,10 @@ void TerminalConsumerFromITranslationSink::AppendReferenceText(Token token,
 
 void TerminalConsumerFromITranslationSink::AppendSourceText(Token token,
                                                             std::u16string& text) const {
+  // Only region tokens have parts there: other tokens skip the look-up.
   std::vector<Token> parts;
-  if (regions_ == nullptr || !regions_->GetParts(token, parts)) {
+  if (regions_ == nullptr || TypeOf(token) != token_type::kNoTranslate ||
+      !regions_->GetParts(token, parts)) {
     AppendReferenceText(token, text);
     return;
   }
