@@ -173,9 +173,9 @@ void BM_MarkupChainFancy(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
   state.counters["words"] = static_cast<double>(words);
-  state.counters["allocations_per_char"] =
-      static_cast<double>(allocated) / static_cast<double>(state.iterations()) /
-      static_cast<double>(page.size());
+  state.counters["allocations_per_char"] = static_cast<double>(allocated) /
+                                           static_cast<double>(state.iterations()) /
+                                           static_cast<double>(page.size());
 }
 BENCHMARK(BM_MarkupChainFancy)->Arg(16)->Unit(benchmark::kMillisecond);
 

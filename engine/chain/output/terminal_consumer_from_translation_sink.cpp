@@ -131,8 +131,8 @@ void TerminalConsumerFromITranslationSink::Offsets::Sort() {
   });
 }
 
-const TerminalConsumerFromITranslationSink::Span* TerminalConsumerFromITranslationSink::Offsets::Find(
-    Serial serial) const {
+const TerminalConsumerFromITranslationSink::Span*
+TerminalConsumerFromITranslationSink::Offsets::Find(Serial serial) const {
   const auto found = std::lower_bound(entries_.begin(), entries_.end(), serial,
                                       [](const Entry& a, Serial b) { return a.serial < b; });
   return found != entries_.end() && found->serial == serial ? &found->span : nullptr;
@@ -163,8 +163,7 @@ void TerminalConsumerFromITranslationSink::WriteFancySentence(const std::vector<
   source_ranges_.clear();
   target_ranges_.clear();
   // The smallest range covering the tokens found; false when none is.
-  const auto cover = [](const Offsets& offsets, const std::vector<Token>& words,
-                        WordRange& range) {
+  const auto cover = [](const Offsets& offsets, const std::vector<Token>& words, WordRange& range) {
     bool found = false;
     std::int32_t first = 0;
     std::int32_t last = 0;
