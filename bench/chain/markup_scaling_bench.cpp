@@ -6,7 +6,9 @@
 // "peak_bytes_per_char" is the most heap the run held above what was held
 // before it, per input character (the sink keeps nothing); "whole" is 1 when
 // the chain wrote as many characters as it read (the upper-casing keeps
-// every length).
+// every length). BM_MarkupChainFancy writes the 16-times page to a fancy
+// sink instead, with each sentence's word arrays, and counts the heap
+// allocations per input character ("allocations_per_char").
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -18,18 +20,22 @@
 
 #include "engine/testing/fake_sources.h"
 #include "engine/testing/upper_case_chain.h"
+#include "interfaces/translation_engine.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"
+#include "platform/com/safearray.h"
 
 namespace {
 
 std::atomic<std::int64_t> live_bytes{0};
 std::atomic<std::int64_t> peak_bytes{0};
+std::atomic<std::int64_t> allocations{0};
 
 void* Allocate(std::size_t size) {
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block == nullptr) throw std::bad_alloc();
+  allocations.fetch_add(1, std::memory_order_relaxed);
   const std::int64_t now =
       live_bytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(block))) +
       static_cast<std::int64_t>(malloc_usable_size(block));
@@ -77,6 +83,23 @@ class CountingSink final : public ComObject<CountingSink, DispatchImpl<ITranslat
     return S_OK;
   }
   std::size_t written = 0;
+};
+
+// Counts what the chain writes, with the words of each sentence, and keeps
+// none of it.
+class CountingFancySink final
+    : public ComObject<CountingFancySink, DispatchImpl<IFancyTranslationSink>> {
+ public:
+  HRESULT WriteSentence(VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT,
+                        VARIANT, VARIANT target_entries, LONG, BSTR text) override {
+    written += BstrView(text).size();
+    LONG last = -1;  // the arrays' lower bound is 0
+    if (target_entries.vt != VT_EMPTY) SafeArrayGetUBound(target_entries.parray, 1, &last);
+    words += static_cast<std::size_t>(last + 1);
+    return S_OK;
+  }
+  std::size_t written = 0;
+  std::size_t words = 0;
 };
 
 // About 64 KB of paragraphs, lists, links and inline markup.
@@ -130,6 +153,31 @@ void BM_MarkupChainSize(benchmark::State& state) {
 }
 BENCHMARK(BM_MarkupChainSize)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkupChainSize)->Arg(760)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_MarkupChainFancy(benchmark::State& state) {
+  static const std::u16string base = BasePage();
+  std::u16string page;
+  for (std::int64_t i = 0; i < state.range(0); ++i) page += base;
+  std::int64_t allocated = 0;
+  std::size_t words = 0;
+  for (auto _ : state) {
+    auto source = testing::ChunkSource::Split(page, 65536);
+    auto sink = MakeComObject<CountingFancySink>();
+    const std::int64_t before = allocations.load();
+    {
+      testing::UpperCaseChainHelper helper(source->Identity(), sink->Identity(), u"");
+      helper.Run();
+    }
+    allocated += allocations.load() - before;
+    words = sink->words;
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
+  state.counters["words"] = static_cast<double>(words);
+  state.counters["allocations_per_char"] = static_cast<double>(allocated) /
+                                           static_cast<double>(state.iterations()) /
+                                           static_cast<double>(page.size());
+}
+BENCHMARK(BM_MarkupChainFancy)->Arg(16)->Unit(benchmark::kMillisecond);
 
 void BM_MarkupChainNesting(benchmark::State& state) {
   Translate(state, NestedPage(static_cast<int>(state.range(0))));

@@ -14,6 +14,16 @@ void TextOffsetAdjuster_DictSourceInfo::Adjust(uint32_t position, uint32_t delta
   }
 }
 
+void TextOffsetAdjuster_WordRanges::Adjust(uint32_t position, uint32_t delta,
+                                           bool absorb_at_start) {
+  for (WordRange& range : *ranges_) {
+    TextRange moved{range.start, range.length};
+    AdjustTextRange(moved, position, delta, absorb_at_start);
+    range.start = moved.start;
+    range.length = moved.length;
+  }
+}
+
 void AdjustTextRange(TextRange& range, uint32_t position, uint32_t delta, bool absorb_at_start) {
   auto start = static_cast<uint32_t>(range.start);
   auto length = static_cast<uint32_t>(range.length);
@@ -29,6 +39,8 @@ void AdjustTextRange(TextRange& range, uint32_t position, uint32_t delta, bool a
 }
 
 void NLToNativeNewlinesInPlace(std::u16string& text, TextOffsetAdjuster& adjuster) {
+  // Most sentences have no line break: they keep their buffer.
+  if (text.find(u'\n') == std::u16string::npos) return;
   std::u16string converted;
   converted.reserve(text.size() * 2);
   for (char16_t c : text) {

@@ -1,6 +1,6 @@
 // TextOffsetAdjuster: told of every change of a text's length, so that ranges
 // into the text follow it; the newline conversions that use it; and the
-// adjuster that moves the ranges of word records.
+// adjusters that move the ranges of word records.
 // Ranges are compared and moved in unsigned 32-bit arithmetic (a removal is
 // a delta of -1). One thread at a time; the word-record adjuster does not own
 // the records.
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/chain/word_alignment.h"
 
@@ -32,6 +33,16 @@ class TextOffsetAdjuster_DictSourceInfo : public TextOffsetAdjuster {
  private:
   WordAlignments* words_;
   bool source_side_;
+};
+
+// Moves the ranges of word records in their flat form.
+class TextOffsetAdjuster_WordRanges : public TextOffsetAdjuster {
+ public:
+  explicit TextOffsetAdjuster_WordRanges(std::vector<WordRange>* ranges) : ranges_(ranges) {}
+  void Adjust(uint32_t position, uint32_t delta, bool absorb_at_start) override;
+
+ private:
+  std::vector<WordRange>* ranges_;
 };
 
 void AdjustTextRange(TextRange& range, uint32_t position, uint32_t delta, bool absorb_at_start);

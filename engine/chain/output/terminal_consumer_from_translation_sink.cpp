@@ -68,10 +68,9 @@ void TerminalConsumerFromITranslationSink::FlushSentence(const std::vector<Token
     WriteFancySentence(tokens);
   } else {
     if (!plain_sink_) throw HresultException(E_NOINTERFACE);
-    // The buffer keeps its room from one sentence to the next.
-    plain_text_.clear();
-    AppendTokenTexts(tokens, plain_text_, nullptr);
-    const Bstr data(plain_text_);
+    text_.clear();
+    AppendTokenTexts(tokens, text_, nullptr);
+    const Bstr data(text_);
     Raise(plain_sink_->WriteCharacters(data.Get()));
   }
   const Token end = tokens.back();
@@ -90,12 +89,12 @@ void TerminalConsumerFromITranslationSink::NoteProgress() {
 
 void TerminalConsumerFromITranslationSink::AppendTokenTexts(const std::vector<Token>& tokens,
                                                             std::u16string& text,
-                                                            OffsetMap* offsets) const {
+                                                            Offsets* offsets) const {
   for (const Token token : tokens) {
     const std::u16string_view token_text = store_->Text(token);
     if (offsets != nullptr)
-      offsets->try_emplace(SerialOf(token), Span{static_cast<std::int32_t>(text.size()),
-                                                 static_cast<std::int32_t>(token_text.size())});
+      offsets->Add(SerialOf(token), Span{static_cast<std::int32_t>(text.size()),
+                                         static_cast<std::int32_t>(token_text.size())});
     text += token_text;
   }
 }
@@ -112,8 +111,10 @@ void TerminalConsumerFromITranslationSink::AppendReferenceText(Token token,
 
 void TerminalConsumerFromITranslationSink::AppendSourceText(Token token,
                                                             std::u16string& text) const {
+  // Only region tokens have parts there: other tokens skip the look-up.
   std::vector<Token> parts;
-  if (regions_ == nullptr || !regions_->GetParts(token, parts)) {
+  if (regions_ == nullptr || TypeOf(token) != token_type::kNoTranslate ||
+      !regions_->GetParts(token, parts)) {
     AppendReferenceText(token, text);
     return;
   }
@@ -124,43 +125,53 @@ void TerminalConsumerFromITranslationSink::RestoreDeliveredLineBreaks(std::u16st
                                                                       engine::TextOffsetAdjuster&) {
 }
 
+void TerminalConsumerFromITranslationSink::Offsets::Sort() {
+  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    return a.serial != b.serial ? a.serial < b.serial : a.order < b.order;
+  });
+}
+
+const TerminalConsumerFromITranslationSink::Span*
+TerminalConsumerFromITranslationSink::Offsets::Find(Serial serial) const {
+  const auto found = std::lower_bound(entries_.begin(), entries_.end(), serial,
+                                      [](const Entry& a, Serial b) { return a.serial < b; });
+  return found != entries_.end() && found->serial == serial ? &found->span : nullptr;
+}
+
 void TerminalConsumerFromITranslationSink::WriteFancySentence(const std::vector<Token>& tokens) {
   const Token end = tokens.back();
-  std::u16string output;
-  output.reserve(1024);
-  OffsetMap output_offsets;
-  AppendTokenTexts(tokens, output, &output_offsets);
+  text_.clear();
+  output_offsets_.Clear();
+  AppendTokenTexts(tokens, text_, &output_offsets_);
+  output_offsets_.Sort();
 
-  std::u16string source;
-  source.reserve(1024);
-  OffsetMap source_offsets;
-  std::vector<Token> source_tokens;
-  if (sentences_ != nullptr && sentences_->GetParts(end, source_tokens)) {
-    for (const Token token : source_tokens) {
-      const auto start = static_cast<std::int32_t>(source.size());
-      AppendSourceText(token, source);
-      source_offsets.try_emplace(SerialOf(token),
-                                 Span{start, static_cast<std::int32_t>(source.size()) - start});
+  source_text_.clear();
+  source_offsets_.Clear();
+  if (sentences_ != nullptr && sentences_->GetParts(end, source_tokens_)) {
+    for (const Token token : source_tokens_) {
+      const auto start = static_cast<std::int32_t>(source_text_.size());
+      AppendSourceText(token, source_text_);
+      source_offsets_.Add(SerialOf(token),
+                          Span{start, static_cast<std::int32_t>(source_text_.size()) - start});
     }
   }
+  source_offsets_.Sort();
 
-  std::vector<SharedWordEntry> entries;
-  std::vector<WordRange> source_ranges;
-  std::vector<WordRange> target_ranges;
-  entries.reserve(50);
-  source_ranges.reserve(50);
-  target_ranges.reserve(50);
-  // The smallest range covering the tokens found in the map; false when none is.
-  const auto cover = [](const OffsetMap& offsets, const std::vector<Token>& words,
-                        WordRange& range) {
+  // The words in the flat form of word records: one source and one target
+  // range per entry, in entry order.
+  entries_.clear();
+  source_ranges_.clear();
+  target_ranges_.clear();
+  // The smallest range covering the tokens found; false when none is.
+  const auto cover = [](const Offsets& offsets, const std::vector<Token>& words, WordRange& range) {
     bool found = false;
     std::int32_t first = 0;
     std::int32_t last = 0;
     for (const Token token : words) {
-      const auto entry = offsets.find(SerialOf(token));
-      if (entry == offsets.end()) continue;
-      const std::int32_t end = entry->second.start + entry->second.length;
-      first = found ? std::min(first, entry->second.start) : entry->second.start;
+      const Span* span = offsets.Find(SerialOf(token));
+      if (span == nullptr) continue;
+      const std::int32_t end = span->start + span->length;
+      first = found ? std::min(first, span->start) : span->start;
       last = found ? std::max(last, end) : end;
       found = true;
     }
@@ -168,37 +179,37 @@ void TerminalConsumerFromITranslationSink::WriteFancySentence(const std::vector<
     range.length = last - first;
     return found;
   };
-  std::vector<WordAnnotation> annotations;
-  if (annotations_ != nullptr && !annotations_->Find(SerialOf(end), annotations))
-    annotations.clear();
-  for (const WordAnnotation& word : annotations) {
-    const auto entry = static_cast<std::int32_t>(entries.size());
-    WordRange source_range{0, 0, static_cast<std::int32_t>(word.source_part_of_speech), entry};
-    cover(source_offsets, word.source_tokens, source_range);
-    WordRange target_range{0, 0, word.target_part_of_speech, entry};
-    if (!cover(output_offsets, word.target_tokens, target_range)) continue;
-    source_ranges.push_back(source_range);
-    target_ranges.push_back(target_range);
-    const auto dictionary = static_cast<std::int16_t>(word.dictionary_id);
-    entries.push_back({dictionary == kNoDictionary16 ? engine::kNoDictionary : dictionary,
-                       word.dictionary_word_length});
+  if (annotations_ != nullptr) {
+    (void)annotations_->Read(SerialOf(end), [&](const std::vector<WordAnnotation>& words) {
+      for (const WordAnnotation& word : words) {
+        const auto entry = static_cast<std::int32_t>(entries_.size());
+        WordRange source_range{0, 0, static_cast<std::int32_t>(word.source_part_of_speech), entry};
+        cover(source_offsets_, word.source_tokens, source_range);
+        WordRange target_range{0, 0, word.target_part_of_speech, entry};
+        if (!cover(output_offsets_, word.target_tokens, target_range)) continue;
+        source_ranges_.push_back(source_range);
+        target_ranges_.push_back(target_range);
+        const auto dictionary = static_cast<std::int16_t>(word.dictionary_id);
+        entries_.push_back({dictionary == kNoDictionary16 ? engine::kNoDictionary : dictionary,
+                            word.dictionary_word_length});
+      }
+    });
   }
-  engine::WordAlignments words = engine::BuildWordAlignments(entries, source_ranges, target_ranges);
 
-  engine::TextOffsetAdjuster_DictSourceInfo source_adjuster(&words, true);
-  RestoreDeliveredLineBreaks(source, source_adjuster);
-  engine::TextOffsetAdjuster_DictSourceInfo target_adjuster(&words, false);
-  engine::NLToNativeNewlinesInPlace(output, target_adjuster);
+  engine::TextOffsetAdjuster_WordRanges source_adjuster(&source_ranges_);
+  RestoreDeliveredLineBreaks(source_text_, source_adjuster);
+  engine::TextOffsetAdjuster_WordRanges target_adjuster(&target_ranges_);
+  engine::NLToNativeNewlinesInPlace(text_, target_adjuster);
 
   std::array<Variant, engine::kWordArrayCount> arrays;
   engine::WordArrayVariants pointers;
   for (std::size_t i = 0; i < arrays.size(); ++i) pointers[i] = arrays[i].get();
-  engine::RangesToVariantArrays(words, pointers);
-  const Bstr output_text(output);
+  engine::FlatRangesToVariantArrays(entries_, source_ranges_, target_ranges_, pointers);
+  const Bstr output_text(text_);
   const ComPtr<IFancyTranslationSink> sink = fancy_sink_;
   Raise(sink->WriteSentence(*arrays[0], *arrays[1], *arrays[2], *arrays[3], *arrays[4], *arrays[5],
                             *arrays[6], *arrays[7], *arrays[8], *arrays[9],
-                            static_cast<LONG>(source.size()), output_text.Get()));
+                            static_cast<LONG>(source_text_.size()), output_text.Get()));
 }
 
 }  // namespace pellam::chain

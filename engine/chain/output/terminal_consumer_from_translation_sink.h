@@ -21,7 +21,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +30,7 @@
 #include "engine/chain/output/sentence_tokens_database.h"
 #include "engine/chain/terminal_consumer.h"
 #include "engine/chain/text_offset_adjuster.h"
+#include "engine/chain/word_alignment.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_ptr.h"
 
@@ -72,11 +72,31 @@ class TerminalConsumerFromITranslationSink : public TerminalConsumer {
     std::int32_t start;
     std::int32_t length;
   };
-  using OffsetMap = std::map<Serial, Span>;
+  // Where each token's text lies in a rebuilt text, by the token's serial; a
+  // token that appears twice is found where it first appears. Filled in text
+  // order, then sorted once, then looked up.
+  class Offsets {
+   public:
+    void Clear() { entries_.clear(); }
+    void Add(Serial serial, Span span) {
+      entries_.push_back({serial, static_cast<std::uint32_t>(entries_.size()), span});
+    }
+    void Sort();
+    // Null when the serial is not there. Only once sorted.
+    [[nodiscard]] const Span* Find(Serial serial) const;
+
+   private:
+    struct Entry {
+      Serial serial;
+      std::uint32_t order;  // of addition: the first one wins
+      Span span;
+    };
+    std::vector<Entry> entries_;
+  };
 
   void FlushSentence(const std::vector<Token>& tokens);
   void AppendTokenTexts(const std::vector<Token>& tokens, std::u16string& text,
-                        OffsetMap* offsets) const;
+                        Offsets* offsets) const;
   // The text of a source token with compound tokens spelt out.
   void AppendSourceText(Token token, std::u16string& text) const;
   void AppendReferenceText(Token token, std::u16string& text) const;
@@ -93,8 +113,18 @@ class TerminalConsumerFromITranslationSink : public TerminalConsumer {
   const CompoundTokenDatabase* regions_ = nullptr;
   WordAnnotationStore* annotations_ = nullptr;
   SentenceTokensDatabase* sentences_ = nullptr;
-  // The text of the sentence a plain sink is given.
-  std::u16string plain_text_;
+  // The buffers of a sentence, kept from one sentence to the next so that
+  // the sentences and their words are written without allocations of their
+  // own: the text given to the sink, and for a fancy sink the source text,
+  // the places of the tokens in both, the source tokens and the word records.
+  std::u16string text_;
+  std::u16string source_text_;
+  Offsets output_offsets_;
+  Offsets source_offsets_;
+  std::vector<Token> source_tokens_;
+  std::vector<engine::SharedWordEntry> entries_;
+  std::vector<engine::WordRange> source_ranges_;
+  std::vector<engine::WordRange> target_ranges_;
 };
 
 }  // namespace pellam::chain

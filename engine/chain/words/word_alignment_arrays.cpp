@@ -69,15 +69,19 @@ std::vector<WordRange> ToRanges(const std::vector<std::vector<int32_t>>& group) 
   return ranges;
 }
 
-void WriteIntegers(const std::vector<int32_t>& values, VARIANT* out) {
+// `field` of every record, as one VT_I4 vector into `out` (VT_EMPTY for no
+// records).
+template <typename Record>
+void WriteField(const std::vector<Record>& records, int32_t Record::*field, VARIANT* out) {
   VariantInit(out);
-  if (values.empty()) return;
-  SafeArray array(SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(values.size())));
+  if (records.empty()) return;
+  SafeArray array(SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(records.size())));
   if (!array) throw HresultException(E_OUTOFMEMORY);
   {
     SafeArrayDataLock lock(array.Get());
     ThrowIfFailed(lock.hr());
-    std::memcpy(lock.Elements<int32_t>().data(), values.data(), values.size() * sizeof(int32_t));
+    int32_t* element = lock.Elements<int32_t>().data();
+    for (const Record& record : records) *element++ = record.*field;
   }
   out->vt = VT_ARRAY | VT_I4;
   out->parray = array.Detach();
@@ -90,20 +94,21 @@ void RangesToVariantArrays(const WordAlignments& words, const WordArrayVariants&
   std::vector<WordRange> source;
   std::vector<WordRange> target;
   FlattenWordAlignments(words, entries, source, target);
-  std::array<std::vector<int32_t>, kWordArrayCount> lists;
-  for (const SharedWordEntry& entry : entries) {
-    lists[0].push_back(entry.dict_id);
-    lists[1].push_back(entry.dict_word_len);
-  }
+  FlatRangesToVariantArrays(entries, source, target, arrays);
+}
+
+void FlatRangesToVariantArrays(const std::vector<SharedWordEntry>& entries,
+                               const std::vector<WordRange>& source,
+                               const std::vector<WordRange>& target,
+                               const WordArrayVariants& arrays) {
+  WriteField(entries, &SharedWordEntry::dict_id, arrays[0]);
+  WriteField(entries, &SharedWordEntry::dict_word_len, arrays[1]);
   for (const auto& [ranges, first] : {std::pair{&source, 2}, std::pair{&target, 6}}) {
-    for (const WordRange& range : *ranges) {
-      lists[first].push_back(range.start);
-      lists[first + 1].push_back(range.length);
-      lists[first + 2].push_back(range.pos);
-      lists[first + 3].push_back(range.entry);
-    }
+    WriteField(*ranges, &WordRange::start, arrays[first]);
+    WriteField(*ranges, &WordRange::length, arrays[first + 1]);
+    WriteField(*ranges, &WordRange::pos, arrays[first + 2]);
+    WriteField(*ranges, &WordRange::entry, arrays[first + 3]);
   }
-  for (std::size_t i = 0; i < kWordArrayCount; ++i) WriteIntegers(lists[i], arrays[i]);
 }
 
 WordAlignments VariantArraysToRanges(const WordArrayVariants& arrays) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "engine/chain/word_alignment.h"
 #include "platform/com/safearray.h"
@@ -42,6 +43,12 @@ class SafeArrayReader {
 // Writes the records into the ten caller-owned VARIANTs (each reset to
 // VT_EMPTY first; those already filled stay filled when a later one fails).
 void RangesToVariantArrays(const WordAlignments& words, const WordArrayVariants& arrays);
+// As RangesToVariantArrays, from the flat form (FlattenWordAlignments'):
+// the ranges name their entries by index and come in entry order.
+void FlatRangesToVariantArrays(const std::vector<SharedWordEntry>& entries,
+                               const std::vector<WordRange>& source,
+                               const std::vector<WordRange>& target,
+                               const WordArrayVariants& arrays);
 // Reads the records; arrays of one group must be equally long, and arrays
 // whose elements are not 4-byte integers are refused (E_INVALIDARG).
 WordAlignments VariantArraysToRanges(const WordArrayVariants& arrays);

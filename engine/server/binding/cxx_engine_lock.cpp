@@ -209,7 +209,7 @@ struct ExampleSearch {
     std::shared_ptr<Batch> batch;  // null once answered
     std::optional<std::u16string> answer;
   };
-  static constexpr std::size_t kBatch = 16;
+  static constexpr std::size_t kBatch = CxXEngineLock::kExampleSearchBatch;
   static constexpr std::size_t kSearchers = 4;
   static constexpr std::size_t kMostKept = 2048;
   std::mutex ahead_mutex;

@@ -109,6 +109,10 @@ class CxXEngineLock {
   // How many sentences the roads read ahead for SearchExamplesAhead: enough
   // to keep the search's threads busy.
   static constexpr std::size_t kExampleSentencesAhead = 32;
+  // How many sentences asked ahead are searched in one call: a sentence
+  // translated before as many more are asked after it may be searched in a
+  // smaller call.
+  static constexpr std::size_t kExampleSearchBatch = 16;
   // Asks the example-sentence search of a sentence TranslateOneSentence
   // will soon be given (exactly as it will be given), so that its answer is
   // ready then: sentences asked ahead are searched many to a call, on a

@@ -17,12 +17,17 @@ CxXTranslationFilter::CxXTranslationFilter(chain::Producer* upstream,
       preferences_(preferences),
       error_interface_(error_interface),
       search_ahead_(CxXEngineLock::SearchesExamplesAhead()),
-      ahead_([this](std::u16string_view text, std::u16string& translation, WordAlignments& words) {
-        TranslateHere(text, translation, words);
-      }) {
-  // Enough sentences ahead to keep the example search's threads busy; the
-  // translation thread is woken a few sentences at a time.
-  GatherAhead(CxXEngineLock::kExampleSentencesAhead);
+      // A sentence waits for the example search's batch it is asked in to
+      // fill before it is translated.
+      ahead_([this](std::u16string_view text, std::u16string& translation,
+                    WordAlignments& words) { TranslateHere(text, translation, words); },
+             search_ahead_ ? CxXEngineLock::kExampleSearchBatch : 0) {
+  // Enough sentences ahead to keep the example search's threads busy, and
+  // beyond them those the translation thread leaves until the search's
+  // batches are full; the translation thread is woken a few sentences at a
+  // time.
+  GatherAhead(CxXEngineLock::kExampleSentencesAhead +
+              (search_ahead_ ? CxXEngineLock::kExampleSearchBatch : 0));
 }
 
 void CxXTranslationFilter::Foresee(std::u16string_view text) {

@@ -7,7 +7,8 @@
 #include "engine/server/translation_workers.h"
 
 namespace pellam::engine {
-TranslationsAhead::TranslationsAhead(Translator translator) : translator_(std::move(translator)) {
+TranslationsAhead::TranslationsAhead(Translator translator, std::size_t trail)
+    : translator_(std::move(translator)), trail_(trail) {
   serving_ = true;
   try {
     TranslationHelpers().Post([this] { Serve(); });
@@ -29,7 +30,7 @@ void TranslationsAhead::Post(std::u16string text) {
   auto sentence = std::make_shared<Sentence>();
   sentence->text = std::move(text);
   posted_.push_back(std::move(sentence));
-  if (posted_.size() - started_ == kBatch || started_ < kLead) work_.notify_one();
+  if (Ready() == kBatch || (Ready() > 0 && started_ < kLead)) work_.notify_one();
 }
 
 void TranslationsAhead::Discard(WordAlignments words) {
@@ -55,7 +56,7 @@ bool TranslationsAhead::Take(std::u16string_view text, std::u16string& translati
   }
   posted_.pop_front();
   --started_;
-  if (started_ < kLead && posted_.size() > started_) work_.notify_one();
+  if (started_ < kLead && Ready() > 0) work_.notify_one();
   lock.unlock();
   if (sentence->failure) std::rethrow_exception(sentence->failure);
   translation = std::move(sentence->translation);
@@ -75,15 +76,15 @@ void TranslationsAhead::Serve() {
       continue;
     }
     work_.wait(lock, [this] {
-      const std::size_t waiting = posted_.size() - started_;
-      return stopping_ || waiting >= kBatch || (waiting > 0 && (hurry_ || started_ < kLead));
+      return stopping_ || Ready() >= kBatch || (Ready() > 0 && started_ < kLead) || Hurried();
     });
     if (stopping_) {
       serving_ = false;
       ended_.notify_one();
       return;
     }
-    while (started_ < posted_.size() && !stopping_) {
+    // Hurried, up to the sentence the chain waits for.
+    while (started_ < posted_.size() && !stopping_ && (Ready() > 0 || Hurried())) {
       const std::shared_ptr<Sentence> sentence = posted_[started_++];
       lock.unlock();
       std::u16string translation;

@@ -5,9 +5,14 @@
 // reads and writes markup. The thread translates in the order posted, so
 // the engine sees the sentences in document order.
 //
-// The thread sleeps while fewer than kBatch sentences wait, as long as it
-// has kLead sentences translated ahead of the chain: each wake-up costs
-// more than a short sentence's translation.
+// The thread may be told to leave the sentences posted last (a trail)
+// until as many more are posted after them or the chain takes one of them:
+// where the example search is asked of each sentence as it is posted, it
+// searches them in batches, and a sentence translated before its batch is
+// full sends the batch half empty, a round trip to the search server for a
+// few sentences. Of the others, the thread sleeps while fewer than kBatch
+// wait, as long as it has kLead sentences translated ahead of the chain:
+// each wake-up costs more than a short sentence's translation.
 // Threading: Post, Take and Discard from one thread (the chain's); the
 // translator runs on a thread of a pool the process keeps for this, and must
 // be safe to call beside whatever the chain's thread calls meanwhile. The
@@ -40,7 +45,8 @@ class TranslationsAhead {
   static constexpr std::size_t kBatch = 16;
   static constexpr std::size_t kLead = 16;
 
-  explicit TranslationsAhead(Translator translator);
+  // The thread leaves the `trail` sentences posted last.
+  explicit TranslationsAhead(Translator translator, std::size_t trail = 0);
   // Gives up the sentences not started and waits for the one being
   // translated; the thread goes back to its pool.
   ~TranslationsAhead();
@@ -67,8 +73,18 @@ class TranslationsAhead {
   };
 
   void Serve();
+  // The sentences the thread may start without being hurried: those waiting
+  // beyond the trail. Called with mu_ held.
+  std::size_t Ready() const {
+    const std::size_t waiting = posted_.size() - started_;
+    return waiting > trail_ ? waiting - trail_ : 0;
+  }
+  // Whether the chain waits for a sentence not yet translated. Called with
+  // mu_ held.
+  bool Hurried() const { return hurry_ && !posted_.empty() && !posted_.front()->done; }
 
   const Translator translator_;
+  const std::size_t trail_;
   std::mutex mu_;
   std::condition_variable work_;   // to the thread: sentences wait, or stop
   std::condition_variable done_;   // to the chain: a sentence was translated

@@ -89,6 +89,28 @@ TEST(TranslationsAheadTest, PostingAndTakingInterleaveAsAChainDoes) {
   }
 }
 
+// The sentences posted last wait for more after them, or for the chain to
+// take them: ended before either, none of them is translated.
+TEST(TranslationsAheadTest, TheSentencesPostedLastWaitUntilMoreArePostedOrOneIsTaken) {
+  constexpr std::size_t kTrail = 16;
+  Recorder recorder;
+  {
+    TranslationsAhead ahead(recorder.Translator(), kTrail);
+    for (std::size_t i = 0; i < kTrail; ++i) ahead.Post(Text(static_cast<int>(i)));
+  }
+  EXPECT_TRUE(recorder.given.empty());
+
+  // Taken, a trailing sentence is translated at once; the others still wait.
+  TranslationsAhead ahead(recorder.Translator(), kTrail);
+  for (std::size_t i = 0; i < kTrail; ++i) ahead.Post(Text(static_cast<int>(i)));
+  std::u16string translation;
+  WordAlignments words;
+  ASSERT_TRUE(ahead.Take(Text(0), translation, words));
+  EXPECT_EQ(translation, Upper(Text(0)));
+  std::lock_guard lock(recorder.mu);
+  EXPECT_EQ(recorder.given, std::vector<std::u16string>{Text(0)});
+}
+
 TEST(TranslationsAheadTest, ATextNotPostedIsLeftToTheCallerAndOnesSkippedAreGivenUp) {
   Recorder recorder;
   TranslationsAhead ahead(recorder.Translator());

@@ -161,5 +161,32 @@ TEST(TextOffsetAdjusterTest, DictSourceInfoMovesOnlyItsSide) {
   EXPECT_EQ(words[0].target_ranges()[0], (TextRange{4, 2}));
 }
 
+// The flat form's ranges move as the records' ranges do, on both sides and
+// across line breaks that start, end and fall inside ranges.
+TEST(TextOffsetAdjusterTest, WordRangesMoveAsTheirRecordsDo) {
+  WordAlignments words{WordAlignment({{0, 2}, {5, 1}}, {{1, 3}}, WordAttributes{1, 2, 3, 4}),
+                       WordAlignment({{2, 0}}, {{0, 1}, {4, 2}}, nullptr)};
+  std::vector<SharedWordEntry> entries;
+  std::vector<WordRange> source;
+  std::vector<WordRange> target;
+  FlattenWordAlignments(words, entries, source, target);
+  for (const bool source_side : {true, false}) {
+    std::u16string by_records = u"\na\nbc\n\nd";
+    std::u16string by_ranges = by_records;
+    TextOffsetAdjuster_DictSourceInfo records(&words, source_side);
+    TextOffsetAdjuster_WordRanges ranges(source_side ? &source : &target);
+    NLToNativeNewlinesInPlace(by_records, records);
+    NLToNativeNewlinesInPlace(by_ranges, ranges);
+    EXPECT_EQ(by_ranges, by_records);
+  }
+  std::vector<SharedWordEntry> moved_entries;
+  std::vector<WordRange> moved_source;
+  std::vector<WordRange> moved_target;
+  FlattenWordAlignments(words, moved_entries, moved_source, moved_target);
+  EXPECT_EQ(source, moved_source);
+  EXPECT_EQ(target, moved_target);
+  EXPECT_NE(target, (std::vector<WordRange>{{1, 3, 4, 0}, {0, 1, 0, 1}, {4, 2, 0, 1}}));
+}
+
 }  // namespace
 }  // namespace pellam::engine
