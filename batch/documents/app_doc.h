@@ -21,6 +21,8 @@
 
 namespace pellam::batch {
 
+class SavedStyleValues;
+
 class AppDoc {
  public:
   // The limits of one workspace part when the machine's settings give none.
@@ -38,7 +40,10 @@ class AppDoc {
   // What preparing a source needs of the run.
   struct PrepareContext {
     std::u16string source_language;  // decides between code-page candidates
-    IDispatch* preferences = nullptr;  // the style a deferred list's settings go to
+    // The job's style: a deferred list's settings are written through it
+    // (saved first, put back when the job ends). Null for a run that takes
+    // no list.
+    SavedStyleValues* style = nullptr;
     // The only folder a deferred list's dictionaries may lie in; empty: none.
     std::filesystem::path dictionary_folder;
   };

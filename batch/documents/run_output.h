@@ -19,8 +19,8 @@
 
 #include "batch/documents/app_doc.h"
 #include "batch/documents/engine_callbacks.h"
+#include "batch/documents/engine_choice.h"
 #include "batch/documents/tmx_writer.h"
-#include "framework/engines/engine_specification.h"
 #include "platform/com/com_ptr.h"
 
 namespace pellam::batch {
@@ -32,7 +32,7 @@ class RunOutput {
   // `output` and `part_paths` outlive the object; `engine` and
   // `preferences` are the job's.
   RunOutput(AppDoc& output, std::vector<std::filesystem::path>& part_paths,
-            const framework::EngineSpecification& engine, ComPtr<IDispatch> preferences);
+            const EngineChoice& engine, ComPtr<IDispatch> preferences);
   RunOutput(const RunOutput&) = delete;
   RunOutput& operator=(const RunOutput&) = delete;
 
