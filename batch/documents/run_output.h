@@ -7,8 +7,9 @@
 // made, not whatever engine is current later.
 //
 // The run's thread. Failures throw what the documents and writers throw.
-// Not guaranteed: a TMX file whose writing stops between Begin and Close
-// (a killed process) is a whole document.
+// Not guaranteed: anything of a TMX output whose process is killed between
+// Begin and Close but its empty reserved file (the text is in a hidden file
+// beside it, which only Close renames over it).
 #pragma once
 
 #include <filesystem>
