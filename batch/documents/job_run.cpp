@@ -265,10 +265,10 @@ JobRun::Outcome JobRun::TranslateSource(SavedStyleValues& style) {
     if (auto* output = dynamic_cast<TextDoc*>(output_.get())) {
       const auto* source = dynamic_cast<const TextDoc*>(source_.get());
       const int source_page = source != nullptr ? source->code_page() : 0;
-      output->set_code_page(framework::IsUnicodeCodePage(static_cast<UINT>(source_page))
-                                ? source_page
-                                : static_cast<int>(framework::CodePageOfLanguage(
-                                      choice_.target_language)));
+      output->set_code_page(
+          framework::IsUnicodeCodePage(static_cast<UINT>(source_page))
+              ? source_page
+              : static_cast<int>(framework::CodePageOfLanguage(choice_.target_language)));
     }
     if (source_->include_header()) WriteSourceLink();
     keep_partial = partial_wanted;

@@ -142,9 +142,9 @@ RunDocuments CreateOutput(const Job& job, std::u16string_view target_tag,
   if (output_kind == DocumentKind::kTmx) {
     CloseFileChecked(std::move(reserved.stream));
     try {
-      ReservedFile hidden = CreateUniqueOutputFile(
-          location.folder, "." + reserved.path.filename().string(), ".part", kMaxOutputNameBytes,
-          "wb");
+      ReservedFile hidden =
+          CreateUniqueOutputFile(location.folder, "." + reserved.path.filename().string(), ".part",
+                                 kMaxOutputNameBytes, "wb");
       staging = std::move(hidden.path);
       reserved.stream = std::move(hidden.stream);
     } catch (...) {

@@ -87,8 +87,8 @@ Ints DictionarySourceInfo(const std::vector<TranslatedSentence>& sentences) {
       AppendRanges(record, word.target_ranges());
       const engine::WordAttributes none{};
       const engine::WordAttributes& block = word.attributes() ? *word.attributes() : none;
-      record.insert(record.end(), {16, block.dict_id, block.dict_word_len, block.source_pos,
-                                   block.target_pos});
+      record.insert(record.end(),
+                    {16, block.dict_id, block.dict_word_len, block.source_pos, block.target_pos});
     }
   }
   record.push_back(-1);

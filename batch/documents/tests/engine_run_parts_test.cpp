@@ -174,8 +174,9 @@ TEST(GetDictionaryListAnsiTest, ListsTheStylesDictionariesUpToTheFirstEmptyOne) 
 // put back; nothing else is read or written.
 TEST(SavedStyleValuesTest, PutsBackWhatTheJobChangedAndTouchesNothingElse) {
   auto prefs = MakeComObject<FakePreferences>();
-  prefs->values = {{u"SGML", u"0"},          {u"HTML", u"0"},          {u"Politeness", u"丁寧"},
-                   {u"Dictionary_0", u"甲.zdujct"}, {u"Dictionary_1", u""}, {u"Other", u"o"}};
+  prefs->values = {{u"SGML", u"0"},          {u"HTML", u"0"},
+                   {u"Politeness", u"丁寧"}, {u"Dictionary_0", u"甲.zdujct"},
+                   {u"Dictionary_1", u""},   {u"Other", u"o"}};
   {
     SavedStyleValues saved(ComPtr<IDispatch>(prefs.Get()));
     ApplyMarkupOptions(saved, DocumentKind::kHtml, DocumentKind::kHtml);
@@ -195,7 +196,7 @@ TEST(SavedStyleValuesTest, PutsBackWhatTheJobChangedAndTouchesNothingElse) {
                                {u"HTML", u"0"},
                                {u"Politeness", u"changed"},
                                {u"Dictionary_0", u"甲.zdujct"},
-                               {u"Dictionary_1", u""},  // the list ends there again
+                               {u"Dictionary_1", u""},           // the list ends there again
                                {u"Dictionary_2", u"丁.zdujct"},  // never held, not put back
                                {u"Other", u"o"}}));
   EXPECT_EQ(prefs->puts, 4 + 3);  // the job's changes, then three put back

@@ -120,8 +120,8 @@ TEST(StorageFileTest, AFileMadeOnCommitAppearsOnlyWhole) {
   ComPtr<IStorage> root;
   EXPECT_EQ(CreateDocfileOnCommit(dir / "x.cfb", kCreate, CfbVersion::k3, root.GetAddressOf()),
             STG_E_INVALIDFLAG);
-  EXPECT_EQ(CreateDocfileOnCommit(dir / "x.cfb", kTransacted | STGM_DELETEONRELEASE,
-                                  CfbVersion::k3, root.GetAddressOf()),
+  EXPECT_EQ(CreateDocfileOnCommit(dir / "x.cfb", kTransacted | STGM_DELETEONRELEASE, CfbVersion::k3,
+                                  root.GetAddressOf()),
             STG_E_INVALIDFLAG);
 
   const auto path = dir / "sample.cfb";
@@ -143,9 +143,9 @@ TEST(StorageFileTest, AFileMadeOnCommitAppearsOnlyWhole) {
   EXPECT_EQ(ReadWholeFile(path), old);
   {
     // Reverted before its first commit: the empty file it started as.
-    ASSERT_EQ(CreateDocfileOnCommit(dir / "empty.cfb", kTransacted, CfbVersion::k3,
-                                    root.GetAddressOf()),
-              S_OK);
+    ASSERT_EQ(
+        CreateDocfileOnCommit(dir / "empty.cfb", kTransacted, CfbVersion::k3, root.GetAddressOf()),
+        S_OK);
     PutStream(root.Get(), u"Gone", {1});
     ASSERT_EQ(root->Revert(), S_OK);
     EXPECT_FALSE(std::filesystem::exists(dir / "empty.cfb"));
@@ -156,9 +156,9 @@ TEST(StorageFileTest, AFileMadeOnCommitAppearsOnlyWhole) {
   EXPECT_EQ(testing::OlefileListing(dir / "empty.cfb"),
             testing::OlefileListing(dir / "made-empty.cfb"));
   // A folder that cannot be written is found at the commit.
-  ASSERT_EQ(CreateDocfileOnCommit(dir / "no" / "x.cfb", kTransacted, CfbVersion::k3,
-                                  root.GetAddressOf()),
-            S_OK);
+  ASSERT_EQ(
+      CreateDocfileOnCommit(dir / "no" / "x.cfb", kTransacted, CfbVersion::k3, root.GetAddressOf()),
+      S_OK);
   EXPECT_EQ(root->Commit(STGC_DEFAULT), STG_E_PATHNOTFOUND);
   root.reset();
   EXPECT_FALSE(std::filesystem::exists(dir / "no"));

@@ -62,7 +62,9 @@ TEST(XmlWriterTest, AppendsWithUnitsXmlCannotCarryReplaced) {
   } cases[] = {
       {u"", u""},
       {u"日本\U0001F600&<>", u"日本\U0001F600&amp;&lt;&gt;"},
-      {u"a\x01" u"b\x1F", u"ab"},
+      {u"a\x01"
+       u"b\x1F",
+       u"ab"},
       {u"\uFFFE\uFFFFx", u"x"},
       {std::u16string_view(u"\0z", 2), u"z"},
       {u"\xD800", u"\uFFFD"},
