@@ -41,7 +41,6 @@ class SavedStyleValues {
   // Writes `value` under `name` for the job (see above).
   void Set(std::u16string_view name, std::u16string_view value);
   void Restore();
-  IDispatch* preferences() const { return preferences_.Get(); }
 
  private:
   struct Entry {
