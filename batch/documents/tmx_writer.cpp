@@ -88,7 +88,12 @@ std::u16string TmxWriter::Header(std::time_t now) const {
 
 std::u16string TmxWriter::Units(const std::vector<TranslatedSentence>& sentences) const {
   constexpr auto kReplace = XmlWriter::Uncarried::kReplace;
+  // The markup of a unit takes some 110 units besides its texts.
+  std::size_t size = 0;
+  for (const TranslatedSentence& sentence : sentences)
+    size += 128 + sentence.source.size() + sentence.translation.size();
   std::u16string units;
+  units.reserve(size);
   for (const TranslatedSentence& sentence : sentences) {
     units += u"<tu creationid=\"MT!\">\r\n<tuv lang=\"";
     units += source_code_;
