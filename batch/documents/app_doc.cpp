@@ -1,6 +1,7 @@
 #include "batch/documents/app_doc.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include "batch/documents/file_exceptions.h"
 #include "batch/documents/vantrel_pref_file.h"
@@ -26,6 +27,10 @@ AppDoc::AppDoc(std::filesystem::path path, FilePtr stream)
       part_line_limit_(ReadPartLimit(u"FlushLine", kDefaultPartLines)),
       part_byte_limit_(ReadPartLimit(u"FlushSize", kDefaultPartBytes)) {}
 
+AppDoc::~AppDoc() {
+  if (!staging_path_.empty()) RemoveFile(staging_path_);
+}
+
 std::FILE* AppDoc::Open(const char* mode, DocumentKind) {
   ResetLoading();
   stream_ = OpenInputFile(path_.string(), mode);
@@ -34,16 +39,24 @@ std::FILE* AppDoc::Open(const char* mode, DocumentKind) {
 
 void AppDoc::Close() {
   CloseFileChecked(std::move(stream_));
+  if (staging_path_.empty()) return;
+  if (std::rename(staging_path_.c_str(), path_.c_str()) != 0) ThrowFileError(path_.string(), errno);
+  staging_path_.clear();
 }
 
 void AppDoc::CloseAndDelete() {
-  try {
-    Close();
-  } catch (...) {
+  const auto remove = [this] {
+    if (!staging_path_.empty()) RemoveFile(staging_path_);
+    staging_path_.clear();
     RemoveFile(path_);
+  };
+  try {
+    CloseFileChecked(std::move(stream_));
+  } catch (...) {
+    remove();
     throw;
   }
-  RemoveFile(path_);
+  remove();
 }
 
 std::u16string AppDoc::GetDisplayName() const {

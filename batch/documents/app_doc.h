@@ -21,6 +21,8 @@
 
 namespace pellam::batch {
 
+class SavedStyleValues;
+
 class AppDoc {
  public:
   // The limits of one workspace part when the machine's settings give none.
@@ -30,7 +32,7 @@ class AppDoc {
   AppDoc(std::filesystem::path path, FilePtr stream);
   AppDoc(const AppDoc&) = delete;
   AppDoc& operator=(const AppDoc&) = delete;
-  virtual ~AppDoc() = default;
+  virtual ~AppDoc();
 
   // Opens the document's file with the fopen `mode` and keeps the stream;
   // null when the document has no file to read.
@@ -38,7 +40,10 @@ class AppDoc {
   // What preparing a source needs of the run.
   struct PrepareContext {
     std::u16string source_language;  // decides between code-page candidates
-    IDispatch* preferences = nullptr;  // the style a deferred list's settings go to
+    // The job's style: a deferred list's settings are written through it
+    // (saved first, put back when the job ends). Null for a run that takes
+    // no list.
+    SavedStyleValues* style = nullptr;
     // The only folder a deferred list's dictionaries may lie in; empty: none.
     std::filesystem::path dictionary_folder;
   };
@@ -46,10 +51,14 @@ class AppDoc {
   // its settings applied and its text starts after them; any other file
   // whose code page is not known gets it detected from its first bytes.
   virtual void Prepare(const PrepareContext& /*context*/) {}
-  // Closes the stream (checked: a failure throws).
+  // Closes the stream (checked: a failure throws); a staged output then
+  // replaces the document's file.
   virtual void Close();
-  // Closes the stream and deletes the file.
+  // Closes the stream and deletes the file (and a staged output).
   virtual void CloseAndDelete();
+  // The stream writes to `staging`, a file that replaces the document's
+  // own at Close (by rename) and goes with the document otherwise.
+  void set_staging_path(std::filesystem::path staging) { staging_path_ = std::move(staging); }
 
   // The size loading counts towards: characters of a whole text, bytes of a
   // file.
@@ -105,6 +114,7 @@ class AppDoc {
 
  private:
   std::filesystem::path path_;
+  std::filesystem::path staging_path_;
   FilePtr stream_;
   std::string source_url_;
   bool include_header_ = false;

@@ -45,8 +45,10 @@ long long JobQueue::GetRunningProgress() const {
 }
 
 JobQueue::Result JobQueue::Run() {
+  // The jobs of one run share the engine chosen for their pair.
+  EngineChoice choice;
   while (!jobs_.empty()) {
-    JobRun run(window_, engines_, std::move(jobs_.front()));
+    JobRun run(window_, engines_, choice, std::move(jobs_.front()));
     jobs_.pop_front();
     running_ = true;
     running_run_ = &run;

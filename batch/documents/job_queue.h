@@ -48,7 +48,8 @@ class JobQueue {
   void AddDroppedTextJob(int item_id, std::u16string text, std::string extension);
 
   // Runs until no job waits, or the user stops (the rest is dropped) or
-  // quits. An exception out of a job leaves the later jobs queued.
+  // quits. An exception out of a job leaves the later jobs queued. The
+  // engine chosen for a pair serves the later jobs of that pair in the run.
   Result Run();
   // Waiting jobs, plus one while a job runs.
   std::size_t Count() const { return jobs_.size() + (running_ ? 1 : 0); }

@@ -37,6 +37,11 @@ namespace {
 // The window is refilled when fewer characters than this remain after the
 // position, so that a sentence is never cut by the end of what is loaded.
 constexpr std::size_t kRefillMargin = 2048;
+// A source of at most this size (bytes of a file, characters of a text) is
+// loaded whole and goes as one request, as a client sends a file: only a
+// larger one needs the sentence-end search, which parses the text's markup
+// in the engine a second time.
+constexpr long long kWholeRequestSize = 4 * static_cast<long long>(TextDoc::kChunkUnits);
 // The time budget of one sentence-end search.
 constexpr unsigned kSentenceSearchMs = 150;
 // One step of the wait for a request, between two looks at stop and quit.
@@ -70,13 +75,27 @@ std::filesystem::path DictionaryFolderOf(const std::u16string& source,
   return {};
 }
 
-AppDoc::PrepareContext PrepareContextFor(const framework::EngineSpecification& engine,
-                                         IDispatch* preferences) {
+AppDoc::PrepareContext PrepareContextFor(const EngineChoice& engine, SavedStyleValues& style) {
   AppDoc::PrepareContext context;
-  context.source_language = engine.GetSourceLanguage();
-  context.preferences = preferences;
-  context.dictionary_folder = DictionaryFolderOf(context.source_language, engine.GetTargetLanguage());
+  context.source_language = engine.source_language;
+  context.style = &style;
+  context.dictionary_folder = DictionaryFolderOf(engine.source_language, engine.target_language);
   return context;
+}
+
+// The owner's current engine as `choice`, whose description is read again
+// only when the owner holds another engine than the one it names.
+const EngineChoice& UpdateChoice(framework::TranslationEngineSuiteOwner& engines,
+                                 EngineChoice& choice) {
+  framework::EngineSpecification current = engines.CurrentEngineSpecification();
+  if (choice.engine.empty() || current.object() != choice.engine.object()) {
+    choice = {};
+    choice.language_pair = current.GetLanguagePair();
+    choice.source_language = current.GetSourceLanguage();
+    choice.target_language = current.GetTargetLanguage();
+    choice.engine = std::move(current);
+  }
+  return choice;
 }
 
 // The engine's process left the bus: its calls and its wait fail so.
@@ -105,8 +124,8 @@ class ScopeExit {
 }  // namespace
 
 JobRun::JobRun(RunWindow& window, framework::TranslationEngineSuiteOwner& engines,
-               std::unique_ptr<Job> job)
-    : window_(window), engines_(engines), job_(std::move(job)) {}
+               EngineChoice& choice, std::unique_ptr<Job> job)
+    : window_(window), engines_(engines), choice_(choice), job_(std::move(job)) {}
 
 JobRun::~JobRun() = default;
 
@@ -131,7 +150,7 @@ JobRun::Result JobRun::Translate() {
     engines_.SetCurrentLanguagePair(settings.language_pair);
     // The job's own engine: the owner may still hold the engine of a job
     // of another pair (an owner without a window does not follow the pair).
-    if (ToUtf8(engines_.CurrentEngineSpecification().GetLanguagePair()) != settings.language_pair)
+    if (ToUtf8(UpdateChoice(engines_, choice_).language_pair) != settings.language_pair)
       engines_.SetCurrentEngine(framework::FindEngineForLanguagePair(settings.language_pair));
     const std::string style =
         settings.style.empty()
@@ -143,7 +162,7 @@ JobRun::Result JobRun::Translate() {
       engines_.SetCurrentStyle(settings.language_pair, style);
   }
 
-  const std::u16string tag = LanguageTag(engines_.CurrentEngineSpecification().GetTargetLanguage());
+  const std::u16string tag = LanguageTag(UpdateChoice(engines_, choice_).target_language);
   try {
     RunDocuments documents = CreateOutput(*job_, tag, part_paths_);
     source_ = std::move(documents.source);
@@ -169,7 +188,7 @@ JobRun::Result JobRun::Translate() {
   Outcome outcome;
   {
     SavedStyleValues saved(engines_.GetCurrentPreferences());
-    outcome = TranslateSource(saved.preferences());
+    outcome = TranslateSource(saved);
     try {
       saved.Restore();
     } catch (...) {
@@ -201,7 +220,7 @@ JobRun::Result JobRun::Translate() {
   return Result::kGoOn;
 }
 
-JobRun::Outcome JobRun::TranslateSource(IDispatch* preferences) {
+JobRun::Outcome JobRun::TranslateSource(SavedStyleValues& style) {
   VantrelPrefFile prefs;
   // A partial output is kept only when asked for, and only once the
   // translation has begun: a source that cannot be read leaves nothing.
@@ -211,11 +230,11 @@ JobRun::Outcome JobRun::TranslateSource(IDispatch* preferences) {
   const bool append_errors =
       prefs.ReadBool(vantrel_pref::kAppendErrorTextToOutput, vantrel_pref::kAppendErrorTextDefault);
   try {
-    ApplyMarkupOptions(preferences, job_->GetKind(), job_->GetOutputKind());
+    ApplyMarkupOptions(style, job_->GetKind(), job_->GetOutputKind());
     const std::u16string display_name = source_->GetDisplayName();
     try {
       source_opened_ = source_->Open("rb", job_->GetOutputKind()) != nullptr;
-      source_->Prepare(PrepareContextFor(engines_.CurrentEngineSpecification(), preferences));
+      source_->Prepare(PrepareContextFor(choice_, style));
     } catch (const framework::CodePageNotInstalledException& e) {
       LogLine(ReplaceAll(BatchText(BatchTextId::kCodePageNotInstalled), u"%s",
                          ToUtf16(std::to_string(e.code_page))));
@@ -246,10 +265,10 @@ JobRun::Outcome JobRun::TranslateSource(IDispatch* preferences) {
     if (auto* output = dynamic_cast<TextDoc*>(output_.get())) {
       const auto* source = dynamic_cast<const TextDoc*>(source_.get());
       const int source_page = source != nullptr ? source->code_page() : 0;
-      output->set_code_page(framework::IsUnicodeCodePage(static_cast<UINT>(source_page))
-                                ? source_page
-                                : static_cast<int>(framework::CodePageOfLanguage(
-                                      engines_.CurrentEngineSpecification().GetTargetLanguage())));
+      output->set_code_page(
+          framework::IsUnicodeCodePage(static_cast<UINT>(source_page))
+              ? source_page
+              : static_cast<int>(framework::CodePageOfLanguage(choice_.target_language)));
     }
     if (source_->include_header()) WriteSourceLink();
     keep_partial = partial_wanted;
@@ -402,20 +421,21 @@ void JobRun::RunEngine() {
 
   // The job's own engine and style: the current engine may change while
   // the job waits.
-  run_output_ = std::make_unique<RunOutput>(output, part_paths_,
-                                            engines_.CurrentEngineSpecification(),
-                                            engines_.GetCurrentPreferences());
+  run_output_ =
+      std::make_unique<RunOutput>(output, part_paths_, choice_, engines_.GetCurrentPreferences());
   run_output_->Begin();
 
   std::size_t position = 0;
   bool first = true;
+  const bool whole = source.GetTotalSize() <= kWholeRequestSize;
   // The length of the next request from the position: the window refilled
   // first, the cut on a sentence end; 0 when the input is used up.
   const auto next_cut = [&]() -> std::size_t {
     for (;;) {
-      // Keep at least the margin loaded after the position while input remains.
+      // Keep at least the margin loaded after the position while input
+      // remains (a source loaded whole, all of it).
       while (!source.end_of_input() &&
-             (first || source.text_window().size() - position < kRefillMargin)) {
+             (first || whole || source.text_window().size() - position < kRefillMargin)) {
         if (!first) output.FlushText();
         source.LoadMore(position);
         position = 0;

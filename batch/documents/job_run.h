@@ -8,7 +8,8 @@
 // its output only when "CreatePartialOutputFileOnErrors" asks for it, and
 // never after a write error.
 //
-// The engine run: the source's text window is refilled whenever fewer
+// The engine run: a source of up to 128 KiB is loaded whole and goes as
+// one request; a larger one's text window is refilled whenever fewer
 // than 2048 characters remain after the position; the engine finds the
 // sentence ends in what remains; a request ends on a sentence end (the
 // last one held back while more text may follow), and once the rest of the
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "batch/documents/app_doc.h"
+#include "batch/documents/engine_choice.h"
 #include "batch/documents/job.h"
 #include "batch/documents/run_output.h"
 #include "batch/documents/run_window.h"
@@ -47,12 +49,15 @@ class TranslationEngineSuiteOwner;
 namespace pellam::batch {
 
 class RunProgress;
+class SavedStyleValues;
 
 class JobRun {
  public:
   enum class Result { kQuit = 1, kStop = 2, kGoOn = 3 };
 
-  JobRun(RunWindow& window, framework::TranslationEngineSuiteOwner& engines,
+  // `choice` outlives the object: the engine chosen by the jobs before,
+  // updated when this job's is another.
+  JobRun(RunWindow& window, framework::TranslationEngineSuiteOwner& engines, EngineChoice& choice,
          std::unique_ptr<Job> job);
   JobRun(const JobRun&) = delete;
   JobRun& operator=(const JobRun&) = delete;
@@ -71,7 +76,7 @@ class JobRun {
  private:
   enum class Outcome { kTranslated, kStopped, kQuit, kFailed, kWriteFailed };
 
-  Outcome TranslateSource(IDispatch* preferences);
+  Outcome TranslateSource(SavedStyleValues& style);
   void RunEngine();
   void AppendErrorText();
   // The link to a deferred list's source at the head of the output.
@@ -87,6 +92,7 @@ class JobRun {
 
   RunWindow& window_;
   framework::TranslationEngineSuiteOwner& engines_;
+  EngineChoice& choice_;
   std::unique_ptr<Job> job_;
   std::unique_ptr<AppDoc> source_;
   std::unique_ptr<AppDoc> output_;

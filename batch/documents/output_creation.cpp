@@ -135,11 +135,29 @@ RunDocuments CreateOutput(const Job& job, std::u16string_view target_tag,
     RemoveFile(reserved.path);
     part_paths.clear();
   }
+  // A translation memory is written to a hidden file beside its reserved
+  // name, which it replaces when closed: a run killed midway leaves no
+  // truncated document under the name.
+  std::filesystem::path staging;
+  if (output_kind == DocumentKind::kTmx) {
+    CloseFileChecked(std::move(reserved.stream));
+    try {
+      ReservedFile hidden =
+          CreateUniqueOutputFile(location.folder, "." + reserved.path.filename().string(), ".part",
+                                 kMaxOutputNameBytes, "wb");
+      staging = std::move(hidden.path);
+      reserved.stream = std::move(hidden.stream);
+    } catch (...) {
+      RemoveFile(reserved.path);
+      throw;
+    }
+  }
   RunDocuments documents;
   documents.source = job.CreateSourceDocument();
   documents.output_path = reserved.path;
   documents.output = std::make_unique<TextDoc>(reserved.path, std::move(reserved.stream), "");
   documents.output->set_kind(output_kind);
+  if (!staging.empty()) documents.output->set_staging_path(std::move(staging));
   return documents;
 }
 

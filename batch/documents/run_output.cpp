@@ -9,20 +9,20 @@
 namespace pellam::batch {
 
 RunOutput::RunOutput(AppDoc& output, std::vector<std::filesystem::path>& part_paths,
-                     const framework::EngineSpecification& engine, ComPtr<IDispatch> preferences)
+                     const EngineChoice& engine, ComPtr<IDispatch> preferences)
     : output_(output), part_paths_(part_paths) {
   if (!CollectsSentences(output.kind())) return;
   sentence_output_ = dynamic_cast<TextDoc*>(&output);
   if (sentence_output_ == nullptr) return;
   if (output.kind() == DocumentKind::kTmx) {
-    tmx_.emplace(engine.GetSourceLanguage(), engine.GetTargetLanguage());
+    tmx_.emplace(engine.source_language, engine.target_language);
     return;
   }
   // Read at the first part, once for every part of the job.
-  auto writer = std::make_shared<WorkspacePartWriter>([engine, preferences] {
-    return WorkspacePartWriter::ReadEngineRecords(engine.GetLanguagePair(), engine,
-                                                  preferences.Get());
-  });
+  auto writer = std::make_shared<WorkspacePartWriter>(
+      [pair = engine.language_pair, specification = engine.engine, preferences] {
+        return WorkspacePartWriter::ReadEngineRecords(pair, specification, preferences.Get());
+      });
   sentence_output_->set_workspace_writer(
       [writer](const std::vector<TranslatedSentence>& sentences,
                const std::filesystem::path& path) { writer->Write(sentences, path); });

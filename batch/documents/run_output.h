@@ -7,8 +7,9 @@
 // made, not whatever engine is current later.
 //
 // The run's thread. Failures throw what the documents and writers throw.
-// Not guaranteed: a TMX file whose writing stops between Begin and Close
-// (a killed process) is a whole document.
+// Not guaranteed: anything of a TMX output whose process is killed between
+// Begin and Close but its empty reserved file (the text is in a hidden file
+// beside it, which only Close renames over it).
 #pragma once
 
 #include <filesystem>
@@ -19,8 +20,8 @@
 
 #include "batch/documents/app_doc.h"
 #include "batch/documents/engine_callbacks.h"
+#include "batch/documents/engine_choice.h"
 #include "batch/documents/tmx_writer.h"
-#include "framework/engines/engine_specification.h"
 #include "platform/com/com_ptr.h"
 
 namespace pellam::batch {
@@ -32,7 +33,7 @@ class RunOutput {
   // `output` and `part_paths` outlive the object; `engine` and
   // `preferences` are the job's.
   RunOutput(AppDoc& output, std::vector<std::filesystem::path>& part_paths,
-            const framework::EngineSpecification& engine, ComPtr<IDispatch> preferences);
+            const EngineChoice& engine, ComPtr<IDispatch> preferences);
   RunOutput(const RunOutput&) = delete;
   RunOutput& operator=(const RunOutput&) = delete;
 

@@ -1,41 +1,14 @@
 #include "batch/documents/style_options.h"
 
 #include <exception>
-#include <functional>
-#include <optional>
-#include <set>
-#include <string_view>
+#include <utility>
 
 #include "common/style/preferences_accessor.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/bstr.h"
-#include "platform/text/char_class.h"
-#include "platform/text/utf.h"
 
 namespace pellam::batch {
 namespace {
-
-struct SavedName {
-  std::u16string_view name;
-  bool job_writes;  // a job or its deferred list may write it
-};
-constexpr SavedName kSavedNames[] = {{u"UseLearning", false},
-                                     {u"SGML", true},
-                                     {u"HTML", true},
-                                     {u"LearningStrength", true},
-                                     {u"HonorPriority", false},
-                                     {u"InputTextDomainType", false},
-                                     {u"TransDialog", false},
-                                     {u"Politeness", false},
-                                     {u"TheyTransType", false},
-                                     {u"DigitTranslation", false},
-                                     {u"ShowArts", false},
-                                     {u"ProperNouns", false},
-                                     {u"TranslationOfYou", false},
-                                     {u"TranslationSpeed", true}};
-
-// Far more dictionaries than any style holds: a list that never ends stops here.
-constexpr int kMaxDictionaries = 1024;
 
 // Reads one value; nullopt when the object does not hold the name (or
 // answers no preferences interface), so that the name is not put back.
@@ -59,46 +32,10 @@ std::function<std::optional<std::u16string>(std::u16string_view)> ValueReader(
   };
 }
 
-// The names the object holds, lower case; nullopt when it cannot tell. A
-// name it does not hold fails to read, so the list spares those calls (each
-// one a call into the engine's process).
-std::optional<std::set<std::u16string>> HeldNames(IDispatch* preferences) {
-  if (preferences == nullptr) return std::nullopt;
-  try {
-    std::set<std::u16string> held;
-    for (const std::u16string& tag : PreferencesAccessor(preferences).GetPreferenceTags())
-      held.insert(ToLower(tag));
-    return held;
-  } catch (...) {
-    return std::nullopt;
-  }
-}
-
 }  // namespace
 
 SavedStyleValues::SavedStyleValues(ComPtr<IDispatch> preferences)
-    : preferences_(std::move(preferences)) {
-  const std::function<std::optional<std::u16string>(std::u16string_view)> read =
-      ValueReader(preferences_.Get());
-  // A name a job writes is read even when the list leaves it out, so that
-  // an object whose list is short of its names still gets it back.
-  const std::optional<std::set<std::u16string>> held = HeldNames(preferences_.Get());
-  for (const SavedName& saved : kSavedNames) {
-    if (!saved.job_writes && held && !held->contains(ToLower(saved.name))) continue;
-    if (std::optional<std::u16string> value = read(saved.name))
-      values_.emplace(saved.name, std::move(*value));
-  }
-  // The dictionary list up to its first empty entry, or the first name the
-  // engine refuses.
-  for (int n = 0; n < kMaxDictionaries; ++n) {
-    std::u16string name = u"Dictionary_" + ToUtf16(std::to_string(n));
-    std::optional<std::u16string> value = read(name);
-    if (!value) break;
-    const bool last = value->empty();
-    values_.emplace(std::move(name), std::move(*value));
-    if (last) break;
-  }
-}
+    : preferences_(std::move(preferences)), read_(ValueReader(preferences_.Get())) {}
 
 SavedStyleValues::~SavedStyleValues() {
   if (restored_) return;
@@ -110,14 +47,29 @@ SavedStyleValues::~SavedStyleValues() {
   }
 }
 
+void SavedStyleValues::Set(std::u16string_view name, std::u16string_view value) {
+  auto found = entries_.find(name);
+  if (found == entries_.end()) {
+    std::optional<std::u16string> saved = read_(name);
+    found = entries_.emplace(std::u16string(name), Entry{saved, saved}).first;
+  }
+  Entry& entry = found->second;
+  if (entry.current == value) return;
+  entry.current.reset();
+  PreferencesAccessor(preferences_.Get()).SetPreference(name, value);
+  entry.current = std::u16string(value);
+}
+
 void SavedStyleValues::Restore() {
   restored_ = true;
   if (!preferences_) return;
   PreferencesAccessor accessor(preferences_.Get());
   std::exception_ptr first;
-  for (const auto& [name, value] : values_) {
+  for (auto& [name, entry] : entries_) {
+    if (!entry.saved || entry.current == entry.saved) continue;
     try {
-      accessor.SetPreference(name, value);
+      accessor.SetPreference(name, *entry.saved);
+      entry.current = entry.saved;
     } catch (...) {
       if (!first) first = std::current_exception();
     }
@@ -125,7 +77,7 @@ void SavedStyleValues::Restore() {
   if (first) std::rethrow_exception(first);
 }
 
-void ApplyMarkupOptions(IDispatch* preferences, DocumentKind source_kind,
+void ApplyMarkupOptions(SavedStyleValues& style, DocumentKind source_kind,
                         DocumentKind output_kind) {
   const auto kind = static_cast<int>(source_kind);
   if (kind < static_cast<int>(DocumentKind::kText) ||
@@ -134,9 +86,8 @@ void ApplyMarkupOptions(IDispatch* preferences, DocumentKind source_kind,
   const bool html =
       source_kind == DocumentKind::kHtml &&
       (output_kind == DocumentKind::kHtml || output_kind == DocumentKind::kPeldocWorkspace);
-  PreferencesAccessor accessor(preferences);
-  accessor.SetPreference(u"SGML", u"0");
-  accessor.SetPreference(u"HTML", html ? u"1" : u"0");
+  style.Set(u"SGML", u"0");
+  style.Set(u"HTML", html ? u"1" : u"0");
 }
 
 }  // namespace pellam::batch

@@ -13,8 +13,8 @@
 #include "batch/documents/html_charset.h"
 #include "batch/documents/html_text.h"
 #include "batch/documents/newline_conversion.h"
+#include "batch/documents/style_options.h"
 #include "batch/documents/vantrel_pref_file.h"
-#include "common/style/preferences_accessor.h"
 #include "framework/app/app_exceptions.h"
 #include "framework/codes/code_pages.h"
 #include "platform/base/hresult_exception.h"
@@ -253,8 +253,8 @@ void TextDoc::ReadDeferredList(const PrepareContext& context) {
   const std::string strength = GetSettingString("LSTR", "normal");
   writes.emplace_back("LearningStrength",
                       strength == "strong" ? "Strong" : strength == "weak" ? "Weak" : "1");
-  PreferencesAccessor style(context.preferences);
-  for (const auto& [name, value] : writes) style.SetPreference(ToUtf16(name), ToUtf16(value));
+  if (context.style == nullptr) throw std::logic_error("a deferred list needs the job's style");
+  for (const auto& [name, value] : writes) context.style->Set(ToUtf16(name), ToUtf16(value));
 
   const std::string url = GetSettingString("URL1", "");
   set_source_url(IsLinkableUrl(url) ? url : std::string());

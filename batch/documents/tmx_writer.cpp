@@ -18,12 +18,6 @@ std::u16string_view Trim(std::u16string_view text) {
   return text;
 }
 
-// A unit XML 1.0 has no place for, surrogates aside.
-bool IsForbiddenInXml(char16_t unit) {
-  if (unit < 0x20) return unit != u'\t' && unit != u'\n' && unit != u'\r';
-  return unit == 0xFFFE || unit == 0xFFFF;
-}
-
 }  // namespace
 
 std::u16string_view TmxLanguageCode(std::u16string_view language) {
@@ -51,21 +45,9 @@ std::u16string FormatTmxDate(std::time_t time) {
 }
 
 std::u16string EscapeXmlText(std::u16string_view text, bool attribute) {
-  if (XmlWriter::Carries(text)) return XmlWriter::Escape(text, attribute);
-  std::u16string carried;
-  carried.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-      carried += unit;
-      carried += text[++i];
-    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-      carried += u'\uFFFD';
-    } else if (!IsForbiddenInXml(unit)) {
-      carried += unit;
-    }
-  }
-  return XmlWriter::Escape(carried, attribute);
+  std::u16string escaped;
+  XmlWriter::AppendEscaped(escaped, text, attribute, XmlWriter::Uncarried::kReplace);
+  return escaped;
 }
 
 TmxWriter::TmxWriter(std::u16string_view source_language, std::u16string_view target_language)
@@ -105,16 +87,22 @@ std::u16string TmxWriter::Header(std::time_t now) const {
 }
 
 std::u16string TmxWriter::Units(const std::vector<TranslatedSentence>& sentences) const {
+  constexpr auto kReplace = XmlWriter::Uncarried::kReplace;
+  // The markup of a unit takes some 110 units besides its texts.
+  std::size_t size = 0;
+  for (const TranslatedSentence& sentence : sentences)
+    size += 128 + sentence.source.size() + sentence.translation.size();
   std::u16string units;
+  units.reserve(size);
   for (const TranslatedSentence& sentence : sentences) {
     units += u"<tu creationid=\"MT!\">\r\n<tuv lang=\"";
     units += source_code_;
     units += u"\">\r\n<seg>";
-    units += EscapeXmlText(Trim(sentence.source));
+    XmlWriter::AppendEscaped(units, Trim(sentence.source), false, kReplace);
     units += u"</seg>\r\n</tuv>\r\n<tuv lang=\"";
     units += target_code_;
     units += u"\">\r\n<seg>";
-    units += EscapeXmlText(Trim(sentence.translation));
+    XmlWriter::AppendEscaped(units, Trim(sentence.translation), false, kReplace);
     units += u"</seg>\r\n</tuv>\r\n</tu>\r\n\r\n";
   }
   return units;

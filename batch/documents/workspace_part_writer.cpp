@@ -3,7 +3,6 @@
 #include <bit>
 #include <cstring>
 #include <limits>
-#include <system_error>
 
 #include "batch/documents/engine_info.h"
 #include "common/style/preferences_accessor.h"
@@ -43,70 +42,82 @@ void Append(Bytes& bytes, std::u16string_view text) {
   if (!text.empty()) std::memcpy(bytes.data() + at, text.data(), text.size() * sizeof(char16_t));
 }
 
-void AppendRanges(Bytes& bytes, const std::vector<engine::TextRange>& ranges) {
-  Append(bytes, Int32(ranges.size()));
+// The streams of integers are built as integers, written as they lie in
+// memory.
+using Ints = std::vector<std::int32_t>;
+
+void AppendRanges(Ints& ints, const std::vector<engine::TextRange>& ranges) {
+  ints.push_back(Int32(ranges.size()));
   for (const engine::TextRange& range : ranges) {
-    Append(bytes, range.start);
-    Append(bytes, range.length);
+    ints.push_back(range.start);
+    ints.push_back(range.length);
   }
 }
 
-Bytes Texts(const std::vector<TranslatedSentence>& sentences, bool source) {
-  std::size_t units = 0;
-  for (const TranslatedSentence& s : sentences) units += (source ? s.source : s.translation).size();
-  Bytes bytes;
-  bytes.reserve(units * sizeof(char16_t));
-  for (const TranslatedSentence& s : sentences) Append(bytes, source ? s.source : s.translation);
-  return bytes;
-}
-
-Bytes SentenceBoundaries(const std::vector<TranslatedSentence>& sentences) {
-  Bytes bytes;
-  bytes.reserve((1 + 2 * sentences.size()) * sizeof(std::int32_t));
-  Append(bytes, Int32(sentences.size()));
+Ints SentenceBoundaries(const std::vector<TranslatedSentence>& sentences) {
+  Ints ints;
+  ints.reserve(1 + 2 * sentences.size());
+  ints.push_back(Int32(sentences.size()));
   for (const bool source : {true, false}) {
     std::size_t end = 0;
     for (std::size_t i = 0; i < sentences.size(); ++i) {
       end += (source ? sentences[i].source : sentences[i].translation).size();
-      Append(bytes, Int32(end + i));
+      ints.push_back(Int32(end + i));
     }
   }
-  return bytes;
+  return ints;
 }
 
-Bytes DictionarySourceInfo(const std::vector<TranslatedSentence>& sentences) {
+Ints DictionarySourceInfo(const std::vector<TranslatedSentence>& sentences) {
   std::size_t ints = 1;
   for (const TranslatedSentence& sentence : sentences) {
     if (!sentence.words.empty()) ints += 2;
     for (const engine::WordAlignment& word : sentence.words)
       ints += 7 + 2 * (word.source_ranges().size() + word.target_ranges().size());
   }
-  Bytes bytes;
-  bytes.reserve(ints * sizeof(std::int32_t));
+  Ints record;
+  record.reserve(ints);
   for (std::size_t i = 0; i < sentences.size(); ++i) {
     const engine::WordAlignments& words = sentences[i].words;
     if (words.empty()) continue;
-    Append(bytes, Int32(i));
-    Append(bytes, Int32(words.size()));
+    record.push_back(Int32(i));
+    record.push_back(Int32(words.size()));
     for (const engine::WordAlignment& word : words) {
-      AppendRanges(bytes, word.source_ranges());
-      AppendRanges(bytes, word.target_ranges());
+      AppendRanges(record, word.source_ranges());
+      AppendRanges(record, word.target_ranges());
       const engine::WordAttributes none{};
       const engine::WordAttributes& block = word.attributes() ? *word.attributes() : none;
-      Append(bytes, 16);
-      for (const std::int32_t value :
-           {block.dict_id, block.dict_word_len, block.source_pos, block.target_pos})
-        Append(bytes, value);
+      record.insert(record.end(),
+                    {16, block.dict_id, block.dict_word_len, block.source_pos, block.target_pos});
     }
   }
-  Append(bytes, -1);
-  return bytes;
+  record.push_back(-1);
+  return record;
 }
 
-void WriteStream(IStorage* storage, const char16_t* name, DWORD mode, const Bytes& bytes) {
+template <typename Value>
+void WriteStream(IStorage* storage, const char16_t* name, DWORD mode,
+                 const std::vector<Value>& values) {
   ComPtr<IStream> stream;
   ThrowIfFailed(storage->CreateStream(name, mode, 0, 0, stream.GetAddressOf()));
-  if (!bytes.empty()) WriteStreamBytes(stream.Get(), bytes.data(), bytes.size());
+  if (!values.empty()) WriteStreamBytes(stream.Get(), values.data(), values.size() * sizeof(Value));
+}
+
+// The sentences' sources or translations back to back, each written from
+// where it lies into a stream sized for all of them.
+void WriteTexts(IStorage* storage, const char16_t* name,
+                const std::vector<TranslatedSentence>& sentences, bool source) {
+  std::size_t units = 0;
+  for (const TranslatedSentence& s : sentences) units += (source ? s.source : s.translation).size();
+  ComPtr<IStream> stream;
+  ThrowIfFailed(storage->CreateStream(name, kTextStreamMode, 0, 0, stream.GetAddressOf()));
+  ULARGE_INTEGER size{};
+  size.QuadPart = units * sizeof(char16_t);
+  ThrowIfFailed(stream->SetSize(size));
+  for (const TranslatedSentence& s : sentences) {
+    const std::u16string& text = source ? s.source : s.translation;
+    if (!text.empty()) WriteStreamBytes(stream.Get(), text.data(), text.size() * sizeof(char16_t));
+  }
 }
 
 // The bytes `write` puts into a stream.
@@ -153,28 +164,19 @@ void WorkspacePartWriter::Write(const std::vector<TranslatedSentence>& sentences
                                 const std::filesystem::path& path) {
   if (sentences.empty()) return;
   if (!records_) records_ = record_source_();
+  // Nothing reaches `path` before the commit writes the whole file.
   ComPtr<IStorage> storage;
-  ThrowIfFailed(CreateDocfile(path, kFileMode, CfbVersion::k3, storage.GetAddressOf()));
-  try {
-    WriteStream(storage.Get(), u"SrcText", kTextStreamMode, Texts(sentences, true));
-    WriteStream(storage.Get(), u"TrgText", kTextStreamMode, Texts(sentences, false));
-    WriteStream(storage.Get(), u"TranslationEngineInfo3", kRecordStreamMode,
-                records_->engine_info3);
-    WriteStream(storage.Get(), u"TranslationEngineInfo", kRecordStreamMode, records_->engine_info);
-    WriteStream(storage.Get(), u"SentenceBoundaries", kRecordStreamMode,
-                SentenceBoundaries(sentences));
-    WriteStream(storage.Get(), u"DictionarySourceInfo", kRecordStreamMode,
-                DictionarySourceInfo(sentences));
-    WriteStream(storage.Get(), u"DictionaryNames", kRecordStreamMode, records_->dictionary_names);
-    ThrowIfFailed(storage->Commit(STGC_DEFAULT));
-  } catch (...) {
-    // Uncommitted changes never reach the file; the empty one made at
-    // creation goes too.
-    storage.reset();
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    throw;
-  }
+  ThrowIfFailed(CreateDocfileOnCommit(path, kFileMode, CfbVersion::k3, storage.GetAddressOf()));
+  WriteTexts(storage.Get(), u"SrcText", sentences, true);
+  WriteTexts(storage.Get(), u"TrgText", sentences, false);
+  WriteStream(storage.Get(), u"TranslationEngineInfo3", kRecordStreamMode, records_->engine_info3);
+  WriteStream(storage.Get(), u"TranslationEngineInfo", kRecordStreamMode, records_->engine_info);
+  WriteStream(storage.Get(), u"SentenceBoundaries", kRecordStreamMode,
+              SentenceBoundaries(sentences));
+  WriteStream(storage.Get(), u"DictionarySourceInfo", kRecordStreamMode,
+              DictionarySourceInfo(sentences));
+  WriteStream(storage.Get(), u"DictionaryNames", kRecordStreamMode, records_->dictionary_names);
+  ThrowIfFailed(storage->Commit(STGC_DEFAULT));
 }
 
 }  // namespace pellam::batch

@@ -15,10 +15,10 @@
 // whatever engine is current when a part is written.
 //
 // The run's thread. Failures raise HresultException (STG_E_MEDIUMFULL for a
-// full disk); a part that fails leaves no file: the compound file reaches
-// its name only on commit, through a temporary file, fsync and rename, and
-// the empty file made at creation is removed. Not guaranteed: the
-// translation editor's reading of the streams.
+// full disk); a part that fails leaves no file: the compound file is
+// written once, whole, on commit, through a temporary file, fsync and
+// rename, and nothing before. Not guaranteed: the translation editor's
+// reading of the streams.
 #pragma once
 
 #include <cstdint>

@@ -20,7 +20,8 @@ class FakePreferences final
     : public ComObject<FakePreferences, DispatchImpl<ITranslationPreferences2>> {
  public:
   std::map<std::u16string, std::u16string> values;
-  HRESULT fail_reads = S_OK;  // when failing, every get_Preference answers it
+  HRESULT fail_reads = S_OK;   // when failing, every get_Preference answers it
+  HRESULT fail_writes = S_OK;  // when failing, every put_Preference answers it (counted)
   int puts = 0;
   // get_Preference calls by name and calls of the Is...DictionaryName
   // members; read once the jobs are done.
@@ -40,6 +41,7 @@ class FakePreferences final
   }
   HRESULT put_Preference(BSTR name, BSTR value) override {
     ++puts;
+    if (FAILED(fail_writes)) return fail_writes;
     values[std::u16string(BstrView(name))] = std::u16string(BstrView(value));
     return S_OK;
   }

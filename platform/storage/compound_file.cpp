@@ -180,6 +180,14 @@ std::shared_ptr<Element> ReadCompoundFile(std::span<const BYTE> bytes) {
 }
 
 std::vector<BYTE> WriteCompoundFile(const Element& root, CfbVersion version) {
+  std::vector<BYTE> bytes;
+  WriteCompoundFile(root, version,
+                    [&](std::span<const BYTE> made) { bytes.assign(made.begin(), made.end()); });
+  return bytes;
+}
+
+void WriteCompoundFile(const Element& root, CfbVersion version,
+                       const std::function<void(std::span<const BYTE>)>& take) {
   InitGsfOnce();
   const std::uint64_t limit = MaxCompoundFileSize(version);
   if (StreamBytes(root) > limit) TooLarge(limit);
@@ -196,7 +204,7 @@ std::vector<BYTE> WriteCompoundFile(const Element& root, CfbVersion version) {
   auto size = static_cast<std::uint64_t>(gsf_output_size(memory.get()));
   if (size > limit) TooLarge(limit);
   const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory.get()));
-  return std::vector<BYTE>(data, data + size);
+  take(std::span<const BYTE>(data, static_cast<std::size_t>(size)));
 }
 
 }  // namespace pellam

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -38,5 +39,9 @@ std::shared_ptr<Element> ReadCompoundFile(std::span<const BYTE> bytes);
 // result would exceed MaxCompoundFileSize, STG_E_INVALIDNAME for a name the
 // format cannot hold).
 std::vector<BYTE> WriteCompoundFile(const Element& root, CfbVersion version = CfbVersion::k3);
+// The same, handing the bytes to `take` where the serialiser holds them
+// (valid during the call only), without a copy of their own.
+void WriteCompoundFile(const Element& root, CfbVersion version,
+                       const std::function<void(std::span<const BYTE>)>& take);
 
 }  // namespace pellam

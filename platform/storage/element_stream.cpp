@@ -52,10 +52,18 @@ HRESULT ElementStream::Write(const void* buffer, ULONG bytes, ULONG* written) {
     if (HRESULT hr = CheckWritable(); FAILED(hr)) return hr;
     if (bytes == 0) return S_OK;
     std::uint64_t end = position_ + bytes;
-    if (end > element_->data.size()) {
-      if (HRESULT hr = Resize(end); FAILED(hr)) return hr;
+    auto& data = element_->data;
+    if (position_ == data.size()) {
+      // Written at the end: appended, without zero-filling the room first.
+      if (end > document_->max_stream_size()) return document_->too_large_error();
+      const auto* first = static_cast<const BYTE*>(buffer);
+      data.insert(data.end(), first, first + bytes);
+    } else {
+      if (end > data.size()) {
+        if (HRESULT hr = Resize(end); FAILED(hr)) return hr;
+      }
+      std::memcpy(data.data() + position_, buffer, bytes);
     }
-    std::memcpy(element_->data.data() + position_, buffer, bytes);
     document_->MarkDirty();
     position_ = end;
     if (written) *written = bytes;

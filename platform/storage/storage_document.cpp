@@ -7,7 +7,10 @@
 namespace pellam {
 
 StorageDocument::StorageDocument(std::shared_ptr<Element> root, Options options)
-    : root_(std::move(root)), options_(std::move(options)) {}
+    : root_(std::move(root)),
+      options_(std::move(options)),
+      dirty_(!options_.on_disk),
+      on_disk_(options_.on_disk) {}
 
 StorageDocument::~StorageDocument() {
   // A direct-mode document saves its changes when its last object goes, as a
@@ -19,7 +22,7 @@ StorageDocument::~StorageDocument() {
     } catch (...) {
     }
   }
-  if (options_.delete_on_release && !options_.path.empty()) {
+  if (options_.delete_on_release && on_disk_ && !options_.path.empty()) {
     std::error_code ignored;
     std::filesystem::remove(options_.path, ignored);
   }
@@ -36,12 +39,20 @@ HRESULT StorageDocument::too_large_error() const {
 
 void StorageDocument::Save() {
   if (!dirty_ || options_.path.empty()) return;
-  SaveDocumentFile(options_.path, WriteCompoundFile(*root_, options_.version));
+  WriteCompoundFile(*root_, options_.version,
+                    [&](std::span<const BYTE> bytes) { SaveDocumentFile(options_.path, bytes); });
   dirty_ = false;
+  on_disk_ = true;
 }
 
 void StorageDocument::Revert() {
   if (!options_.transacted || !dirty_) return;
+  if (!on_disk_) {
+    // Nothing saved yet: back to the empty file it will be.
+    for (auto& child : std::vector(root_->children)) root_->RemoveChild(*child);
+    root_->clsid = GUID_NULL;
+    return;
+  }
   auto saved = ReadCompoundFile(LoadDocumentFile(options_.path));
   for (auto& child : std::vector(root_->children)) root_->RemoveChild(*child);
   root_->children = std::move(saved->children);

@@ -24,6 +24,9 @@ class StorageDocument {
     bool transacted = false;  // changes reach the file only on Commit
     bool delete_on_release = false;
     CfbVersion version = CfbVersion::k3;
+    // False for a new file not written yet: the first Save writes it, even
+    // with nothing in it, and nothing removes a file of that name before.
+    bool on_disk = true;
   };
 
   StorageDocument(std::shared_ptr<Element> root, Options options);
@@ -51,7 +54,8 @@ class StorageDocument {
   std::mutex mutex_;
   std::shared_ptr<Element> root_;
   Options options_;
-  bool dirty_ = false;
+  bool dirty_;
+  bool on_disk_;
 };
 
 }  // namespace pellam

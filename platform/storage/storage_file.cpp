@@ -33,7 +33,7 @@ bool MayWrite(const std::filesystem::path& path) {
 }
 
 HRESULT CreateAt(const std::filesystem::path& path, DWORD mode, CfbVersion version,
-                 bool delete_on_release, IStorage** storage) {
+                 bool delete_on_release, IStorage** storage, bool write_now = true) {
   if (HRESULT hr = CheckStorageMode(mode); FAILED(hr)) return hr;
   if (!ModeWrites(mode) || (mode & STGM_CONVERT)) return STG_E_INVALIDFLAG;
   if (std::filesystem::exists(path)) {
@@ -43,14 +43,15 @@ HRESULT CreateAt(const std::filesystem::path& path, DWORD mode, CfbVersion versi
   auto root = Element::NewStorage(u"Root Entry");
   // The empty file is written at once, so that the name exists and a folder
   // that cannot be written is reported now rather than at the first save.
-  SaveDocumentFile(path, WriteCompoundFile(*root, version));
+  if (write_now) SaveDocumentFile(path, WriteCompoundFile(*root, version));
   auto document = std::make_shared<StorageDocument>(
       root, StorageDocument::Options{
                 .path = path,
                 .writable = true,
                 .transacted = (mode & STGM_TRANSACTED) != 0,
                 .delete_on_release = delete_on_release || (mode & STGM_DELETEONRELEASE) != 0,
-                .version = version});
+                .version = version,
+                .on_disk = write_now});
   *storage = MakeComObject<StorageObject>(document, root, mode).Detach();
   return S_OK;
 }
@@ -68,6 +69,15 @@ HRESULT CreateDocfile(const std::filesystem::path& path, DWORD mode, CfbVersion 
   *storage = nullptr;
   return GuardComCall(kStorageGuardCodes,
                       [&] { return CreateAt(path, mode, version, false, storage); });
+}
+
+HRESULT CreateDocfileOnCommit(const std::filesystem::path& path, DWORD mode, CfbVersion version,
+                              IStorage** storage) {
+  if (!storage) return STG_E_INVALIDPOINTER;
+  *storage = nullptr;
+  if (!(mode & STGM_TRANSACTED) || (mode & STGM_DELETEONRELEASE)) return STG_E_INVALIDFLAG;
+  return GuardComCall(kStorageGuardCodes,
+                      [&] { return CreateAt(path, mode, version, false, storage, false); });
 }
 
 }  // namespace pellam

@@ -33,5 +33,13 @@ namespace pellam {
 // StgCreateDocfile with a choice of format version.
 HRESULT CreateDocfile(const std::filesystem::path& path, DWORD mode, CfbVersion version,
                       IStorage** storage);
+// The same for a transacted storage whose file is written once, whole, at
+// the root's first Commit, not also when it is created: until then nothing
+// is written at `path` (a file already there stays as it was), and a
+// storage released without a commit leaves nothing. A folder that cannot be
+// written is found at the commit. STG_E_INVALIDFLAG without STGM_TRANSACTED
+// or with STGM_DELETEONRELEASE.
+HRESULT CreateDocfileOnCommit(const std::filesystem::path& path, DWORD mode, CfbVersion version,
+                              IStorage** storage);
 
 }  // namespace pellam

@@ -28,6 +28,8 @@ std::basic_string<Char> AsciiLowered(std::basic_string_view<Char> text) {
 bool IsSpace(char16_t u) {
   // ASCII answered here: the chains ask for every character of a text.
   if (u < 0x80) return u == u' ' || (u >= u'\t' && u <= u'\r');
+  // No white space lies above U+3000 (kana, ideographs, Hangul go here).
+  if (u > 0x3000) return false;
   return !IsSurrogate(u) && u_isUWhiteSpace(u);
 }
 // Punctuation as the C library's iswpunct sees it: every printable character

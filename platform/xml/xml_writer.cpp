@@ -24,6 +24,14 @@ size_t CarriedAt(std::u16string_view text, size_t i) {
   return (unit >= 0x20 || AllowedControl(unit)) && unit != 0xFFFE && unit != 0xFFFF ? 1 : 0;
 }
 
+// A unit written as it is: no markup character, control, surrogate or
+// noncharacter.
+bool IsPlainUnit(char16_t unit) {
+  if (unit >= 0x40) return unit < 0xD800 || (unit >= 0xE000 && unit < 0xFFFE);
+  return unit >= 0x20 && unit != u'&' && unit != u'<' && unit != u'>' && unit != u'\'' &&
+         unit != u'"';
+}
+
 }  // namespace
 
 std::u16string XmlWriter::MakeName(std::u16string_view name) {
@@ -42,45 +50,59 @@ std::u16string XmlWriter::MakeName(std::u16string_view name) {
 
 std::u16string XmlWriter::Escape(std::u16string_view text, bool attribute) {
   std::u16string escaped;
-  escaped.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    switch (unit) {
+  AppendEscaped(escaped, text, attribute, Uncarried::kRefuse);
+  return escaped;
+}
+
+void XmlWriter::AppendEscaped(std::u16string& out, std::u16string_view text, bool attribute,
+                              Uncarried uncarried) {
+  out.reserve(out.size() + text.size());
+  for (size_t i = 0; i < text.size();) {
+    // Units written as they are go in runs.
+    size_t run = i;
+    while (run < text.size() && IsPlainUnit(text[run])) ++run;
+    out.append(text.data() + i, run - i);
+    if (run == text.size()) return;
+    i = run;
+    switch (text[i]) {
       case u'&':
-        escaped += u"&amp;";
-        continue;
+        out += u"&amp;";
+        break;
       case u'<':
-        escaped += u"&lt;";
-        continue;
+        out += u"&lt;";
+        break;
       case u'>':
-        escaped += u"&gt;";
-        continue;
+        out += u"&gt;";
+        break;
       case u'\'':
-        escaped += u"&apos;";
-        continue;
+        out += u"&apos;";
+        break;
       case u'"':
-        escaped += u"&quot;";
-        continue;
+        out += u"&quot;";
+        break;
       // A reader turns a raw CR into LF, and in attribute values TAB and
       // LF into spaces.
       case u'\r':
-        escaped += u"&#13;";
-        continue;
-      case u'\t':
-        escaped += attribute ? u"&#9;" : u"\t";
-        continue;
-      case u'\n':
-        escaped += attribute ? u"&#10;" : u"\n";
-        continue;
-      default:
+        out += u"&#13;";
         break;
+      case u'\t':
+        out += attribute ? u"&#9;" : u"\t";
+        break;
+      case u'\n':
+        out += attribute ? u"&#10;" : u"\n";
+        break;
+      default:
+        if (CarriedAt(text, i) == 2) {
+          out.append(text.data() + i, 2);
+          ++i;
+        } else if (uncarried == Uncarried::kRefuse) {
+          throw HresultException(E_INVALIDARG);
+        } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
+          out += u'\uFFFD';
+        }
     }
-    const size_t carried = CarriedAt(text, i);
-    if (carried == 0) throw HresultException(E_INVALIDARG);
-    escaped += text.substr(i, carried);
-    i += carried - 1;
+    ++i;
   }
-  return escaped;
 }
 
 bool XmlWriter::Carries(std::u16string_view text) {

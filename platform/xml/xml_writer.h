@@ -18,10 +18,18 @@ class XmlWriter {
   // unless it is a letter; every later one becomes "-" unless it is a
   // letter or a digit. The length never changes.
   static std::u16string MakeName(std::u16string_view name);
-  // `text` escaped for element content or (`attribute`) an attribute value.
-  // Raises E_INVALIDARG for a unit XML 1.0 does not allow: C0 controls other
-  // than TAB, LF and CR, U+FFFE, U+FFFF and lone surrogates.
+  // What escaping does with a unit XML 1.0 does not allow (C0 controls
+  // other than TAB, LF and CR, U+FFFE, U+FFFF and lone surrogates):
+  // kRefuse raises E_INVALIDARG; kReplace leaves the unit out, a lone
+  // surrogate becoming U+FFFD.
+  enum class Uncarried { kRefuse, kReplace };
+  // `text` escaped for element content or (`attribute`) an attribute value;
+  // refuses what XML cannot carry.
   static std::u16string Escape(std::u16string_view text, bool attribute = false);
+  // The same appended to `out`, in one pass and without a text of its own.
+  // With kRefuse, `out` may hold part of the text when it raises.
+  static void AppendEscaped(std::u16string& out, std::u16string_view text, bool attribute,
+                            Uncarried uncarried);
   // Whether Escape takes `text`: no unit it refuses.
   static bool Carries(std::u16string_view text);
 

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "batch/documents/file_exceptions.h"
+#include "batch/documents/style_options.h"
 #include "batch/documents/text_doc.h"
 #include "common/testing/fake_preferences.h"
 #include "platform/text/utf.h"
@@ -24,6 +26,7 @@ class DeferredListTest : public ::testing::Test {
     root_ = fs::path(std::getenv("TMPDIR")) / "deferred";
     fs::create_directories(root_ / "JCtTranslation");
     prefs_ = MakeComObject<FakePreferences>();
+    style_ = std::make_unique<SavedStyleValues>(ComPtr<IDispatch>(prefs_.Get()));
   }
 
   // A document on `bytes`, opened and prepared; throws what Prepare throws.
@@ -35,7 +38,7 @@ class DeferredListTest : public ::testing::Test {
     doc->Open("rb", DocumentKind::kText);
     AppDoc::PrepareContext context;
     context.source_language = u"Japanese";
-    context.preferences = prefs_.Get();
+    context.style = style_.get();
     context.dictionary_folder = root_ / "JCtTranslation";
     doc->Prepare(context);
     return doc;
@@ -49,6 +52,7 @@ class DeferredListTest : public ::testing::Test {
 
   fs::path root_;
   ComPtr<FakePreferences> prefs_;
+  std::unique_ptr<SavedStyleValues> style_;  // the job's; puts the style back at the end
 };
 
 TEST_F(DeferredListTest, AGoodListSetsTheStyleAndTheLinkAndIsTranslatedFromItsBody) {

@@ -15,6 +15,7 @@
 #include "batch/documents/vantrel_pref_file.h"
 #include "common/testing/fake_preferences.h"
 #include "engine/chain/words/word_alignment_arrays.h"
+#include "platform/base/hresult_exception.h"
 #include "platform/com/bstr.h"
 #include "platform/com/variant.h"
 #include "platform/sys/event.h"
@@ -168,31 +169,42 @@ TEST(GetDictionaryListAnsiTest, ListsTheStylesDictionariesUpToTheFirstEmptyOne) 
   EXPECT_EQ(GetDictionaryListAnsi(prefs.Get()), std::vector<std::string>{"甲.zdujct"});
 }
 
-TEST(SavedStyleValuesTest, SavesWhatTheStyleHoldsAndPutsItBackAsItWas) {
+// A job's writes: the first of each name saves the value it replaces, a
+// write of the value held is left out, and the values the job changed are
+// put back; nothing else is read or written.
+TEST(SavedStyleValuesTest, PutsBackWhatTheJobChangedAndTouchesNothingElse) {
   auto prefs = MakeComObject<FakePreferences>();
-  prefs->values = {{u"SGML", u"1"},          {u"HTML", u"0"},          {u"Politeness", u"丁寧"},
-                   {u"Dictionary_0", u"甲.zdujct"}, {u"Dictionary_1", u""}, {u"Dictionary_2", u"x"},
-                   {u"Other", u"o"}};
+  prefs->values = {{u"SGML", u"0"},          {u"HTML", u"0"},
+                   {u"Politeness", u"丁寧"}, {u"Dictionary_0", u"甲.zdujct"},
+                   {u"Dictionary_1", u""},   {u"Other", u"o"}};
   {
     SavedStyleValues saved(ComPtr<IDispatch>(prefs.Get()));
-    EXPECT_EQ(saved.values(),
-              (std::map<std::u16string, std::u16string>{{u"SGML", u"1"},
-                                                        {u"HTML", u"0"},
-                                                        {u"Politeness", u"丁寧"},
-                                                        {u"Dictionary_0", u"甲.zdujct"},
-                                                        {u"Dictionary_1", u""}}));
-    ApplyMarkupOptions(prefs.Get(), DocumentKind::kHtml, DocumentKind::kHtml);
+    ApplyMarkupOptions(saved, DocumentKind::kHtml, DocumentKind::kHtml);
+    EXPECT_EQ(prefs->values[u"HTML"], u"1");
+    EXPECT_EQ(prefs->puts, 1);  // "SGML" already held "0"
+    // A deferred list's dictionaries, the last one beyond the style's list.
+    saved.Set(u"Dictionary_0", u"乙.zdujct");
+    saved.Set(u"Dictionary_1", u"丙.zdujct");
+    saved.Set(u"Dictionary_2", u"丁.zdujct");
+    saved.Set(u"Dictionary_0", u"乙.zdujct");  // again: no call at all
+    // Someone else's change is not the job's to undo.
     prefs->values[u"Politeness"] = u"changed";
-    prefs->values[u"Dictionary_0"] = u"乙.zdujct";
-    prefs->values[u"Dictionary_1"] = u"丙.zdujct";
     saved.Restore();
   }
-  EXPECT_EQ(prefs->values[u"SGML"], u"1");
-  EXPECT_EQ(prefs->values[u"HTML"], u"0");
-  EXPECT_EQ(prefs->values[u"Politeness"], u"丁寧");
-  EXPECT_EQ(prefs->values[u"Dictionary_0"], u"甲.zdujct");
-  EXPECT_EQ(prefs->values[u"Dictionary_1"], u"");  // the list ends there again
-  EXPECT_EQ(prefs->values.count(u"UseLearning"), 0U);  // never held, never written
+  EXPECT_EQ(prefs->values, (std::map<std::u16string, std::u16string>{
+                               {u"SGML", u"0"},
+                               {u"HTML", u"0"},
+                               {u"Politeness", u"changed"},
+                               {u"Dictionary_0", u"甲.zdujct"},
+                               {u"Dictionary_1", u""},           // the list ends there again
+                               {u"Dictionary_2", u"丁.zdujct"},  // never held, not put back
+                               {u"Other", u"o"}}));
+  EXPECT_EQ(prefs->puts, 4 + 3);  // the job's changes, then three put back
+  EXPECT_EQ(prefs->reads, (std::map<std::u16string, int>{{u"SGML", 1},
+                                                         {u"HTML", 1},
+                                                         {u"Dictionary_0", 1},
+                                                         {u"Dictionary_1", 1},
+                                                         {u"Dictionary_2", 1}}));
 }
 
 TEST(SavedStyleValuesTest, AScopeLeftByAFailureRestoresToo) {
@@ -200,12 +212,41 @@ TEST(SavedStyleValuesTest, AScopeLeftByAFailureRestoresToo) {
   prefs->values = {{u"HTML", u"0"}};
   try {
     SavedStyleValues saved(ComPtr<IDispatch>(prefs.Get()));
-    ApplyMarkupOptions(prefs.Get(), DocumentKind::kHtml, DocumentKind::kHtml);
+    ApplyMarkupOptions(saved, DocumentKind::kHtml, DocumentKind::kHtml);
     EXPECT_EQ(prefs->values[u"HTML"], u"1");
     throw std::runtime_error("the run failed");
   } catch (const std::runtime_error&) {
   }
   EXPECT_EQ(prefs->values[u"HTML"], u"0");
+}
+
+// A failing write still has its old value put back, and Restore tries every
+// write before it raises the first failure.
+TEST(SavedStyleValuesTest, FailingWritesAreAllTriedAndPutBack) {
+  auto prefs = MakeComObject<FakePreferences>();
+  prefs->values = {{u"SGML", u"1"}, {u"HTML", u"1"}, {u"TranslationSpeed", u"50"}};
+  SavedStyleValues saved(ComPtr<IDispatch>(prefs.Get()));
+  ApplyMarkupOptions(saved, DocumentKind::kText, DocumentKind::kText);
+  prefs->fail_writes = E_ACCESSDENIED;
+  try {
+    saved.Set(u"TranslationSpeed", u"100");
+    ADD_FAILURE() << "the write failed";
+  } catch (const HresultException& e) {
+    EXPECT_EQ(e.hr(), E_ACCESSDENIED);
+  }
+  const int puts = prefs->puts;
+  try {
+    saved.Restore();
+    ADD_FAILURE() << "the restore failed";
+  } catch (const HresultException& e) {
+    EXPECT_EQ(e.hr(), E_ACCESSDENIED);
+  }
+  EXPECT_EQ(prefs->puts - puts, 3);  // every saved value tried
+  prefs->fail_writes = S_OK;
+  saved.Restore();  // tried again: all put back
+  EXPECT_EQ(prefs->values, (std::map<std::u16string, std::u16string>{
+                               {u"SGML", u"1"}, {u"HTML", u"1"}, {u"TranslationSpeed", u"50"}}));
+  EXPECT_EQ(prefs->puts - puts, 6);
 }
 
 TEST(ApplyMarkupOptionsTest, TheSwitchesFollowTheJobsKinds) {
@@ -226,7 +267,8 @@ TEST(ApplyMarkupOptionsTest, TheSwitchesFollowTheJobsKinds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.source) * 100 + static_cast<int>(c.output));
     auto prefs = MakeComObject<FakePreferences>();
-    ApplyMarkupOptions(prefs.Get(), c.source, c.output);
+    SavedStyleValues saved(ComPtr<IDispatch>(prefs.Get()));
+    ApplyMarkupOptions(saved, c.source, c.output);
     if (c.html == nullptr) {
       EXPECT_TRUE(prefs->values.empty());
     } else {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "batch/documents/file_exceptions.h"
 #include "batch/documents/file_job.h"
@@ -90,6 +92,41 @@ TEST_F(OutputCreationTest, ChoosesTheExtensionByOutputKind) {
     EXPECT_EQ(documents.output->kind(), job.GetOutputKind());
     ASSERT_NE(documents.source, nullptr);
     EXPECT_EQ(documents.source->path(), root_ / "in" / c.source);
+  }
+}
+
+// A translation memory reaches its name whole: until it is closed the
+// reserved file stays empty and the text lies in a hidden file beside it;
+// a closed one replaces the reservation, a deleted or dropped one leaves
+// nothing of its own (a dropped one the empty reservation).
+TEST_F(OutputCreationTest, ATranslationMemoryReachesItsNameOnlyWhenClosed) {
+  enum class End { kClose, kDelete, kDrop };
+  const struct {
+    End end;
+    std::size_t files_left;  // the source's folder, the source included
+    std::uintmax_t bytes;    // of the output, when it is left
+  } cases[] = {{End::kClose, 2, 6}, {End::kDelete, 1, 0}, {End::kDrop, 2, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.end));
+    fs::remove_all(root_ / "in");
+    FileJob job(1, Touch(root_ / "in" / "a.txt"), {}, "", false, rules_);
+    job.SetOutputFormat(OutputFormatChoice::kTmx);
+    std::vector<fs::path> parts;
+    RunDocuments documents = CreateOutput(job, u"(E)", parts);
+    const auto files = [&] {
+      return static_cast<std::size_t>(
+          std::distance(fs::directory_iterator(root_ / "in"), fs::directory_iterator()));
+    };
+    documents.output->AppendTranslatedText(u"<tmx/>", false);
+    documents.output->FlushText();
+    ASSERT_EQ(std::fflush(documents.output->stream()), 0);
+    EXPECT_EQ(fs::file_size(documents.output_path), 0U);
+    EXPECT_EQ(files(), 3U);
+    if (c.end == End::kClose) documents.output->Close();
+    if (c.end == End::kDelete) documents.output->CloseAndDelete();
+    documents.output.reset();
+    EXPECT_EQ(files(), c.files_left);
+    if (c.end != End::kDelete) EXPECT_EQ(fs::file_size(documents.output_path), c.bytes);
   }
 }
 

@@ -110,6 +110,60 @@ TEST(StorageFileTest, WritesVersionFourWhenAsked) {
   EXPECT_EQ(ReadWholeFile(path).at(0x1A), 4) << "a version-4 file is saved back as version 4";
 }
 
+// A file made on commit: nothing is at its name (an old file stays whole)
+// until the first commit writes it whole; released or reverted before
+// that, it leaves nothing; an empty commit writes an empty file.
+TEST(StorageFileTest, AFileMadeOnCommitAppearsOnlyWhole) {
+  constexpr DWORD kTransacted = kCreate | STGM_TRANSACTED;
+  const auto dir = testing::TempDir() / "on_commit";
+  std::filesystem::create_directories(dir);
+  ComPtr<IStorage> root;
+  EXPECT_EQ(CreateDocfileOnCommit(dir / "x.cfb", kCreate, CfbVersion::k3, root.GetAddressOf()),
+            STG_E_INVALIDFLAG);
+  EXPECT_EQ(CreateDocfileOnCommit(dir / "x.cfb", kTransacted | STGM_DELETEONRELEASE, CfbVersion::k3,
+                                  root.GetAddressOf()),
+            STG_E_INVALIDFLAG);
+
+  const auto path = dir / "sample.cfb";
+  {
+    ASSERT_EQ(CreateDocfileOnCommit(path, kTransacted, CfbVersion::k3, root.GetAddressOf()), S_OK);
+    WriteSample(root.Get());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    root.reset();
+  }
+  EXPECT_EQ(testing::OlefileListing(path), testing::ExpectedListing(*testing::SampleTree(), 3));
+  const std::vector<BYTE> old = ReadWholeFile(path);
+  {
+    // Over the old file: released without a commit, it leaves it as it was.
+    ASSERT_EQ(CreateDocfileOnCommit(path, kTransacted, CfbVersion::k3, root.GetAddressOf()), S_OK);
+    PutStream(root.Get(), u"Other", {1});
+    root.reset();
+  }
+  EXPECT_EQ(ReadWholeFile(path), old);
+  {
+    // Reverted before its first commit: the empty file it started as.
+    ASSERT_EQ(
+        CreateDocfileOnCommit(dir / "empty.cfb", kTransacted, CfbVersion::k3, root.GetAddressOf()),
+        S_OK);
+    PutStream(root.Get(), u"Gone", {1});
+    ASSERT_EQ(root->Revert(), S_OK);
+    EXPECT_FALSE(std::filesystem::exists(dir / "empty.cfb"));
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    root.reset();
+  }
+  Create(dir / "made-empty.cfb");  // an empty file as creation writes it
+  EXPECT_EQ(testing::OlefileListing(dir / "empty.cfb"),
+            testing::OlefileListing(dir / "made-empty.cfb"));
+  // A folder that cannot be written is found at the commit.
+  ASSERT_EQ(
+      CreateDocfileOnCommit(dir / "no" / "x.cfb", kTransacted, CfbVersion::k3, root.GetAddressOf()),
+      S_OK);
+  EXPECT_EQ(root->Commit(STGC_DEFAULT), STG_E_PATHNOTFOUND);
+  root.reset();
+  EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+}
+
 TEST(StorageFileTest, FindsNamesIgnoringCaseAndKeepsTheirCase) {
   auto path = testing::TempDir() / "case.cfb";
   {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 
 #include "platform/text/utf.h"
@@ -37,8 +38,13 @@ TEST(CharClassTest, AsciiSpacesAreTheUnicodeWhiteSpaces) {
   for (char16_t u = 0; u < 0x80; ++u) {
     EXPECT_EQ(IsSpace(u), u == u' ' || (u >= 0x09 && u <= 0x0D)) << int(u);
   }
-  EXPECT_TRUE(IsSpace(u'\x85'));
-  EXPECT_TRUE(IsSpace(u'\xA0'));
+  // Beyond ASCII, Unicode's White_Space set, U+3000 the last of it.
+  std::u16string spaces;
+  for (char32_t u = 0x80; u <= 0xFFFF; ++u)
+    if (IsSpace(static_cast<char16_t>(u))) spaces += static_cast<char16_t>(u);
+  EXPECT_EQ(spaces,
+            u"\x85\xA0\u1680\u2000\u2001\u2002\u2003\u2004\u2005\u2006\u2007\u2008\u2009\u200A"
+            u"\u2028\u2029\u202F\u205F\u3000");
 }
 
 TEST(CharClassTest, ControlsAreTheCLibrarysNotFormatCharacters) {

@@ -52,6 +52,32 @@ TEST(XmlWriterTest, RefusesUnitsXmlCannotCarry) {
   }
 }
 
+// Replacing instead of refusing: the text is appended after what `out`
+// holds, forbidden units left out, lone surrogates become U+FFFD, pairs and
+// the escapes stay as Escape writes them.
+TEST(XmlWriterTest, AppendsWithUnitsXmlCannotCarryReplaced) {
+  const struct {
+    std::u16string_view text;
+    std::u16string_view appended;
+  } cases[] = {
+      {u"", u""},
+      {u"日本\U0001F600&<>", u"日本\U0001F600&amp;&lt;&gt;"},
+      {u"a\x01"
+       u"b\x1F",
+       u"ab"},
+      {u"\uFFFE\uFFFFx", u"x"},
+      {std::u16string_view(u"\0z", 2), u"z"},
+      {u"\xD800", u"\uFFFD"},
+      {u"x\xDC00\xD83D\U0001F600", u"x\uFFFD\uFFFD\U0001F600"},
+      {u"\xD800\r\n", u"\uFFFD&#13;\n"},
+  };
+  for (const auto& c : cases) {
+    std::u16string out = u"<seg>";
+    XmlWriter::AppendEscaped(out, c.text, false, XmlWriter::Uncarried::kReplace);
+    EXPECT_EQ(out, u"<seg>" + std::u16string(c.appended)) << c.text.size();
+  }
+}
+
 TEST(XmlWriterTest, WritesIndentedLinesEndingInCrLf) {
   XmlWriter writer;
   writer.Declaration();

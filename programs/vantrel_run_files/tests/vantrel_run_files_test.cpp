@@ -102,6 +102,13 @@ class Tool {
       buffer_.append(chunk, static_cast<std::size_t>(n));
     }
   }
+  // Reads lines until the progress reaches a whole request (more than one
+  // loaded window of the long files here).
+  bool WaitForARequest() {
+    return WaitForLine([](const std::string& line) {
+      return line.starts_with("progress ") && std::stoll(line.substr(9)) >= 40000;
+    });
+  }
   void Signal(int signal) { ::kill(pid_, signal); }
   // The exit status once every line is read; nullopt when it does not end.
   std::optional<int> Finish() {
@@ -356,9 +363,7 @@ TEST_F(RunFilesTest, AStopMidFileCancelsAndKeepsAPartialOutputOnlyWhenAskedFor) 
     args.push_back("--progress");
     Tool tool(args);
     // Stopped once a whole request (at most one loaded window) has come in.
-    ASSERT_TRUE(tool.WaitForLine([](const std::string& line) {
-      return line.starts_with("progress ") && std::stoll(line.substr(9)) >= 40000;
-    }));
+    ASSERT_TRUE(tool.WaitForARequest());
     tool.Signal(SIGINT);
     EXPECT_EQ(tool.Finish(), 1);
     EXPECT_EQ(tool.Lines("item "),
@@ -371,6 +376,29 @@ TEST_F(RunFilesTest, AStopMidFileCancelsAndKeepsAPartialOutputOnlyWhenAskedFor) 
       EXPECT_TRUE(fs::is_empty(Out()));
     }
   }
+}
+
+// A translation memory's text reaches its name only when the run closes
+// it: a tool killed midway leaves the empty reservation, never a truncated
+// document (the text lies in a hidden file beside it).
+TEST_F(RunFilesTest, AToolKilledMidFileLeavesNoTruncatedTranslationMemory) {
+  WriteBytes(In("long.txt"), LongJapanese(6000));
+  std::vector<std::string> args = Args("tmx", {In("long.txt")});
+  args.push_back("--progress");
+  Tool tool(args);
+  // Killed once a whole request has come in (its units are written).
+  ASSERT_TRUE(tool.WaitForARequest());
+  tool.Signal(SIGKILL);
+  EXPECT_EQ(tool.Finish(), 128 + SIGKILL);
+  std::size_t memories = 0;
+  for (const auto& entry : fs::directory_iterator(Out())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".")) continue;  // the killed run's hidden text
+    ++memories;
+    EXPECT_EQ(entry.path().extension(), ".tmx") << name;
+    EXPECT_EQ(fs::file_size(entry.path()), 0U) << name;
+  }
+  EXPECT_EQ(memories, 1U);
 }
 
 TEST_F(RunFilesTest, AnEngineServerKilledMidFileFailsItsItemAndTheNextJobGetsANewOne) {
