@@ -207,6 +207,8 @@ void MainWindow::FinishStart() {
   ReloadStyles();
   UpdatePairButton();
   WatchUserData();
+  // A request that waited for the first frame runs now.
+  if (start_queued_ && !pending_pair_.empty()) RunAppletCommand();
 }
 
 MainWindow::~MainWindow() {
@@ -399,7 +401,11 @@ void MainWindow::PostAppletCommand(int code, const std::string& pair, const std:
 }
 
 void MainWindow::RunAppletCommand() {
-  FinishStart();  // the offered pairs are known from here on
+  if (!pending_pair_.empty()) {
+    // The first frame comes first: the start runs the request when it is done.
+    if (!started_ && start_queued_) return;
+    FinishStart();  // the offered pairs are known from here on
+  }
   if (!pending_pair_.empty() && std::find(offered_pairs_.begin(), offered_pairs_.end(),
                                           pending_pair_) == offered_pairs_.end()) {
     pending_pair_.clear();

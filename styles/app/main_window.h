@@ -19,7 +19,7 @@
 //
 // The start-up work that starts other programs (the pair lists, the engine)
 // runs once the window has painted its first frame, or at once when it is
-// not shown; a request of another program runs it first.
+// not shown; a request of another program that names a pair waits for it.
 //
 // Threading: the user-interface thread; the two watch threads only post to
 // it. Not guaranteed: a change is seen before the next idle round.

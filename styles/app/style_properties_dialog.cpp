@@ -53,6 +53,7 @@ StylePropertiesDialog::StylePropertiesDialog(QWidget* parent, int ui_index, cons
   comments_ = new QPlainTextEdit(Q(prefs.GetPreferenceNoThrow(u"PreferencesComments")), this);
   comments_->setObjectName(QStringLiteral("1015"));
   comments_->setMinimumSize(300, 100);
+  comments_->setTabChangesFocus(true);
 
   auto* form = new QFormLayout;
   form->addRow(Texts(ui_index, "Created:", "作成日時:"), created);

@@ -5,9 +5,7 @@
 #include <utility>
 
 #include "common/style/preferences_accessor.h"
-#include "interfaces/composite_engine.h"
-#include "platform/base/hresult_exception.h"
-#include "platform/com/bstr.h"
+#include "framework/styles/style_store.h"
 #include "platform/com/com_ptr.h"
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"
@@ -59,21 +57,12 @@ struct Part {
 // The style itself, or the two legs of a composite style. Raises the
 // failure of a leg's getter.
 std::vector<Part> PartsOf(IDispatch* style, std::string_view direction) {
-  ComPtr<ICompositeTranslationPreferences> composite;
-  if (FAILED(style->QueryInterface(ICompositeTranslationPreferences::kIid,
-                                   reinterpret_cast<void**>(composite.GetAddressOf()))) ||
-      !composite) {
-    return {Part{ComPtr<IDispatch>(style), std::string(direction)}};
-  }
-  ComPtr<IDispatch> input, output;
-  Bstr input_pair, output_pair;
-  ThrowIfFailed(composite->get_InputEnginePrefsObject(input.GetAddressOf()));
-  ThrowIfFailed(composite->get_InputEngineLanguagePair(input_pair.Receive()));
-  ThrowIfFailed(composite->get_OutputEnginePrefsObject(output.GetAddressOf()));
-  ThrowIfFailed(composite->get_OutputEngineLanguagePair(output_pair.Receive()));
+  std::optional<std::array<framework::CompositeLeg, 2>> legs = framework::CompositeLegsOf(style);
+  if (!legs) return {Part{ComPtr<IDispatch>(style), std::string(direction)}};
   std::vector<Part> parts;
-  if (input) parts.push_back({std::move(input), ToUtf8(input_pair.view())});
-  if (output) parts.push_back({std::move(output), ToUtf8(output_pair.view())});
+  for (framework::CompositeLeg& leg : *legs) {
+    if (leg.prefs) parts.push_back({std::move(leg.prefs), std::move(leg.pair)});
+  }
   return parts;
 }
 

@@ -68,16 +68,25 @@ constexpr char16_t kA[] = u"file:///USER/a.zdujct";
 constexpr char16_t kB[] = u"file:///USER/b.zdujct";
 constexpr char16_t kNew[] = u"file:///USER/NEW.zdujct";
 
+// A change of one style and what it leaves.
+struct ChangeCase {
+  const char* what;
+  const char* direction;
+  LONG kind;
+  Values before;
+  bool changed;
+  Values after;  // the values that differ from `before` afterwards (a list
+                 // written back ends with an empty entry)
+};
+
+void ExpectValues(const ComPtr<FakePreferences>& style, const ChangeCase& c) {
+  Values expected = c.before;
+  for (const auto& [name, value] : c.after) expected[name] = value;
+  EXPECT_EQ(style->values, expected) << c.what;
+}
+
 TEST(StyleFileReferencesTest, RemoveTakesTheFileOutOfItsKindsPlace) {
-  const struct {
-    const char* what;
-    const char* direction;
-    LONG kind;
-    Values before;
-    bool changed;
-    Values after;  // the values that differ from `before` afterwards (a list
-                   // written back ends with an empty entry)
-  } cases[] = {
+  const ChangeCase cases[] = {
       {"user dictionary", kEJ, kUserDictionaries,
        {{u"Dictionary_0", kA}, {u"Dictionary_1", kB}, {u"Dictionary_2", u""}}, true,
        {{u"Dictionary_0", kB}, {u"Dictionary_1", u""}}},
@@ -116,21 +125,12 @@ TEST(StyleFileReferencesTest, RemoveTakesTheFileOutOfItsKindsPlace) {
     const auto style = Style(c.before);
     EXPECT_EQ(StyleFileReferences(c.direction).Remove(Dispatch(style), c.kind, kA), c.changed)
         << c.what;
-    Values expected = c.before;
-    for (const auto& [name, value] : c.after) expected[name] = value;
-    EXPECT_EQ(style->values, expected) << c.what;
+    ExpectValues(style, c);
   }
 }
 
 TEST(StyleFileReferencesTest, ReplacePutsTheNewNameWhereTheOldOneWas) {
-  const struct {
-    const char* what;
-    const char* direction;
-    LONG kind;
-    Values before;
-    bool changed;
-    Values after;
-  } cases[] = {
+  const ChangeCase cases[] = {
       {"user dictionary", kEJ, kUserDictionaries,
        {{u"Dictionary_0", kB}, {u"Dictionary_1", kA}}, true,
        {{u"Dictionary_1", kNew}, {u"Dictionary_2", u""}}},
@@ -151,9 +151,7 @@ TEST(StyleFileReferencesTest, ReplacePutsTheNewNameWhereTheOldOneWas) {
     const auto style = Style(c.before);
     EXPECT_EQ(StyleFileReferences(c.direction).Replace(Dispatch(style), c.kind, kNew, kA), c.changed)
         << c.what;
-    Values expected = c.before;
-    for (const auto& [name, value] : c.after) expected[name] = value;
-    EXPECT_EQ(style->values, expected) << c.what;
+    ExpectValues(style, c);
   }
 }
 
