@@ -112,8 +112,9 @@ HRESULT FromStatus(LSTATUS status) {
 
 std::optional<std::array<CompositeLeg, 2>> CompositeLegsOf(IUnknown* prefs) {
   ComPtr<ICompositeTranslationPreferences> composite;
-  if (!prefs || FAILED(prefs->QueryInterface(ICompositeTranslationPreferences::kIid,
-                                             reinterpret_cast<void**>(composite.GetAddressOf()))) ||
+  if (!prefs ||
+      FAILED(prefs->QueryInterface(ICompositeTranslationPreferences::kIid,
+                                   reinterpret_cast<void**>(composite.GetAddressOf()))) ||
       !composite) {
     return std::nullopt;
   }

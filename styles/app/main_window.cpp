@@ -188,8 +188,7 @@ void MainWindow::QueueFinishStart() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Expose && watched == windowHandle() &&
-      windowHandle()->isExposed()) {
+  if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
     watched->removeEventFilter(this);
     // Queued: the expose is painted and flushed before the work begins.
     QMetaObject::invokeMethod(
@@ -250,7 +249,8 @@ void MainWindow::BuildMenus() {
     commands_.emplace_back(id, action);
     return action;
   };
-  add_command(edit, kRenameStyle, "&Rename...", "翻訳スタイル名の変更(&R)...", &MainWindow::OnRenameStyle)
+  add_command(edit, kRenameStyle, "&Rename...", "翻訳スタイル名の変更(&R)...",
+              &MainWindow::OnRenameStyle)
       ->setShortcut(Qt::Key_F2);
   edit->addSeparator();
   add_command(edit, kNewStyle, "&New...", "翻訳スタイルの新規作成(&N)...", &MainWindow::OnNewStyle);
@@ -534,7 +534,8 @@ std::vector<std::string> MainWindow::NameDirections() const {
 bool MainWindow::IsStyleNameUnique(std::string_view name, std::string_view renamed_id,
                                    std::u16string& message) {
   const framework::StyleNameConverter names;
-  bool taken = name.empty() || EqualsIgnoreAsciiCase(name, DefaultStyleName(ui_index_).toStdString());
+  bool taken =
+      name.empty() || EqualsIgnoreAsciiCase(name, DefaultStyleName(ui_index_).toStdString());
   for (std::size_t i = 0; !taken && i < styles_.count(); ++i) {
     const std::string id = styles_.IdAt(i);
     taken = EqualsIgnoreAsciiCase(name, names.GetStyleName(shown_pair_, id)) ||
@@ -563,12 +564,11 @@ bool MainWindow::IsStyleNameUnique(std::string_view name, std::string_view renam
 
 void MainWindow::OnNewStyle() {
   if (styles_.count() >= kMaxStyles) {
-    framework::ShowAlertDialog(
-        kMessageAlert, this,
-        ToU16(Texts(ui_index_, "Max Over",
-                    "これ以上の翻訳スタイルを作成することはできません。\n"
-                    "翻訳スタイルの数の上限は翻訳方向ごとに20までです。")),
-        {});
+    framework::ShowAlertDialog(kMessageAlert, this,
+                               ToU16(Texts(ui_index_, "Max Over",
+                                           "これ以上の翻訳スタイルを作成することはできません。\n"
+                                           "翻訳スタイルの数の上限は翻訳方向ごとに20までです。")),
+                               {});
     return;
   }
   const std::string pair = shown_pair_;
@@ -583,11 +583,10 @@ void MainWindow::OnNewStyle() {
   try {
     constexpr std::string_view kFileUrl = "file://";
     const std::string& source = dialog.source();
-    ComPtr<IDispatch> prefs =
-        source.starts_with(kFileUrl)
-            ? LoadStyleFromTemplate(source.substr(kFileUrl.size()), styles_.FindPreferences(""),
-                                    true)
-            : ClonePreferences(styles_.FindPreferences(source));
+    ComPtr<IDispatch> prefs = source.starts_with(kFileUrl)
+                                  ? LoadStyleFromTemplate(source.substr(kFileUrl.size()),
+                                                          styles_.FindPreferences(""), true)
+                                  : ClonePreferences(styles_.FindPreferences(source));
     if (!prefs) return;  // nothing to start from: nothing is stored
     SaveNewStyle(dialog.name(), CurrentEngineSpecification(), prefs.Get());
     const framework::StyleNameConverter names;
@@ -615,9 +614,10 @@ void MainWindow::OnRenameStyle() {
 void MainWindow::OnDeleteStyle() {
   const std::string id = view_->SelectedStyle();
   const QString question =
-      ui_index_ == 0 ? QStringLiteral("Delete option [ ^1 ] style?")
-                     : QString::fromStdString(PairInitials(shown_pair_)) +
-                           QString::fromUtf8(" 翻訳スタイル [ ^1 ] を削除します。\nよろしいですか？");
+      ui_index_ == 0
+          ? QStringLiteral("Delete option [ ^1 ] style?")
+          : QString::fromStdString(PairInitials(shown_pair_)) +
+                QString::fromUtf8(" 翻訳スタイル [ ^1 ] を削除します。\nよろしいですか？");
   if (framework::ShowAlertDialog(kQuestionAlert, this, ToU16(question), ToUtf16(id)) != 1) return;
   const DisabledWhile disabled(this);
   try {
@@ -678,8 +678,8 @@ std::vector<std::string> MainWindow::StylesUsingFile(LONG kind, std::u16string_v
 
 bool MainWindow::IsFileInCurrentStyle(LONG kind, std::u16string_view reference) {
   const IDispatch* selected = view_ ? styles_.FindPreferences(view_->SelectedStyle()) : nullptr;
-  return selected && StyleFileReferences(shown_pair_).Uses(const_cast<IDispatch*>(selected), kind,
-                                                           reference);
+  return selected &&
+         StyleFileReferences(shown_pair_).Uses(const_cast<IDispatch*>(selected), kind, reference);
 }
 
 bool MainWindow::ReplaceFileInStyles(LONG kind, std::u16string_view new_reference,

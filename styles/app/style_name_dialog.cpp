@@ -36,8 +36,8 @@ std::string PairInitials(std::string_view pair) {
   return initials;
 }
 
-StyleNameDialog::StyleNameDialog(Owner* owner, QWidget* parent, int ui_index,
-                                 std::string_view pair, std::string_view source,
+StyleNameDialog::StyleNameDialog(Owner* owner, QWidget* parent, int ui_index, std::string_view pair,
+                                 std::string_view source,
                                  const std::filesystem::path& template_folder,
                                  std::u16string_view pattern)
     : QDialog(parent), owner_(owner), ui_index_(ui_index), pair_(pair), source_(source) {

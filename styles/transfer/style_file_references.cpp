@@ -152,24 +152,22 @@ bool StyleFileReferences::Replace(IDispatch* style, LONG kind, std::u16string_vi
 bool StyleFileReferences::ReplaceDictionary(
     IDispatch* style, std::u16string_view old_reference,
     const std::vector<std::u16string>& new_references) const noexcept {
-  return ChangeParts(style, direction_, kUserDictionaries,
-                     [&](PreferencesAccessor& prefs, const Place&) {
-                       std::vector<std::u16string> list = prefs.ReadNumberedList(kDictionaryPrefix);
-                       const auto same = [](std::u16string_view reference) {
-                         return [reference](const std::u16string& entry) {
-                           return SameFile(entry, reference);
-                         };
-                       };
-                       auto found = std::find_if(list.begin(), list.end(), same(old_reference));
-                       if (found == list.end()) return false;
-                       found = list.erase(found);
-                       if (!new_references.empty() && !new_references.front().empty() &&
-                           std::none_of(list.begin(), list.end(), same(new_references.front()))) {
-                         list.insert(found, new_references.begin(), new_references.end());
-                       }
-                       prefs.SetDictionaryList(list);
-                       return true;
-                     });
+  return ChangeParts(
+      style, direction_, kUserDictionaries, [&](PreferencesAccessor& prefs, const Place&) {
+        std::vector<std::u16string> list = prefs.ReadNumberedList(kDictionaryPrefix);
+        const auto same = [](std::u16string_view reference) {
+          return [reference](const std::u16string& entry) { return SameFile(entry, reference); };
+        };
+        auto found = std::find_if(list.begin(), list.end(), same(old_reference));
+        if (found == list.end()) return false;
+        found = list.erase(found);
+        if (!new_references.empty() && !new_references.front().empty() &&
+            std::none_of(list.begin(), list.end(), same(new_references.front()))) {
+          list.insert(found, new_references.begin(), new_references.end());
+        }
+        prefs.SetDictionaryList(list);
+        return true;
+      });
 }
 
 }  // namespace pellam::styles

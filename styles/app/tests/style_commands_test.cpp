@@ -48,7 +48,8 @@ using Store = std::map<std::u16string, std::vector<std::uint8_t>>;
 void ReadTree(const RegKey& key, const std::u16string& path, Store& store) {
   for (const RegValue& value : key.Values()) store[path + u"\\" + value.name] = value.data;
   for (const std::u16string& name : key.SubkeyNames()) {
-    if (auto sub = RegKey::Open(key.get(), name, KEY_READ)) ReadTree(*sub, path + u"\\" + name, store);
+    if (auto sub = RegKey::Open(key.get(), name, KEY_READ))
+      ReadTree(*sub, path + u"\\" + name, store);
   }
 }
 
@@ -107,8 +108,9 @@ void OnDialog(const QString& name, std::function<void(QDialog*)> drive, bool* dr
   const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + kWaitMs;
   QObject::connect(timer, &QTimer::timeout, [=] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    const bool match = dialog && (name == "alert" ? dynamic_cast<framework::AlertDialog*>(dialog) != nullptr
-                                                  : dialog->objectName() == name);
+    const bool match =
+        dialog && (name == "alert" ? dynamic_cast<framework::AlertDialog*>(dialog) != nullptr
+                                   : dialog->objectName() == name);
     if (!match && QDateTime::currentMSecsSinceEpoch() < deadline) return;
     timer->stop();
     timer->deleteLater();
@@ -156,8 +158,7 @@ class StyleCommandsTest : public testing::WindowFixture {
     return LoopUntil([&] { return (window_->styles().Find(id) != nullptr) == present; });
   }
   // A preference of the style's stored record.
-  static std::string Preference(const char* pair, const std::string& id,
-                                std::u16string_view name) {
+  static std::string Preference(const char* pair, const std::string& id, std::u16string_view name) {
     std::string title;
     ComPtr<ITranslationEngine3> engine;
     EXPECT_EQ(Engine(pair, &title).As(&engine), S_OK);
@@ -201,8 +202,8 @@ TEST_F(StyleCommandsTest, EachCommandWritesWhatItShouldAndNothingElse) {
     ASSERT_EQ(storage->Commit(0), S_OK);
   }
   std::ofstream(templates / "Broken.zdpej") << "not a compound file";
-  auto techdict = RegKey::Create(HKEY_CURRENT_USER,
-                                 u"SOFTWARE\\" PELLAM_PRODUCT_PATH u"\\TechDict\\EtoJ");
+  auto techdict =
+      RegKey::Create(HKEY_CURRENT_USER, u"SOFTWARE\\" PELLAM_PRODUCT_PATH u"\\TechDict\\EtoJ");
   ASSERT_TRUE(techdict);
   ASSERT_EQ(techdict->WriteString(u"InstallFolder", templates.u16string()), ERROR_SUCCESS);
 
@@ -229,35 +230,62 @@ TEST_F(StyleCommandsTest, EachCommandWritesWhatItShouldAndNothingElse) {
     std::function<void(QDialog*)> drive;
     std::set<std::string> changes;
   } cases[] = {
-      {"New copying the selected style", "Work", MainWindow::kNewStyle, "215",
+      {"New copying the selected style",
+       "Work",
+       MainWindow::kNewStyle,
+       "215",
        new_style("Fresh", nullptr),
        {"+" + ej + "\\Fresh", "+" + ej + "\\Name\\Fresh"}},
-      {"New from a template file", "", MainWindow::kNewStyle, "215", new_style("Letter", "Letters"),
+      {"New from a template file",
+       "",
+       MainWindow::kNewStyle,
+       "215",
+       new_style("Letter", "Letters"),
        {"+" + ej + "\\Letter", "+" + ej + "\\Name\\Letter"}},
-      {"New from a file that is no template", "", MainWindow::kNewStyle, "215",
-       new_style("Broken", "Broken"), {}},
-      {"New cancelled", "Work", MainWindow::kNewStyle, "215",
+      {"New from a file that is no template",
+       "",
+       MainWindow::kNewStyle,
+       "215",
+       new_style("Broken", "Broken"),
+       {}},
+      {"New cancelled",
+       "Work",
+       MainWindow::kNewStyle,
+       "215",
        [](QDialog* d) {
          Control<QLineEdit>(d, "1110")->setText("Never");
          Click(d, "2");
        },
        {}},
-      {"Rename: this pair's display name alone", "Work", Qt::Key_F2, "102",
+      {"Rename: this pair's display name alone",
+       "Work",
+       Qt::Key_F2,
+       "102",
        [](QDialog* d) {
          EXPECT_EQ(Control<QLabel>(d, "1004")->text(), "Work style");
          Control<QLineEdit>(d, "1006")->setText("Business");
          Click(d, "1");
        },
        {"*" + ej + "\\Name\\Work"}},
-      {"Delete: the record and its display name", "Ａｂ", MainWindow::kDeleteStyle, "alert",
+      {"Delete: the record and its display name",
+       "Ａｂ",
+       MainWindow::kDeleteStyle,
+       "alert",
        [](QDialog* d) {
          EXPECT_EQ(AlertText(d), "Delete option [ Ａｂ ] style?");
          Click(d, "1");
        },
        {"-" + ej + "\\Ａｂ", "-" + ej + "\\Name\\Ａｂ"}},
-      {"Delete answered No", "Work", MainWindow::kDeleteStyle, "alert",
-       [](QDialog* d) { Click(d, "2"); }, {}},
-      {"Properties: the record, its dates kept", "Work", MainWindow::kStyleProperties, "104",
+      {"Delete answered No",
+       "Work",
+       MainWindow::kDeleteStyle,
+       "alert",
+       [](QDialog* d) { Click(d, "2"); },
+       {}},
+      {"Properties: the record, its dates kept",
+       "Work",
+       MainWindow::kStyleProperties,
+       "104",
        [](QDialog* d) {
          EXPECT_EQ(d->windowTitle(), "Work properties");
          Control<QLineEdit>(d, "1014")->setText("Ann");
@@ -265,13 +293,19 @@ TEST_F(StyleCommandsTest, EachCommandWritesWhatItShouldAndNothingElse) {
          Click(d, "1");
        },
        {"*" + ej + "\\Work"}},
-      {"Properties cancelled", "Work", MainWindow::kStyleProperties, "104",
+      {"Properties cancelled",
+       "Work",
+       MainWindow::kStyleProperties,
+       "104",
        [](QDialog* d) {
          Control<QLineEdit>(d, "1014")->setText("Bob");
          Click(d, "2");
        },
        {}},
-      {"About", "", MainWindow::kAbout, "100",
+      {"About",
+       "",
+       MainWindow::kAbout,
+       "100",
        [](QDialog* d) {
          EXPECT_EQ(Control<QLabel>(d, "1002")->text(), "Pellam");
          EXPECT_TRUE(Control<QLabel>(d, "1003")->text().startsWith("Translation Style Manager ("));
@@ -290,8 +324,8 @@ TEST_F(StyleCommandsTest, EachCommandWritesWhatItShouldAndNothingElse) {
       if (window.view()->SelectedStyle() == c.selected) return true;
       window.view()->SelectStyle(0, c.selected);
       return false;
-    }))
-        << window.view()->SelectedStyle() << " of " << window.styles().count() << " styles, "
+    })) << window.view()->SelectedStyle()
+        << " of " << window.styles().count() << " styles, "
         << window.view()->style_list()->topLevelItemCount() << " rows, enabled "
         << window.isEnabled();
     const Store before = ReadStore();
@@ -335,9 +369,9 @@ TEST_F(StyleCommandsTest, NewRefusesANameThatIsTaken) {
     const char* name;
     bool refused;
   } cases[] = {
-      {"Default", true},      {"DEFAULT", true},      {"work STYLE", true},
-      {"renamed", true},      // an identifier whose display name is another
-      {"ａｂ", true},          // the registry's name for "Ａｂ"
+      {"Default", true},      {"DEFAULT", true},
+      {"work STYLE", true},   {"renamed", true},  // an identifier whose display name is another
+      {"ａｂ", true},                             // the registry's name for "Ａｂ"
       {"Full-widtｈ", false},  // differs from "Full-width" in a double-byte letter
       {"Work", true},
   };
@@ -379,7 +413,8 @@ TEST_F(StyleCommandsTest, NewStopsAtTwentyStyles) {
     MainWindow& window = OpenOn(kEJ, "");
     ASSERT_EQ(window.styles().count(), 19u);
     bool opened = false;
-    OnDialog("215", [](QDialog* d) { Click(d, "2"); }, &opened);
+    OnDialog(
+        "215", [](QDialog* d) { Click(d, "2"); }, &opened);
     window.RunCommand(MainWindow::kNewStyle);
     EXPECT_TRUE(opened) << "19 styles: the dialog opens";
 
@@ -389,11 +424,11 @@ TEST_F(StyleCommandsTest, NewStopsAtTwentyStyles) {
     OnDialog(
         "alert",
         [&](QDialog* alert) {
-          EXPECT_EQ(AlertText(alert), ui == 0 ? QString("Max Over")
-                                              : QString::fromUtf8(
-                                                    "これ以上の翻訳スタイルを作成することはで"
-                                                    "きません。\n翻訳スタイルの数の上限は翻訳方向"
-                                                    "ごとに20までです。"));
+          EXPECT_EQ(AlertText(alert),
+                    ui == 0 ? QString("Max Over")
+                            : QString::fromUtf8("これ以上の翻訳スタイルを作成することはで"
+                                                "きません。\n翻訳スタイルの数の上限は翻訳方向"
+                                                "ごとに20までです。"));
           Click(alert, "1");
         },
         &alerted);
@@ -460,7 +495,8 @@ TEST_F(StyleCommandsTest, DialogsSpeakTheUiLanguageAndAskAboutTheirOwnPair) {
     OnDialog(
         "alert",
         [&](QDialog* d) {
-          EXPECT_TRUE(AlertText(d).startsWith(QString::fromUtf8(c.question_start))) << AlertText(d).toStdString();
+          EXPECT_TRUE(AlertText(d).startsWith(QString::fromUtf8(c.question_start)))
+              << AlertText(d).toStdString();
           Click(d, "2");
         },
         &asked);
@@ -479,14 +515,14 @@ TEST_F(StyleCommandsTest, TheDefaultStyleCanBeDescribedButNotRenamedOrDeleted) {
   QTest::keyClick(&window, Qt::Key_F2);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "F2 opens nothing";
   window.view()->SelectStyle(0, "Work");
-  ASSERT_TRUE(LoopUntil([&] { return window.command_action(MainWindow::kRenameStyle)->isEnabled(); }));
+  ASSERT_TRUE(
+      LoopUntil([&] { return window.command_action(MainWindow::kRenameStyle)->isEnabled(); }));
   EXPECT_TRUE(window.command_action(MainWindow::kDeleteStyle)->isEnabled());
 }
 
 TEST_F(StyleCommandsTest, OwnChangesCauseNoReloadWhileOtherProcessesChangesDo) {
-  SaveStyle(kEJ, "Work", [](PreferencesAccessor& s) {
-    s.SetDictionaryList({u"file:///USER/mine.zduej"});
-  });
+  SaveStyle(kEJ, "Work",
+            [](PreferencesAccessor& s) { s.SetDictionaryList({u"file:///USER/mine.zduej"}); });
   MainWindow& window = OpenOn(kEJ, "Work");
   ASSERT_TRUE(LoopUntil([&] { return window.styles().Find("Work") != nullptr; }));
 
@@ -543,7 +579,8 @@ TEST_F(StyleCommandsTest, EveryStyleThatNamesAFileFollowsIt) {
     s.SetNumberedList(u"LearningFile_", {u"file:///USER/mine.jau"});
     s.SetPreferenceA("UseLearning", "1");
   });
-  SaveStyle(kJE, "C", [&](PreferencesAccessor& s) { s.SetDictionaryList({u"file:///USER/x.jau"}); });
+  SaveStyle(kJE, "C",
+            [&](PreferencesAccessor& s) { s.SetDictionaryList({u"file:///USER/x.jau"}); });
   MainWindow& window = OpenOn(kJE, "");
   ASSERT_TRUE(LoopUntil([&] { return window.styles().count() == 5; }));
   const std::string je = EngineKey(kJE);
