@@ -235,7 +235,7 @@ void MainWindow::BuildMenus() {
   // they stay disabled until then.
   auto* edit = menuBar()->addMenu(Texts(ui_index_, "&Edit", "編集(&E)"));
   for (const auto& [english, japanese] :
-       {std::pair{"&Edit...\tEnter", "使用する辞書の設定(&E)..."},
+       {std::pair{"&Edit...\tEnter", "使用する辞書の設定(&E)...\tEnter"},
         std::pair{"Edit &Option...", "翻訳オプションの設定(&O)..."}}) {
     edit->addAction(Texts(ui_index_, english, japanese))->setEnabled(false);
   }
@@ -677,9 +677,8 @@ std::vector<std::string> MainWindow::StylesUsingFile(LONG kind, std::u16string_v
 }
 
 bool MainWindow::IsFileInCurrentStyle(LONG kind, std::u16string_view reference) {
-  const IDispatch* selected = view_ ? styles_.FindPreferences(view_->SelectedStyle()) : nullptr;
-  return selected &&
-         StyleFileReferences(shown_pair_).Uses(const_cast<IDispatch*>(selected), kind, reference);
+  IDispatch* selected = view_ ? styles_.FindPreferences(view_->SelectedStyle()) : nullptr;
+  return selected && StyleFileReferences(shown_pair_).Uses(selected, kind, reference);
 }
 
 bool MainWindow::ReplaceFileInStyles(LONG kind, std::u16string_view new_reference,

@@ -593,6 +593,12 @@ TEST_F(StyleCommandsTest, EveryStyleThatNamesAFileFollowsIt) {
 
   EXPECT_EQ(window.StylesUsingFile(kUserDictionaries, mine), std::vector<std::string>{"一般"})
       << "A, which has no display name";
+  EXPECT_FALSE(window.IsFileInCurrentStyle(kUserDictionaries, mine)) << "the default style";
+  window.view()->SelectStyle(0, "A");
+  ASSERT_TRUE(LoopUntil([&] { return window.view()->SelectedStyle() == "A"; }));
+  EXPECT_TRUE(window.IsFileInCurrentStyle(kUserDictionaries, mine));
+  EXPECT_FALSE(window.IsFileInCurrentStyle(kTmaFiles, u"file:///USER/x.jau"));
+
   Store before = ReadStore();
   EXPECT_TRUE(window.ReplaceFileInStyles(kUserDictionaries, typed, mine));
   EXPECT_EQ(Changes(before, ReadStore()), std::set<std::string>{"*" + je + "\\A"});
