@@ -1,14 +1,13 @@
 #include "styles/app/style_name_dialog.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "framework/texts/ui_texts.h"
 #include "framework/ui/alert_dialog.h"
 #include "framework/ui/option_chooser_button_support_templates.h"
 #include "platform/text/utf.h"
+#include "styles/app/dialog_buttons.h"
 #include "styles/app/style_model.h"
 
 namespace pellam::styles {
@@ -18,11 +17,6 @@ constexpr int kNameAlert = 302;
 
 QString Texts(int ui_index, const char* english, const char* japanese) {
   return QString::fromUtf8(ui_index == 0 ? english : japanese);
-}
-
-QString UiQString(int id) {
-  const std::u16string text = framework::UiText(id);
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace
@@ -95,22 +89,12 @@ void StyleNameDialog::Build(const QString& caption, QWidget* top) {
   setWindowTitle(caption);
   edit_->setMaxLength(kMaxNameLength);
   edit_->setMinimumWidth(260);
-  ok_ = new QPushButton(UiQString(framework::ui_text::kButtonOk), this);
-  ok_->setObjectName(QStringLiteral("1"));
-  ok_->setDefault(true);
-  ok_->setEnabled(false);
-  auto* cancel = new QPushButton(UiQString(framework::ui_text::kButtonCancel), this);
-  cancel->setObjectName(QStringLiteral("2"));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(top);
-  layout->addLayout(buttons);
+  ok_ = AddOkCancelButtons(this, layout);
+  ok_->setEnabled(false);
   connect(edit_, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
   connect(ok_, &QPushButton::clicked, this, [this] { OnOk(); });
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   edit_->setFocus();
 }
 

@@ -1,7 +1,6 @@
 #include "styles/app/style_properties_dialog.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -9,9 +8,9 @@
 #include "common/style/preferences_accessor.h"
 #include "framework/styles/file_time_text.h"
 #include "framework/styles/style_store.h"
-#include "framework/texts/ui_texts.h"
 #include "framework/ui/alert_dialog.h"
 #include "platform/text/utf.h"
+#include "styles/app/dialog_buttons.h"
 #include "styles/app/style_model.h"
 
 namespace pellam::styles {
@@ -60,20 +59,9 @@ StylePropertiesDialog::StylePropertiesDialog(QWidget* parent, int ui_index, cons
   form->addRow(Texts(ui_index, "Last saved:", "更新日時:"), saved);
   form->addRow(Texts(ui_index, "&Author:", "作成者(&A):"), author_);
   form->addRow(Texts(ui_index, "&Comments:", "コメント(&C):"), comments_);
-  auto* ok = new QPushButton(Q(framework::UiText(framework::ui_text::kButtonOk)), this);
-  ok->setObjectName(QStringLiteral("1"));
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(Q(framework::UiText(framework::ui_text::kButtonCancel)), this);
-  cancel->setObjectName(QStringLiteral("2"));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
-  layout->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, [this] { OnOk(); });
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(AddOkCancelButtons(this, layout), &QPushButton::clicked, this, [this] { OnOk(); });
 }
 
 void StylePropertiesDialog::OnOk() {
