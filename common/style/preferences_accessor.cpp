@@ -116,15 +116,27 @@ std::vector<std::u16string> PreferencesAccessor::GetNumberedList(std::u16string_
   std::vector<std::u16string> items;
   if (!preferences_) return items;
   try {
-    for (std::size_t i = 0;; ++i) {
-      std::u16string item = GetPreference(ItemName(prefix, i));
-      if (item.empty()) break;
-      items.push_back(std::move(item));
-    }
+    ReadNumberedListInto(prefix, items);
   } catch (...) {
     // A failing read ends the list.
   }
   return items;
+}
+
+std::vector<std::u16string> PreferencesAccessor::ReadNumberedList(
+    std::u16string_view prefix) const {
+  std::vector<std::u16string> items;
+  if (preferences_) ReadNumberedListInto(prefix, items);
+  return items;
+}
+
+void PreferencesAccessor::ReadNumberedListInto(std::u16string_view prefix,
+                                               std::vector<std::u16string>& items) const {
+  for (std::size_t i = 0;; ++i) {
+    std::u16string item = GetPreference(ItemName(prefix, i));
+    if (item.empty()) break;
+    items.push_back(std::move(item));
+  }
 }
 
 void PreferencesAccessor::SetNumberedList(std::u16string_view prefix,

@@ -48,6 +48,9 @@ class PreferencesAccessor {
   // Items prefix0, prefix1, ... up to the first empty or missing one; a
   // failure ends the list with what was read. Empty without an object.
   std::vector<std::u16string> GetNumberedList(std::u16string_view prefix) const;
+  // The same list, raising a failing read instead of ending the list there,
+  // for a caller that writes the list back.
+  std::vector<std::u16string> ReadNumberedList(std::u16string_view prefix) const;
   // Writes the items and an empty entry after them.
   void SetNumberedList(std::u16string_view prefix, const std::vector<std::u16string>& items);
   std::vector<std::u16string> GetDictionaryList() const;
@@ -89,6 +92,8 @@ class PreferencesAccessor {
   bool HasInterface() const { return old_ || new_; }
   enum class DictionaryKind { kSystem, kTechnical, kUser, kTma, kSef, kPreEdit, kPostEdit };
   bool AskKind(DictionaryKind kind, std::u16string_view name) const;
+  // Appends the items read before a failure, which it raises.
+  void ReadNumberedListInto(std::u16string_view prefix, std::vector<std::u16string>& items) const;
 
   ComPtr<IDispatch> preferences_;
   ComPtr<ITranslationPreferences> old_;

@@ -44,6 +44,14 @@ bool StyleNameConverter::SetStyleName(std::string_view direction, std::string_vi
   return names && names->SetString(id, name) == ERROR_SUCCESS;
 }
 
+bool StyleNameConverter::DeleteStyleName(std::string_view direction, std::string_view id) const {
+  if (id.empty()) return true;
+  std::optional<RegistryInterfaceOnKey> names = OpenNames(direction, KEY_ALL_ACCESS);
+  if (!names) return true;
+  const LSTATUS status = names->DeleteValue(id);
+  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
 std::optional<std::string> StyleNameConverter::GetStyleIdByDisplayName(
     std::string_view direction, std::string_view name) const {
   std::optional<RegistryInterfaceOnKey> names = OpenNames(direction, KEY_READ);

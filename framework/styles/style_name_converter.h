@@ -36,6 +36,8 @@ class StyleNameConverter {
   // Stores a display name; false for the default style, a direction without
   // a style store, a missing "Name" key or a failed write.
   bool SetStyleName(std::string_view direction, std::string_view id, std::string_view name) const;
+  // Removes a stored display name; true when none is left.
+  bool DeleteStyleName(std::string_view direction, std::string_view id) const;
   // The id of the first style (in enumeration order) whose display name is
   // exactly `name`.
   std::optional<std::string> GetStyleIdByDisplayName(std::string_view direction,

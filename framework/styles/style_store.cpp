@@ -52,40 +52,15 @@ std::optional<RegKey> OpenEngineKey(HKEY parent, std::string_view title, REGSAM 
   return RegKey::Open(parent, ToUtf16(title), access);
 }
 
-// One leg of a composite preferences object: its preferences and its pair.
-struct Leg {
-  ComPtr<IUnknown> prefs;
-  std::string pair;
-};
-
-// The two legs, input first; nullopt when `prefs` is not composite. Raises
-// the failure of a getter.
-std::optional<std::array<Leg, 2>> CompositeLegs(IUnknown* prefs) {
-  ComPtr<ICompositeTranslationPreferences> composite;
-  if (FAILED(prefs->QueryInterface(ICompositeTranslationPreferences::kIid,
-                                   reinterpret_cast<void**>(composite.GetAddressOf())))) {
-    return std::nullopt;
-  }
-  std::array<Leg, 2> legs;
-  ComPtr<IDispatch> input, output;
-  Bstr input_pair, output_pair;
-  ThrowIfFailed(composite->get_InputEnginePrefsObject(input.GetAddressOf()));
-  ThrowIfFailed(composite->get_InputEngineLanguagePair(input_pair.Receive()));
-  ThrowIfFailed(composite->get_OutputEnginePrefsObject(output.GetAddressOf()));
-  ThrowIfFailed(composite->get_OutputEngineLanguagePair(output_pair.Receive()));
-  legs[0] = {ComPtr<IUnknown>(input.Get()), ToUtf8(input_pair.view())};
-  legs[1] = {ComPtr<IUnknown>(output.Get()), ToUtf8(output_pair.view())};
-  return legs;
-}
-
 // Where `prefs` is stored: (preferences, engine title) for each record.
 std::vector<std::pair<ComPtr<IUnknown>, std::string>> SaveTargets(IUnknown* prefs,
                                                                   std::string_view title) {
   std::vector<std::pair<ComPtr<IUnknown>, std::string>> targets;
-  if (auto legs = CompositeLegs(prefs)) {
-    for (Leg& leg : *legs) {
+  if (auto legs = CompositeLegsOf(prefs)) {
+    for (CompositeLeg& leg : *legs) {
       if (leg.pair == "English to Japanese" || leg.pair == "Japanese to English") {
-        targets.emplace_back(std::move(leg.prefs), std::string(StyleEngineTitle(leg.pair)));
+        targets.emplace_back(ComPtr<IUnknown>(leg.prefs.Get()),
+                             std::string(StyleEngineTitle(leg.pair)));
       }
     }
   } else {
@@ -134,6 +109,25 @@ HRESULT FromStatus(LSTATUS status) {
 }
 
 }  // namespace
+
+std::optional<std::array<CompositeLeg, 2>> CompositeLegsOf(IUnknown* prefs) {
+  ComPtr<ICompositeTranslationPreferences> composite;
+  if (!prefs ||
+      FAILED(prefs->QueryInterface(ICompositeTranslationPreferences::kIid,
+                                   reinterpret_cast<void**>(composite.GetAddressOf()))) ||
+      !composite) {
+    return std::nullopt;
+  }
+  std::array<CompositeLeg, 2> legs;
+  Bstr input_pair, output_pair;
+  ThrowIfFailed(composite->get_InputEnginePrefsObject(legs[0].prefs.GetAddressOf()));
+  ThrowIfFailed(composite->get_InputEngineLanguagePair(input_pair.Receive()));
+  ThrowIfFailed(composite->get_OutputEnginePrefsObject(legs[1].prefs.GetAddressOf()));
+  ThrowIfFailed(composite->get_OutputEngineLanguagePair(output_pair.Receive()));
+  legs[0].pair = ToUtf8(input_pair.view());
+  legs[1].pair = ToUtf8(output_pair.view());
+  return legs;
+}
 
 int CompareStyleIds(std::string_view a, std::string_view b) {
   return CompareIgnoreCase(ToUtf16(a), ToUtf16(b));
@@ -202,9 +196,9 @@ bool LoadEnginePrefsFromKey(IUnknown* prefs, HKEY parent, std::string_view title
 void LoadEnginePrefs(IUnknown* prefs, HKEY parent, std::string_view title, std::string_view style) {
   if (prefs == nullptr) return;
   try {
-    if (auto legs = CompositeLegs(prefs)) {
-      const Leg& input = (*legs)[0];
-      const Leg& output = (*legs)[1];
+    if (auto legs = CompositeLegsOf(prefs)) {
+      const CompositeLeg& input = (*legs)[0];
+      const CompositeLeg& output = (*legs)[1];
       if (Contains(kLoadedInputLegs, input.pair)) {
         LoadEnginePrefsFromKey(input.prefs.Get(), parent, StyleEngineTitle(input.pair), style);
       }

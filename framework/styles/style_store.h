@@ -13,10 +13,14 @@
 // atomicity across the two records of a composite style.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/com/com_ptr.h"
+#include "platform/com/dispatch.h"
 #include "platform/com/unknown.h"
 #include "platform/registry/registry.h"
 
@@ -24,6 +28,15 @@ namespace pellam::framework {
 
 inline constexpr std::u16string_view kCreatedStamp = u"PreferencesCreateDTM";
 inline constexpr std::u16string_view kLastSavedStamp = u"PreferencesLastSaveDTM";
+
+// One leg of a composite preferences object: its preferences and its pair.
+struct CompositeLeg {
+  ComPtr<IDispatch> prefs;
+  std::string pair;
+};
+// The two legs, input first; nullopt when `prefs` is not composite (or
+// null). Raises the failure of a getter (HresultException).
+std::optional<std::array<CompositeLeg, 2>> CompositeLegsOf(IUnknown* prefs);
 
 // <0, 0 or >0, as the registry orders value names.
 int CompareStyleIds(std::string_view a, std::string_view b);

@@ -85,8 +85,62 @@ void FolderWatcher::Fail() {
   Post();
 }
 
+void FolderWatcher::SetPaused(bool paused) {
+  if (paused || !thread_.joinable()) {
+    paused_ = paused;
+    return;
+  }
+  // The events of changes made so far are queued already: read them here,
+  // under the lock the watch thread reads with, before the watch resumes.
+  const std::lock_guard lock(reading_);
+  bool matched = false, root_gone = false;
+  while (ReadBatch(matched, root_gone)) {
+  }
+  if (root_gone) Fail();
+  paused_ = false;
+}
+
+bool FolderWatcher::ReadBatch(bool& matched, bool& root_gone) {
+  alignas(inotify_event) static thread_local char buffer[65536];
+  const ssize_t size = ::read(inotify_.get(), buffer, sizeof buffer);
+  if (size <= 0) return false;
+  for (ssize_t at = 0; at < size;) {
+    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    if (event->mask & IN_Q_OVERFLOW) {
+      matched = true;  // changes were lost; any of them may have matched
+      continue;
+    }
+    if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) && event->wd == root_watch_) {
+      root_gone = true;
+      continue;
+    }
+    if (event->mask & IN_IGNORED) {
+      std::erase_if(folders_, [&](const auto& f) { return f.first == event->wd; });
+      continue;
+    }
+    if (event->len == 0) continue;
+    const std::u16string name = ToUtf16(event->name);
+    if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO))) {
+      const auto folder = std::find_if(folders_.begin(), folders_.end(),
+                                       [&](const auto& f) { return f.first == event->wd; });
+      if (folder != folders_.end()) {
+        const fs::path added = folder->second / event->name;
+        AddTree(added);
+        // Files made in the new folder before its watch began are looked for.
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(added, error), end; !error && it != end;
+             it.increment(error)) {
+          matched = matched || Matches(ToUtf16(it->path().filename().string()));
+        }
+      }
+    }
+    matched = matched || Matches(name);
+  }
+  return true;
+}
+
 void FolderWatcher::Run() {
-  alignas(inotify_event) char buffer[65536];
   for (;;) {
     pollfd fds[] = {{inotify_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) {
@@ -94,48 +148,15 @@ void FolderWatcher::Run() {
       return Fail();
     }
     if (fds[1].revents != 0) return;
-    const ssize_t size = ::read(inotify_.get(), buffer, sizeof buffer);
-    if (size < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return Fail();
+    bool matched = false, root_gone = false;
+    {
+      const std::lock_guard lock(reading_);
+      errno = 0;
+      if (!ReadBatch(matched, root_gone) && errno != 0 && errno != EINTR && errno != EAGAIN) {
+        return Fail();
+      }
+      if (matched && !paused_) Post();
     }
-    bool matched = false;
-    bool root_gone = false;
-    for (ssize_t at = 0; at < size;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      if (event->mask & IN_Q_OVERFLOW) {
-        matched = true;  // changes were lost; any of them may have matched
-        continue;
-      }
-      if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) &&
-          event->wd == root_watch_) {
-        root_gone = true;
-        continue;
-      }
-      if (event->mask & IN_IGNORED) {
-        std::erase_if(folders_, [&](const auto& f) { return f.first == event->wd; });
-        continue;
-      }
-      if (event->len == 0) continue;
-      const std::u16string name = ToUtf16(event->name);
-      if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO))) {
-        const auto folder = std::find_if(folders_.begin(), folders_.end(),
-                                         [&](const auto& f) { return f.first == event->wd; });
-        if (folder != folders_.end()) {
-          const fs::path added = folder->second / event->name;
-          AddTree(added);
-          // Files made in the new folder before its watch began are looked for.
-          std::error_code error;
-          for (fs::recursive_directory_iterator it(added, error), end; !error && it != end;
-               it.increment(error)) {
-            matched = matched || Matches(ToUtf16(it->path().filename().string()));
-          }
-        }
-      }
-      matched = matched || Matches(name);
-    }
-    if (matched && !paused_) Post();
     if (root_gone) return Fail();
   }
 }

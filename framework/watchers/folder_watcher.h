@@ -3,7 +3,9 @@
 // list, and posts a message to the owner's thread once for each batch of
 // changes read together. Matching is on the last path element's extension,
 // from its last dot, ignoring case; a name without a dot matches ".". While
-// paused, changes are read and dropped, not queued.
+// paused, changes are read and dropped, not queued; resuming first reads and
+// drops every change made before it, so that an owner's own changes, made
+// while paused, are never told.
 //
 // When the watched folder itself goes away, or the watch cannot be read,
 // the watcher ends its thread and reports: failed() turns true and the
@@ -17,6 +19,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,11 +39,15 @@ class FolderWatcher {
   FolderWatcher& operator=(const FolderWatcher&) = delete;
   ~FolderWatcher();
 
-  void SetPaused(bool paused) { paused_ = paused; }
+  void SetPaused(bool paused);
   bool failed() const { return failed_; }
 
  private:
   void Run();
+  // Reads one batch of queued events and keeps the folder list current;
+  // false when none was queued. Sets `matched` and `root_gone`. Holds
+  // reading_ while called.
+  bool ReadBatch(bool& matched, bool& root_gone);
   // Watches `folder` and every folder below it; false when `folder` itself
   // cannot be watched.
   bool AddTree(const std::filesystem::path& folder);
@@ -56,7 +63,8 @@ class FolderWatcher {
   UniqueFd inotify_;
   UniqueFd wake_;  // eventfd: stop
   int root_watch_ = -1;
-  std::vector<std::pair<int, std::filesystem::path>> folders_;  // watch thread only after start
+  std::vector<std::pair<int, std::filesystem::path>> folders_;  // under reading_ after start
+  std::mutex reading_;  // one reader of the events at a time
   std::thread thread_;
 };
 

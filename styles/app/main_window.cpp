@@ -5,15 +5,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenuBar>
-#include <QMessageBox>
+#include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
+#include "common/languages/string_utilities.h"
 #include "common/paths/user_data_paths.h"
 #include "common/prefs/pref_file.h"
+#include "common/prefs/translation_engine_prefs_file.h"
 #include "framework/engines/language_pair_filter.h"
 #include "framework/engines/translation_engine_locator.h"
 #include "framework/styles/style_engine_titles.h"
+#include "framework/styles/style_name_converter.h"
+#include "framework/styles/style_store.h"
 #include "framework/texts/ui_language_names.h"
 #include "framework/texts/ui_language_setting.h"
 #include "framework/ui/alert_dialog.h"
@@ -25,10 +31,15 @@
 #include "framework/ui/window_placement.h"
 #include "platform/sys/message_queue.h"
 #include "platform/sys/thread.h"
+#include "platform/text/char_class.h"
 #include "platform/text/utf.h"
+#include "styles/app/about_dialog.h"
 #include "styles/app/style_list.h"
 #include "styles/app/style_manager_view.h"
+#include "styles/app/style_properties_dialog.h"
+#include "styles/app/style_template.h"
 #include "styles/app/user_data_kinds.h"
+#include "styles/transfer/style_file_references.h"
 
 namespace pellam::styles {
 namespace {
@@ -37,6 +48,11 @@ constexpr DWORD kDefaultPosition = 0x80000000;
 constexpr DWORD kDefaultWidth = 480;
 constexpr DWORD kDefaultHeight = 320;
 constexpr int kFirstPairCommand = 1078;
+constexpr int kMessageAlert = 302;
+constexpr int kQuestionAlert = 310;
+// Start-up work waits at most this long for the first frame (a window the
+// window manager keeps unmapped never gets one).
+constexpr int kFirstFrameWaitMs = 3000;
 constexpr int kIndicators[] = {0, framework::EngineChooserStatusBar::kPairIndicator,
                                framework::EngineChooserStatusBar::kStyleIndicator};
 
@@ -58,6 +74,50 @@ std::vector<std::string> Narrow(const std::vector<std::u16string>& texts) {
 std::string PairPictureName(std::string_view pair) {
   return "LanguagePickerBM_" + framework::StyleNameConverter::SourceLanguageOf(pair) +
          framework::StyleNameConverter::TargetLanguageOf(pair);
+}
+
+QString DefaultStyleName(int ui_index) {
+  return Texts(ui_index, "Default", "一般");
+}
+
+std::u16string ToU16(const QString& text) {
+  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                        static_cast<std::size_t>(text.size()));
+}
+
+// The registry watch is off while the window saves a style it keeps: its own
+// change causes no reload.
+class RegistryWatchPause {
+ public:
+  explicit RegistryWatchPause(framework::SharedEngineOptionsWatcher& watch)
+      : watch_(watch), was_on_(watch.enabled()) {
+    (void)watch_.Enable(false);
+  }
+  ~RegistryWatchPause() { (void)watch_.Enable(was_on_); }
+  RegistryWatchPause(const RegistryWatchPause&) = delete;
+  RegistryWatchPause& operator=(const RegistryWatchPause&) = delete;
+
+ private:
+  framework::SharedEngineOptionsWatcher& watch_;
+  bool was_on_;
+};
+
+// The window is disabled while a command writes the store, so that no
+// second command starts.
+class DisabledWhile {
+ public:
+  explicit DisabledWhile(QWidget* window) : window_(window) { window_->setEnabled(false); }
+  ~DisabledWhile() { window_->setEnabled(true); }
+  DisabledWhile(const DisabledWhile&) = delete;
+  DisabledWhile& operator=(const DisabledWhile&) = delete;
+
+ private:
+  QWidget* window_;
+};
+
+// Shows the alert of the exception being handled.
+void ShowCurrentException() {
+  framework::ShowAlertRequest(framework::ExceptionAlertFor(std::current_exception()));
 }
 
 }  // namespace
@@ -87,6 +147,7 @@ MainWindow::MainWindow(IUnknown* applet)
   BuildMenus();
   view_ = new StyleManagerView(this, &settings_, ui_index_);
   view_->setObjectName(QStringLiteral("view"));
+  view_->SetSelectionListener([this] { UpdateCommands(); });
   setCentralWidget(view_);
   status_ = new framework::EngineChooserStatusBar(this);
   setStatusBar(status_);
@@ -100,21 +161,53 @@ MainWindow::MainWindow(IUnknown* applet)
   styles_.ListStored(framework::StyleEngineTitle(pair));
   view_->ShowPair(pair, styles_, {pair});
   RestorePlacement();
-  QMetaObject::invokeMethod(
-      this, [this] { FinishStart(); }, Qt::QueuedConnection);
+  QueueFinishStart();
   if (auto* app = dynamic_cast<framework::IdleOwner*>(QCoreApplication::instance())) {
     app->AddIdler(this);
   }
 }
 
+void MainWindow::QueueFinishStart() {
+  // Decided from the loop, once the caller had its chance to show the window.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (started_ || start_queued_) return;
+        const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+        QWindow* window = windowHandle();
+        if (!isVisible() || offscreen || !window || window->isExposed()) {
+          FinishStart();
+          return;
+        }
+        // The first frame comes with the first expose; the work runs after it.
+        start_queued_ = true;
+        window->installEventFilter(this);
+        QTimer::singleShot(kFirstFrameWaitMs, this, [this] { FinishStart(); });
+      },
+      Qt::QueuedConnection);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+    watched->removeEventFilter(this);
+    // Queued: the expose is painted and flushed before the work begins.
+    QMetaObject::invokeMethod(
+        this, [this] { FinishStart(); }, Qt::QueuedConnection);
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
 void MainWindow::FinishStart() {
   if (started_) return;
   started_ = true;
+  if (QWindow* window = windowHandle()) window->removeEventFilter(this);
   LoadLanguagePairs();
   status_->Create(this, kIndicators);
   ReloadStyles();
   UpdatePairButton();
   WatchUserData();
+  // A request that waited for the first frame runs now.
+  if (start_queued_ && !pending_pair_.empty()) RunAppletCommand();
 }
 
 MainWindow::~MainWindow() {
@@ -138,14 +231,33 @@ MainWindow::~MainWindow() {
 void MainWindow::BuildMenus() {
   auto* file = menuBar()->addMenu(Texts(ui_index_, "&File", "ファイル(&F)"));
   file->addAction(Texts(ui_index_, "E&xit", "終了(&X)"), this, &QWidget::close);
-  // The style commands come with later work; they stay disabled until then.
+  // Edit and Edit Option open the option pages, which come with later work;
+  // they stay disabled until then.
   auto* edit = menuBar()->addMenu(Texts(ui_index_, "&Edit", "編集(&E)"));
   for (const auto& [english, japanese] :
        {std::pair{"&Edit...\tEnter", "使用する辞書の設定(&E)...\tEnter"},
-        std::pair{"Edit &Option...", "翻訳オプションの設定(&O)..."},
-        std::pair{"&Rename...\tF2", "翻訳スタイル名の変更(&R)...\tF2"}}) {
+        std::pair{"Edit &Option...", "翻訳オプションの設定(&O)..."}}) {
     edit->addAction(Texts(ui_index_, english, japanese))->setEnabled(false);
   }
+  const auto add_command = [this](QMenu* menu, int id, const char* english, const char* japanese,
+                                  void (MainWindow::*handler)()) {
+    QAction* action = menu->addAction(Texts(ui_index_, english, japanese));
+    action->setObjectName(QString::number(id));
+    connect(action, &QAction::triggered, this, [this, id, handler] {
+      if (IsCommandEnabled(id)) (this->*handler)();
+    });
+    commands_.emplace_back(id, action);
+    return action;
+  };
+  add_command(edit, kRenameStyle, "&Rename...", "翻訳スタイル名の変更(&R)...",
+              &MainWindow::OnRenameStyle)
+      ->setShortcut(Qt::Key_F2);
+  edit->addSeparator();
+  add_command(edit, kNewStyle, "&New...", "翻訳スタイルの新規作成(&N)...", &MainWindow::OnNewStyle);
+  add_command(edit, kDeleteStyle, "&Delete", "翻訳スタイルの削除(&D)", &MainWindow::OnDeleteStyle);
+  add_command(edit, kStyleProperties, "&Properties...", "プロパティ(&P)...",
+              &MainWindow::OnStyleProperties);
+  connect(edit, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
   auto* view = menuBar()->addMenu(Texts(ui_index_, "&View", "表示(&V)"));
   auto* tools = addToolBar(QString());
   tools->setObjectName(QStringLiteral("toolbar"));
@@ -178,8 +290,7 @@ void MainWindow::BuildMenus() {
       (void)app->ShowHelp();
     }
   });
-  help->addAction(Texts(ui_index_, "&About...", "バージョン情報(&A)..."), this,
-                  [this] { QMessageBox::about(this, windowTitle(), windowTitle()); });
+  add_command(help, kAbout, "&About...", "バージョン情報(&A)...", &MainWindow::OnAbout);
 }
 
 void MainWindow::LoadLanguagePairs() {
@@ -237,6 +348,7 @@ void MainWindow::ReloadStyles() {
   shown_pair_ = GetCurrentLanguagePair();
   view_->ShowPair(shown_pair_, styles_, direct_pairs_);
   view_->SelectStyle(0, selected);
+  UpdateCommands();
 }
 
 void MainWindow::WatchUserData() {
@@ -289,7 +401,11 @@ void MainWindow::PostAppletCommand(int code, const std::string& pair, const std:
 }
 
 void MainWindow::RunAppletCommand() {
-  FinishStart();  // the offered pairs are known from here on
+  if (!pending_pair_.empty()) {
+    // The first frame comes first: the start runs the request when it is done.
+    if (!started_ && start_queued_) return;
+    FinishStart();  // the offered pairs are known from here on
+  }
   if (!pending_pair_.empty() && std::find(offered_pairs_.begin(), offered_pairs_.end(),
                                           pending_pair_) == offered_pairs_.end()) {
     pending_pair_.clear();
@@ -305,6 +421,7 @@ void MainWindow::RunAppletCommand() {
 }
 
 void MainWindow::OnUserDataChanged() {
+  ++user_data_changes_;
   if (view_) view_->RefreshSummary();
 }
 
@@ -364,6 +481,240 @@ void MainWindow::SavePlacement() {
   (void)settings_.SetDWORD("MainWindowLeft", static_cast<DWORD>(normal.left()));
   (void)settings_.SetDWORD("MainWindowWidth", static_cast<DWORD>(normal.width()));
   (void)settings_.SetDWORD("MainWindowHeight", static_cast<DWORD>(normal.height()));
+}
+
+QAction* MainWindow::command_action(int id) const {
+  for (const auto& [command, action] : commands_) {
+    if (command == id) return action;
+  }
+  return nullptr;
+}
+
+bool MainWindow::IsCommandEnabled(int id) {
+  const std::string selected = view_ ? view_->SelectedStyle() : std::string(kNoStyleChange);
+  const bool any = selected != StyleManagerView::kNoSelection;
+  switch (id) {
+    case kNewStyle:
+    case kAbout:
+      return true;
+    case kRenameStyle:
+    case kDeleteStyle:
+      return any && !selected.empty();
+    case kStyleProperties:
+      return any;
+    default:
+      return false;
+  }
+}
+
+bool MainWindow::RunCommand(int id) {
+  QAction* action = command_action(id);
+  if (!action || !IsCommandEnabled(id)) return false;
+  action->trigger();
+  return true;
+}
+
+void MainWindow::UpdateCommands() {
+  for (const auto& [id, action] : commands_) action->setEnabled(IsCommandEnabled(id));
+}
+
+std::vector<std::string> MainWindow::NameDirections() const {
+  const std::string pair = shown_pair_;
+  std::vector<std::string> directions{pair};
+  if (std::find(direct_pairs_.begin(), direct_pairs_.end(), pair) == direct_pairs_.end()) {
+    // A composite pair's styles are the records of its English-Japanese leg.
+    for (const std::string& leg : {framework::StyleNameConverter::FirstLegOf(pair),
+                                   framework::StyleNameConverter::SecondLegOf(pair)}) {
+      if (leg == "English to Japanese" || leg == "Japanese to English") directions.push_back(leg);
+    }
+  }
+  return directions;
+}
+
+bool MainWindow::IsStyleNameUnique(std::string_view name, std::string_view renamed_id,
+                                   std::u16string& message) {
+  const framework::StyleNameConverter names;
+  bool taken =
+      name.empty() || EqualsIgnoreAsciiCase(name, DefaultStyleName(ui_index_).toStdString());
+  for (std::size_t i = 0; !taken && i < styles_.count(); ++i) {
+    const std::string id = styles_.IdAt(i);
+    taken = EqualsIgnoreAsciiCase(name, names.GetStyleName(shown_pair_, id)) ||
+            (framework::CompareStyleIds(id, renamed_id) != 0 &&
+             framework::CompareStyleIds(id, name) == 0);
+  }
+  if (!taken) {
+    // A style another program stored since the last load has a record too.
+    try {
+      const TranslationEnginePrefsFile store;
+      for (const std::string& id : framework::GetEngineStyleNames(
+               store.key(), ToUtf8(CurrentEngineSpecification().GetFullName()))) {
+        taken = taken || (framework::CompareStyleIds(id, renamed_id) != 0 &&
+                          framework::CompareStyleIds(id, name) == 0);
+      }
+    } catch (...) {
+      // Without an engine the loaded styles are all there is to compare.
+    }
+  }
+  if (taken) {
+    message = ToU16(Texts(ui_index_, "This style is already exists.",
+                          "指定された名前の翻訳スタイルは既に存在します。"));
+  }
+  return !taken;
+}
+
+void MainWindow::OnNewStyle() {
+  if (styles_.count() >= kMaxStyles) {
+    framework::ShowAlertDialog(kMessageAlert, this,
+                               ToU16(Texts(ui_index_, "Max Over",
+                                           "これ以上の翻訳スタイルを作成することはできません。\n"
+                                           "翻訳スタイルの数の上限は翻訳方向ごとに20までです。")),
+                               {});
+    return;
+  }
+  const std::string pair = shown_pair_;
+  const std::optional<std::filesystem::path> folder = GetTemplateFolder(pair);
+  std::string source = view_->SelectedStyle();
+  if (source == StyleManagerView::kNoSelection) source.clear();  // the default style
+  StyleNameDialog dialog(this, this, ui_index_, pair, source,
+                         folder.value_or(std::filesystem::path()),
+                         folder ? TemplatePattern(pair) : std::u16string());
+  if (dialog.exec() != QDialog::Accepted) return;
+  const DisabledWhile disabled(this);
+  try {
+    constexpr std::string_view kFileUrl = "file://";
+    const std::string& source = dialog.source();
+    ComPtr<IDispatch> prefs = source.starts_with(kFileUrl)
+                                  ? LoadStyleFromTemplate(source.substr(kFileUrl.size()),
+                                                          styles_.FindPreferences(""), true)
+                                  : ClonePreferences(styles_.FindPreferences(source));
+    if (!prefs) return;  // nothing to start from: nothing is stored
+    SaveNewStyle(dialog.name(), CurrentEngineSpecification(), prefs.Get());
+    const framework::StyleNameConverter names;
+    for (const std::string& direction : NameDirections()) {
+      (void)names.SetStyleName(direction, dialog.name(), dialog.name());
+    }
+  } catch (...) {
+    ShowCurrentException();
+  }
+}
+
+void MainWindow::OnRenameStyle() {
+  const std::string id = view_->SelectedStyle();
+  std::string old_name = framework::StyleNameConverter().GetStyleName(shown_pair_, id);
+  if (old_name.empty()) old_name = DefaultStyleName(ui_index_).toStdString();
+  StyleNameDialog dialog(this, this, ui_index_, id, old_name, 0);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const DisabledWhile disabled(this);
+  const framework::StyleNameConverter names;
+  for (const std::string& direction : NameDirections()) {
+    (void)names.SetStyleName(direction, id, dialog.name());
+  }
+}
+
+void MainWindow::OnDeleteStyle() {
+  const std::string id = view_->SelectedStyle();
+  const QString question =
+      ui_index_ == 0
+          ? QStringLiteral("Delete option [ ^1 ] style?")
+          : QString::fromStdString(PairInitials(shown_pair_)) +
+                QString::fromUtf8(" 翻訳スタイル [ ^1 ] を削除します。\nよろしいですか？");
+  if (framework::ShowAlertDialog(kQuestionAlert, this, ToU16(question), ToUtf16(id)) != 1) return;
+  const DisabledWhile disabled(this);
+  try {
+    DeleteStyle(id, CurrentEngineSpecification());
+    const framework::StyleNameConverter names;
+    for (const std::string& direction : NameDirections()) {
+      (void)names.DeleteStyleName(direction, id);
+    }
+  } catch (...) {
+    ShowCurrentException();
+  }
+}
+
+void MainWindow::OnStyleProperties() {
+  const std::string id = view_->SelectedStyle();
+  IDispatch* prefs = styles_.FindPreferences(id);
+  if (!prefs) return;
+  const QString title = id.empty() ? DefaultStyleName(ui_index_) : QString::fromStdString(id);
+  StylePropertiesDialog dialog(this, ui_index_, title, prefs);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const DisabledWhile disabled(this);
+  try {
+    // Saved under its own identifier, its dates unchanged.
+    const TranslationEnginePrefsFile store;
+    ThrowIfFailed(framework::SaveEnginePrefs(
+        prefs, store.key(), ToUtf8(CurrentEngineSpecification().GetFullName()), id, false));
+  } catch (...) {
+    ShowCurrentException();
+  }
+}
+
+void MainWindow::OnAbout() {
+  AboutDialog(this, ui_index_, windowTitle()).exec();
+}
+
+bool MainWindow::NormalizeNameForKind(LONG kind, std::u16string& name) {
+  if (GetCurrentLanguagePair() != "Japanese to English" ||
+      (kind != kUserDictionaries && kind != kTmaFiles && kind != kLearningFiles)) {
+    return false;
+  }
+  const std::u16string before = name;
+  MakeUpperFrom(name, 0);
+  return name != before;
+}
+
+std::vector<std::string> MainWindow::StylesUsingFile(LONG kind, std::u16string_view reference) {
+  const StyleFileReferences references(shown_pair_);
+  const framework::StyleNameConverter names;
+  std::vector<std::string> using_it;
+  for (std::size_t i = 0; i < styles_.count(); ++i) {
+    const PreferencesData* style = styles_.DataAt(i);
+    if (references.Uses(style->preferences(), kind, reference)) {
+      using_it.push_back(names.GetStyleName(shown_pair_, style->id()));
+    }
+  }
+  return using_it;
+}
+
+bool MainWindow::IsFileInCurrentStyle(LONG kind, std::u16string_view reference) {
+  IDispatch* selected = view_ ? styles_.FindPreferences(view_->SelectedStyle()) : nullptr;
+  return selected && StyleFileReferences(shown_pair_).Uses(selected, kind, reference);
+}
+
+bool MainWindow::ReplaceFileInStyles(LONG kind, std::u16string_view new_reference,
+                                     std::u16string_view old_reference) {
+  const StyleFileReferences references(shown_pair_);
+  bool saved = false;
+  for (std::size_t i = 0; i < styles_.count(); ++i) {
+    const PreferencesData* style = styles_.DataAt(i);
+    IDispatch* prefs = style->preferences();
+    const bool changed = new_reference.empty()
+                             ? references.Remove(prefs, kind, old_reference)
+                             : references.Replace(prefs, kind, new_reference, old_reference);
+    if (!changed) continue;
+    try {
+      const RegistryWatchPause pause(registry_watch_);
+      const TranslationEnginePrefsFile store;
+      saved = SUCCEEDED(framework::SaveEnginePrefs(
+                  prefs, store.key(), ToUtf8(CurrentEngineSpecification().GetFullName()),
+                  style->id(), true)) ||
+              saved;
+    } catch (...) {
+      // The style keeps its stored record; the next reload shows it.
+    }
+  }
+  if (saved && view_) view_->RefreshSummary();
+  return saved;
+}
+
+void MainWindow::EnableUserDataWatch(bool on) {
+  if (folder_watch_) folder_watch_->SetPaused(!on);
+}
+
+bool MainWindow::ReplaceFileReferenceInStyle(IDispatch* prefs, LONG kind,
+                                             std::u16string_view new_name,
+                                             std::u16string_view old_name) {
+  return StyleFileReferences(shown_pair_).Replace(prefs, kind, new_name, old_name);
 }
 
 }  // namespace pellam::styles

@@ -17,6 +17,10 @@
 // client holding its own reference keeps the program (the window only
 // hides).
 //
+// The start-up work that starts other programs (the pair lists, the engine)
+// runs once the window has painted its first frame, or at once when it is
+// not shown; a request of another program that names a pair waits for it.
+//
 // Threading: the user-interface thread; the two watch threads only post to
 // it. Not guaranteed: a change is seen before the next idle round.
 #pragma once
@@ -36,6 +40,7 @@
 #include "platform/com/unknown.h"
 #include "styles/app/style_manager_pref_file.h"
 #include "styles/app/style_model.h"
+#include "styles/app/style_name_dialog.h"
 
 namespace pellam::framework {
 class EngineChooserStatusBar;
@@ -47,8 +52,18 @@ class StyleManagerView;
 
 class MainWindow final : public QMainWindow,
                          public framework::TranslationEngineSuiteOwner,
-                         public framework::IdleOwner::Idler {
+                         public framework::IdleOwner::Idler,
+                         private StyleNameDialog::Owner {
  public:
+  // Command identifiers of the style commands (the menu actions' object names).
+  static constexpr int kNewStyle = 32771;
+  static constexpr int kRenameStyle = 32774;
+  static constexpr int kDeleteStyle = 32775;
+  static constexpr int kStyleProperties = 32776;
+  static constexpr int kAbout = 57664;
+  // The most styles a pair holds.
+  static constexpr std::size_t kMaxStyles = 20;
+
   // The message the folder watch posts ("HNUserDataChanged").
   static constexpr UINT kUserDataChangedMessage = 0x8000 + 0x2A1;  // WM_APP + n
 
@@ -64,6 +79,35 @@ class MainWindow final : public QMainWindow,
 
   bool OnIdle() override;
 
+  // Runs a style command when it is enabled now; false otherwise.
+  bool RunCommand(int id);
+  bool IsCommandEnabled(int id);
+  // Whether `name` may name a new style (or the style `renamed_id`, whose
+  // own identifier is no clash): it is neither the default style's
+  // identifier or display name, nor any style's display name (ASCII letters
+  // in either case), nor any stored style's identifier (as the registry
+  // compares them). A refusal sets `message` in the UI language.
+  bool IsStyleNameUnique(std::string_view name, std::string_view renamed_id,
+                         std::u16string& message) override;
+
+  // The user-data dialogs' owner operations, on the current pair's styles.
+  // A Japanese-to-English user dictionary, TMA or learning file name is
+  // upper-cased; true when that changed it.
+  bool NormalizeNameForKind(LONG kind, std::u16string& name);
+  // The display names of the styles that name the file.
+  std::vector<std::string> StylesUsingFile(LONG kind, std::u16string_view reference);
+  bool IsFileInCurrentStyle(LONG kind, std::u16string_view reference);
+  // Every style that names `old_reference` names `new_reference` instead
+  // (an empty one: the file is taken out) and is saved, the registry watch
+  // paused; true when a style was saved.
+  bool ReplaceFileInStyles(LONG kind, std::u16string_view new_reference,
+                           std::u16string_view old_reference);
+  // The folder watch is paused while off; see FolderWatcher::SetPaused.
+  void EnableUserDataWatch(bool on);
+  // For the style transfer: one style's reference, as ReplaceFileInStyles.
+  bool ReplaceFileReferenceInStyle(IDispatch* prefs, LONG kind, std::u16string_view new_name,
+                                   std::u16string_view old_name);
+
   // The styles of the current pair, after the pair's last load.
   const EnginePrefsMap& styles() const { return styles_; }
   StyleManagerView* view() const { return view_; }
@@ -75,6 +119,9 @@ class MainWindow final : public QMainWindow,
   // The extensions the folder watch reacts to now.
   const std::vector<std::u16string>& watched_extensions() const { return watched_extensions_; }
   int reloads() const { return reloads_; }
+  int user_data_changes() const { return user_data_changes_; }
+  bool started() const { return started_; }
+  QAction* command_action(int id) const;
 
   // TranslationEngineSuiteOwner
   std::string GetCurrentLanguagePair() override;
@@ -87,6 +134,7 @@ class MainWindow final : public QMainWindow,
  protected:
   void ShowAlert(const framework::AlertRequest& alert) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
@@ -94,6 +142,17 @@ class MainWindow final : public QMainWindow,
   // The part of the start that starts other programs (the pair lists, the
   // engine); runs once, from the loop or before the first request.
   void FinishStart();
+  // Queues FinishStart: after the first paint when shown, else at once.
+  void QueueFinishStart();
+  void OnNewStyle();
+  void OnRenameStyle();
+  void OnDeleteStyle();
+  void OnStyleProperties();
+  void OnAbout();
+  void UpdateCommands();
+  // The directions whose display names a style of the current pair has:
+  // the pair, and for a composite pair the legs that keep its records.
+  std::vector<std::string> NameDirections() const;
   void LoadLanguagePairs();
   void ReloadStyles();
   void LoadStyles();
@@ -126,7 +185,10 @@ class MainWindow final : public QMainWindow,
   std::string pending_pair_;
   std::string pending_style_;
   int reloads_ = 0;
+  int user_data_changes_ = 0;
   bool started_ = false;
+  bool start_queued_ = false;
+  std::vector<std::pair<int, QAction*>> commands_;
 };
 
 }  // namespace pellam::styles

@@ -1,5 +1,5 @@
 // The style manager's vocabulary for user data: the kinds of user-data file
-// (one bit each, as the engines take them), their names, which kinds and
+// (styles/transfer/user_data_kind.h) and their names, which kinds and
 // file extensions belong to a language pair, and the display name of a
 // dictionary reference of a style ("file:///" + a file of the pair's
 // user-data folder, or "builtin://" + a file that comes with the engine).
@@ -15,19 +15,9 @@
 #include <vector>
 
 #include "platform/com/dispatch.h"
+#include "styles/transfer/user_data_kind.h"
 
 namespace pellam::styles {
-
-enum UserDataKind : LONG {
-  kSystemDictionaries = 0x01,
-  kUserDictionaries = 0x02,
-  kTmaFiles = 0x04,
-  kSefFiles = 0x08,
-  kPreEditFiles = 0x10,
-  kPostEditFiles = 0x20,
-  kTechnicalDictionaries = 0x40,
-  kLearningFiles = 0x80,
-};
 
 // The kind's name; empty for anything but one kind bit.
 std::u16string UserDataKindName(LONG kind, int ui_index);

@@ -77,6 +77,17 @@ TEST_F(StyleNamesTest, WritesOnlyIntoExistingNameKeys) {
   EXPECT_FALSE(converter_.SetStyleName("ChineseS to ChineseT", "s2", "no store"));
 }
 
+TEST_F(StyleNamesTest, DeletesANameAndKeepsTheOthers) {
+  ASSERT_TRUE(converter_.SetStyleName("Japanese to English", "a", "Shown"));
+  ASSERT_TRUE(converter_.SetStyleName("Japanese to English", "b", "Other"));
+  EXPECT_TRUE(converter_.DeleteStyleName("Japanese to English", "a"));
+  std::string name;
+  EXPECT_FALSE(converter_.ReadStyleName("Japanese to English", "a", name));
+  EXPECT_EQ(converter_.GetStyleName("Japanese to English", "b"), "Other");
+  EXPECT_TRUE(converter_.DeleteStyleName("Japanese to English", "a")) << "none is left: done";
+  EXPECT_TRUE(converter_.DeleteStyleName("English to Japanese", "b")) << "no Name key";
+}
+
 TEST_F(StyleNamesTest, FindsTheIdOfADisplayName) {
   ASSERT_TRUE(converter_.SetStyleName("Japanese to English", "a", "Shown"));
   ASSERT_TRUE(converter_.SetStyleName("Japanese to English", "b", "Other"));

@@ -1,6 +1,6 @@
 // Folder watches: one message per batch of matching changes anywhere in the
-// tree, none for other extensions, a report when the folder
-// goes, and a destructor that ends a blocked read.
+// tree, none for other extensions, none for changes made while paused, a
+// report when the folder goes, and a destructor that ends a blocked read.
 #include "framework/watchers/folder_watcher.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +72,22 @@ TEST_F(FolderWatcherTest, OtherExtensionsAreNotToldAndABurstIsToldOnce) {
   Touch(root_ / "sentinel2.dic");
   ASSERT_TRUE(testing::WaitForMessage(kChanged));
   EXPECT_EQ(testing::CountQueued(kChanged), 0);
+}
+
+TEST_F(FolderWatcherTest, ChangesMadeWhilePausedAreNeverTold) {
+  auto watcher = Watch();
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    watcher->SetPaused(true);
+    const fs::path own = root_ / ("own" + std::to_string(round) + ".dic");
+    Touch(own);
+    fs::remove(own);
+    watcher->SetPaused(false);
+    // Everything before the sentinel was read before it: one message, its own.
+    Touch(root_ / ("sentinel" + std::to_string(round) + ".dic"));
+    ASSERT_TRUE(testing::WaitForMessage(kChanged));
+    EXPECT_EQ(testing::CountQueued(kChanged), 0);
+  }
 }
 
 TEST_F(FolderWatcherTest, AFolderThatGoesAwayIsReported) {

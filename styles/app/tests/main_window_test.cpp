@@ -32,17 +32,9 @@ namespace {
 
 using testing::kEJ;
 using testing::kJE;
-constexpr int kWaitMs = 60000;  // only bounds a failing test
-
-// Display names kept in the store's name table of the pair's engine.
-void NameStyles(const char* pair,
-                std::initializer_list<std::pair<const char16_t*, const char16_t*>> names) {
-  const std::u16string key = std::u16string(kTranslationEnginePrefsKey) + u"\\" +
-                             framework::FindEngineForLanguagePair(pair).GetFullName() + u"\\Name";
-  auto name_key = RegKey::Create(HKEY_CURRENT_USER, key);
-  ASSERT_TRUE(name_key);
-  for (const auto& [id, name] : names) ASSERT_EQ(name_key->WriteString(id, name), ERROR_SUCCESS);
-}
+using testing::kWaitMs;
+using testing::LoopUntil;
+using testing::NameStyles;
 
 QStringList RowTexts(const QTreeWidget* list) {
   QStringList rows;
@@ -61,74 +53,11 @@ std::vector<std::string> RowIds(StyleList* list) {
   return ids;
 }
 
-// Runs the event loop, blocking between events as the program's loop does
-// (so that idle processing runs), until `done` holds; false after kWaitMs.
-template <typename Done>
-bool LoopUntil(Done&& done) {
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  poll.start(20);
-  QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
-  if (!done()) loop.exec();
-  return done();
-}
-
 std::string SelectedId(const MainWindow& window) {
   return window.view()->SelectedStyle();
 }
 
-class MainWindowTest : public testing::StyleFixture {
- protected:
-  void SetUp() override {
-    DeleteAllStyles();
-    RegDeleteTree(HKEY_CURRENT_USER,
-                  (std::u16string(kProductKey) + u"\\TranslationStyleManager").c_str());
-    SaveStyle(kEJ, "");
-    SaveStyle(kEJ, "Work", [](PreferencesAccessor& s) { s.SetPreferenceA("Politeness", "Da"); });
-    SaveStyle(kEJ, "Ａｂ");
-    SaveStyle(kJE, "");
-    SaveStyle(kJE, "Plain");
-    NameStyles(kEJ, {{u"Work", u"Work style"}, {u"Ａｂ", u"Full-width"}});
-    NameStyles(kJE, {{u"Plain", u"Plain style"}});
-    framework::GetUiLanguageSetting().SetIndex(0);
-    // The product's user-data folder, as an installation names it; the
-    // engines keep the pairs' files below it, the window watches it.
-    auto product = RegKey::Create(HKEY_LOCAL_MACHINE, kProductInfoKey);
-    ASSERT_TRUE(product);
-    ASSERT_EQ(product->WriteString(u"UserPathRoot", u"PellamData\\"), ERROR_SUCCESS);
-    const auto folder = GetUserDataPath({});
-    ASSERT_TRUE(folder);
-    std::filesystem::create_directories(std::filesystem::path(*folder) / "USER");
-  }
-  void TearDown() override {
-    window_.reset();
-    applet_ = nullptr;
-  }
-
-  // A window on `pair`, shown, with the style selected.
-  MainWindow& Open(const char* pair, const char* style = "") {
-    applet_ = MakeComObject<StyleManagerApplet>();
-    window_ = std::make_unique<MainWindow>(static_cast<IPellamAppletInterface2*>(applet_.Get()));
-    window_->show();
-    window_->PostAppletCommand(0, pair, style);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return window_->GetCurrentLanguagePair() == pair; }, kWaitMs));
-    QCoreApplication::processEvents();
-    return *window_;
-  }
-
-  void Screenshot(const std::string& name) {
-    const char* folder = std::getenv("PELLAM_SCREENSHOT_DIR");
-    if (!folder) return;
-    window_->grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
-  }
-
-  ComPtr<StyleManagerApplet> applet_;
-  std::unique_ptr<MainWindow> window_;
-};
+using MainWindowTest = testing::WindowFixture;
 
 TEST_F(MainWindowTest, ListsEachPairsStylesAndSummarisesTheSelectedOne) {
   MainWindow& window = Open(kEJ);
