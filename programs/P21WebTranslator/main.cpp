@@ -14,6 +14,8 @@
 
 #include "common/prefs/common_prefs_file.h"
 #include "framework/texts/ui_language_loader.h"
+#include "interfaces/engine_pairs.h"
+#include "interfaces/info_store.h"
 #include "interfaces/web_translator.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/transport/local_server.h"
@@ -57,6 +59,9 @@ int main(int argc, char** argv) {
   // A browser that goes away mid-answer must not end the proxy.
   ::signal(SIGPIPE, SIG_IGN);
   RegisterWebTranslatorIdl();
+  // The engine servers and the information server it calls.
+  RegisterEngineInterfaces();
+  RegisterInfoStoreIdl();
   LocalServerOptions options;
   options.classes.push_back(
       {{CLSID_WebTranslatorApp, u"P21WebTranslator.Application",
