@@ -269,6 +269,17 @@ void HttpConnection::ServeTranslatedPage(SimpleUrlFetcher& fetcher, const HttpMe
   PageBodyReader body([&](std::span<char> b) { return fetcher.Read(b); }, response);
   PageDecoder decoder(body, framework::CodePageOfContentType(response.Header("content-type")));
   const auto source = MakeComObject<ProxyTranslationSource>(decoder);
+  // After the run: a read the engine server may still be in (it left, or
+  // did not stop) is ended, and the source lets the decoder go.
+  struct Release {
+    SimpleUrlFetcher& fetcher;
+    ProxyTranslationSource& source;
+    bool finished = false;
+    ~Release() {
+      if (!finished) fetcher.Abort();
+      source.Detach();
+    }
+  } release{fetcher, *source};
   TranslationRun run(engine.Get(), source.Get(), MakeComObject<ProxyTranslationSink>());
   {
     std::lock_guard lock(fetcher_mutex_);
@@ -284,6 +295,7 @@ void HttpConnection::ServeTranslatedPage(SimpleUrlFetcher& fetcher, const HttpMe
   } unregister{*this};
   SendTranslatedHead(response);
   WriteTranslatedPage(run, socket_, LinksOf(request));
+  release.finished = run.finished();
 }
 
 void HttpConnection::ServeHeadersAndAnchorsPage(SimpleUrlFetcher& fetcher,

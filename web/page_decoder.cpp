@@ -1,5 +1,6 @@
 #include "web/page_decoder.h"
 
+#include <algorithm>
 #include <span>
 
 #include "framework/app/app_exceptions.h"
@@ -7,6 +8,8 @@
 #include "framework/codes/code_pages.h"
 #include "platform/text/char_class.h"
 #include "platform/text/text_stream_decoder.h"
+#include "platform/text/utf.h"
+#include "platform/text/win_code_page.h"
 #include "web/meta_charset.h"
 #include "web/page_body_reader.h"
 
@@ -16,6 +19,16 @@ namespace {
 constexpr std::size_t kReadBlock = 32 * 1024;
 // Undeclared bytes held back, at most, while a META element could come.
 constexpr std::size_t kMetaWindow = 4096;
+// Bytes past the 7-bit start of an undeclared page that decide its code page.
+constexpr std::size_t kEvidence = 256;
+
+// The count of leading bytes that read alike in every code page the page
+// may be in: 7-bit bytes other than ESC (which starts JIS's shifts).
+std::size_t PlainPrefix(std::string_view bytes) {
+  std::size_t n = 0;
+  while (n < bytes.size() && static_cast<unsigned char>(bytes[n]) < 0x80 && bytes[n] != '\x1B') ++n;
+  return n;
+}
 
 bool IsJapaneseCodePage(UINT code_page) {
   return code_page == 932 || code_page == 51932 || code_page == 50220 || code_page == 50221 ||
@@ -29,6 +42,29 @@ bool HasBodyStart(std::string_view bytes) {
     if (EqualsIgnoreAsciiCase(bytes.substr(at + 1, 4), "body")) return true;
   }
   return false;
+}
+
+// Whether the bytes are UTF-8 with at least one character beyond ASCII; a
+// sequence cut at the end counts when more bytes may come.
+bool IsUtf8BeyondAscii(std::string_view bytes, bool whole) {
+  std::size_t trail = bytes.size();
+  if (!whole) {
+    // Up to three bytes of a cut sequence wait.
+    std::size_t back = 0;
+    while (back < 3 && back < bytes.size() &&
+           (static_cast<unsigned char>(bytes[bytes.size() - 1 - back]) & 0xC0) == 0x80) {
+      ++back;
+    }
+    if (back < bytes.size() && static_cast<unsigned char>(bytes[bytes.size() - 1 - back]) >= 0xC0) {
+      trail = bytes.size() - 1 - back;
+    }
+  }
+  const std::string_view complete = bytes.substr(0, trail);
+  if (std::all_of(complete.begin(), complete.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return false;
+  }
+  return Utf8ToUtf16(complete, BadUnits::kRefuse).has_value();
 }
 
 bool IsShiftJisLead(unsigned char b) {
@@ -88,13 +124,26 @@ bool PageDecoder::ReadMore() {
 }
 
 bool PageDecoder::TryDecide() {
-  std::size_t usable = pending_.size();
-  if (const std::optional<UINT> named = FindMetaCharset(pending_, usable)) {
-    Start(*named, true);
-    return true;
+  if (!meta_passed_) {
+    std::size_t usable = pending_.size();
+    if (const std::optional<UINT> named = FindMetaCharset(pending_, usable)) {
+      Start(*named, true);
+      return true;
+    }
+    if (!ended_ && pending_.size() < kMetaWindow && !HasBodyStart(pending_)) return false;
+    meta_passed_ = true;
   }
-  if (!ended_ && pending_.size() < kMetaWindow && !HasBodyStart(pending_)) return false;
-  Start(framework::DetectCodePage(pending_, u"Japanese"), false);
+  // Undeclared: the bytes decide once enough of them past the 7-bit text
+  // (which reads alike in every candidate) have come.
+  const std::size_t plain = PlainPrefix(pending_);
+  if (!ended_ && pending_.size() - plain < kEvidence) return false;
+  // Well-formed UTF-8 with characters beyond ASCII is UTF-8: Japanese and
+  // Chinese encodings hardly ever read so.
+  if (IsUtf8BeyondAscii(pending_, ended_)) {
+    Start(CP_UTF8, false);
+  } else {
+    Start(framework::DetectCodePage(pending_, u"Japanese"), false);
+  }
   return true;
 }
 
@@ -143,6 +192,13 @@ std::u16string PageDecoder::DecodePending() {
 std::u16string PageDecoder::NextChunk() {
   for (;;) {
     if (!code_page_ && !TryDecide()) {
+      // Undecided 7-bit text goes on at once.
+      const std::size_t plain = meta_passed_ ? PlainPrefix(pending_) : 0;
+      if (plain > 0) {
+        std::u16string text(pending_.begin(), pending_.begin() + plain);
+        pending_.erase(0, plain);
+        return text;
+      }
       ReadMore();
       continue;
     }

@@ -1,12 +1,14 @@
 // PageDecoder: a fetched page's body as UTF-16 text, piece by piece while it
 // arrives. The code page is the one the response's Content-Type names, else
-// the one a META element of the page names, else the one the page's bytes
-// show (Japanese encodings told apart, as the suite's detection does);
-// until a META element or the start of the body could still come, bytes
-// wait. EUC-JP and JIS text goes through the suite's Shift-JIS converter;
-// EUC-JP's user-defined rows (F5-FE), which no standard assigns, are read
-// as U+FFFD. A character cut by a read waits for its other
-// bytes; a piece is never empty before the end of the body.
+// the one a META element of the page names, else UTF-8 when the bytes are
+// well-formed UTF-8, else the one the bytes show (Japanese encodings told
+// apart, as the suite's detection does). While a META element could still
+// come (the first 4 KiB, up to the BODY start tag) bytes wait; an
+// undeclared page's 7-bit start goes on at once, and its first 256 bytes
+// past that decide. EUC-JP and JIS text goes through the suite's Shift-JIS
+// converter; EUC-JP's user-defined rows (F5-FE), which no standard
+// assigns, are read as U+FFFD. A character cut by a read waits for its
+// other bytes; a piece is never empty before the end of the body.
 //
 // Threading: one thread at a time. Not guaranteed: a page whose META
 // element comes after its first 4 KiB and after its BODY start tag is read
@@ -59,6 +61,7 @@ class PageDecoder {
   PageBodyReader& body_;
   std::string pending_;  // bytes read, not yet decoded
   bool ended_ = false;
+  bool meta_passed_ = false;  // no META element names the code page
   std::optional<UINT> code_page_;
   std::unique_ptr<framework::CharsetMapper2SJIS> japanese_;  // EUC-JP, JIS, undeclared 932
   bool japanese_ended_ = false;

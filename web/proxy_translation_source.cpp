@@ -11,8 +11,14 @@ HRESULT ProxyTranslationSource::ReadCharacters(BSTR* data) {
   *data = nullptr;
   return GuardComCall(STG_E_READFAULT, [&] {
     std::lock_guard lock(mutex_);
-    return AnswerBstr(decoder_.NextChunk(), data);
+    if (!decoder_) return E_ABORT;
+    return AnswerBstr(decoder_->NextChunk(), data);
   });
+}
+
+void ProxyTranslationSource::Detach() {
+  std::lock_guard lock(mutex_);
+  decoder_ = nullptr;
 }
 
 }  // namespace pellam::web

@@ -5,7 +5,10 @@
 //
 // Threading: the engine's calls arrive on threads of the call pool, one at
 // a time (a lock orders them); the decoder is not used elsewhere meanwhile.
-// Not guaranteed: anything after a failed read.
+// Detach, from the owner of the decoder, waits for a read in progress and
+// lets later reads fail, so that the decoder may go while an engine server
+// that left still holds the source. Not guaranteed: anything after a
+// failed read.
 #pragma once
 
 #include <mutex>
@@ -22,12 +25,14 @@ class ProxyTranslationSource final
     : public ComObject<ProxyTranslationSource, DispatchImpl<ITranslationSource>> {
  public:
   // `decoder` must outlive every call.
-  explicit ProxyTranslationSource(PageDecoder& decoder) : decoder_(decoder) {}
+  explicit ProxyTranslationSource(PageDecoder& decoder) : decoder_(&decoder) {}
   HRESULT ReadCharacters(BSTR* data) override;
+  // Reads from now on fail with E_ABORT.
+  void Detach();
 
  private:
   std::mutex mutex_;
-  PageDecoder& decoder_;
+  PageDecoder* decoder_;  // guarded by mutex_; null once detached
 };
 
 }  // namespace pellam::web

@@ -58,6 +58,8 @@ class TranslationRun {
   void Stop();
   // The errors logged so far, run together in the order logged.
   std::u16string LoggedErrors() const;
+  // Whether the engine called Done and every text was taken.
+  bool finished() const { return done_; }
 
  private:
   class Logger;

@@ -201,6 +201,7 @@ TEST(PageDecoderTest, ReadsEveryCharsetWholeAndOneByteAtATime) {
       {"Big5", page(meta("big5"), IconvEncode("BIG5", u"繁體中文網頁")), u"繁體中文網頁"},
       {"EUC-KR", page(meta("euc-kr"), IconvEncode("CP949", korean)), korean},
       {"UTF-8", page(meta("utf-8"), ToUtf8(chinese + japanese)), chinese + japanese},
+      {"UTF-8 undeclared", page("", ToUtf8(japanese + chinese)), japanese + chinese},
       {"UTF-8 byte-order mark", "\xEF\xBB\xBF" + page("", ToUtf8(chinese)), chinese},
   };
   for (const auto& c : cases) {

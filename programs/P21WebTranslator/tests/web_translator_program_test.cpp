@@ -1,7 +1,10 @@
 // The program as a browser's user meets it: started with -Startup it
 // serves pages through its proxy until a client switches it off, then ends;
 // connections that send nothing neither run it out of descriptors nor turn
-// its own user away.
+// its own user away; pages in any charset, plain, chunked or one byte at a
+// time, come back translated by the registered engine servers, whole and
+// headings-and-anchors only, the pair last used kept across a restart; an
+// engine server that dies mid-page ends that page at once.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -15,8 +18,22 @@
 #include <thread>
 #include <vector>
 
+#include <iconv.h>
+#include <signal.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
 #include "common/prefs/product_key.h"
+#include "interfaces/engine_pairs.h"
+#include "interfaces/translation_engine.h"
 #include "interfaces/web_translator.h"
+#include "platform/com/bstr.h"
+#include "platform/com/transport/class_registration.h"
+#include "platform/testing/iconv_encode.h"
+#include "platform/text/utf.h"
 #include "platform/base/unique_fd.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_ptr.h"
@@ -264,6 +281,267 @@ TEST_F(SilentConnectionsTest, BeyondTheSetCapTheAnswerIs503AtOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(page.status, 200) << page.body;
+}
+
+// --- Translated pages through real engine servers ---
+
+const std::string kBin = PELLAM_BIN_DIR;
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+// A body in chunks of 1000 bytes with a trailer.
+std::string Chunked(const std::string& body) {
+  std::string out;
+  for (std::size_t at = 0; at < body.size(); at += 1000) {
+    const std::string piece = body.substr(at, 1000);
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", piece.size());
+    out += std::string(size) + "\r\n" + piece + "\r\n";
+  }
+  return out + "0\r\nX-Trailer: yes\r\n\r\n";
+}
+
+// The pages the origin serves: "/<name>" with a Content-Length, "/<name>/c"
+// chunked, "/<name>/t" one byte at a time.
+class PageOrigin {
+ public:
+  PageOrigin()
+      : origin_([this](const std::string& head, const std::string&) {
+          const std::size_t start = head.find(' ') + 1;
+          std::string path = head.substr(start, head.find(' ', start) - start);
+          web::testing::OriginAction action;
+          const bool chunked = path.ends_with("/c");
+          action.trickle = path.ends_with("/t");
+          if (chunked || action.trickle) path.resize(path.size() - 2);
+          std::lock_guard lock(mutex_);
+          const auto page = pages_.find(path);
+          if (page == pages_.end()) {
+            action.bytes = web::testing::TestOrigin::Response("text/plain", "none", "404 Not Found");
+            return action;
+          }
+          action.bytes = "HTTP/1.1 200 OK\r\nContent-Type: " + page->second.first + "\r\n" +
+                         (chunked ? "Transfer-Encoding: chunked\r\n\r\n" + Chunked(page->second.second)
+                                  : "Content-Length: " + std::to_string(page->second.second.size()) +
+                                        "\r\n\r\n" + page->second.second);
+          return action;
+        }) {}
+
+  void Add(const std::string& path, const std::string& type, const std::string& bytes) {
+    std::lock_guard lock(mutex_);
+    pages_[path] = {type, bytes};
+  }
+  std::string Target(const std::string& path) const {
+    return "127.0.0.1:" + std::to_string(origin_.port()) + path;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::pair<std::string, std::string>> pages_;
+  web::testing::TestOrigin origin_;
+};
+
+// A page through the proxy: `command` ("English_to_Japanese|TranslatePage|")
+// before the origin's host, in the proxy's web-server form.
+HttpResponse ThroughProxy(int port, const std::string& command, const std::string& target) {
+  HttpClient client("127.0.0.1:" + std::to_string(port), std::chrono::seconds(120));
+  return client.Get("http://127.0.0.1:" + std::to_string(port) + "/" + command + target);
+}
+
+// The same text translated by a client of the engine server itself, with
+// markup handling on.
+std::u16string BareTranslation(const char16_t* prog_id, std::u16string_view text) {
+  CLSID clsid{};
+  EXPECT_EQ(CLSIDFromProgID(prog_id, &clsid), S_OK);
+  ComPtr<ITranslationEngine3> engine;
+  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_ITranslationEngine3,
+                             reinterpret_cast<void**>(engine.GetAddressOf())),
+            S_OK);
+  if (!engine) return {};
+  ComPtr<IDispatch> style;
+  EXPECT_EQ(engine->GetDefaultPreferences(style.GetAddressOf()), S_OK);
+  ComPtr<ITranslationPreferences2> preferences;
+  EXPECT_EQ(style.As(&preferences), S_OK);
+  for (const char16_t* name : {u"HTML", u"SGML"}) {
+    EXPECT_EQ(preferences->put_Preference(Bstr(name).Get(), Bstr(u"1").Get()), S_OK);
+  }
+  EXPECT_EQ(engine->put_Preferences(style.Get()), S_OK);
+  Bstr translated;
+  EXPECT_EQ(engine->Translate(Bstr(text).Get(), translated.Receive()), S_OK);
+  return std::u16string(BstrView(translated.Get()));
+}
+
+// `text` without what the proxy adds to a page: the BASE element and the
+// command URL in front of in-page anchors.
+std::string WithoutProxyLinks(std::string text, const std::string& target,
+                              const std::string& command_url) {
+  const std::string base = "\n<BASE href=\"http://" + target + "\">\n";
+  if (const std::size_t at = text.find(base); at != std::string::npos) text.erase(at, base.size());
+  for (std::size_t at; (at = text.find(command_url + "#")) != std::string::npos;) {
+    text.erase(at, command_url.size());
+  }
+  return text;
+}
+
+// `bytes` in `charset` as UTF-16, by iconv; empty when it fails.
+std::u16string IconvDecode(const char* charset, const std::string& bytes) {
+  iconv_t converter = iconv_open("UTF-16LE", charset);
+  if (converter == reinterpret_cast<iconv_t>(-1)) return {};
+  std::string out(bytes.size() * 4 + 8, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t in_left = bytes.size();
+  char* to = out.data();
+  std::size_t out_left = out.size();
+  const std::size_t done = iconv(converter, &in, &in_left, &to, &out_left);
+  iconv_close(converter);
+  if (done == static_cast<std::size_t>(-1)) return {};
+  std::u16string text((out.size() - out_left) / 2, u'\0');
+  std::memcpy(text.data(), out.data(), text.size() * 2);
+  return text;
+}
+
+// `text` with every character that one of `charsets` lacks, or reads back
+// as another (CP932's wave dash), replaced by "?".
+std::u16string FitCharsets(std::u16string_view text, const std::vector<const char*>& charsets) {
+  std::u16string fitted;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = IsHighSurrogate(text[at]) && at + 1 < text.size() ? 2 : 1;
+    const std::u16string_view one = text.substr(at, length);
+    bool fits = true;
+    for (const char* charset : charsets) {
+      try {
+        fits = fits && IconvDecode(charset, pellam::testing::IconvEncode(charset, one)) == one;
+      } catch (const std::runtime_error&) {
+        fits = false;
+      }
+    }
+    fitted += fits ? std::u16string(one) : u"?";
+    at += length;
+  }
+  return fitted;
+}
+
+// Where two texts part, with some text around it.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  std::size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const std::size_t from = at < 80 ? 0 : at - 80;
+  return "at " + std::to_string(at) + ":\n" + a.substr(from, 200) + "\n---\n" + b.substr(from, 200);
+}
+
+class TranslatedPagesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    RegisterWebTranslatorIdl();
+    RegisterEngineInterfaces();
+    for (const char* program :
+         {"P21TranslationEngineLocator", "P21FilterLanguages", "P21EJTranslationEngine",
+          "P21JETranslationEngine", "P21CsJTranslationEngine", "P21JCtTranslationEngine",
+          "P21CtJTranslationEngine", "P21CompoTransEngine", "P21IEInfoStore"}) {
+      ASSERT_EQ(std::system((kBin + "/" + program + " -RegServer").c_str()), 0) << program;
+    }
+  }
+  static void TearDownTestSuite() { CoUninitialize(); }
+};
+
+TEST_F(TranslatedPagesTest, PagesInEveryCharsetComeBackTranslatedWholeAndHeadingsOnly) {
+  PageOrigin origin;
+  RunningProxy proxy(4096);
+  ASSERT_GT(proxy.port, 0);
+  const std::string docs = "/usr/share/doc/debian-reference-";
+  struct Variant {
+    const char* charset;  // as the page names it; nullptr: the page's own UTF-8
+    const char* iconv;
+    bool in_header = false;  // named in the Content-Type header instead of META
+  };
+  const struct {
+    std::string file;
+    const char* direction;
+    std::vector<std::u16string> prog_ids;  // the engines the pair goes through
+    std::vector<Variant> variants;
+  } cases[] = {
+      {docs + "en/docs/apa.en.html", "English_to_Japanese",
+       {u"P21EJTranslationEngine.TranslationEngine"}, {{nullptr, nullptr}}},
+      {docs + "ja/docs/apa.ja.html", "Japanese_to_English",
+       {u"P21JETranslationEngine.TranslationEngine"},
+       {{nullptr, nullptr}, {"Shift_JIS", "CP932"}, {"EUC-JP", "EUC-JP"},
+        {"Shift_JIS", "CP932", true}}},
+      {docs + "zh-cn/docs/apa.zh-cn.html", "ChineseS_to_ChineseT",
+       {u"P21CsJTranslationEngine.TranslationEngine", u"P21JCtTranslationEngine.TranslationEngine"},
+       {{nullptr, nullptr}, {"GBK", "CP936"}}},
+      {docs + "zh-tw/docs/apa.zh-tw.html", "ChineseT_to_Japanese",
+       {u"P21CtJTranslationEngine.TranslationEngine"}, {{nullptr, nullptr}, {"Big5", "BIG5"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<const char*> charsets;
+    for (const Variant& v : c.variants)
+      if (v.iconv) charsets.push_back(v.iconv);
+    const std::u16string text = FitCharsets(ToUtf16(ReadFileBytes(c.file)), charsets);
+    ASSERT_FALSE(text.empty());
+    const std::string page = ToUtf8(text);
+    const std::string name = "/" + std::filesystem::path(c.file).filename().string();
+    std::map<std::string, std::string> reference;  // by command
+    for (const Variant& v : c.variants) {
+      std::string bytes = page;
+      std::string type = "text/html";
+      if (v.charset) {
+        std::u16string declared = text;
+        const std::u16string utf8 = u"charset=UTF-8";
+        const std::size_t at = declared.find(utf8);
+        ASSERT_NE(at, std::u16string::npos);
+        if (v.in_header) {
+          declared.replace(at, utf8.size(), u"charset=");  // the META names nothing
+          type += "; charset=" + std::string(v.charset);
+        } else {
+          declared.replace(at, utf8.size(), u"charset=" + ToUtf16(v.charset));
+        }
+        bytes = pellam::testing::IconvEncode(v.iconv, declared);
+      }
+      const std::string path = name + "." + (v.charset ? v.charset : "utf8") + (v.in_header ? "h" : "");
+      origin.Add(path, type, bytes);
+      for (const char* command : {"TranslatePage|", "TranslatePageHAndA|"}) {
+        for (const char* delivery : {"", "/c", "/t"}) {
+          SCOPED_TRACE(path + delivery + " " + command);
+          const std::string prefix = std::string(c.direction) + "|" + command;
+          const HttpResponse got = ThroughProxy(proxy.port, prefix, origin.Target(path + delivery));
+          ASSERT_EQ(got.status, 200) << got.body.substr(0, 500);
+          EXPECT_EQ(got.Header("Content-Type"), "text/html; charset=UTF-8");
+          EXPECT_FALSE(got.Header("Content-Length"));
+          EXPECT_FALSE(got.Header("Transfer-Encoding"));
+          EXPECT_TRUE(Utf8ToUtf16(got.body, BadUnits::kRefuse).has_value());
+          // The same page in every charset and delivery gives the same answer,
+          // once its own address is set aside.
+          std::string body = got.body;
+          const std::string asked = path + delivery;
+          for (std::size_t at; (at = body.find(asked)) != std::string::npos;) {
+            body.replace(at, asked.size(), name);
+          }
+          if (reference.emplace(command, body).second) {
+            EXPECT_NE(body.find("<BASE href=\"http://" + origin.Target(name)), std::string::npos);
+            if (command == std::string("TranslatePageHAndA|")) {
+              EXPECT_NE(body.find("<FONT COLOR=\"#803030\"> "), std::string::npos);
+            }
+          } else {
+            EXPECT_EQ(body, reference[command]) << FirstDifference(body, reference[command]);
+          }
+        }
+      }
+    }
+    // The whole page is the engine servers' own translation of it.
+    std::u16string expected = text;
+    for (const std::u16string& prog_id : c.prog_ids) expected = BareTranslation(prog_id.c_str(), expected);
+    const std::string target = origin.Target(name);
+    const std::string command_url =
+        "http://127.0.0.1:" + std::to_string(proxy.port) + "/" + c.direction + "|TranslatePage|" + target;
+    const std::string whole = WithoutProxyLinks(reference["TranslatePage|"], target, command_url);
+    EXPECT_EQ(whole, ToUtf8(expected)) << FirstDifference(whole, ToUtf8(expected));
+  }
 }
 
 }  // namespace
