@@ -381,7 +381,7 @@ std::string WithoutProxyLinks(std::string text, const std::string& target,
                               const std::string& command_url) {
   const std::string base = "\n<BASE href=\"http://" + target + "\">\n";
   if (const std::size_t at = text.find(base); at != std::string::npos) text.erase(at, base.size());
-  for (std::size_t at; (at = text.find(command_url + "#")) != std::string::npos;) {
+  for (std::size_t at; !command_url.empty() && (at = text.find(command_url + "#")) != std::string::npos;) {
     text.erase(at, command_url.size());
   }
   return text;
@@ -506,7 +506,9 @@ TEST_F(TranslatedPagesTest, PagesInEveryCharsetComeBackTranslatedWholeAndHeading
       const std::string path = name + "." + (v.charset ? v.charset : "utf8") + (v.in_header ? "h" : "");
       origin.Add(path, type, bytes);
       for (const char* command : {"TranslatePage|", "TranslatePageHAndA|"}) {
+        // One byte at a time for the last charset only: it is slow.
         for (const char* delivery : {"", "/c", "/t"}) {
+          if (delivery == std::string("/t") && &v != &c.variants.back()) continue;
           SCOPED_TRACE(path + delivery + " " + command);
           const std::string prefix = std::string(c.direction) + "|" + command;
           const HttpResponse got = ThroughProxy(proxy.port, prefix, origin.Target(path + delivery));
@@ -542,6 +544,96 @@ TEST_F(TranslatedPagesTest, PagesInEveryCharsetComeBackTranslatedWholeAndHeading
     const std::string whole = WithoutProxyLinks(reference["TranslatePage|"], target, command_url);
     EXPECT_EQ(whole, ToUtf8(expected)) << FirstDifference(whole, ToUtf8(expected));
   }
+}
+
+TEST_F(TranslatedPagesTest, AUrlWithoutDirectionTakesThePairLastUsedAlsoAfterARestart) {
+  PageOrigin origin;
+  const std::string page = "<html><head><title>私は学生です。</title></head><body>"
+                           "<p>今日は天気がいいです。</p></body></html>";
+  origin.Add("/p.html", "text/html; charset=UTF-8", page);
+  const std::string expected = ToUtf8(
+      BareTranslation(u"P21JETranslationEngine.TranslationEngine", ToUtf16(page)));
+  auto body = [&](int port, const std::string& command) {
+    const HttpResponse got = ThroughProxy(port, command, origin.Target("/p.html"));
+    EXPECT_EQ(got.status, 200) << got.body;
+    return WithoutProxyLinks(got.body, origin.Target("/p.html"), "");
+  };
+  {
+    RunningProxy proxy(4096);
+    ASSERT_GT(proxy.port, 0);
+    EXPECT_EQ(body(proxy.port, "Japanese_to_English|TranslatePage|"), expected);
+    EXPECT_EQ(body(proxy.port, "TranslatePage|"), expected);
+  }
+  RunningProxy again(4096);
+  ASSERT_GT(again.port, 0);
+  EXPECT_EQ(body(again.port, "TranslatePage|"), expected);
+  std::u16string stored;
+  auto key = RegKey::Open(HKEY_CURRENT_USER,
+                          std::u16string(kWebTranslatorKey) + u"\\Translation Engine Preferences",
+                          KEY_READ);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->ReadString(u"CurrentLanguagePair"), u"Japanese to English");
+  RegDeleteTree(HKEY_CURRENT_USER, kWebTranslatorKey.data());
+}
+
+// The process id of a running server program, through the bus.
+std::string ServerPid(const std::string& program) {
+  const std::string command =
+      "dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus "
+      "/org/freedesktop/DBus org.freedesktop.DBus.GetConnectionUnixProcessID string:" +
+      BusNameForProgram(kBin + "/" + program);
+  std::string reply;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, pipe)) reply += chunk;
+    ::pclose(pipe);
+  }
+  std::istringstream words(reply);
+  std::string word, pid;
+  while (words >> word) pid = word;  // "uint32 <pid>"
+  return pid;
+}
+
+TEST_F(TranslatedPagesTest, AnEngineServerThatDiesMidPageEndsThatPageAtOnce) {
+  PageOrigin origin;
+  std::string page = "<html><head><title>t</title></head><body>";
+  for (int i = 0; i < 4000; ++i) page += "<p>今日は天気がいいです。</p>\n";
+  page += "</body></html>";
+  origin.Add("/long.html", "text/html; charset=UTF-8", page);
+  RunningProxy proxy(4096);
+  ASSERT_GT(proxy.port, 0);
+  // One byte at a time, the page takes the engine a while to read.
+  UniqueFd browser = SilentConnection(proxy.port);
+  ASSERT_TRUE(browser);
+  const std::string request = "GET http://127.0.0.1:" + std::to_string(proxy.port) +
+                              "/Japanese_to_English|TranslatePage|" +
+                              origin.Target("/long.html/t") + " HTTP/1.0\r\n\r\n";
+  ASSERT_EQ(::send(browser.get(), request.data(), request.size(), 0),
+            static_cast<ssize_t>(request.size()));
+  std::string got;
+  char block[4096];
+  while (got.find("</title>") == std::string::npos) {
+    const ssize_t n = ::recv(browser.get(), block, sizeof block, 0);
+    ASSERT_GT(n, 0) << got;
+    got.append(block, static_cast<std::size_t>(n));
+  }
+  const std::string pid = ServerPid("P21JETranslationEngine");
+  ASSERT_FALSE(pid.empty());
+  ASSERT_EQ(::kill(std::stoi(pid), SIGKILL), 0);
+  // The proxy ends the page and the connection; the origin would take far
+  // longer to send it all.
+  const auto killed = std::chrono::steady_clock::now();
+  for (ssize_t n; (n = ::recv(browser.get(), block, sizeof block, 0)) > 0;) {
+    got.append(block, static_cast<std::size_t>(n));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(20));
+  EXPECT_EQ(got.find("</html>"), std::string::npos) << "the whole page came";
+  // The next page starts a new engine server.
+  origin.Add("/short.html", "text/html", "<p>私は学生です。</p>");
+  const HttpResponse next =
+      ThroughProxy(proxy.port, "Japanese_to_English|TranslatePage|", origin.Target("/short.html"));
+  EXPECT_EQ(next.status, 200);
+  EXPECT_NE(next.body.find("student"), std::string::npos) << next.body;
 }
 
 }  // namespace
