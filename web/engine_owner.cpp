@@ -1,7 +1,9 @@
 #include "web/engine_owner.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
+#include <optional>
 
 #include "common/prefs/translation_engine_prefs_file.h"
 #include "common/style/preferences_accessor.h"
@@ -22,14 +24,31 @@ constexpr char kPreferredPair[] = "English to Japanese";
 
 std::mutex g_owner_mutex;
 
+// A locator held between pages (guarded by the owner lock): while it lives
+// the locator's process does, and each page's look-up skips its start, which
+// cost a page a quarter of a second. Dropped when a look-up fails.
+std::optional<framework::TranslationEngineLocator>& HeldLocator() {
+  static std::optional<framework::TranslationEngineLocator> locator;
+  return locator;
+}
+
+// The last engine object of each engine server (by title), held between
+// pages (guarded by the owner lock) so that the server's process stays up:
+// a page then never waits for it to start.
+std::map<std::u16string, ComPtr<IDispatch>>& HeldEngines() {
+  static std::map<std::u16string, ComPtr<IDispatch>> engines;
+  return engines;
+}
+
 // The pair asked for, else the preferred pair when the locator lists it,
 // else its first pair: each with the engine configured for it.
 framework::EngineSpecification ChooseEngine(const std::string& language_pair) {
+  if (!HeldLocator()) HeldLocator().emplace();
   if (!language_pair.empty()) {
     framework::EngineSpecification found = framework::FindEngineForLanguagePair(language_pair);
     if (!found.empty()) return found;
   }
-  const std::vector<std::u16string> pairs = framework::TranslationEngineLocator().GetLanguagePairs();
+  const std::vector<std::u16string> pairs = HeldLocator()->GetLanguagePairs();
   if (pairs.empty()) throw CannotStartEngineException();
   const bool preferred_listed =
       std::find(pairs.begin(), pairs.end(), ToUtf16(kPreferredPair)) != pairs.end();
@@ -118,13 +137,20 @@ ComPtr<IDispatch> AcquireTranslationEngine(const std::string& language_pair, lon
   std::lock_guard lock(g_owner_mutex);
   try {
     const framework::EngineSpecification specification = ChooseEngine(language_pair);
-    ProxyTranslationPrefFile().SetString("CurrentLanguagePair",
-                                         ToUtf8(specification.GetLanguagePair()));
+    // Written only when it changes: a registry write costs a page more than
+    // the read.
+    const std::string pair = ToUtf8(specification.GetLanguagePair());
+    if (ReadCurrentLanguagePair() != pair) {
+      ProxyTranslationPrefFile().SetString("CurrentLanguagePair", pair);
+    }
     framework::TranslationEngineObjectSuite suite(specification);
     ComPtr<IDispatch> engine = suite.GetEngine();
     ApplyTranslationStyle(specification, suite.GetPreferences().Get(), style_cookie);
+    HeldEngines()[specification.GetFullName()] = engine;
     return engine;
   } catch (...) {
+    HeldLocator().reset();
+    HeldEngines().clear();
     throw CannotStartEngineException();
   }
 }

@@ -8,6 +8,9 @@
 // pair used is remembered as "CurrentLanguagePair" for command URLs that
 // name none. Styles are only read, from the common store or, when
 // "StoreEngineConfigurationLocally" is set, from the proxy's own section.
+// The locator and the last engine of each engine server are held between
+// pages, so that their processes stay up (a page never waits for one to
+// start); a failure drops them.
 //
 // Threading: any thread of the multithreaded apartment; one call at a time
 // (a process-wide lock), while the translations themselves run in parallel.
