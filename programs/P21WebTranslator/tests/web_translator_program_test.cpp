@@ -20,6 +20,7 @@
 
 #include <iconv.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -634,6 +635,42 @@ TEST_F(TranslatedPagesTest, AnEngineServerThatDiesMidPageEndsThatPageAtOnce) {
       ThroughProxy(proxy.port, "Japanese_to_English|TranslatePage|", origin.Target("/short.html"));
   EXPECT_EQ(next.status, 200);
   EXPECT_NE(next.body.find("student"), std::string::npos) << next.body;
+}
+
+// A browser whose proxy is ours loads a translated page (optional in CI:
+// skipped without Chromium).
+TEST_F(TranslatedPagesTest, ChromiumShowsATranslatedPage) {
+  const char* browser = nullptr;
+  for (const char* name : {"/usr/bin/chromium", "/usr/bin/chromium-browser"}) {
+    if (::access(name, X_OK) == 0) browser = name;
+  }
+  if (!browser) GTEST_SKIP() << "no Chromium on this machine";
+  PageOrigin origin;
+  const std::string page =
+      "<html><head><title>School</title></head><body><p>I am a student.</p></body></html>";
+  origin.Add("/school.html", "text/html", page);
+  const std::string translated =
+      ToUtf8(BareTranslation(u"P21EJTranslationEngine.TranslationEngine", ToUtf16(page)));
+  const std::size_t start = translated.find("<p>") + 3;
+  const std::string paragraph = translated.substr(start, translated.find("</p>") - start);
+  ASSERT_FALSE(paragraph.empty());
+  RunningProxy proxy(4096);
+  ASSERT_GT(proxy.port, 0);
+  const std::string proxy_address = "127.0.0.1:" + std::to_string(proxy.port);
+  const std::string profile = ::testing::TempDir() + "/chromium-translated";
+  const std::string command =
+      std::string("timeout 120 ") + browser +
+      " --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir=" + profile +
+      " --proxy-server=http://" + proxy_address + " '--proxy-bypass-list=<-loopback>'" +
+      " --dump-dom 'http://" + proxy_address + "/English_to_Japanese|TranslatePage|" +
+      origin.Target("/school.html") + "' 2>/dev/null";
+  std::string dom;
+  if (FILE* out = ::popen(command.c_str(), "r")) {
+    char block[4096];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, out)) > 0;) dom.append(block, n);
+    ::pclose(out);
+  }
+  EXPECT_NE(dom.find("<p>" + paragraph + "</p>"), std::string::npos) << paragraph << "\n" << dom;
 }
 
 }  // namespace
