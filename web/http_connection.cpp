@@ -86,8 +86,9 @@ std::string MediaType(const HttpMessage& message) {
 }
 
 // The links a translated page is given: its own URL on the origin and the
-// URL the browser asked for.
-PageLinks LinksOf(const HttpMessage& request) {
+// URL the browser asked for; none for plain text, which has no BASE element.
+PageLinks LinksOf(const HttpMessage& request, const HttpMessage& response) {
+  if (MediaType(response) != "text/html") return {};
   return {ToUtf16("http://" + request.Target()), ToUtf16(request.FullUrl())};
 }
 
@@ -294,7 +295,7 @@ void HttpConnection::ServeTranslatedPage(SimpleUrlFetcher& fetcher, const HttpMe
     }
   } unregister{*this};
   SendTranslatedHead(response);
-  WriteTranslatedPage(run, socket_, LinksOf(request));
+  WriteTranslatedPage(run, socket_, LinksOf(request, response));
   release.finished = run.finished();
 }
 
@@ -306,7 +307,7 @@ void HttpConnection::ServeHeadersAndAnchorsPage(SimpleUrlFetcher& fetcher,
   PageBodyReader body([&](std::span<char> b) { return fetcher.Read(b); }, response);
   PageDecoder decoder(body, framework::CodePageOfContentType(response.Header("content-type")));
   SendTranslatedHead(response);
-  WriteHeadingsAndAnchorsPage(decoder, std::move(engine), socket_, LinksOf(request));
+  WriteHeadingsAndAnchorsPage(decoder, std::move(engine), socket_, LinksOf(request, response));
 }
 
 void HttpConnection::RelayResponse(SimpleUrlFetcher& fetcher, const HttpMessage& response) {

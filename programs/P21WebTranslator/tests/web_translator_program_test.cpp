@@ -28,11 +28,15 @@
 #include <sstream>
 
 #include "common/prefs/product_key.h"
+#include "common/prefs/translation_engine_prefs_file.h"
+#include "framework/styles/style_store.h"
 #include "interfaces/engine_pairs.h"
+#include "interfaces/info_store.h"
 #include "interfaces/translation_engine.h"
 #include "interfaces/web_translator.h"
 #include "platform/com/bstr.h"
 #include "platform/com/transport/class_registration.h"
+#include "platform/storage/storage.h"
 #include "platform/testing/iconv_encode.h"
 #include "platform/text/utf.h"
 #include "platform/base/unique_fd.h"
@@ -440,6 +444,8 @@ class TranslatedPagesTest : public ::testing::Test {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     RegisterWebTranslatorIdl();
     RegisterEngineInterfaces();
+    RegisterInfoStoreIdl();
+    RegisterStorageIdl();
     for (const char* program :
          {"P21TranslationEngineLocator", "P21FilterLanguages", "P21EJTranslationEngine",
           "P21JETranslationEngine", "P21CsJTranslationEngine", "P21JCtTranslationEngine",
@@ -568,6 +574,12 @@ TEST_F(TranslatedPagesTest, AUrlWithoutDirectionTakesThePairLastUsedAlsoAfterARe
   RunningProxy again(4096);
   ASSERT_GT(again.port, 0);
   EXPECT_EQ(body(again.port, "TranslatePage|"), expected);
+  // Plain text is translated as it is, without a BASE element.
+  origin.Add("/p.txt", "text/plain", "私は学生です。");
+  const HttpResponse text = ThroughProxy(again.port, "TranslatePage|", origin.Target("/p.txt"));
+  EXPECT_EQ(text.Header("Content-Type"), "text/plain; charset=UTF-8");
+  EXPECT_EQ(text.body, ToUtf8(BareTranslation(u"P21JETranslationEngine.TranslationEngine",
+                                              u"私は学生です。")));
   std::u16string stored;
   auto key = RegKey::Open(HKEY_CURRENT_USER,
                           std::u16string(kWebTranslatorKey) + u"\\Translation Engine Preferences",
@@ -671,6 +683,70 @@ TEST_F(TranslatedPagesTest, ChromiumShowsATranslatedPage) {
     ::pclose(out);
   }
   EXPECT_NE(dom.find("<p>" + paragraph + "</p>"), std::string::npos) << paragraph << "\n" << dom;
+}
+
+// Two browser windows (cookies) chose two styles for one pair in the
+// information server: the same page comes back translated two ways.
+TEST_F(TranslatedPagesTest, TwoCookiesWithTwoStylesTranslateAPageTwoWays) {
+  ComPtr<ITranslationEngine3> engine;
+  ASSERT_EQ(CoCreateInstance(FindEnginePair("P21EJTranslationEngine")->engine_clsid, nullptr,
+                             CLSCTX_LOCAL_SERVER, ITranslationEngine3::kIid,
+                             reinterpret_cast<void**>(engine.GetAddressOf())),
+            S_OK);
+  // A user dictionary that says "student" otherwise than the system one.
+  ComPtr<IHNDictionaryInformation> dictionaries;
+  ASSERT_EQ(engine.As(&dictionaries), S_OK);
+  INT error = -1;
+  ASSERT_EQ(dictionaries->CreateDictionary(0x02, Bstr(u"Mine").Get(), &error), S_OK);
+  Bstr file, reference;
+  ASSERT_EQ(dictionaries->GetDictionaryFilePath(0x02, Bstr(u"Mine").Get(), file.Receive()), S_OK);
+  ASSERT_EQ(dictionaries->GetDictionaryMangledName(0x02, Bstr(u"Mine").Get(), reference.Receive()),
+            S_OK);
+  std::ofstream(ToUtf8(file.view()), std::ios::app) << "student\t\tNoun\t生徒さん\n";
+  // The style "Mine" lists it; the default style does not.
+  ComPtr<IDispatch> style;
+  ASSERT_EQ(engine->GetDefaultPreferences(style.GetAddressOf()), S_OK);
+  ComPtr<ITranslationPreferences2> preferences;
+  ASSERT_EQ(style.As(&preferences), S_OK);
+  ASSERT_EQ(preferences->put_Preference(Bstr(u"Dictionary_0").Get(), reference.Get()), S_OK);
+  ComPtr<IDispatch> specification_object;
+  ASSERT_EQ(engine->get_TranslationEngineSpecification(specification_object.GetAddressOf()), S_OK);
+  ComPtr<ITranslationEngineSpecification> specification;
+  ASSERT_EQ(specification_object.As(&specification), S_OK);
+  Bstr title;
+  ASSERT_EQ(specification->get_FullName(title.Receive()), S_OK);
+  {
+    auto store = RegKey::Create(HKEY_CURRENT_USER, kTranslationEnginePrefsKey);
+    ASSERT_TRUE(store);
+    ASSERT_EQ(framework::SaveEnginePrefs(style.Get(), store->get(), ToUtf8(title.view()), "Mine", true),
+              S_OK);
+  }
+  CLSID info_class{};
+  ASSERT_EQ(CLSIDFromProgID(u"P21InfoStore.IEInfoServer", &info_class), S_OK);
+  ComPtr<IIEInfoServer3> info;
+  ASSERT_EQ(CoCreateInstance(info_class, nullptr, CLSCTX_LOCAL_SERVER, IIEInfoServer3::kIid,
+                             reinterpret_cast<void**>(info.GetAddressOf())),
+            S_OK);
+  ASSERT_EQ(info->put_CurrentStyleName(1, Bstr(u"English to Japanese").Get(), Bstr(u"Mine").Get()),
+            S_OK);
+  ASSERT_EQ(info->put_CurrentStyleName(2, Bstr(u"English to Japanese").Get(), Bstr(u"").Get()),
+            S_OK);
+
+  PageOrigin origin;
+  origin.Add("/s.html", "text/html", "<p>I am a student.</p>");
+  RunningProxy proxy(4096);
+  ASSERT_GT(proxy.port, 0);
+  const HttpResponse before =
+      ThroughProxy(proxy.port, "English_to_Japanese-2|TranslatePage|", origin.Target("/s.html"));
+  const HttpResponse first =
+      ThroughProxy(proxy.port, "English_to_Japanese-1|TranslatePage|", origin.Target("/s.html"));
+  const HttpResponse second =
+      ThroughProxy(proxy.port, "English_to_Japanese-2|TranslatePage|", origin.Target("/s.html"));
+  EXPECT_EQ(before.body, second.body);
+  EXPECT_NE(first.body.find("生徒さん"), std::string::npos) << first.body;
+  EXPECT_EQ(second.body.find("生徒さん"), std::string::npos) << second.body;
+  EXPECT_NE(second.body.find("学生"), std::string::npos) << second.body;
+  info.reset();
 }
 
 }  // namespace
