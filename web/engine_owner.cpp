@@ -26,18 +26,19 @@ std::mutex g_owner_mutex;
 
 // A locator held between pages (guarded by the owner lock): while it lives
 // the locator's process does, and each page's look-up skips its start, which
-// cost a page a quarter of a second. Dropped when a look-up fails.
+// cost a page a quarter of a second. Dropped when a look-up fails. Never
+// destroyed: at exit the bus drops the references with this process.
 std::optional<framework::TranslationEngineLocator>& HeldLocator() {
-  static std::optional<framework::TranslationEngineLocator> locator;
-  return locator;
+  static auto* locator = new std::optional<framework::TranslationEngineLocator>();
+  return *locator;
 }
 
 // The last engine object of each engine server (by title), held between
 // pages (guarded by the owner lock) so that the server's process stays up:
-// a page then never waits for it to start.
+// a page then never waits for it to start. Never destroyed, as above.
 std::map<std::u16string, ComPtr<IDispatch>>& HeldEngines() {
-  static std::map<std::u16string, ComPtr<IDispatch>> engines;
-  return engines;
+  static auto* engines = new std::map<std::u16string, ComPtr<IDispatch>>();
+  return *engines;
 }
 
 // The pair asked for, else the preferred pair when the locator lists it,

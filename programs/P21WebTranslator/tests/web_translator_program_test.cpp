@@ -566,10 +566,15 @@ TEST_F(TranslatedPagesTest, AUrlWithoutDirectionTakesThePairLastUsedAlsoAfterARe
     return WithoutProxyLinks(got.body, origin.Target("/p.html"), "");
   };
   {
-    RunningProxy proxy(4096);
-    ASSERT_GT(proxy.port, 0);
-    EXPECT_EQ(body(proxy.port, "Japanese_to_English|TranslatePage|"), expected);
-    EXPECT_EQ(body(proxy.port, "TranslatePage|"), expected);
+    Process program = Process::Start(kBin + "/P21WebTranslator", {"-Startup"});
+    ComPtr<IHTTPProxyTranslationApp2> app;
+    ASSERT_NO_FATAL_FAILURE(FindApplication(program, app));
+    INT port = -1;
+    ASSERT_EQ(app->get_ServerPort(&port), S_OK);
+    EXPECT_EQ(body(port, "Japanese_to_English|TranslatePage|"), expected);
+    EXPECT_EQ(body(port, "TranslatePage|"), expected);
+    // Switched off after translating, it still ends cleanly.
+    SwitchOff(program, app);
   }
   RunningProxy again(4096);
   ASSERT_GT(again.port, 0);
