@@ -9,6 +9,8 @@
 #include "platform/net/net_exception.h"
 #include "platform/net/peer_owner.h"
 #include "platform/text/char_class.h"
+#include "framework/codes/charset_code_pages.h"
+#include "platform/text/utf.h"
 #include "web/buffered_socket_writer.h"
 #include "web/engine_owner.h"
 #include "web/error_pages.h"
@@ -16,7 +18,13 @@
 #include "web/hop_by_hop_headers.h"
 #include "web/host_patterns.h"
 #include "web/http_status_exception.h"
+#include "web/page_body_reader.h"
+#include "web/page_decoder.h"
+#include "web/page_translation.h"
 #include "web/proxy_prefs.h"
+#include "web/proxy_translation_sink.h"
+#include "web/proxy_translation_source.h"
+#include "web/translation_run.h"
 
 namespace pellam::web {
 namespace {
@@ -67,10 +75,21 @@ std::optional<std::uint64_t> ParseLength(const std::string& text) {
   return value;
 }
 
-// The media type of a Content-Type value, the text before its first ";".
+// The media type of a Content-Type value: the text before its first ";",
+// without blanks around it, in lower case.
 std::string MediaType(const HttpMessage& message) {
   const std::string type = message.Header("content-type");
-  return type.substr(0, type.find(';'));
+  std::string_view media = std::string_view(type).substr(0, type.find(';'));
+  while (!media.empty() && (media.front() == ' ' || media.front() == '\t')) media.remove_prefix(1);
+  while (!media.empty() && (media.back() == ' ' || media.back() == '\t')) media.remove_suffix(1);
+  return AsciiToLower(media);
+}
+
+// The links a translated page is given: its own URL on the origin and the
+// URL the browser asked for; none for plain text, which has no BASE element.
+PageLinks LinksOf(const HttpMessage& request, const HttpMessage& response) {
+  if (MediaType(response) != "text/html") return {};
+  return {ToUtf16("http://" + request.Target()), ToUtf16(request.FullUrl())};
 }
 
 }  // namespace
@@ -114,6 +133,7 @@ void HttpConnection::Stop() {
   socket_.Stop();
   std::lock_guard lock(fetcher_mutex_);
   if (fetcher_) fetcher_->Abort();
+  if (run_) run_->Stop();
 }
 
 void HttpConnection::Road() {
@@ -173,11 +193,17 @@ void HttpConnection::Dispatch(HttpMessage& request, RequestBody body) {
     case Command::kTranslatePage:
     case Command::kTranslateHeadingsAndAnchors:
     case Command::kTranslateInterlinear: {
+      if (direction_.empty()) direction_ = ReadCurrentLanguagePair();
       SimpleUrlFetcher& fetcher = MakeFetcher(request, std::move(body), true);
       const HttpMessage response = ReadResponseHead(fetcher);
-      if (Translatable(request, response)) AcquireTranslationEngine(direction_, style_cookie_);
-      fetcher.KeepResponse(false);
-      RelayResponse(fetcher, response);
+      if (!Translatable(request, response)) {
+        fetcher.KeepResponse(false);
+        RelayResponse(fetcher, response);
+      } else if (command == Command::kTranslateHeadingsAndAnchors) {
+        ServeHeadersAndAnchorsPage(fetcher, request, response);
+      } else {
+        ServeTranslatedPage(fetcher, request, response);
+      }
       return;
     }
     case Command::kUntranslated: {
@@ -221,7 +247,67 @@ HttpMessage HttpConnection::ReadResponseHead(SimpleUrlFetcher& fetcher) {
 bool HttpConnection::Translatable(const HttpMessage& request, const HttpMessage& response) const {
   const std::string type = MediaType(response);
   if (type != "text/html" && type != "text/plain") return false;
+  // A compressed body cannot be read as text.
+  const std::string coding = AsciiToLower(response.Header("content-encoding"));
+  if (!coding.empty() && coding != "identity") return false;
   return !HostMatchesPatternList(ReadTranslationExcludeList(), request.TargetHost());
+}
+
+void HttpConnection::SendTranslatedHead(const HttpMessage& response) {
+  HttpMessage head = response;
+  // The body goes out in UTF-8, unframed: its end is the end of the connection.
+  head.RemoveHeader("content-length");
+  head.SetHeader("content-type", MediaType(response) + "; charset=UTF-8");
+  std::string text = head.HeadText(HopByHopFilter(head));
+  text.insert(text.size() - 2, "Connection: close\r\n");
+  socket_.Send(text);
+}
+
+void HttpConnection::ServeTranslatedPage(SimpleUrlFetcher& fetcher, const HttpMessage& request,
+                                         const HttpMessage& response) {
+  const ComPtr<IDispatch> engine = AcquireTranslationEngine(direction_, style_cookie_);
+  g_last_page_translation.store(kModeWholePage, std::memory_order_relaxed);
+  PageBodyReader body([&](std::span<char> b) { return fetcher.Read(b); }, response);
+  PageDecoder decoder(body, framework::CodePageOfContentType(response.Header("content-type")));
+  const auto source = MakeComObject<ProxyTranslationSource>(decoder);
+  // After the run: a read the engine server may still be in (it left, or
+  // did not stop) is ended, and the source lets the decoder go.
+  struct Release {
+    SimpleUrlFetcher& fetcher;
+    ProxyTranslationSource& source;
+    bool finished = false;
+    ~Release() {
+      if (!finished) fetcher.Abort();
+      source.Detach();
+    }
+  } release{fetcher, *source};
+  TranslationRun run(engine.Get(), source.Get(), MakeComObject<ProxyTranslationSink>());
+  {
+    std::lock_guard lock(fetcher_mutex_);
+    run_ = &run;
+    if (socket_.stopped()) run.Stop();
+  }
+  struct Unregister {
+    HttpConnection& connection;
+    ~Unregister() {
+      std::lock_guard lock(connection.fetcher_mutex_);
+      connection.run_ = nullptr;
+    }
+  } unregister{*this};
+  SendTranslatedHead(response);
+  WriteTranslatedPage(run, socket_, LinksOf(request, response));
+  release.finished = run.finished();
+}
+
+void HttpConnection::ServeHeadersAndAnchorsPage(SimpleUrlFetcher& fetcher,
+                                                const HttpMessage& request,
+                                                const HttpMessage& response) {
+  ComPtr<IDispatch> engine = AcquireTranslationEngine(direction_, style_cookie_);
+  g_last_page_translation.store(kModeHeadsAndAnchors, std::memory_order_relaxed);
+  PageBodyReader body([&](std::span<char> b) { return fetcher.Read(b); }, response);
+  PageDecoder decoder(body, framework::CodePageOfContentType(response.Header("content-type")));
+  SendTranslatedHead(response);
+  WriteHeadingsAndAnchorsPage(decoder, std::move(engine), socket_, LinksOf(request, response));
 }
 
 void HttpConnection::RelayResponse(SimpleUrlFetcher& fetcher, const HttpMessage& response) {
@@ -241,7 +327,7 @@ void HttpConnection::RelayResponse(SimpleUrlFetcher& fetcher, const HttpMessage&
 }
 
 void HttpConnection::ServeUntranslatedPage(SimpleUrlFetcher& fetcher, const HttpMessage& response) {
-  if (response.Header("content-type") == "text/html") {
+  if (MediaType(response) == "text/html") {
     g_last_page_translation.store(kModeUntranslated, std::memory_order_relaxed);
   }
   fetcher.KeepResponse(response.status() == "200" && html_);
@@ -251,7 +337,7 @@ void HttpConnection::ServeUntranslatedPage(SimpleUrlFetcher& fetcher, const Http
 void HttpConnection::ServeRequestWithoutCommand(SimpleUrlFetcher& fetcher,
                                                 const HttpMessage& request) {
   const HttpMessage response = ReadResponseHead(fetcher);
-  html_ = response.Header("content-type") == "text/html";
+  html_ = MediaType(response) == "text/html";
   Command command;
   if (html_ && ChooseInitialCommand(command)) {
     RedirectToCommand(fetcher, request, response, command);
@@ -306,6 +392,10 @@ void HttpConnection::AnswerFailure() {
     SendErrorPage(502, ErrorPageText(ErrorPage::kConnectionTimedOut, language));
   } catch (const CannotStartEngineException&) {
     SendErrorPage(500, ErrorPageText(ErrorPage::kEngineStartFailed, language));
+  } catch (const ExceptionFromEngine& e) {
+    SendErrorPage(500, ErrorPageText(ErrorPage::kEngineError, language, ToUtf8(e.text())));
+  } catch (const MalformedBodyException&) {
+    SendErrorPage(502, ErrorPageText(ErrorPage::kConnectionTimedOut, language));
   } catch (const PageNoLongerCachedException&) {
     SendErrorPage(410, ErrorPageText(ErrorPage::kPageNoLongerCached, language));
   } catch (...) {

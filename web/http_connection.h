@@ -7,8 +7,14 @@
 // A peer whose owner cannot be found out is answered 503, never taken for
 // another user.
 //
+// Translating commands on an HTML or plain-text page answer with the page
+// translated in UTF-8 (headings-and-anchors, or whole: the interlinear
+// command serves the whole page too); a URL without a direction segment
+// takes the pair used last.
+//
 // Threading: Run on the connection's own thread; Stop from any thread (it
-// shuts the socket down and ends a running fetch, so Run returns soon).
+// shuts the socket down, ends a running fetch and stops a running
+// translation, so Run returns soon).
 // Not guaranteed: an answer to a request that arrives after Stop.
 #pragma once
 
@@ -28,6 +34,8 @@
 #include "web/simple_url_fetcher.h"
 
 namespace pellam::web {
+
+class TranslationRun;
 
 struct ProxyLimits {
   std::chrono::milliseconds header{std::chrono::seconds(30)};  // the whole request head
@@ -61,6 +69,11 @@ class HttpConnection {
   HttpMessage ReadResponseHead(SimpleUrlFetcher& fetcher);
   bool Translatable(const HttpMessage& request, const HttpMessage& response) const;
 
+  void ServeTranslatedPage(SimpleUrlFetcher& fetcher, const HttpMessage& request,
+                           const HttpMessage& response);
+  void ServeHeadersAndAnchorsPage(SimpleUrlFetcher& fetcher, const HttpMessage& request,
+                                  const HttpMessage& response);
+  void SendTranslatedHead(const HttpMessage& response);
   void RelayResponse(SimpleUrlFetcher& fetcher, const HttpMessage& response);
   void ServeUntranslatedPage(SimpleUrlFetcher& fetcher, const HttpMessage& response);
   void ServeRequestWithoutCommand(SimpleUrlFetcher& fetcher, const HttpMessage& request);
@@ -77,8 +90,9 @@ class HttpConnection {
   std::string direction_;
   long style_cookie_ = 0;
   bool html_ = false;
-  std::mutex fetcher_mutex_;  // guards fetcher_ against Stop
+  std::mutex fetcher_mutex_;  // guards fetcher_ and run_ against Stop
   std::unique_ptr<SimpleUrlFetcher> fetcher_;
+  TranslationRun* run_ = nullptr;  // the page's engine run while it lasts
 };
 
 }  // namespace pellam::web

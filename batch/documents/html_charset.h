@@ -1,7 +1,7 @@
 // The character set an HTML file declares in a <meta> element of its first
 // 4096 bytes: <meta charset="..."> or <meta http-equiv="Content-Type"
 // content="text/html; charset=...">. Source loading maps the name to a code
-// page (charset_code_pages.h) when no code page was chosen for the file.
+// page (framework/codes/charset_code_pages.h) when no code page was chosen for the file.
 //
 // Stateless; any thread. Not guaranteed: declarations inside comments or
 // scripts are told apart (the first one found wins), or a declaration

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "batch/documents/charset_code_pages.h"
+#include "framework/codes/charset_code_pages.h"
 #include "batch/documents/file_exceptions.h"
 #include "batch/documents/html_charset.h"
 #include "batch/documents/html_text.h"
@@ -133,7 +133,7 @@ std::FILE* TextDoc::Open(const char* mode, DocumentKind output_kind) {
       if (code_page_ == 0) {
         const std::string charset =
             importers_.html_charset ? importers_.html_charset(path()) : ReadHtmlCharset(path());
-        if (const std::optional<UINT> page = CodePageOfCharsetName(charset))
+        if (const std::optional<UINT> page = framework::CodePageOfCharsetName(charset))
           code_page_ = static_cast<int>(*page);
       }
       // Without the window's importer the page is read here, once Prepare

@@ -197,6 +197,10 @@ void PreferencesAccessor::ValidateDictionary(std::u16string_view reference,
       Invoke([&](auto* p) { return p->ValidateDictionary(text.Get(), error_interface); }));
 }
 
+void PreferencesAccessor::Validate(IDispatch* error_interface) const {
+  ThrowIfFailed(Invoke([&](auto* p) { return p->Validate(error_interface); }));
+}
+
 ChainOptions ChainOptions::Read(const PreferencesAccessor& preferences) {
   ChainOptions options;
   options.html = preferences.GetBoolPreference("HTML");

@@ -83,6 +83,9 @@ class PreferencesAccessor {
   // Whether the engine accepts the reference for this style; raises the
   // object's failure (E_NOINTERFACE when it answers neither interface).
   void ValidateDictionary(std::u16string_view reference, IDispatch* error_interface) const;
+  // Whether the engine accepts every dictionary the style lists; raises as
+  // ValidateDictionary does.
+  void Validate(IDispatch* error_interface) const;
 
  private:
   // Runs `call` on the older interface when held, else on the newer one;

@@ -51,6 +51,11 @@ void CharsetMapper2SJIS::AppendConverted(std::string_view bytes) {
   buffer_.resize(old_size + written);
 }
 
+void CharsetMapper2SJIS::SetCodePage(UINT code_page) {
+  const JapaneseCodeType type = CodeTypeOfCodePage(code_page);
+  if (type != JapaneseCodeType::kUndecided) detector_.set_code_type(type);
+}
+
 void CharsetMapper2SJIS::Write(std::string_view bytes) {
   if (read_ == buffer_.size()) {
     buffer_.clear();

@@ -25,6 +25,9 @@ class CharsetMapper2SJIS {
   CharsetMapper2SJIS(const CharsetMapper2SJIS&) = delete;
   CharsetMapper2SJIS& operator=(const CharsetMapper2SJIS&) = delete;
 
+  // Tells the stream's encoding before its first byte: code page 51932
+  // (EUC-JP) and 50220 (JIS) decide it; any other leaves it to be found.
+  void SetCodePage(UINT code_page);
   // Appends bytes of the stream, converting them once the encoding is known.
   void Write(std::string_view bytes);
   // Replaces the buffer by a whole text: code page 51932 (EUC-JP) and 50220

@@ -14,9 +14,12 @@
 
 #include "common/prefs/common_prefs_file.h"
 #include "framework/texts/ui_language_loader.h"
+#include "interfaces/engine_pairs.h"
+#include "interfaces/info_store.h"
 #include "interfaces/web_translator.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/transport/local_server.h"
+#include "platform/storage/storage.h"
 #include "programs/P21WebTranslator/taskbar_icon.h"
 #include "web/web_translator_app.h"
 
@@ -57,6 +60,11 @@ int main(int argc, char** argv) {
   // A browser that goes away mid-answer must not end the proxy.
   ::signal(SIGPIPE, SIG_IGN);
   RegisterWebTranslatorIdl();
+  // The engine servers and the information server it calls; style records
+  // cross to the engine's preferences as streams.
+  RegisterEngineInterfaces();
+  RegisterInfoStoreIdl();
+  RegisterStorageIdl();
   LocalServerOptions options;
   options.classes.push_back(
       {{CLSID_WebTranslatorApp, u"P21WebTranslator.Application",

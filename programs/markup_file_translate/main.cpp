@@ -31,7 +31,7 @@
 #include <utility>
 #include <vector>
 
-#include "batch/documents/charset_code_pages.h"
+#include "framework/codes/charset_code_pages.h"
 #include "batch/documents/html_charset.h"
 #include "common/client/memory_translation_sink.h"
 #include "common/client/memory_translation_source.h"
@@ -57,7 +57,7 @@ using namespace pellam;
 std::u16string DecodePage(const char* path, const std::string& bytes) {
   const std::string charset = batch::ReadHtmlCharset(path);
   std::optional<UINT> code_page = CP_UTF8;
-  if (!charset.empty()) code_page = batch::CodePageOfCharsetName(charset);
+  if (!charset.empty()) code_page = framework::CodePageOfCharsetName(charset);
   if (!code_page) throw std::runtime_error("unknown character set \"" + charset + "\"");
   if (*code_page == CP_UTF8) {
     std::optional<std::u16string> text = Utf8ToUtf16(bytes, BadUnits::kRefuse);

@@ -1,5 +1,7 @@
 #include "web/testing/test_origin.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -88,7 +90,14 @@ void TestOrigin::Serve(int raw) {
       }
       return;
     }
-    SendAll(fd.get(), action.bytes, kNoDeadline);
+    if (action.trickle) {
+      // One byte per send, so that every read of the proxy gets one.
+      const int on = 1;
+      ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+      for (const char byte : action.bytes) SendAll(fd.get(), std::string_view(&byte, 1), kNoDeadline);
+    } else {
+      SendAll(fd.get(), action.bytes, kNoDeadline);
+    }
     if (action.reset_after) {
       linger hard{1, 0};
       ::setsockopt(fd.get(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);

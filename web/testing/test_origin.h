@@ -20,6 +20,7 @@ struct OriginAction {
   std::string bytes;         // sent as they are
   bool reset_after = false;  // then the connection is reset instead of closed
   bool silent = false;       // nothing is sent; the connection stays open until the end
+  bool trickle = false;      // sent one byte at a time
 };
 
 class TestOrigin {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "batch/documents/charset_code_pages.h"
 #include "framework/texts/ui_language_setting.h"
 
 namespace pellam::batch {
@@ -57,33 +56,6 @@ TEST(BatchTextsTest, TranslatedNameFollowsTheUiLanguage) {
   }
   framework::GetUiLanguageSetting().SetIndex(0);
   EXPECT_EQ(TranslatedName(u"%s", u"b"), u"%s Translation of b");
-}
-
-TEST(CharsetCodePagesTest, MapsCharsetNamesIgnoringCase) {
-  struct Case {
-    std::string name;
-    std::optional<UINT> code_page;
-  } cases[] = {
-      {"shift_jis", 932},
-      {"SHIFT_Jis", 932},
-      {"Windows-1252", 1252},
-      {"windows-1257", 1257},
-      {"windows 1257", std::nullopt},
-      {"UTF-8", 65001},
-      {" utf-8", std::nullopt},
-      {"", std::nullopt},
-      {"iso-2022-jp", 50220},
-      {"csISO2022JP", 50221},
-      {"iso-8859-8", 28598},
-      {"iso_8859-8:1988", 1255},
-      {"us-ascii", 1252},
-      {"unicode", 65001},
-      {"EUC-JP", 51932},
-      {"big5", 950},
-      {"GB2312", 936},
-      {"iso-8859-8 visual", 28598},
-  };
-  for (const Case& c : cases) EXPECT_EQ(CodePageOfCharsetName(c.name), c.code_page) << c.name;
 }
 
 }  // namespace

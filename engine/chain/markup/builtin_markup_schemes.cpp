@@ -25,8 +25,15 @@ void SelectHtmlMarkupVariant(HtmlMarkupVariant variant) {
 }
 
 std::optional<std::string_view> FindBuiltinMarkupScheme(std::string_view name) {
-  if (!EqualsIgnoreCase(ToUtf16(name), u"HTMLMARKUP")) return std::nullopt;
-  switch (g_variant.load()) {
+  const std::u16string wide = ToUtf16(name);
+  const HtmlMarkupVariant variant = g_variant.load();
+  // The variant without copy rules also answers to "HTMLMARKUPJ" (the same
+  // text under a second name, cached apart).
+  if (!EqualsIgnoreCase(wide, u"HTMLMARKUP") &&
+      !(variant == HtmlMarkupVariant::kWithoutCopyRules && EqualsIgnoreCase(wide, u"HTMLMARKUPJ"))) {
+    return std::nullopt;
+  }
+  switch (variant) {
     case HtmlMarkupVariant::kWithCopyRules:
       return std::string_view(kHtmlMarkupScheme, kHtmlMarkupSchemeSize);
     case HtmlMarkupVariant::kWithoutCopyRules:

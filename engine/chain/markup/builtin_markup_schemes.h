@@ -25,8 +25,9 @@ enum class HtmlMarkupVariant {
 // then). Loaded schemes are cached: choose before the first load.
 void SelectHtmlMarkupVariant(HtmlMarkupVariant variant);
 
-// The bytes of the built-in scheme named `name` (matched ignoring case);
-// nullopt when the program carries none of that name.
+// The bytes of the built-in scheme named `name` (matched ignoring case):
+// "HTMLMARKUP", and "HTMLMARKUPJ" in the variant without copy rules; nullopt
+// when the program carries none of that name.
 std::optional<std::string_view> FindBuiltinMarkupScheme(std::string_view name);
 
 }  // namespace pellam::chain

@@ -1,7 +1,10 @@
 // The program as a browser's user meets it: started with -Startup it
 // serves pages through its proxy until a client switches it off, then ends;
 // connections that send nothing neither run it out of descriptors nor turn
-// its own user away.
+// its own user away; pages in any charset, plain, chunked or one byte at a
+// time, come back translated by the registered engine servers, whole and
+// headings-and-anchors only, the pair last used kept across a restart; an
+// engine server that dies mid-page ends that page at once.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -15,8 +18,27 @@
 #include <thread>
 #include <vector>
 
+#include <iconv.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
 #include "common/prefs/product_key.h"
+#include "common/prefs/translation_engine_prefs_file.h"
+#include "framework/styles/style_store.h"
+#include "interfaces/engine_pairs.h"
+#include "interfaces/info_store.h"
+#include "interfaces/translation_engine.h"
 #include "interfaces/web_translator.h"
+#include "platform/com/bstr.h"
+#include "platform/com/transport/class_registration.h"
+#include "platform/storage/storage.h"
+#include "platform/testing/iconv_encode.h"
+#include "platform/text/utf.h"
 #include "platform/base/unique_fd.h"
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_ptr.h"
@@ -264,6 +286,472 @@ TEST_F(SilentConnectionsTest, BeyondTheSetCapTheAnswerIs503AtOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(page.status, 200) << page.body;
+}
+
+// --- Translated pages through real engine servers ---
+
+const std::string kBin = PELLAM_BIN_DIR;
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+// A body in chunks of 1000 bytes with a trailer.
+std::string Chunked(const std::string& body) {
+  std::string out;
+  for (std::size_t at = 0; at < body.size(); at += 1000) {
+    const std::string piece = body.substr(at, 1000);
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", piece.size());
+    out += std::string(size) + "\r\n" + piece + "\r\n";
+  }
+  return out + "0\r\nX-Trailer: yes\r\n\r\n";
+}
+
+// The pages the origin serves: "/<name>" with a Content-Length, "/<name>/c"
+// chunked, "/<name>/t" one byte at a time.
+class PageOrigin {
+ public:
+  PageOrigin()
+      : origin_([this](const std::string& head, const std::string&) {
+          const std::size_t start = head.find(' ') + 1;
+          std::string path = head.substr(start, head.find(' ', start) - start);
+          web::testing::OriginAction action;
+          const bool chunked = path.ends_with("/c");
+          action.trickle = path.ends_with("/t");
+          if (chunked || action.trickle) path.resize(path.size() - 2);
+          std::lock_guard lock(mutex_);
+          const auto page = pages_.find(path);
+          if (page == pages_.end()) {
+            action.bytes = web::testing::TestOrigin::Response("text/plain", "none", "404 Not Found");
+            return action;
+          }
+          action.bytes = "HTTP/1.1 200 OK\r\nContent-Type: " + page->second.first + "\r\n" +
+                         (chunked ? "Transfer-Encoding: chunked\r\n\r\n" + Chunked(page->second.second)
+                                  : "Content-Length: " + std::to_string(page->second.second.size()) +
+                                        "\r\n\r\n" + page->second.second);
+          return action;
+        }) {}
+
+  void Add(const std::string& path, const std::string& type, const std::string& bytes) {
+    std::lock_guard lock(mutex_);
+    pages_[path] = {type, bytes};
+  }
+  std::string Target(const std::string& path) const {
+    return "127.0.0.1:" + std::to_string(origin_.port()) + path;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::pair<std::string, std::string>> pages_;
+  web::testing::TestOrigin origin_;
+};
+
+// A page through the proxy: `command` ("English_to_Japanese|TranslatePage|")
+// before the origin's host, in the proxy's web-server form.
+HttpResponse ThroughProxy(int port, const std::string& command, const std::string& target) {
+  HttpClient client("127.0.0.1:" + std::to_string(port), std::chrono::seconds(120));
+  return client.Get("http://127.0.0.1:" + std::to_string(port) + "/" + command + target);
+}
+
+// The same text translated by a client of the engine server itself, with
+// markup handling on.
+std::u16string BareTranslation(const char16_t* prog_id, std::u16string_view text) {
+  CLSID clsid{};
+  EXPECT_EQ(CLSIDFromProgID(prog_id, &clsid), S_OK);
+  ComPtr<ITranslationEngine3> engine;
+  EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_ITranslationEngine3,
+                             reinterpret_cast<void**>(engine.GetAddressOf())),
+            S_OK);
+  if (!engine) return {};
+  ComPtr<IDispatch> style;
+  EXPECT_EQ(engine->GetDefaultPreferences(style.GetAddressOf()), S_OK);
+  ComPtr<ITranslationPreferences2> preferences;
+  EXPECT_EQ(style.As(&preferences), S_OK);
+  for (const char16_t* name : {u"HTML", u"SGML"}) {
+    EXPECT_EQ(preferences->put_Preference(Bstr(name).Get(), Bstr(u"1").Get()), S_OK);
+  }
+  EXPECT_EQ(engine->put_Preferences(style.Get()), S_OK);
+  Bstr translated;
+  EXPECT_EQ(engine->Translate(Bstr(text).Get(), translated.Receive()), S_OK);
+  return std::u16string(BstrView(translated.Get()));
+}
+
+// `text` without what the proxy adds to a page: the BASE element and the
+// command URL in front of in-page anchors.
+std::string WithoutProxyLinks(std::string text, const std::string& target,
+                              const std::string& command_url) {
+  const std::string base = "\n<BASE href=\"http://" + target + "\">\n";
+  if (const std::size_t at = text.find(base); at != std::string::npos) text.erase(at, base.size());
+  for (std::size_t at; !command_url.empty() && (at = text.find(command_url + "#")) != std::string::npos;) {
+    text.erase(at, command_url.size());
+  }
+  return text;
+}
+
+// `bytes` in `charset` as UTF-16, by iconv; empty when it fails.
+std::u16string IconvDecode(const char* charset, const std::string& bytes) {
+  iconv_t converter = iconv_open("UTF-16LE", charset);
+  if (converter == reinterpret_cast<iconv_t>(-1)) return {};
+  std::string out(bytes.size() * 4 + 8, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t in_left = bytes.size();
+  char* to = out.data();
+  std::size_t out_left = out.size();
+  const std::size_t done = iconv(converter, &in, &in_left, &to, &out_left);
+  iconv_close(converter);
+  if (done == static_cast<std::size_t>(-1)) return {};
+  std::u16string text((out.size() - out_left) / 2, u'\0');
+  std::memcpy(text.data(), out.data(), text.size() * 2);
+  return text;
+}
+
+// `text` with every character that one of `charsets` lacks, or reads back
+// as another (CP932's wave dash), replaced by "?".
+std::u16string FitCharsets(std::u16string_view text, const std::vector<const char*>& charsets) {
+  std::u16string fitted;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = IsHighSurrogate(text[at]) && at + 1 < text.size() ? 2 : 1;
+    const std::u16string_view one = text.substr(at, length);
+    bool fits = true;
+    for (const char* charset : charsets) {
+      try {
+        fits = fits && IconvDecode(charset, pellam::testing::IconvEncode(charset, one)) == one;
+      } catch (const std::runtime_error&) {
+        fits = false;
+      }
+    }
+    fitted += fits ? std::u16string(one) : u"?";
+    at += length;
+  }
+  return fitted;
+}
+
+// Where two texts part, with some text around it.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  std::size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const std::size_t from = at < 80 ? 0 : at - 80;
+  return "at " + std::to_string(at) + ":\n" + a.substr(from, 200) + "\n---\n" + b.substr(from, 200);
+}
+
+class TranslatedPagesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    RegisterWebTranslatorIdl();
+    RegisterEngineInterfaces();
+    RegisterInfoStoreIdl();
+    RegisterStorageIdl();
+    for (const char* program :
+         {"P21TranslationEngineLocator", "P21FilterLanguages", "P21EJTranslationEngine",
+          "P21JETranslationEngine", "P21CsJTranslationEngine", "P21JCtTranslationEngine",
+          "P21CtJTranslationEngine", "P21CompoTransEngine", "P21IEInfoStore"}) {
+      ASSERT_EQ(std::system((kBin + "/" + program + " -RegServer").c_str()), 0) << program;
+    }
+  }
+  static void TearDownTestSuite() { CoUninitialize(); }
+};
+
+TEST_F(TranslatedPagesTest, PagesInEveryCharsetComeBackTranslatedWholeAndHeadingsOnly) {
+  PageOrigin origin;
+  RunningProxy proxy(4096);
+  ASSERT_GT(proxy.port, 0);
+  const std::string docs = "/usr/share/doc/debian-reference-";
+  struct Variant {
+    const char* charset;  // as the page names it; nullptr: the page's own UTF-8
+    const char* iconv;
+    bool in_header = false;  // named in the Content-Type header instead of META
+  };
+  const struct {
+    std::string file;
+    const char* direction;
+    std::vector<std::u16string> prog_ids;  // the engines the pair goes through
+    std::vector<Variant> variants;
+  } cases[] = {
+      {docs + "en/docs/apa.en.html", "English_to_Japanese",
+       {u"P21EJTranslationEngine.TranslationEngine"}, {{nullptr, nullptr}}},
+      {docs + "ja/docs/apa.ja.html", "Japanese_to_English",
+       {u"P21JETranslationEngine.TranslationEngine"},
+       {{nullptr, nullptr}, {"Shift_JIS", "CP932"}, {"EUC-JP", "EUC-JP"},
+        {"Shift_JIS", "CP932", true}}},
+      {docs + "zh-cn/docs/apa.zh-cn.html", "ChineseS_to_ChineseT",
+       {u"P21CsJTranslationEngine.TranslationEngine", u"P21JCtTranslationEngine.TranslationEngine"},
+       {{nullptr, nullptr}, {"GBK", "CP936"}}},
+      {docs + "zh-tw/docs/apa.zh-tw.html", "ChineseT_to_Japanese",
+       {u"P21CtJTranslationEngine.TranslationEngine"}, {{nullptr, nullptr}, {"Big5", "BIG5"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<const char*> charsets;
+    for (const Variant& v : c.variants)
+      if (v.iconv) charsets.push_back(v.iconv);
+    const std::u16string text = FitCharsets(ToUtf16(ReadFileBytes(c.file)), charsets);
+    ASSERT_FALSE(text.empty());
+    const std::string page = ToUtf8(text);
+    const std::string name = "/" + std::filesystem::path(c.file).filename().string();
+    std::map<std::string, std::string> reference;  // by command
+    for (const Variant& v : c.variants) {
+      std::string bytes = page;
+      std::string type = "text/html";
+      if (v.charset) {
+        std::u16string declared = text;
+        const std::u16string utf8 = u"charset=UTF-8";
+        const std::size_t at = declared.find(utf8);
+        ASSERT_NE(at, std::u16string::npos);
+        if (v.in_header) {
+          declared.replace(at, utf8.size(), u"charset=");  // the META names nothing
+          type += "; charset=" + std::string(v.charset);
+        } else {
+          declared.replace(at, utf8.size(), u"charset=" + ToUtf16(v.charset));
+        }
+        bytes = pellam::testing::IconvEncode(v.iconv, declared);
+      }
+      const std::string path = name + "." + (v.charset ? v.charset : "utf8") + (v.in_header ? "h" : "");
+      origin.Add(path, type, bytes);
+      for (const char* command : {"TranslatePage|", "TranslatePageHAndA|"}) {
+        // One byte at a time for the last charset only: it is slow.
+        for (const char* delivery : {"", "/c", "/t"}) {
+          if (delivery == std::string("/t") && &v != &c.variants.back()) continue;
+          SCOPED_TRACE(path + delivery + " " + command);
+          const std::string prefix = std::string(c.direction) + "|" + command;
+          const HttpResponse got = ThroughProxy(proxy.port, prefix, origin.Target(path + delivery));
+          ASSERT_EQ(got.status, 200) << got.body.substr(0, 500);
+          EXPECT_EQ(got.Header("Content-Type"), "text/html; charset=UTF-8");
+          EXPECT_FALSE(got.Header("Content-Length"));
+          EXPECT_FALSE(got.Header("Transfer-Encoding"));
+          EXPECT_TRUE(Utf8ToUtf16(got.body, BadUnits::kRefuse).has_value());
+          // The same page in every charset and delivery gives the same answer,
+          // once its own address is set aside.
+          std::string body = got.body;
+          const std::string asked = path + delivery;
+          for (std::size_t at; (at = body.find(asked)) != std::string::npos;) {
+            body.replace(at, asked.size(), name);
+          }
+          if (reference.emplace(command, body).second) {
+            EXPECT_NE(body.find("<BASE href=\"http://" + origin.Target(name)), std::string::npos);
+            if (command == std::string("TranslatePageHAndA|")) {
+              EXPECT_NE(body.find("<FONT COLOR=\"#803030\"> "), std::string::npos);
+            }
+          } else {
+            EXPECT_EQ(body, reference[command]) << FirstDifference(body, reference[command]);
+          }
+        }
+      }
+    }
+    // The whole page is the engine servers' own translation of it.
+    std::u16string expected = text;
+    for (const std::u16string& prog_id : c.prog_ids) expected = BareTranslation(prog_id.c_str(), expected);
+    const std::string target = origin.Target(name);
+    const std::string command_url =
+        "http://127.0.0.1:" + std::to_string(proxy.port) + "/" + c.direction + "|TranslatePage|" + target;
+    const std::string whole = WithoutProxyLinks(reference["TranslatePage|"], target, command_url);
+    EXPECT_EQ(whole, ToUtf8(expected)) << FirstDifference(whole, ToUtf8(expected));
+  }
+}
+
+TEST_F(TranslatedPagesTest, AUrlWithoutDirectionTakesThePairLastUsedAlsoAfterARestart) {
+  PageOrigin origin;
+  const std::string page = "<html><head><title>私は学生です。</title></head><body>"
+                           "<p>今日は天気がいいです。</p></body></html>";
+  origin.Add("/p.html", "text/html; charset=UTF-8", page);
+  const std::string expected = ToUtf8(
+      BareTranslation(u"P21JETranslationEngine.TranslationEngine", ToUtf16(page)));
+  auto body = [&](int port, const std::string& command) {
+    const HttpResponse got = ThroughProxy(port, command, origin.Target("/p.html"));
+    EXPECT_EQ(got.status, 200) << got.body;
+    return WithoutProxyLinks(got.body, origin.Target("/p.html"), "");
+  };
+  {
+    Process program = Process::Start(kBin + "/P21WebTranslator", {"-Startup"});
+    ComPtr<IHTTPProxyTranslationApp2> app;
+    ASSERT_NO_FATAL_FAILURE(FindApplication(program, app));
+    INT port = -1;
+    ASSERT_EQ(app->get_ServerPort(&port), S_OK);
+    EXPECT_EQ(body(port, "Japanese_to_English|TranslatePage|"), expected);
+    EXPECT_EQ(body(port, "TranslatePage|"), expected);
+    // Switched off after translating, it still ends cleanly.
+    SwitchOff(program, app);
+  }
+  RunningProxy again(4096);
+  ASSERT_GT(again.port, 0);
+  EXPECT_EQ(body(again.port, "TranslatePage|"), expected);
+  // Plain text is translated as it is, without a BASE element.
+  origin.Add("/p.txt", "text/plain", "私は学生です。");
+  const HttpResponse text = ThroughProxy(again.port, "TranslatePage|", origin.Target("/p.txt"));
+  EXPECT_EQ(text.Header("Content-Type"), "text/plain; charset=UTF-8");
+  EXPECT_EQ(text.body, ToUtf8(BareTranslation(u"P21JETranslationEngine.TranslationEngine",
+                                              u"私は学生です。")));
+  std::u16string stored;
+  auto key = RegKey::Open(HKEY_CURRENT_USER,
+                          std::u16string(kWebTranslatorKey) + u"\\Translation Engine Preferences",
+                          KEY_READ);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->ReadString(u"CurrentLanguagePair"), u"Japanese to English");
+  RegDeleteTree(HKEY_CURRENT_USER, kWebTranslatorKey.data());
+}
+
+// The process id of a running server program, through the bus.
+std::string ServerPid(const std::string& program) {
+  const std::string command =
+      "dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus "
+      "/org/freedesktop/DBus org.freedesktop.DBus.GetConnectionUnixProcessID string:" +
+      BusNameForProgram(kBin + "/" + program);
+  std::string reply;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, pipe)) reply += chunk;
+    ::pclose(pipe);
+  }
+  std::istringstream words(reply);
+  std::string word, pid;
+  while (words >> word) pid = word;  // "uint32 <pid>"
+  return pid;
+}
+
+TEST_F(TranslatedPagesTest, AnEngineServerThatDiesMidPageEndsThatPageAtOnce) {
+  PageOrigin origin;
+  std::string page = "<html><head><title>t</title></head><body>";
+  for (int i = 0; i < 4000; ++i) page += "<p>今日は天気がいいです。</p>\n";
+  page += "</body></html>";
+  origin.Add("/long.html", "text/html; charset=UTF-8", page);
+  RunningProxy proxy(4096);
+  ASSERT_GT(proxy.port, 0);
+  // One byte at a time, the page takes the engine a while to read.
+  UniqueFd browser = SilentConnection(proxy.port);
+  ASSERT_TRUE(browser);
+  const std::string request = "GET http://127.0.0.1:" + std::to_string(proxy.port) +
+                              "/Japanese_to_English|TranslatePage|" +
+                              origin.Target("/long.html/t") + " HTTP/1.0\r\n\r\n";
+  ASSERT_EQ(::send(browser.get(), request.data(), request.size(), 0),
+            static_cast<ssize_t>(request.size()));
+  std::string got;
+  char block[4096];
+  while (got.find("</title>") == std::string::npos) {
+    const ssize_t n = ::recv(browser.get(), block, sizeof block, 0);
+    ASSERT_GT(n, 0) << got;
+    got.append(block, static_cast<std::size_t>(n));
+  }
+  const std::string pid = ServerPid("P21JETranslationEngine");
+  ASSERT_FALSE(pid.empty());
+  ASSERT_EQ(::kill(std::stoi(pid), SIGKILL), 0);
+  // The proxy ends the page and the connection; the origin would take far
+  // longer to send it all.
+  const auto killed = std::chrono::steady_clock::now();
+  for (ssize_t n; (n = ::recv(browser.get(), block, sizeof block, 0)) > 0;) {
+    got.append(block, static_cast<std::size_t>(n));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(20));
+  EXPECT_EQ(got.find("</html>"), std::string::npos) << "the whole page came";
+  // The next page starts a new engine server.
+  origin.Add("/short.html", "text/html", "<p>私は学生です。</p>");
+  const HttpResponse next =
+      ThroughProxy(proxy.port, "Japanese_to_English|TranslatePage|", origin.Target("/short.html"));
+  EXPECT_EQ(next.status, 200);
+  EXPECT_NE(next.body.find("student"), std::string::npos) << next.body;
+}
+
+// A browser whose proxy is ours loads a translated page (optional in CI:
+// skipped without Chromium).
+TEST_F(TranslatedPagesTest, ChromiumShowsATranslatedPage) {
+  const char* browser = nullptr;
+  for (const char* name : {"/usr/bin/chromium", "/usr/bin/chromium-browser"}) {
+    if (::access(name, X_OK) == 0) browser = name;
+  }
+  if (!browser) GTEST_SKIP() << "no Chromium on this machine";
+  PageOrigin origin;
+  const std::string page =
+      "<html><head><title>School</title></head><body><p>I am a student.</p></body></html>";
+  origin.Add("/school.html", "text/html", page);
+  const std::string translated =
+      ToUtf8(BareTranslation(u"P21EJTranslationEngine.TranslationEngine", ToUtf16(page)));
+  const std::size_t start = translated.find("<p>") + 3;
+  const std::string paragraph = translated.substr(start, translated.find("</p>") - start);
+  ASSERT_FALSE(paragraph.empty());
+  RunningProxy proxy(4096);
+  ASSERT_GT(proxy.port, 0);
+  const std::string proxy_address = "127.0.0.1:" + std::to_string(proxy.port);
+  const std::string profile = ::testing::TempDir() + "/chromium-translated";
+  const std::string command =
+      std::string("timeout 120 ") + browser +
+      " --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir=" + profile +
+      " --proxy-server=http://" + proxy_address + " '--proxy-bypass-list=<-loopback>'" +
+      " --dump-dom 'http://" + proxy_address + "/English_to_Japanese|TranslatePage|" +
+      origin.Target("/school.html") + "' 2>/dev/null";
+  std::string dom;
+  if (FILE* out = ::popen(command.c_str(), "r")) {
+    char block[4096];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, out)) > 0;) dom.append(block, n);
+    ::pclose(out);
+  }
+  EXPECT_NE(dom.find("<p>" + paragraph + "</p>"), std::string::npos) << paragraph << "\n" << dom;
+}
+
+// Two browser windows (cookies) chose two styles for one pair in the
+// information server: the same page comes back translated two ways.
+TEST_F(TranslatedPagesTest, TwoCookiesWithTwoStylesTranslateAPageTwoWays) {
+  ComPtr<ITranslationEngine3> engine;
+  ASSERT_EQ(CoCreateInstance(FindEnginePair("P21EJTranslationEngine")->engine_clsid, nullptr,
+                             CLSCTX_LOCAL_SERVER, ITranslationEngine3::kIid,
+                             reinterpret_cast<void**>(engine.GetAddressOf())),
+            S_OK);
+  // A user dictionary that says "student" otherwise than the system one.
+  ComPtr<IHNDictionaryInformation> dictionaries;
+  ASSERT_EQ(engine.As(&dictionaries), S_OK);
+  INT error = -1;
+  ASSERT_EQ(dictionaries->CreateDictionary(0x02, Bstr(u"Mine").Get(), &error), S_OK);
+  Bstr file, reference;
+  ASSERT_EQ(dictionaries->GetDictionaryFilePath(0x02, Bstr(u"Mine").Get(), file.Receive()), S_OK);
+  ASSERT_EQ(dictionaries->GetDictionaryMangledName(0x02, Bstr(u"Mine").Get(), reference.Receive()),
+            S_OK);
+  std::ofstream(ToUtf8(file.view()), std::ios::app) << "student\t\tNoun\t生徒さん\n";
+  // The style "Mine" lists it; the default style does not.
+  ComPtr<IDispatch> style;
+  ASSERT_EQ(engine->GetDefaultPreferences(style.GetAddressOf()), S_OK);
+  ComPtr<ITranslationPreferences2> preferences;
+  ASSERT_EQ(style.As(&preferences), S_OK);
+  ASSERT_EQ(preferences->put_Preference(Bstr(u"Dictionary_0").Get(), reference.Get()), S_OK);
+  ComPtr<IDispatch> specification_object;
+  ASSERT_EQ(engine->get_TranslationEngineSpecification(specification_object.GetAddressOf()), S_OK);
+  ComPtr<ITranslationEngineSpecification> specification;
+  ASSERT_EQ(specification_object.As(&specification), S_OK);
+  Bstr title;
+  ASSERT_EQ(specification->get_FullName(title.Receive()), S_OK);
+  {
+    auto store = RegKey::Create(HKEY_CURRENT_USER, kTranslationEnginePrefsKey);
+    ASSERT_TRUE(store);
+    ASSERT_EQ(framework::SaveEnginePrefs(style.Get(), store->get(), ToUtf8(title.view()), "Mine", true),
+              S_OK);
+  }
+  CLSID info_class{};
+  ASSERT_EQ(CLSIDFromProgID(u"P21InfoStore.IEInfoServer", &info_class), S_OK);
+  ComPtr<IIEInfoServer3> info;
+  ASSERT_EQ(CoCreateInstance(info_class, nullptr, CLSCTX_LOCAL_SERVER, IIEInfoServer3::kIid,
+                             reinterpret_cast<void**>(info.GetAddressOf())),
+            S_OK);
+  ASSERT_EQ(info->put_CurrentStyleName(1, Bstr(u"English to Japanese").Get(), Bstr(u"Mine").Get()),
+            S_OK);
+  ASSERT_EQ(info->put_CurrentStyleName(2, Bstr(u"English to Japanese").Get(), Bstr(u"").Get()),
+            S_OK);
+
+  PageOrigin origin;
+  origin.Add("/s.html", "text/html", "<p>I am a student.</p>");
+  RunningProxy proxy(4096);
+  ASSERT_GT(proxy.port, 0);
+  const HttpResponse before =
+      ThroughProxy(proxy.port, "English_to_Japanese-2|TranslatePage|", origin.Target("/s.html"));
+  const HttpResponse first =
+      ThroughProxy(proxy.port, "English_to_Japanese-1|TranslatePage|", origin.Target("/s.html"));
+  const HttpResponse second =
+      ThroughProxy(proxy.port, "English_to_Japanese-2|TranslatePage|", origin.Target("/s.html"));
+  EXPECT_EQ(before.body, second.body);
+  EXPECT_NE(first.body.find("生徒さん"), std::string::npos) << first.body;
+  EXPECT_EQ(second.body.find("生徒さん"), std::string::npos) << second.body;
+  EXPECT_NE(second.body.find("学生"), std::string::npos) << second.body;
+  info.reset();
 }
 
 }  // namespace

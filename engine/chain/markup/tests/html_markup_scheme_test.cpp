@@ -165,6 +165,27 @@ TEST_F(PlainHtmlMarkupSchemeTest, HasNoCopyRulesAndTheSameTagsAndReferences) {
             std::string_view::npos);
 }
 
+// The proxy's second name: the same text, loaded and cached as an entry of
+// its own; the engines' variant has no such name.
+TEST_F(PlainHtmlMarkupSchemeTest, AnswersToASecondNameCachedApart) {
+  SelectHtmlMarkupVariant(HtmlMarkupVariant::kWithoutCopyRules);
+  EXPECT_EQ(FindBuiltinMarkupScheme("HTMLMarkupJ"), FindBuiltinMarkupScheme("HTMLMARKUP"));
+  MarkupSchemeCache cache;
+  SGMLMarkupTags first;
+  SGMLMarkupTags second;
+  MarkupSchemeLoader(cache).Load(first, "builtin://HTMLMarkup", nullptr, &sink_);
+  MarkupSchemeLoader(cache).Load(second, "builtin://HTMLMarkupJ", nullptr, &sink_);
+  EXPECT_THAT(sink_.reports, IsEmpty());
+  EXPECT_EQ(second.Tables().tags.size(), first.Tables().tags.size());
+  SGMLMarkupTags cached;
+  EXPECT_TRUE(cache.Lookup("builtin:HTMLMARKUP", std::nullopt, cached));
+  EXPECT_TRUE(cache.Lookup("builtin:HTMLMARKUPJ", std::nullopt, cached));
+  const auto style = second.Tables().tags.at(u"STYLE");
+  EXPECT_TRUE(style.breaking && style.treat_as_empty && !style.dont_copy);
+  SelectHtmlMarkupVariant(HtmlMarkupVariant::kWithCopyRules);
+  EXPECT_FALSE(FindBuiltinMarkupScheme("HTMLMARKUPJ"));
+}
+
 TEST_F(PlainHtmlMarkupSchemeTest, AProgramWithoutSchemeFindsNone) {
   SelectHtmlMarkupVariant(HtmlMarkupVariant::kNone);
   EXPECT_FALSE(FindBuiltinMarkupScheme("HTMLMARKUP"));

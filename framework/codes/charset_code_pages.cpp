@@ -1,4 +1,4 @@
-#include "batch/documents/charset_code_pages.h"
+#include "framework/codes/charset_code_pages.h"
 
 #include <map>
 #include <string>
@@ -6,7 +6,7 @@
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
-namespace pellam::batch {
+namespace pellam::framework {
 namespace {
 
 struct CharsetRow {
@@ -89,4 +89,22 @@ std::optional<UINT> CodePageOfCharsetName(std::string_view charset) {
   return it->second;
 }
 
-}  // namespace pellam::batch
+std::string CharsetNameOfCodePage(UINT code_page) {
+  // The map is in name order, so the first match is the first name.
+  for (const auto& [name, page] : Table())
+    if (page == code_page) return name;
+  return {};
+}
+
+std::optional<UINT> CodePageOfContentType(std::string_view content_type) {
+  const std::string lower = ToUtf8(ToLower(ToUtf16(content_type)));
+  constexpr std::string_view kParameter = "charset=";
+  const std::size_t at = lower.find(kParameter);
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t start = at + kParameter.size();
+  const std::size_t end = lower.find_first_of(" ;'\"\t", start);
+  return CodePageOfCharsetName(
+      std::string_view(lower).substr(start, end == std::string::npos ? end : end - start));
+}
+
+}  // namespace pellam::framework

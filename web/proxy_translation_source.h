@@ -1,0 +1,38 @@
+// ProxyTranslationSource: the page the engine server translates, read from
+// the fetched response through its decoder, one piece per ReadCharacters;
+// an empty piece ends it. A failure to read the page reaches the engine as
+// the failure's HRESULT, or STG_E_READFAULT for one that carries none.
+//
+// Threading: the engine's calls arrive on threads of the call pool, one at
+// a time (a lock orders them); the decoder is not used elsewhere meanwhile.
+// Detach, from the owner of the decoder, waits for a read in progress and
+// lets later reads fail, so that the decoder may go while an engine server
+// that left still holds the source. Not guaranteed: anything after a
+// failed read.
+#pragma once
+
+#include <mutex>
+
+#include "interfaces/translation_engine.h"
+#include "platform/com/com_object.h"
+#include "platform/com/dispatch_impl.h"
+
+namespace pellam::web {
+
+class PageDecoder;
+
+class ProxyTranslationSource final
+    : public ComObject<ProxyTranslationSource, DispatchImpl<ITranslationSource>> {
+ public:
+  // `decoder` must outlive every call.
+  explicit ProxyTranslationSource(PageDecoder& decoder) : decoder_(&decoder) {}
+  HRESULT ReadCharacters(BSTR* data) override;
+  // Reads from now on fail with E_ABORT.
+  void Detach();
+
+ private:
+  std::mutex mutex_;
+  PageDecoder* decoder_;  // guarded by mutex_; null once detached
+};
+
+}  // namespace pellam::web
