@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace pellam::testing {
 
@@ -20,6 +21,18 @@ ProgramRun RunProgram(const std::string& command) {
   std::ifstream in(err, std::ios::binary);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out,
           std::string(std::istreambuf_iterator<char>(in), {})};
+}
+
+std::string BusNameOwnerPid(const std::string& bus_name) {
+  const ProgramRun run = RunProgram(
+      "dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus "
+      "/org/freedesktop/DBus org.freedesktop.DBus.GetConnectionUnixProcessID string:'" +
+      bus_name + "'");
+  if (run.status != 0) return "";
+  std::istringstream words(run.out);
+  std::string word, pid;
+  while (words >> word) pid = word;  // "uint32 <pid>"
+  return pid;
 }
 
 }  // namespace pellam::testing

@@ -17,4 +17,8 @@ struct ProgramRun {
 // `command` is a shell command line without redirections.
 ProgramRun RunProgram(const std::string& command);
 
+// The process id that the session bus gives for the owner of `bus_name`, or
+// "" when nobody owns it.
+std::string BusNameOwnerPid(const std::string& bus_name);
+
 }  // namespace pellam::testing

@@ -30,6 +30,7 @@
 #include "addins/window/context_menu_dialog.h"
 #include "addins/window/info_dialogs.h"
 #include "addins/window/main_window.h"
+#include "framework/ui/testing/loop_until.h"
 #include "interfaces/office_addin_remover.h"
 #include "platform/com/co_runtime.h"
 #include "platform/sys/process.h"
@@ -45,19 +46,7 @@ constexpr const char* kEntry1 = kMenuEntries[0];
 constexpr const char* kEntry2 = kMenuEntries[1];
 constexpr const char* kEntry3 = kMenuEntries[2];
 
-// Runs the event loop until `done` holds; false after kWaitMs.
-template <typename Done>
-bool LoopUntil(Done&& done) {
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  poll.start(20);
-  QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
-  if (!done()) loop.exec();
-  return done();
-}
+using framework::testing::LoopUntil;
 
 // Once a widget of type T is the active modal one, `act` runs on it.
 template <typename T>

@@ -594,24 +594,6 @@ TEST_F(TranslatedPagesTest, AUrlWithoutDirectionTakesThePairLastUsedAlsoAfterARe
   RegDeleteTree(HKEY_CURRENT_USER, kWebTranslatorKey.data());
 }
 
-// The process id of a running server program, through the bus.
-std::string ServerPid(const std::string& program) {
-  const std::string command =
-      "dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus "
-      "/org/freedesktop/DBus org.freedesktop.DBus.GetConnectionUnixProcessID string:" +
-      BusNameForProgram(kBin + "/" + program);
-  std::string reply;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char chunk[256];
-    while (std::fgets(chunk, sizeof chunk, pipe)) reply += chunk;
-    ::pclose(pipe);
-  }
-  std::istringstream words(reply);
-  std::string word, pid;
-  while (words >> word) pid = word;  // "uint32 <pid>"
-  return pid;
-}
-
 TEST_F(TranslatedPagesTest, AnEngineServerThatDiesMidPageEndsThatPageAtOnce) {
   PageOrigin origin;
   std::string page = "<html><head><title>t</title></head><body>";
@@ -635,7 +617,8 @@ TEST_F(TranslatedPagesTest, AnEngineServerThatDiesMidPageEndsThatPageAtOnce) {
     ASSERT_GT(n, 0) << got;
     got.append(block, static_cast<std::size_t>(n));
   }
-  const std::string pid = ServerPid("P21JETranslationEngine");
+  const std::string pid =
+      testing::BusNameOwnerPid(BusNameForProgram(kBin + "/P21JETranslationEngine"));
   ASSERT_FALSE(pid.empty());
   ASSERT_EQ(::kill(std::stoi(pid), SIGKILL), 0);
   // The proxy ends the page and the connection; the origin would take far

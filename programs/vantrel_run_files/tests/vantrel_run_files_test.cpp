@@ -35,6 +35,7 @@
 #include "platform/com/transport/class_registration.h"
 #include "platform/com/transport/com_transport.h"
 #include "platform/testing/iconv_encode.h"
+#include "platform/testing/program_run.h"
 #include "platform/text/utf.h"
 
 extern char** environ;
@@ -218,23 +219,6 @@ std::string LongJapanese(int lines) {
   return text;
 }
 
-std::string EngineServerPid(const std::string& program) {
-  const std::string command =
-      "dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus "
-      "/org/freedesktop/DBus org.freedesktop.DBus.GetConnectionUnixProcessID string:" +
-      BusNameForProgram(kBin + "/" + program);
-  std::string reply;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char chunk[256];
-    while (std::fgets(chunk, sizeof chunk, pipe)) reply += chunk;
-    ::pclose(pipe);
-  }
-  std::istringstream words(reply);
-  std::string word, pid;
-  while (words >> word) pid = word;  // "uint32 <pid>"
-  return pid;
-}
-
 class RunFilesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -408,7 +392,8 @@ TEST_F(RunFilesTest, AnEngineServerKilledMidFileFailsItsItemAndTheNextJobGetsANe
   args.push_back("--progress");
   Tool tool(args);
   ASSERT_TRUE(tool.WaitForLineStartingWith("progress "));
-  const std::string pid = EngineServerPid("P21JCtTranslationEngine");
+  const std::string pid =
+      testing::BusNameOwnerPid(BusNameForProgram(kBin + "/P21JCtTranslationEngine"));
   ASSERT_FALSE(pid.empty());
   ::kill(std::stoi(pid), SIGKILL);
   EXPECT_EQ(tool.Finish(), 1);

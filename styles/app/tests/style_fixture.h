@@ -18,6 +18,7 @@
 #include "common/paths/user_data_paths.h"
 #include "common/prefs/product_key.h"
 #include "framework/texts/ui_language_setting.h"
+#include "framework/ui/testing/loop_until.h"
 #include "styles/app/main_window.h"
 #include "styles/app/style_manager_app.h"
 #include "styles/app/style_manager_view.h"
@@ -97,20 +98,7 @@ inline void NameStyles(const char* pair,
   for (const auto& [id, name] : names) ASSERT_EQ(name_key->WriteString(id, name), ERROR_SUCCESS);
 }
 
-// Runs the event loop, blocking between events as the program's loop does
-// (so that idle processing runs), until `done` holds; false after kWaitMs.
-template <typename Done>
-bool LoopUntil(Done&& done) {
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  poll.start(20);
-  QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
-  if (!done()) loop.exec();
-  return done();
-}
+using framework::testing::LoopUntil;
 
 // The main window over "Work" (shown as "Work style") and "Ａｂ" ("Full-width")
 // of English to Japanese and "Plain" ("Plain style") of Japanese to English,
