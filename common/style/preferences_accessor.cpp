@@ -185,6 +185,16 @@ void PreferencesAccessor::ValidateDictionary(std::u16string_view reference,
       Invoke([&](auto* p) { return p->ValidateDictionary(text.Get(), error_interface); }));
 }
 
+void PreferencesAccessor::Validate(IDispatch* error_interface) const {
+  ThrowIfFailed(Invoke([&](auto* p) { return p->Validate(error_interface); }));
+}
+
+unsigned PreferencesAccessor::GetChangeCount() const {
+  UINT count = 0;
+  ThrowIfFailed(Invoke([&](auto* p) { return p->get_ChangeCount(&count); }));
+  return count;
+}
+
 ChainOptions ChainOptions::Read(const PreferencesAccessor& preferences) {
   ChainOptions options;
   options.html = preferences.GetBoolPreference("HTML");

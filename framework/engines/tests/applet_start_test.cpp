@@ -84,6 +84,8 @@ class FakePreferencesEditor final
     preferences = prefs;
     return S_OK;
   }
+  HRESULT ClosePreferencesDialog() override { return S_OK; }
+  HRESULT ShowPreferencesDialog(LONG, BSTR, IDispatch*, LONG) override { return E_NOTIMPL; }
   ComPtr<IDispatch> preferences;
   inline static bool refuse = false;
 };
