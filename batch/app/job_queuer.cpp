@@ -50,8 +50,7 @@ void JobQueuer::QueueFileOrFolder(int item, const std::filesystem::path& path,
     return;
   }
   // "a/b/" names the folder b: drop the empty last part.
-  const std::filesystem::path named =
-      folder.has_filename() ? folder : folder.parent_path();
+  const std::filesystem::path named = folder.has_filename() ? folder : folder.parent_path();
   if (named == named.root_path()) throw IllegalFolderException{};
   const std::filesystem::path root = DesignatedFolder().value_or(named.parent_path());
   made_.clear();

@@ -23,7 +23,6 @@
 #include <set>
 #include <string>
 
-
 namespace pellam::batch {
 
 // A folder that has no parent to hold its output folder (the root).
@@ -50,8 +49,7 @@ class JobQueuer {
   void QueueFile(int item, const std::filesystem::path& path, const std::string& code_page);
   // A folder (not a link to one) is walked; anything else is queued as a
   // file. Raises IllegalFolderException for a root folder.
-  void QueueFileOrFolder(int item, const std::filesystem::path& path,
-                         const std::string& code_page);
+  void QueueFileOrFolder(int item, const std::filesystem::path& path, const std::string& code_page);
 
   // The output folder made for `folder` inside `output_root`: the translated
   // name, with " 1", " 2", ... once taken. Exposed for tests.

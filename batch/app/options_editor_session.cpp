@@ -79,9 +79,8 @@ bool StartOptionsEditor(QWidget* owner, IDispatch* editor, IDispatch* preference
   ThrowIfFailed(typed->put_Preferences(preferences));
   const PreferencesAccessor accessor(preferences);
   const unsigned before = accessor.GetChangeCount();
-  ThrowIfFailed(typed->ShowPreferencesDialog(0, Bstr(name).Get(),
-                                             static_cast<IPreferencesEditorNotifier*>(notifier.Get()),
-                                             0));
+  ThrowIfFailed(typed->ShowPreferencesDialog(
+      0, Bstr(name).Get(), static_cast<IPreferencesEditorNotifier*>(notifier.Get()), 0));
   notifier->HandedOut();
   for (;;) {
     const HRESULT hr = WaitForCallbackFrom(typed.Get(), done.get(), kWaitStepMs);

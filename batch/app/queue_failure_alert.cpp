@@ -50,9 +50,9 @@ AlertRequest QueueFailureAlert(std::exception_ptr failure) {
   } catch (const FileNoSpaceError&) {
     return Error(BatchTextId::kDiskFullWritingOutput);
   } catch (const TranslationEngineCreationErrorCannotBeStarted& e) {
-    return e.code == -1 ? Error(BatchTextId::kEngineStartFailed)
-                        : ErrorWith(BatchTextId::kEngineStartFailedCode,
-                                    ToUtf16(std::to_string(e.code)));
+    return e.code == -1
+               ? Error(BatchTextId::kEngineStartFailed)
+               : ErrorWith(BatchTextId::kEngineStartFailedCode, ToUtf16(std::to_string(e.code)));
   } catch (const TranslationEngineCreationError&) {
     return Error(BatchTextId::kEngineStartFailed);
   } catch (const TranslationPreferencesCreationErrorCannotBeFound&) {

@@ -161,7 +161,8 @@ void VantrelApp::QueueFileOrFolder(int item, const std::filesystem::path& path,
 
 void VantrelApp::KickIdle() {
   // An empty call wakes the loop; idle processing runs before it waits again.
-  QMetaObject::invokeMethod(this, [] {}, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [] {}, Qt::QueuedConnection);
 }
 
 bool VantrelApp::OnIdle() {
@@ -179,7 +180,8 @@ bool VantrelApp::OnIdle() {
   if (dialog_) return dialog_->OnIdle();
   if (queue_->IsBusy() && !running_) {
     // Run from the loop, not from inside its wait.
-    QMetaObject::invokeMethod(this, [this] { DoIt(false); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { DoIt(false); }, Qt::QueuedConnection);
   }
   return false;
 }

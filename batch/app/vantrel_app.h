@@ -74,8 +74,7 @@ class VantrelApp final : public framework::AppBase,
 
   // Queueing (JobQueuer): `item` the list row, -1 for none.
   void QueueFile(int item, const std::filesystem::path& path, const std::string& code_page);
-  void QueueFileOrFolder(int item, const std::filesystem::path& path,
-                         const std::string& code_page);
+  void QueueFileOrFolder(int item, const std::filesystem::path& path, const std::string& code_page);
 
   // Edits the current pair's current style in its engine's options editor
   // and stores it when the editor changed it; true when it did.
@@ -129,7 +128,7 @@ class VantrelApp final : public framework::AppBase,
   JobQueuer queuer_;
   framework::SharedEngineOptionsWatcher watcher_;
   UniqueHandle running_mutex_;
-  ErrorLog log_;  // without a main window
+  ErrorLog log_;                  // without a main window
   std::size_t logged_lines_ = 0;  // lines of log_ already written out
   bool running_ = false;          // DoIt is under way
   bool automation_run_ = false;   // the run was started by an automation call

@@ -56,7 +56,8 @@ HRESULT Vantrel::TranslateText(BSTR text, SHORT, BSTR* translation) {
     std::u16string_view input = BstrView(text);
     input = input.substr(0, input.find(u'\0'));
     std::u16string result;
-    const HRESULT hr = VantrelApp::Instance()->TranslateText(input, translation ? &result : nullptr);
+    const HRESULT hr =
+        VantrelApp::Instance()->TranslateText(input, translation ? &result : nullptr);
     if (hr == S_OK) {
       *translation = SysAllocStringLen(result.data(), static_cast<UINT>(result.size()));
       if (!*translation) return E_OUTOFMEMORY;

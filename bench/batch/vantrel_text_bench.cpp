@@ -107,7 +107,8 @@ void TimeProgram(benchmark::State& state, const char16_t* text) {
 }
 
 void TimeBareClient(benchmark::State& state, const char16_t* text) {
-  if (!Registered() || BareEngine() == nullptr) return state.SkipWithError("cannot start the engine");
+  if (!Registered() || BareEngine() == nullptr)
+    return state.SkipWithError("cannot start the engine");
   const Bstr input(text);
   static const bool warm = [&] {
     Bstr out;
@@ -123,13 +124,25 @@ void TimeBareClient(benchmark::State& state, const char16_t* text) {
   Count(state);
 }
 
-void BM_Paragraph_Program(benchmark::State& state) { TimeProgram(state, kParagraph); }
-void BM_Paragraph_BareClient(benchmark::State& state) { TimeBareClient(state, kParagraph); }
-void BM_Sentence_Program(benchmark::State& state) { TimeProgram(state, kSentence); }
-void BM_Sentence_BareClient(benchmark::State& state) { TimeBareClient(state, kSentence); }
+void BM_Paragraph_Program(benchmark::State& state) {
+  TimeProgram(state, kParagraph);
+}
+void BM_Paragraph_BareClient(benchmark::State& state) {
+  TimeBareClient(state, kParagraph);
+}
+void BM_Sentence_Program(benchmark::State& state) {
+  TimeProgram(state, kSentence);
+}
+void BM_Sentence_BareClient(benchmark::State& state) {
+  TimeBareClient(state, kSentence);
+}
 
-double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+double Min(const std::vector<double>& v) {
+  return *std::min_element(v.begin(), v.end());
+}
+double Max(const std::vector<double>& v) {
+  return *std::max_element(v.begin(), v.end());
+}
 
 void Configure(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)

@@ -26,8 +26,8 @@ HRESULT CallPreferences(IDispatch* preferences, Call&& call) {
 
 PreferencesEditorWindow::Options ReadOptions(IDispatch* preferences) {
   Variant tags;
-  ThrowIfFailed(CallPreferences(preferences,
-                                [&](auto* p) { return p->get_PreferenceTags(tags.Receive()); }));
+  ThrowIfFailed(
+      CallPreferences(preferences, [&](auto* p) { return p->get_PreferenceTags(tags.Receive()); }));
   PreferencesEditorWindow::Options options;
   for (std::u16string& name : VariantToWStringVector(*tags)) {
     Bstr key(name);
@@ -85,8 +85,7 @@ HRESULT PreferencesEditorObject::ClosePreferencesDialog() {
   return S_OK;
 }
 
-HRESULT PreferencesEditorObject::ShowPreferencesDialog(LONG, BSTR name, IDispatch* notifier,
-                                                       LONG) {
+HRESULT PreferencesEditorObject::ShowPreferencesDialog(LONG, BSTR name, IDispatch* notifier, LONG) {
   return GuardComCall({}, [&]() -> HRESULT {
     if (!preferences_ || window_) return E_UNEXPECTED;
     std::u16string title(BstrView(name));

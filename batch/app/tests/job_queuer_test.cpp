@@ -110,8 +110,8 @@ TEST_F(JobQueuerTest, AFolderTreeGoesIntoTranslatedOutputFolders) {
       {"tree/file_link.txt", out + "/file_link.txt", true},
   };
   if (locked_readable) {
-    expected.insert({"tree/locked/secret.txt", out + "/locked/(E) Translation of locked/secret.txt",
-                     true});
+    expected.insert(
+        {"tree/locked/secret.txt", out + "/locked/(E) Translation of locked/secret.txt", true});
   }
   EXPECT_EQ(jobs_, expected);
   // Output folders only where the tree has real folders; links not walked.

@@ -156,9 +156,9 @@ class EditorProcessTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     for (const char* program : {"P21JETranslationEngine", "P21EJPreferencesEditor"}) {
-      ASSERT_EQ(testing::RunProgram(std::string(PELLAM_BIN_DIR) + "/" + program + " -RegServer")
-                    .status,
-                0);
+      ASSERT_EQ(
+          testing::RunProgram(std::string(PELLAM_BIN_DIR) + "/" + program + " -RegServer").status,
+          0);
     }
   }
   void SetUp() override {
@@ -169,7 +169,7 @@ class EditorProcessTest : public ::testing::Test {
                                reinterpret_cast<void**>(engine.GetAddressOf())),
               S_OK);
     ASSERT_EQ(engine->GetDefaultPreferences(prefs_.GetAddressOf()), S_OK);
-    ASSERT_EQ(CLSIDFromProgID(u"P21EJPreferencesEditor.Application", &clsid), S_OK);
+    ASSERT_EQ(CLSIDFromProgID(u"P21EJPreferencesEditor.Application.1", &clsid), S_OK);
     ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IPreferencesEditor,
                                reinterpret_cast<void**>(editor_.GetAddressOf())),
               S_OK);
@@ -192,8 +192,8 @@ TEST_F(EditorProcessTest, ClosedByItsCallerItReportsWithoutAChange) {
   QWidget owner;
   QTimer::singleShot(200, [&] { EXPECT_EQ(editor_->ClosePreferencesDialog(), S_OK); });
   try {
-    EXPECT_FALSE(StartOptionsEditor(&owner, editor_.Get(), prefs_.Get(), u"Default",
-                                    [] { return false; }));
+    EXPECT_FALSE(
+        StartOptionsEditor(&owner, editor_.Get(), prefs_.Get(), u"Default", [] { return false; }));
   } catch (const HresultException& e) {
     ADD_FAILURE() << std::hex << e.hr();
   }
@@ -208,8 +208,8 @@ TEST_F(EditorProcessTest, AnEditorWhoseProcessEndsEndsTheWait) {
     EXPECT_FALSE(owner.isEnabled());
     ::kill(pid, SIGKILL);
   });
-  EXPECT_FALSE(StartOptionsEditor(&owner, editor_.Get(), prefs_.Get(), u"Default",
-                                  [] { return false; }));
+  EXPECT_FALSE(
+      StartOptionsEditor(&owner, editor_.Get(), prefs_.Get(), u"Default", [] { return false; }));
   EXPECT_TRUE(owner.isEnabled()) << "the program is not left disabled";
 }
 

@@ -43,8 +43,7 @@ TEST(QueueFailureAlertTest, EachFailureHasItsMessage) {
       {"write error", [] { throw FileWriteError{}; }, kAlertError, u"Error writing output file.  "},
       {"disk full", [] { throw FileNoSpaceError{}; }, kAlertError,
        u"Not enough disk space to write output file.  "},
-      {"engine code 5", [] { throw TranslationEngineCreationErrorCannotBeStarted(5); },
-       kAlertError,
+      {"engine code 5", [] { throw TranslationEngineCreationErrorCannotBeStarted(5); }, kAlertError,
        u"An error occurred finding or starting the translation engine: a required component is "
        u"missing or damaged (Error code 5). Please re-install the translation software."},
       {"no options editor", [] { throw TranslationPreferencesCreationErrorNotSupported{}; },

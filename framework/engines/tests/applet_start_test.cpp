@@ -222,6 +222,9 @@ TEST_F(AppletStartTest, PreferencesEditorGetsTheSuitesPreferences) {
 
   EXPECT_THROW(suite_naming(u"").GetPreferencesEditor(),
                TranslationPreferencesCreationErrorNotSupported);
+  // An engine registered without an editor names only the version suffix.
+  EXPECT_THROW(suite_naming(u".1").GetPreferencesEditor(),
+               TranslationPreferencesCreationErrorNotSupported);
   EXPECT_THROW(suite_naming(u"PellamTest.MissingEditor").GetPreferencesEditor(),
                TranslationPreferencesCreationErrorCannotBeFound);
 

@@ -122,9 +122,9 @@ class VantrelProgramTest : public ::testing::Test {
     RegisterEngineInterfaces();
     RegisterAppletIdl();
     RegisterVantrelIdl();
-    for (const char* program : {"P21TranslationEngineLocator", "P21FilterLanguages",
-                                "P21EJTranslationEngine", "P21JETranslationEngine",
-                                "P21MultiTMASearch", "P21Vantrel"}) {
+    for (const char* program :
+         {"P21TranslationEngineLocator", "P21FilterLanguages", "P21EJTranslationEngine",
+          "P21JETranslationEngine", "P21MultiTMASearch", "P21Vantrel"}) {
       ASSERT_EQ(RunProgram(kBin + "/" + program + " -RegServer").status, 0) << program;
     }
     // The program's current pair, and English names.
@@ -180,7 +180,8 @@ TEST_F(VantrelProgramTest, TheScriptHostTranslatesTextsAndFiles) {
   const fs::path script = folder_ / "translate.vbs";
   std::ofstream(script) << "Set v = CreateObject(\"P21Vantrel.Application\")\n"
                            "Print v.TranslateText(\"今日は良い天気です。\", 0)\n"
-                           "v.TranslateFile \"" << page.string() << "\"\n"
+                           "v.TranslateFile \""
+                        << page.string() << "\"\n"
                         << "v.TranslateFile \"" << text.string() << "\"\n";
   const testing::ProgramRun run = RunProgram(kBin + "/pellam-script " + script.string());
   EXPECT_EQ(run.status, 0) << run.err;
@@ -189,8 +190,14 @@ TEST_F(VantrelProgramTest, TheScriptHostTranslatesTextsAndFiles) {
   const fs::path page_output = OutputOf(page);
   ASSERT_FALSE(page_output.empty()) << "the page's translation is next to it";
   EXPECT_EQ(page_output.filename(), "(E) Translation of ch04.ja.html");
-  const std::string html = Read(page_output);
-  EXPECT_NE(html.find("<html"), std::string::npos) << "the page stays a page";
+  // A page is written as a page, in UTF-16 with its byte-order mark.
+  const std::string bytes = Read(page_output);
+  ASSERT_GT(bytes.size(), 2u);
+  EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+  const std::u16string html(reinterpret_cast<const char16_t*>(bytes.data() + 2),
+                            (bytes.size() - 2) / 2);
+  EXPECT_NE(html.find(u"<html"), std::u16string::npos);
+  EXPECT_NE(html, ToUtf16(Read(page))) << "its text is translated";
   const fs::path text_output = OutputOf(text);
   ASSERT_FALSE(text_output.empty());
   EXPECT_GT(fs::file_size(text_output), 1000u);
@@ -236,8 +243,8 @@ TEST_F(VantrelProgramTest, ASecondStartHandsItsNamesToTheFirst) {
   EXPECT_TRUE(IsNamedMutexHeldElsewhere(kMutex)) << "the first instance runs on";
   EXPECT_TRUE(Eventually([&] { return !OutputOf(text).empty(); }))
       << "the first instance translates the handed-over file";
-  const fs::path tree_output = folder_ / "(E) Translation of tree" / "sub" /
-                               "(E) Translation of sub" / "b.txt";
+  const fs::path tree_output =
+      folder_ / "(E) Translation of tree" / "sub" / "(E) Translation of sub" / "b.txt";
   EXPECT_TRUE(Eventually([&] { return fs::exists(tree_output) && fs::file_size(tree_output) > 0; }))
       << "and the handed-over folder";
 }

@@ -69,8 +69,7 @@ class Style final : public ComObject<Style, DispatchImpl<ITranslationPreferences
   HRESULT IsPostEditDictionaryName(BSTR, LONG*) override { return E_NOTIMPL; }
 };
 
-class Notifier final
-    : public ComObject<Notifier, DispatchImpl<IPreferencesEditorNotifier>> {
+class Notifier final : public ComObject<Notifier, DispatchImpl<IPreferencesEditorNotifier>> {
  public:
   HRESULT NoteShowPreferencesDialogFinished(IDispatch* editor) override {
     ++calls;
