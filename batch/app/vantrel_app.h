@@ -21,7 +21,6 @@
 // second start's names reach a first instance that is already ending.
 #pragma once
 
-#include <QString>
 #include <functional>
 #include <map>
 #include <memory>
