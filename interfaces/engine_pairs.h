@@ -89,22 +89,23 @@ inline constexpr EnginePair kEnginePairs[] = {
 // stand-ins of our own built from the same engine-server code.
 inline constexpr std::string_view kEJTmaEditor = "P21EJTMAEditor.Application";
 inline constexpr std::string_view kJETmaEditor = "P21JETMAEditor.Application";
-// One user-dictionary editor serves both directions.
+// One user-dictionary editor and one options editor serve both directions.
 inline constexpr std::string_view kEJDictionaryEditor = "P21EJDictionaryEditor.Application";
+inline constexpr std::string_view kEJPreferencesEditor = "P21EJPreferencesEditor.Application";
 
 inline constexpr EnginePair kOutsideEnginePairs[] = {
     {"P21EJTranslationEngine", "HNEJTranslationEngineLib",
      MakeGuid("3C0F6B52-4E1D-4B7A-9A34-61D2E8F0A1C7"),
      MakeGuid("B7E2A4D9-1F3C-4E85-8D26-95C0F7A3B412"),
-     MakeGuid("5D9A1E63-7C2B-4F08-A1E4-2B8C6D0F9E35"), "English", "Japanese", "E to J", true, "",
-     kDictionaryBrowserLight, kEJDictionaryEditor, kEJTmaEditor, "ej", "EJTranslation", true,
-     "17.0", 17},
+     MakeGuid("5D9A1E63-7C2B-4F08-A1E4-2B8C6D0F9E35"), "English", "Japanese", "E to J", true,
+     kEJPreferencesEditor, kDictionaryBrowserLight, kEJDictionaryEditor, kEJTmaEditor, "ej",
+     "EJTranslation", true, "17.0", 17},
     {"P21JETranslationEngine", "HNJETranslationEngineLib",
      MakeGuid("9E4B7C21-3A6D-4D5F-B8E0-7F1A2C9D4B68"),
      MakeGuid("E1A8D3F6-5B2C-4A97-9C14-3D6E8B0F2A59"),
-     MakeGuid("2F7C9B14-8D3E-4B61-A5F2-C0E9D7A1B386"), "Japanese", "English", "J to E", true, "",
-     kDictionaryBrowserLight, kEJDictionaryEditor, kJETmaEditor, "je", "JETranslation", true,
-     "17.0", 17},
+     MakeGuid("2F7C9B14-8D3E-4B61-A5F2-C0E9D7A1B386"), "Japanese", "English", "J to E", true,
+     kEJPreferencesEditor, kDictionaryBrowserLight, kEJDictionaryEditor, kJETmaEditor, "je",
+     "JETranslation", true, "17.0", 17},
 };
 
 // The row of `program` (exact name) in either table; null when there is none.

@@ -174,4 +174,13 @@ std::u16string TranslatedName(std::u16string_view target_tag, std::u16string_vie
   return out;
 }
 
+std::u16string LanguageTag(std::u16string_view language) {
+  std::u16string lower(language);
+  for (char16_t& c : lower)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  if (lower == u"piglatin") return u"(PL)";
+  if (language.empty()) return u"()";
+  return u"(" + std::u16string(1, language.front()) + u")";
+}
+
 }  // namespace pellam::batch

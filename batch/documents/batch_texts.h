@@ -63,5 +63,8 @@ std::u16string BatchText(BatchTextId id, int ui_language_index);
 // The translated name of a file or folder: the tag and the name in the UI
 // language's pattern ("(E) Translation of a.txt").
 std::u16string TranslatedName(std::u16string_view target_tag, std::u16string_view name);
+// The target language's tag in translated names: "(PL)" for PigLatin
+// (ignoring ASCII case), else its first letter in parentheses ("(E)").
+std::u16string LanguageTag(std::u16string_view language);
 
 }  // namespace pellam::batch

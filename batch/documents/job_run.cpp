@@ -47,17 +47,6 @@ constexpr unsigned kSentenceSearchMs = 150;
 // One step of the wait for a request, between two looks at stop and quit.
 constexpr DWORD kWaitStepMs = 100;
 
-// The target language's tag in translated names: "(PL)" for PigLatin, else
-// its first letter in parentheses.
-std::u16string LanguageTag(std::u16string_view language) {
-  std::u16string lower(language);
-  for (char16_t& c : lower)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  if (lower == u"piglatin") return u"(PL)";
-  if (language.empty()) return u"()";
-  return u"(" + std::u16string(1, language.front()) + u")";
-}
-
 std::u16string FileNameOf(const std::u16string& display_name) {
   const std::size_t slash = display_name.find_last_of(u"/\\");
   return slash == std::u16string::npos ? display_name : display_name.substr(slash + 1);

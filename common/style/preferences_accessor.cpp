@@ -201,6 +201,12 @@ void PreferencesAccessor::Validate(IDispatch* error_interface) const {
   ThrowIfFailed(Invoke([&](auto* p) { return p->Validate(error_interface); }));
 }
 
+unsigned PreferencesAccessor::GetChangeCount() const {
+  UINT count = 0;
+  ThrowIfFailed(Invoke([&](auto* p) { return p->get_ChangeCount(&count); }));
+  return count;
+}
+
 ChainOptions ChainOptions::Read(const PreferencesAccessor& preferences) {
   ChainOptions options;
   options.html = preferences.GetBoolPreference("HTML");

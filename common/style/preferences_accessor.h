@@ -83,9 +83,12 @@ class PreferencesAccessor {
   // Whether the engine accepts the reference for this style; raises the
   // object's failure (E_NOINTERFACE when it answers neither interface).
   void ValidateDictionary(std::u16string_view reference, IDispatch* error_interface) const;
-  // Whether the engine accepts every dictionary the style lists; raises as
-  // ValidateDictionary does.
+  // The whole style, every dictionary it lists included, checked by its
+  // engine, problems reported to `error_interface`; raises the object's
+  // failure.
   void Validate(IDispatch* error_interface) const;
+  // The count of changes made to the object; raises as ValidateDictionary.
+  unsigned GetChangeCount() const;
 
  private:
   // Runs `call` on the older interface when held, else on the newer one;

@@ -48,7 +48,11 @@ class FakePreferences final
   HRESULT ClearPreference(BSTR) override { return E_NOTIMPL; }
   HRESULT ClearAllPreferences() override { return E_NOTIMPL; }
   HRESULT get_PreferenceTags(VARIANT*) override { return E_NOTIMPL; }
-  HRESULT get_ChangeCount(UINT*) override { return E_NOTIMPL; }
+  // Every put counts as a change.
+  HRESULT get_ChangeCount(UINT* count) override {
+    *count = static_cast<UINT>(puts);
+    return S_OK;
+  }
   HRESULT IncrementChangeCount() override { return E_NOTIMPL; }
   // A new object with the same values (failures are not copied).
   HRESULT Clone(IDispatch** copy) override {

@@ -107,7 +107,9 @@ ComPtr<IDispatch> TranslationEngineObjectSuite::GetPreferences() {
 ComPtr<IDispatch> TranslationEngineObjectSuite::GetPreferencesEditor() {
   if (preferences_editor_) return preferences_editor_;
   const std::u16string progid = specification_.GetPreferencesEditorProgID();
-  if (progid.empty()) throw TranslationPreferencesCreationErrorNotSupported();
+  // An engine registered without an editor names only the version suffix (".1").
+  if (progid.empty() || progid.front() == u'.')
+    throw TranslationPreferencesCreationErrorNotSupported();
   CLSID clsid{};
   if (FAILED(CLSIDFromProgID(progid.c_str(), &clsid))) {
     throw TranslationPreferencesCreationErrorCannotBeFound();

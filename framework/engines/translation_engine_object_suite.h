@@ -39,7 +39,7 @@ class TranslationEngineObjectSuite {
   ComPtr<IDispatch> GetPreferences();
   // The engine's preferences editor, made once and handed the preferences.
   // Raises TranslationPreferencesCreationErrorNotSupported when the engine
-  // names none, ...CannotBeFound when its ProgID names no class,
+  // names none (or only a version suffix, ".1"), ...CannotBeFound when its ProgID names no class,
   // ...CannotBeStarted when it cannot be created, HresultException when it
   // refuses the preferences (then it is not kept).
   ComPtr<IDispatch> GetPreferencesEditor();

@@ -12,6 +12,7 @@
 #include "framework/ui/alert_dialog.h"
 #include "platform/com/com_guard.h"
 #include "platform/com/transport/apartment_context.h"
+#include "platform/storage/storage.h"
 #include "platform/text/utf.h"
 
 namespace pellam::framework {
@@ -22,6 +23,8 @@ AppBase::AppBase(int& argc, char** argv, ApplicationInfo info,
         QMetaObject::invokeMethod(this, &QCoreApplication::quit, Qt::QueuedConnection);
       }) {
   SetApplicationInfo(std::move(info));
+  // Style records cross to the engines as streams: every program can pass them.
+  RegisterStorageIdl();
   idle_again_.setSingleShot(true);
   idle_again_.setInterval(0);
   connect(&idle_timer_, &QTimer::timeout, this, [] {});  // only wakes the loop
@@ -103,7 +106,15 @@ std::u16string AppBase::CommandLineText() const {
       continue;
     }
     if (!text.empty()) text += u'|';
-    text += ToUtf16(arg);
+    // A relative name of an existing file or folder is made whole: the
+    // running instance that may take it works in another folder.
+    std::error_code error;
+    const std::filesystem::path name(arg);
+    if (name.is_relative() && std::filesystem::exists(name, error)) {
+      text += ToUtf16(std::filesystem::absolute(name, error).lexically_normal().string());
+    } else {
+      text += ToUtf16(arg);
+    }
   }
   return text;
 }

@@ -1,5 +1,6 @@
-// AppBase: the application of every program with windows. Run() does what
-// these programs do alike:
+// AppBase: the application of every program with windows. It registers the
+// storage interfaces (style records travel to the engines as streams).
+// Run() does what these programs do alike:
 //   - "-RegServer" / "-UnregServer" (whole arguments) write or remove the
 //     program's class entries and end the run;
 //   - the user-interface thread becomes a single-threaded apartment that
@@ -56,7 +57,8 @@ class AppBase : public QApplication, public IdleOwner {
   void SetStartupLimit(std::chrono::milliseconds limit) { startup_limit_ = limit; }
   // Started by COM ("-Embedding" or "-Automation"): no window until asked.
   bool IsEmbedding() const;
-  // The arguments that are not switches, joined by "|".
+  // The arguments that are not switches, joined by "|"; relative names of
+  // existing files and folders made absolute.
   std::u16string CommandLineText() const;
   // Opens the program's help pages (ApplicationInfo::GetHelpPage beside the
   // program) in the desktop's browser; false when that fails.

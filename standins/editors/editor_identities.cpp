@@ -28,6 +28,10 @@ constexpr EditorIdentity kIdentities[] = {
     {"P21CommonPreferencesEditor", u"P21CommonPreferencesEditor.Application",
      MakeGuid("3F9B6C21-7D4E-4A5B-8C1D-2E6F0A9B7C35"), EditorKind::kSharedOptions,
      u"Shared Options"},
+    // Engines name their options editor with the version (".1").
+    {"P21EJPreferencesEditor", u"P21EJPreferencesEditor.Application.1",
+     MakeGuid("6E2D9A41-5B7C-4F18-9C3E-0A8B1D4F7E62"), EditorKind::kPreferences,
+     u"Translation Options (English and Japanese)"},
 };
 
 }  // namespace

@@ -15,6 +15,7 @@ enum class EditorKind {
   kUserDictionary,  // IUserDictionaryEditor: handed a file path
   kTma,             // ITmaEditor: handed a "file://" URL
   kSharedOptions,   // the applet interface only: opens no file
+  kPreferences,     // IPreferencesEditor: handed a style's preferences
 };
 
 struct EditorIdentity {

@@ -5,7 +5,6 @@
 #include "interfaces/engine_pairs.h"
 #include "platform/com/bstr.h"
 #include "platform/com/class_factory.h"
-#include "platform/storage/storage.h"
 #include "platform/sys/mutex.h"
 #include "styles/app/main_window.h"
 
@@ -38,7 +37,6 @@ StyleManagerApp::StyleManagerApp(int& argc, char** argv)
                                           u"翻訳スタイルマネージャ"}),
               Classes()) {
   RegisterEngineInterfaces();
-  RegisterStorageIdl();  // style records cross to the engines as streams
   RegisterStyleManagerIdl();
   // Closing the window hides it; the applet's locks decide when to end.
   setQuitOnLastWindowClosed(false);

@@ -80,7 +80,7 @@ std::string Expected(const EnginePair& pair) {
          std::string(pair.source_language) + "\"\n" + "\"TranslationLanguage\"=\"" +
          std::string(pair.target_language) + "\"\n" + "\"TranslationEngine\"=\"" + progid +
          ".1\"\n" +
-         "\"PreferencesEditor\"=\".1\"\n"
+         "\"PreferencesEditor\"=\"" + std::string(pair.preferences_editor) + ".1\"\n" +
          "\"DictionaryBrowser\"=\"P21DictionaryBrowserLight.Application\"\n" +
          "\"UDEditor\"=\"" + std::string(pair.user_dictionary_editor) + "\"\n" +
          "\"TMAEditor\"=\"" + std::string(pair.tma_editor) + "\"\n" +

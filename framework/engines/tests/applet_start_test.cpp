@@ -84,6 +84,8 @@ class FakePreferencesEditor final
     preferences = prefs;
     return S_OK;
   }
+  HRESULT ClosePreferencesDialog() override { return S_OK; }
+  HRESULT ShowPreferencesDialog(LONG, BSTR, IDispatch*, LONG) override { return E_NOTIMPL; }
   ComPtr<IDispatch> preferences;
   inline static bool refuse = false;
 };
@@ -219,6 +221,9 @@ TEST_F(AppletStartTest, PreferencesEditorGetsTheSuitesPreferences) {
   };
 
   EXPECT_THROW(suite_naming(u"").GetPreferencesEditor(),
+               TranslationPreferencesCreationErrorNotSupported);
+  // An engine registered without an editor names only the version suffix.
+  EXPECT_THROW(suite_naming(u".1").GetPreferencesEditor(),
                TranslationPreferencesCreationErrorNotSupported);
   EXPECT_THROW(suite_naming(u"PellamTest.MissingEditor").GetPreferencesEditor(),
                TranslationPreferencesCreationErrorCannotBeFound);

@@ -500,6 +500,11 @@ void ComTransport::WaitForRunningCalls() {
   calls_done_.wait(lock, [this] { return running_calls_ == 0; });
 }
 
+bool ComTransport::WaitForRunningCalls(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mu_);
+  return calls_done_.wait_for(lock, timeout, [this] { return running_calls_ == 0; });
+}
+
 void ComTransport::Serve(const std::shared_ptr<Export>& entry, bus::IncomingCall& call) {
   // Restores the caller of an outer call this thread serves (a callback
   // served in a single-threaded apartment's wait).

@@ -117,6 +117,8 @@ class ComTransport {
 
   // Blocks until no incoming call is being served.
   void WaitForRunningCalls();
+  // The same for at most `timeout`; true when no call is being served.
+  bool WaitForRunningCalls(std::chrono::milliseconds timeout);
 
   // Set once this process has lost its bus connection.
   const Event& LostEvent() const { return lost_; }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/com/co_runtime.h"
+#include "platform/com/transport/apartment_context.h"
 #include "platform/com/transport/com_transport.h"
 #include "platform/com/transport/transport_runtime.h"
 #include "platform/text/char_class.h"
@@ -78,7 +79,16 @@ void LocalServerSession::End() {
   for (DWORD cookie : cookies_) CoRevokeClassObject(cookie);
   cookies_.clear();
   runtime->StopServingClasses();
-  ComTransport::Get().WaitForRunningCalls();
+  ComTransport& transport = ComTransport::Get();
+  const auto apartment = ApartmentContext::Current();
+  if (apartment && apartment->kind() == ApartmentContext::Kind::kSingleThreaded &&
+      apartment->IsOwnerThread()) {
+    // Calls already handed to this thread's apartment (its event loop has
+    // ended) run here; waiting without running them would never end.
+    while (!transport.WaitForRunningCalls(std::chrono::milliseconds(10))) apartment->Pump();
+    return;
+  }
+  transport.WaitForRunningCalls();
 }
 
 RegistrationSwitch RegistrationSwitchOf(int argc, char** argv) {
