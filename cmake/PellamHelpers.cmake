@@ -45,6 +45,12 @@ function(pellam_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Under the sanitizers a test program's own sources are built without
+  # optimisation, which halves their compile time; the libraries they test
+  # keep the build's flags.
+  if(PELLAM_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   pellam_define_tree_paths(${name} PRIVATE
     PELLAM_SOURCE_DIR ${CMAKE_SOURCE_DIR}
     PELLAM_BIN_DIR ${PELLAM_BIN_DIR}
