@@ -54,8 +54,8 @@ void AppendRanges(Ints& ints, const std::vector<engine::TextRange>& ranges) {
   }
 }
 
-Ints SentenceBoundaries(const std::vector<TranslatedSentence>& sentences) {
-  Ints ints;
+void SentenceBoundaries(const std::vector<TranslatedSentence>& sentences, Ints& ints) {
+  ints.clear();
   ints.reserve(1 + 2 * sentences.size());
   ints.push_back(Int32(sentences.size()));
   for (const bool source : {true, false}) {
@@ -65,17 +65,16 @@ Ints SentenceBoundaries(const std::vector<TranslatedSentence>& sentences) {
       ints.push_back(Int32(end + i));
     }
   }
-  return ints;
 }
 
-Ints DictionarySourceInfo(const std::vector<TranslatedSentence>& sentences) {
+void DictionarySourceInfo(const std::vector<TranslatedSentence>& sentences, Ints& record) {
   std::size_t ints = 1;
   for (const TranslatedSentence& sentence : sentences) {
     if (!sentence.words.empty()) ints += 2;
     for (const engine::WordAlignment& word : sentence.words)
       ints += 7 + 2 * (word.source_ranges().size() + word.target_ranges().size());
   }
-  Ints record;
+  record.clear();
   record.reserve(ints);
   for (std::size_t i = 0; i < sentences.size(); ++i) {
     const engine::WordAlignments& words = sentences[i].words;
@@ -92,7 +91,6 @@ Ints DictionarySourceInfo(const std::vector<TranslatedSentence>& sentences) {
     }
   }
   record.push_back(-1);
-  return record;
 }
 
 template <typename Value>
@@ -171,10 +169,10 @@ void WorkspacePartWriter::Write(const std::vector<TranslatedSentence>& sentences
   WriteTexts(storage.Get(), u"TrgText", sentences, false);
   WriteStream(storage.Get(), u"TranslationEngineInfo3", kRecordStreamMode, records_->engine_info3);
   WriteStream(storage.Get(), u"TranslationEngineInfo", kRecordStreamMode, records_->engine_info);
-  WriteStream(storage.Get(), u"SentenceBoundaries", kRecordStreamMode,
-              SentenceBoundaries(sentences));
-  WriteStream(storage.Get(), u"DictionarySourceInfo", kRecordStreamMode,
-              DictionarySourceInfo(sentences));
+  SentenceBoundaries(sentences, ints_);
+  WriteStream(storage.Get(), u"SentenceBoundaries", kRecordStreamMode, ints_);
+  DictionarySourceInfo(sentences, ints_);
+  WriteStream(storage.Get(), u"DictionarySourceInfo", kRecordStreamMode, ints_);
   WriteStream(storage.Get(), u"DictionaryNames", kRecordStreamMode, records_->dictionary_names);
   ThrowIfFailed(storage->Commit(STGC_DEFAULT));
 }

@@ -16,9 +16,9 @@
 //
 // The run's thread. Failures raise HresultException (STG_E_MEDIUMFULL for a
 // full disk); a part that fails leaves no file: the compound file is
-// written once, whole, on commit, through a temporary file, fsync and
-// rename, and nothing before. Not guaranteed: the translation editor's
-// reading of the streams.
+// written once, whole, on commit, through a temporary file and rename (no
+// fsync, like the text and TMX outputs), and nothing before. Not
+// guaranteed: the translation editor's reading of the streams.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +61,7 @@ class WorkspacePartWriter {
  private:
   RecordSource record_source_;
   std::optional<EngineRecords> records_;
+  std::vector<std::int32_t> ints_;  // reused by every part's records of integers
 };
 
 }  // namespace pellam::batch

@@ -3,8 +3,8 @@
 //   an output document (UTF-16 with a byte-order mark, CR LF line ends), a
 //   request's units appended at a time, written out every 32 requests;
 // - BM_Workspace_Writer: workspace parts of the default line limit, each a
-//   compound file of seven streams committed through a temporary file,
-//   fsync and rename;
+//   compound file of seven streams committed through a temporary file and
+//   rename;
 // - BM_*_PlainUtf16: the same texts (source and translation of each
 //   sentence) as plain UTF-16, one fwrite per sentence.
 // Bytes counted are the sentences' texts in UTF-16, the same on both sides,

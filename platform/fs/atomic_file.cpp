@@ -55,10 +55,11 @@ class TemporaryFile {
 
   int fd() const { return fd_.get(); }
 
-  // Flushes and closes the file, then gives it the target's name: by rename
-  // (replacing) or by link (failing with EEXIST when the name is taken).
-  void Commit(CopyMode mode) {
-    if (::fsync(fd_.get()) != 0) Fail(errno, target_, "flush");
+  // Flushes (unless told not to) and closes the file, then gives it the
+  // target's name: by rename (replacing) or by link (failing with EEXIST
+  // when the name is taken).
+  void Commit(CopyMode mode, Flush flush = Flush::kToDisk) {
+    if (flush == Flush::kToDisk && ::fsync(fd_.get()) != 0) Fail(errno, target_, "flush");
     if (::close(fd_.release()) != 0) Fail(errno, target_, "close");
     if (mode == CopyMode::kReplace) {
       if (::rename(path_.c_str(), target_.c_str()) != 0) Fail(errno, target_, "replace");
@@ -66,6 +67,7 @@ class TemporaryFile {
     } else if (::link(path_.c_str(), target_.c_str()) != 0) {
       Fail(errno, target_, "create");
     }
+    if (flush == Flush::kNone) return;
     // Make the new name itself durable.
     UniqueFd dir(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir) ::fsync(dir.get());
@@ -98,15 +100,21 @@ UniqueFd OpenForReading(const fs::path& path) {
 
 }  // namespace
 
-void WriteFileAtomically(const fs::path& link_or_path, std::span<const BYTE> bytes) {
+void WriteFileAtomically(const fs::path& link_or_path, const std::function<void(int fd)>& write,
+                         Flush flush) {
   fs::path path = ThroughLink(link_or_path);
   TemporaryFile temp(path);
   struct stat old {};
   if (::stat(path.c_str(), &old) == 0 && ::fchmod(temp.fd(), old.st_mode & 07777) != 0) {
     Fail(errno, path, "set the permissions of");
   }
-  WriteAll(temp.fd(), bytes, path);
-  temp.Commit(CopyMode::kReplace);
+  write(temp.fd());
+  temp.Commit(CopyMode::kReplace, flush);
+}
+
+void WriteFileAtomically(const fs::path& path, std::span<const BYTE> bytes) {
+  WriteFileAtomically(
+      path, [&](int fd) { WriteAll(fd, bytes, path); }, Flush::kToDisk);
 }
 
 void WriteFileAtomically(const fs::path& path, std::string_view bytes) {

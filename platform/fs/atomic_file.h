@@ -12,6 +12,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,15 @@ namespace pellam {
 // permissions. A symbolic link stays a link: the file it points to is replaced.
 void WriteFileAtomically(const std::filesystem::path& path, std::span<const BYTE> bytes);
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Whether a written file is flushed to disk before it takes the target's name.
+// Without the flush a killed process still leaves the old file or the whole
+// new one; only a system crash may lose the new file's bytes.
+enum class Flush { kToDisk, kNone };
+// The same for bytes that `write` puts into the temporary file's descriptor
+// (throwing on failure, which leaves the target untouched).
+void WriteFileAtomically(const std::filesystem::path& path,
+                         const std::function<void(int fd)>& write, Flush flush);
 
 std::vector<BYTE> ReadWholeFile(const std::filesystem::path& path);
 

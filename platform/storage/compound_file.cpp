@@ -2,8 +2,13 @@
 
 #include <gsf/gsf.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 #include "platform/storage/cfb_check.h"
 #include "platform/storage/storage_error.h"
@@ -151,6 +156,17 @@ std::uint64_t StreamBytes(const Element& e) {
       "the compound file would exceed its format's limit of " + std::to_string(limit) + " bytes");
 }
 
+// Writes the tree as a compound file into `sink`.
+void Serialise(const Element& root, CfbVersion version, GsfOutput* sink) {
+  GRef<GsfOutfile> ole(
+      gsf_outfile_msole_new_full(sink, version == CfbVersion::k3 ? 512 : 4096, 64));
+  if (!ole) throw StorageError(STG_E_WRITEFAULT, "cannot start a compound file");
+  WriteStorage(root, ole.get());
+  if (!gsf_output_close(GSF_OUTPUT(ole.get()))) {
+    throw StorageError(STG_E_WRITEFAULT, "cannot finish a compound file");
+  }
+}
+
 }  // namespace
 
 bool HasCompoundFileSignature(std::span<const BYTE> bytes) {
@@ -192,19 +208,45 @@ void WriteCompoundFile(const Element& root, CfbVersion version,
   const std::uint64_t limit = MaxCompoundFileSize(version);
   if (StreamBytes(root) > limit) TooLarge(limit);
   GRef<GsfOutput> memory(gsf_output_memory_new());
-  {
-    GRef<GsfOutfile> ole(
-        gsf_outfile_msole_new_full(memory.get(), version == CfbVersion::k3 ? 512 : 4096, 64));
-    if (!ole) throw StorageError(STG_E_WRITEFAULT, "cannot start a compound file");
-    WriteStorage(root, ole.get());
-    if (!gsf_output_close(GSF_OUTPUT(ole.get()))) {
-      throw StorageError(STG_E_WRITEFAULT, "cannot finish a compound file");
-    }
-  }
+  Serialise(root, version, memory.get());
   auto size = static_cast<std::uint64_t>(gsf_output_size(memory.get()));
   if (size > limit) TooLarge(limit);
   const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory.get()));
   take(std::span<const BYTE>(data, static_cast<std::size_t>(size)));
+}
+
+void WriteCompoundFile(const Element& root, CfbVersion version, int fd) {
+  InitGsfOnce();
+  const std::uint64_t limit = MaxCompoundFileSize(version);
+  if (StreamBytes(root) > limit) TooLarge(limit);
+  const int own_fd = ::dup(fd);
+  std::FILE* opened = own_fd < 0 ? nullptr : ::fdopen(own_fd, "wb");
+  if (!opened) {
+    const int err = errno;
+    if (own_fd >= 0) ::close(own_fd);
+    throw std::system_error(err, std::generic_category(), "cannot write a compound file");
+  }
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened, std::fclose);
+  // Large buffer: the serialiser writes a sector at a time.
+  std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 16);
+  GRef<GsfOutput> sink(gsf_output_stdio_new_FILE("", file.get(), TRUE));
+  if (!sink) throw StorageError(STG_E_WRITEFAULT, "cannot start a compound file");
+  // The serialiser reports a failed write of the file only on the file's
+  // output, whose error code is the errno value.
+  const auto write_error = [&](int err) {
+    const GError* error = gsf_output_error(sink.get());
+    if (error && error->code > 0) err = error->code;
+    throw std::system_error(err, std::generic_category(), "cannot write a compound file");
+  };
+  try {
+    Serialise(root, version, sink.get());
+  } catch (const StorageError&) {
+    if (std::ferror(file.get())) write_error(EIO);
+    throw;
+  }
+  if (std::ferror(file.get())) write_error(EIO);
+  if (static_cast<std::uint64_t>(gsf_output_size(sink.get())) > limit) TooLarge(limit);
+  if (std::fflush(file.get()) != 0) write_error(errno);
 }
 
 }  // namespace pellam

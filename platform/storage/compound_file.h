@@ -43,5 +43,9 @@ std::vector<BYTE> WriteCompoundFile(const Element& root, CfbVersion version = Cf
 // (valid during the call only), without a copy of their own.
 void WriteCompoundFile(const Element& root, CfbVersion version,
                        const std::function<void(std::span<const BYTE>)>& take);
+// The same, written straight into the open file `fd` from its current
+// position, with no copy in memory. A write error of the file throws
+// std::system_error holding its errno value (ENOSPC for a full disk).
+void WriteCompoundFile(const Element& root, CfbVersion version, int fd);
 
 }  // namespace pellam

@@ -8,9 +8,13 @@
 
 namespace pellam {
 
-void SaveDocumentFile(const std::filesystem::path& path, std::span<const BYTE> bytes) {
+namespace {
+
+// Runs `save`, turning the errno values it throws into storage HRESULTs.
+template <typename Save>
+void Saving(Save&& save) {
   try {
-    WriteFileAtomically(path, bytes);
+    save();
   } catch (const std::system_error& e) {
     HRESULT hr = STG_E_WRITEFAULT;
     switch (e.code().value()) {
@@ -31,6 +35,20 @@ void SaveDocumentFile(const std::filesystem::path& path, std::span<const BYTE> b
     }
     throw StorageError(hr, e.what());
   }
+}
+
+}  // namespace
+
+void SaveDocumentFile(const std::filesystem::path& path, std::span<const BYTE> bytes) {
+  Saving([&] { WriteFileAtomically(path, bytes); });
+}
+
+void SaveDocumentFileUnflushed(const std::filesystem::path& path, const Element& root,
+                               CfbVersion version) {
+  Saving([&] {
+    WriteFileAtomically(
+        path, [&](int fd) { WriteCompoundFile(root, version, fd); }, Flush::kNone);
+  });
 }
 
 std::vector<BYTE> LoadDocumentFile(const std::filesystem::path& path) {

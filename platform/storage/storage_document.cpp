@@ -39,8 +39,12 @@ HRESULT StorageDocument::too_large_error() const {
 
 void StorageDocument::Save() {
   if (!dirty_ || options_.path.empty()) return;
-  WriteCompoundFile(*root_, options_.version,
-                    [&](std::span<const BYTE> bytes) { SaveDocumentFile(options_.path, bytes); });
+  if (options_.flushed) {
+    WriteCompoundFile(*root_, options_.version,
+                      [&](std::span<const BYTE> bytes) { SaveDocumentFile(options_.path, bytes); });
+  } else {
+    SaveDocumentFileUnflushed(options_.path, *root_, options_.version);
+  }
   dirty_ = false;
   on_disk_ = true;
 }

@@ -27,6 +27,9 @@ class StorageDocument {
     // False for a new file not written yet: the first Save writes it, even
     // with nothing in it, and nothing removes a file of that name before.
     bool on_disk = true;
+    // False: saved straight from the serialiser, without a flush to disk
+    // (SaveDocumentFileUnflushed).
+    bool flushed = true;
   };
 
   StorageDocument(std::shared_ptr<Element> root, Options options);

@@ -51,7 +51,8 @@ HRESULT CreateAt(const std::filesystem::path& path, DWORD mode, CfbVersion versi
                 .transacted = (mode & STGM_TRANSACTED) != 0,
                 .delete_on_release = delete_on_release || (mode & STGM_DELETEONRELEASE) != 0,
                 .version = version,
-                .on_disk = write_now});
+                .on_disk = write_now,
+                .flushed = write_now});
   *storage = MakeComObject<StorageObject>(document, root, mode).Detach();
   return S_OK;
 }

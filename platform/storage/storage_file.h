@@ -1,6 +1,7 @@
 // Compound files on disk: creating, opening and recognising them. The whole
 // file is read into memory when opened; a storage opened for writing writes
-// a new file (temporary name, fsync, rename) on Commit of its root and, in
+// a new file (temporary name, fsync, rename; no fsync for the files of
+// CreateDocfileOnCommit) on Commit of its root and, in
 // direct mode, when its last object is released, so a crash never leaves a
 // half-written file. Share modes are checked for validity but not enforced
 // between processes. Any thread.
@@ -36,7 +37,10 @@ HRESULT CreateDocfile(const std::filesystem::path& path, DWORD mode, CfbVersion 
 // The same for a transacted storage whose file is written once, whole, at
 // the root's first Commit, not also when it is created: until then nothing
 // is written at `path` (a file already there stays as it was), and a
-// storage released without a commit leaves nothing. A folder that cannot be
+// storage released without a commit leaves nothing. Commits serialise
+// straight into the temporary file and rename it without a flush to disk:
+// a killed process leaves the old file or the whole new one, a system crash
+// may lose the new one's bytes. A folder that cannot be
 // written is found at the commit. STG_E_INVALIDFLAG without STGM_TRANSACTED
 // or with STGM_DELETEONRELEASE.
 HRESULT CreateDocfileOnCommit(const std::filesystem::path& path, DWORD mode, CfbVersion version,
