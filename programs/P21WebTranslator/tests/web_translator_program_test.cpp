@@ -691,7 +691,8 @@ TEST_F(TranslatedPagesTest, ChromiumShowsATranslatedPage) {
 }
 
 // Two browser windows (cookies) chose two styles for one pair in the
-// information server: the same page comes back translated two ways.
+// information server: the same page comes back translated two ways, and a
+// change to a style reaches the next page of its window.
 TEST_F(TranslatedPagesTest, TwoCookiesWithTwoStylesTranslateAPageTwoWays) {
   ComPtr<ITranslationEngine3> engine;
   ASSERT_EQ(CoCreateInstance(FindEnginePair("P21EJTranslationEngine")->engine_clsid, nullptr,
@@ -751,6 +752,22 @@ TEST_F(TranslatedPagesTest, TwoCookiesWithTwoStylesTranslateAPageTwoWays) {
   EXPECT_NE(first.body.find("生徒さん"), std::string::npos) << first.body;
   EXPECT_EQ(second.body.find("生徒さん"), std::string::npos) << second.body;
   EXPECT_NE(second.body.find("学生"), std::string::npos) << second.body;
+  // Its engine held for the next page translates as before.
+  const HttpResponse again =
+      ThroughProxy(proxy.port, "English_to_Japanese-1|TranslatePage|", origin.Target("/s.html"));
+  EXPECT_EQ(again.body, first.body);
+  // The user takes the dictionary out of "Mine": the next page follows.
+  ComPtr<IDispatch> plain;
+  ASSERT_EQ(engine->GetDefaultPreferences(plain.GetAddressOf()), S_OK);
+  {
+    auto store = RegKey::Create(HKEY_CURRENT_USER, kTranslationEnginePrefsKey);
+    ASSERT_TRUE(store);
+    ASSERT_EQ(framework::SaveEnginePrefs(plain.Get(), store->get(), ToUtf8(title.view()), "Mine", true),
+              S_OK);
+  }
+  const HttpResponse changed =
+      ThroughProxy(proxy.port, "English_to_Japanese-1|TranslatePage|", origin.Target("/s.html"));
+  EXPECT_EQ(changed.body, second.body);
   info.reset();
 }
 
