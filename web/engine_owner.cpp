@@ -253,7 +253,14 @@ std::shared_ptr<PreparedEngine> PreparedEngineFor(const EngineChoice& choice, lo
     if (prepared.leased || prepared.title != choice.title) {
       ++it;
     } else if (Matches(prepared, choice.title, style, local != 0, store)) {
-      found = *it;
+      // The bus is asked afresh: the news of a server that just left may
+      // not have reached the held watch yet.
+      const std::shared_ptr<Event> gone = ComTransport::Get().WatchOwner(prepared.engine.Get());
+      if (gone && gone->Wait(0)) {
+        it = engines.erase(it);
+      } else {
+        found = *it;
+      }
     } else if (prepared.style == style && prepared.local_store == (local != 0)) {
       // Its style record or dictionaries changed: it will not match again.
       it = engines.erase(it);

@@ -48,6 +48,7 @@
 #include "platform/registry/reg_key.h"
 #include "platform/sys/process.h"
 #include "platform/testing/program_run.h"
+#include "web/engine_owner.h"
 #include "web/testing/test_origin.h"
 
 namespace pellam {
@@ -769,6 +770,69 @@ TEST_F(TranslatedPagesTest, TwoCookiesWithTwoStylesTranslateAPageTwoWays) {
       ThroughProxy(proxy.port, "English_to_Japanese-1|TranslatePage|", origin.Target("/s.html"));
   EXPECT_EQ(changed.body, second.body);
   info.reset();
+}
+
+// The engine owner, in this process: a page's engine goes on to the next
+// page with the same inputs, never to two pages at once; a changed style
+// record or a server that left gives a fresh one.
+TEST_F(TranslatedPagesTest, PreparedEnginesServeTheNextPageWhileTheirInputsHold) {
+  const std::string pair = "English to Japanese";
+  ComPtr<IDispatch> first;
+  {
+    const web::EngineLease lease = web::AcquireTranslationEngine(pair, 0);
+    first = lease.engine();
+    const web::EngineLease meanwhile = web::AcquireTranslationEngine(pair, 0);
+    EXPECT_NE(meanwhile.engine().Get(), first.Get());
+  }
+  ComPtr<IDispatch> engine;
+  {
+    const web::EngineLease lease = web::AcquireTranslationEngine(pair, 0);
+    EXPECT_EQ(lease.engine().Get(), first.Get());
+    engine = lease.engine();
+  }
+  // The default style's record is saved anew (new stamps, other bytes).
+  ComPtr<ITranslationEngine3> client;
+  ASSERT_EQ(engine.As(&client), S_OK);
+  ComPtr<IDispatch> defaults;
+  ASSERT_EQ(client->GetDefaultPreferences(defaults.GetAddressOf()), S_OK);
+  ComPtr<IDispatch> specification_object;
+  ASSERT_EQ(client->get_TranslationEngineSpecification(specification_object.GetAddressOf()), S_OK);
+  ComPtr<ITranslationEngineSpecification> specification;
+  ASSERT_EQ(specification_object.As(&specification), S_OK);
+  Bstr title;
+  ASSERT_EQ(specification->get_FullName(title.Receive()), S_OK);
+  {
+    auto store = RegKey::Create(HKEY_CURRENT_USER, kTranslationEnginePrefsKey);
+    ASSERT_TRUE(store);
+    ASSERT_EQ(framework::SaveEnginePrefs(defaults.Get(), store->get(), ToUtf8(title.view()), "", true),
+              S_OK);
+  }
+  ComPtr<IDispatch> restyled;
+  {
+    const web::EngineLease lease = web::AcquireTranslationEngine(pair, 0);
+    EXPECT_NE(lease.engine().Get(), first.Get());
+    restyled = lease.engine();
+  }
+  client.reset();
+  specification.reset();
+  specification_object.reset();
+  defaults.reset();
+  // Its server leaves while no page uses it: the next page starts another.
+  const std::string pid = ServerPid("P21EJTranslationEngine");
+  ASSERT_FALSE(pid.empty());
+  ASSERT_EQ(::kill(std::stoi(pid), SIGKILL), 0);
+  {
+    const web::EngineLease lease = web::AcquireTranslationEngine(pair, 0);
+    EXPECT_NE(lease.engine().Get(), restyled.Get());
+    ComPtr<IDispatch> working;
+    ComPtr<ITranslationEngine3> next;
+    ASSERT_EQ(lease.engine().As(&next), S_OK);
+    EXPECT_EQ(next->GetDefaultPreferences(working.GetAddressOf()), S_OK);
+  }
+  first.reset();
+  engine.reset();
+  restyled.reset();
+  web::ReleaseHeldEngines();
 }
 
 }  // namespace
