@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 #include "common/prefs/translation_engine_prefs_file.h"
 #include "common/style/preferences_accessor.h"
@@ -180,15 +182,28 @@ std::vector<bool> ValidateDictionaries(const PreferencesAccessor& prefs,
   return valid;
 }
 
-// Whether `prepared` translates as a fresh engine for these inputs would.
-bool Matches(const PreparedEngine& prepared, const std::u16string& title,
-             const std::u16string& style, bool local_store, HKEY store) {
-  if (prepared.title != title || prepared.style != style || prepared.local_store != local_store) {
+// Whether `prepared` was prepared for these inputs (its dictionaries are
+// checked apart, by StillServes).
+bool KeyMatches(const PreparedEngine& prepared, const std::u16string& style, bool local_store,
+                HKEY store) {
+  return prepared.style == style && prepared.local_store == local_store &&
+         ReadRecords(prepared.record_titles, store, style) == prepared.records;
+}
+
+// Whether a held engine's server is still there and its style's
+// dictionaries validate as they did. Its calls go to the engine server, so
+// it runs outside the owner lock, on a leased engine. The bus is asked
+// afresh: the news of a server that just left may not have reached the
+// held watch yet.
+bool StillServes(const PreparedEngine& prepared) noexcept {
+  try {
+    const std::shared_ptr<Event> gone = ComTransport::Get().WatchOwner(prepared.engine.Get());
+    if (gone && gone->Wait(0)) return false;
+    return ValidateDictionaries(PreferencesAccessor(prepared.preferences.Get()),
+                                prepared.dictionaries) == prepared.valid;
+  } catch (...) {
     return false;
   }
-  if (ReadRecords(prepared.record_titles, store, style) != prepared.records) return false;
-  return ValidateDictionaries(PreferencesAccessor(prepared.preferences.Get()),
-                              prepared.dictionaries) == prepared.valid;
 }
 
 void KeepMarkupHandling(PreferencesAccessor& prefs) {
@@ -228,9 +243,11 @@ std::shared_ptr<PreparedEngine> Prepare(const EngineChoice& choice, const std::u
   return prepared;
 }
 
-// An engine for the choice and the cookie's style: a held one that matches
-// and is free, else a fresh one (then held).
-std::shared_ptr<PreparedEngine> PreparedEngineFor(const EngineChoice& choice, long cookie) {
+// An engine for the choice and the cookie's style, leased: a held one
+// whose inputs match and that is free (true), else a fresh one, then held
+// (false).
+std::pair<std::shared_ptr<PreparedEngine>, bool> LeasePreparedEngine(const EngineChoice& choice,
+                                                                     long cookie) {
   ProxyTranslationPrefFile own;
   DWORD local = 0;
   if (!own.ReadDWORD("StoreEngineConfigurationLocally", local)) {
@@ -252,30 +269,24 @@ std::shared_ptr<PreparedEngine> PreparedEngineFor(const EngineChoice& choice, lo
     PreparedEngine& prepared = **it;
     if (prepared.leased || prepared.title != choice.title) {
       ++it;
-    } else if (Matches(prepared, choice.title, style, local != 0, store)) {
-      // The bus is asked afresh: the news of a server that just left may
-      // not have reached the held watch yet.
-      const std::shared_ptr<Event> gone = ComTransport::Get().WatchOwner(prepared.engine.Get());
-      if (gone && gone->Wait(0)) {
-        it = engines.erase(it);
-      } else {
-        found = *it;
-      }
+    } else if (KeyMatches(prepared, style, local != 0, store)) {
+      found = *it;
     } else if (prepared.style == style && prepared.local_store == (local != 0)) {
-      // Its style record or dictionaries changed: it will not match again.
+      // Its style record changed: it will not match again.
       it = engines.erase(it);
     } else {
       ++it;
     }
   }
-  if (!found) {
+  const bool held = found != nullptr;
+  if (!held) {
     found = Prepare(choice, style, local != 0, store);
     engines.push_back(found);
   }
   found->leased = true;
   found->last_used = ++g_use_count;
   TrimPreparedEngines();
-  return found;
+  return {found, held};
 }
 
 void ReleaseAll() {
@@ -305,23 +316,35 @@ const ComPtr<IDispatch>& EngineLease::engine() const {
 }
 
 EngineLease AcquireTranslationEngine(const std::string& language_pair, long style_cookie) {
-  std::lock_guard lock(g_owner_mutex);
-  // A held choice may name an engine whose server is gone for good: after
-  // a failure with one, the page tries once more from a fresh look-up.
-  for (bool retry = HeldChoices().contains(language_pair);; retry = false) {
-    try {
-      const EngineChoice& choice = ChooseEngine(language_pair);
-      // Written only when it changes: a registry write costs a page more
-      // than the read.
-      const std::string pair = ToUtf8(choice.pair);
-      if (ReadCurrentLanguagePair() != pair) {
-        ProxyTranslationPrefFile().SetString("CurrentLanguagePair", pair);
+  // A held engine is checked after the lock (StillServes); one that fails
+  // is dropped and the look-up runs again, until a fresh one is prepared.
+  for (;;) {
+    std::shared_ptr<PreparedEngine> prepared;
+    bool held = false;
+    {
+      std::lock_guard lock(g_owner_mutex);
+      // A held choice may name an engine whose server is gone for good:
+      // after a failure with one, the page tries once more from a fresh
+      // look-up.
+      for (bool retry = HeldChoices().contains(language_pair); !prepared; retry = false) {
+        try {
+          const EngineChoice& choice = ChooseEngine(language_pair);
+          // Written only when it changes: a registry write costs a page
+          // more than the read.
+          const std::string pair = ToUtf8(choice.pair);
+          if (ReadCurrentLanguagePair() != pair) {
+            ProxyTranslationPrefFile().SetString("CurrentLanguagePair", pair);
+          }
+          std::tie(prepared, held) = LeasePreparedEngine(choice, style_cookie);
+        } catch (...) {
+          ReleaseAll();
+          if (!retry) throw CannotStartEngineException();
+        }
       }
-      return EngineLease(PreparedEngineFor(choice, style_cookie));
-    } catch (...) {
-      ReleaseAll();
-      if (!retry) throw CannotStartEngineException();
     }
+    EngineLease lease(std::move(prepared));
+    if (!held || StillServes(*lease.prepared_)) return lease;
+    lease.Discard();
   }
 }
 

@@ -691,6 +691,20 @@ TEST_F(TranslatedPagesTest, ChromiumShowsATranslatedPage) {
   EXPECT_NE(dom.find("<p>" + paragraph + "</p>"), std::string::npos) << paragraph << "\n" << dom;
 }
 
+// Saves `prefs` as the style `style` of `engine` in the common store.
+HRESULT SaveStyle(ITranslationEngine3* engine, IDispatch* prefs, std::string_view style) {
+  ComPtr<IDispatch> specification_object;
+  HRESULT hr = engine->get_TranslationEngineSpecification(specification_object.GetAddressOf());
+  ComPtr<ITranslationEngineSpecification> specification;
+  if (SUCCEEDED(hr)) hr = specification_object.As(&specification);
+  Bstr title;
+  if (SUCCEEDED(hr)) hr = specification->get_FullName(title.Receive());
+  if (FAILED(hr)) return hr;
+  auto store = RegKey::Create(HKEY_CURRENT_USER, kTranslationEnginePrefsKey);
+  if (!store) return E_FAIL;
+  return framework::SaveEnginePrefs(prefs, store->get(), ToUtf8(title.view()), style, true);
+}
+
 // Two browser windows (cookies) chose two styles for one pair in the
 // information server: the same page comes back translated two ways, and a
 // change to a style reaches the next page of its window.
@@ -716,18 +730,7 @@ TEST_F(TranslatedPagesTest, TwoCookiesWithTwoStylesTranslateAPageTwoWays) {
   ComPtr<ITranslationPreferences2> preferences;
   ASSERT_EQ(style.As(&preferences), S_OK);
   ASSERT_EQ(preferences->put_Preference(Bstr(u"Dictionary_0").Get(), reference.Get()), S_OK);
-  ComPtr<IDispatch> specification_object;
-  ASSERT_EQ(engine->get_TranslationEngineSpecification(specification_object.GetAddressOf()), S_OK);
-  ComPtr<ITranslationEngineSpecification> specification;
-  ASSERT_EQ(specification_object.As(&specification), S_OK);
-  Bstr title;
-  ASSERT_EQ(specification->get_FullName(title.Receive()), S_OK);
-  {
-    auto store = RegKey::Create(HKEY_CURRENT_USER, kTranslationEnginePrefsKey);
-    ASSERT_TRUE(store);
-    ASSERT_EQ(framework::SaveEnginePrefs(style.Get(), store->get(), ToUtf8(title.view()), "Mine", true),
-              S_OK);
-  }
+  ASSERT_EQ(SaveStyle(engine.Get(), style.Get(), "Mine"), S_OK);
   CLSID info_class{};
   ASSERT_EQ(CLSIDFromProgID(u"P21InfoStore.IEInfoServer", &info_class), S_OK);
   ComPtr<IIEInfoServer3> info;
@@ -760,12 +763,7 @@ TEST_F(TranslatedPagesTest, TwoCookiesWithTwoStylesTranslateAPageTwoWays) {
   // The user takes the dictionary out of "Mine": the next page follows.
   ComPtr<IDispatch> plain;
   ASSERT_EQ(engine->GetDefaultPreferences(plain.GetAddressOf()), S_OK);
-  {
-    auto store = RegKey::Create(HKEY_CURRENT_USER, kTranslationEnginePrefsKey);
-    ASSERT_TRUE(store);
-    ASSERT_EQ(framework::SaveEnginePrefs(plain.Get(), store->get(), ToUtf8(title.view()), "Mine", true),
-              S_OK);
-  }
+  ASSERT_EQ(SaveStyle(engine.Get(), plain.Get(), "Mine"), S_OK);
   const HttpResponse changed =
       ThroughProxy(proxy.port, "English_to_Japanese-1|TranslatePage|", origin.Target("/s.html"));
   EXPECT_EQ(changed.body, second.body);
@@ -795,18 +793,7 @@ TEST_F(TranslatedPagesTest, PreparedEnginesServeTheNextPageWhileTheirInputsHold)
   ASSERT_EQ(engine.As(&client), S_OK);
   ComPtr<IDispatch> defaults;
   ASSERT_EQ(client->GetDefaultPreferences(defaults.GetAddressOf()), S_OK);
-  ComPtr<IDispatch> specification_object;
-  ASSERT_EQ(client->get_TranslationEngineSpecification(specification_object.GetAddressOf()), S_OK);
-  ComPtr<ITranslationEngineSpecification> specification;
-  ASSERT_EQ(specification_object.As(&specification), S_OK);
-  Bstr title;
-  ASSERT_EQ(specification->get_FullName(title.Receive()), S_OK);
-  {
-    auto store = RegKey::Create(HKEY_CURRENT_USER, kTranslationEnginePrefsKey);
-    ASSERT_TRUE(store);
-    ASSERT_EQ(framework::SaveEnginePrefs(defaults.Get(), store->get(), ToUtf8(title.view()), "", true),
-              S_OK);
-  }
+  ASSERT_EQ(SaveStyle(client.Get(), defaults.Get(), ""), S_OK);
   ComPtr<IDispatch> restyled;
   {
     const web::EngineLease lease = web::AcquireTranslationEngine(pair, 0);
@@ -814,8 +801,6 @@ TEST_F(TranslatedPagesTest, PreparedEnginesServeTheNextPageWhileTheirInputsHold)
     restyled = lease.engine();
   }
   client.reset();
-  specification.reset();
-  specification_object.reset();
   defaults.reset();
   // Its server leaves while no page uses it: the next page starts another.
   const std::string pid = ServerPid("P21EJTranslationEngine");
