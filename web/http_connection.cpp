@@ -265,7 +265,7 @@ void HttpConnection::SendTranslatedHead(const HttpMessage& response) {
 
 void HttpConnection::ServeTranslatedPage(SimpleUrlFetcher& fetcher, const HttpMessage& request,
                                          const HttpMessage& response) {
-  const ComPtr<IDispatch> engine = AcquireTranslationEngine(direction_, style_cookie_);
+  EngineLease engine = AcquireTranslationEngine(direction_, style_cookie_);
   g_last_page_translation.store(kModeWholePage, std::memory_order_relaxed);
   PageBodyReader body([&](std::span<char> b) { return fetcher.Read(b); }, response);
   PageDecoder decoder(body, framework::CodePageOfContentType(response.Header("content-type")));
@@ -281,7 +281,7 @@ void HttpConnection::ServeTranslatedPage(SimpleUrlFetcher& fetcher, const HttpMe
       source.Detach();
     }
   } release{fetcher, *source};
-  TranslationRun run(engine.Get(), source.Get(), MakeComObject<ProxyTranslationSink>());
+  TranslationRun run(engine.engine().Get(), source.Get(), MakeComObject<ProxyTranslationSink>());
   {
     std::lock_guard lock(fetcher_mutex_);
     run_ = &run;
@@ -297,17 +297,18 @@ void HttpConnection::ServeTranslatedPage(SimpleUrlFetcher& fetcher, const HttpMe
   SendTranslatedHead(response);
   WriteTranslatedPage(run, socket_, LinksOf(request, response));
   release.finished = run.finished();
+  if (!release.finished) engine.Discard();
 }
 
 void HttpConnection::ServeHeadersAndAnchorsPage(SimpleUrlFetcher& fetcher,
                                                 const HttpMessage& request,
                                                 const HttpMessage& response) {
-  ComPtr<IDispatch> engine = AcquireTranslationEngine(direction_, style_cookie_);
+  const EngineLease engine = AcquireTranslationEngine(direction_, style_cookie_);
   g_last_page_translation.store(kModeHeadsAndAnchors, std::memory_order_relaxed);
   PageBodyReader body([&](std::span<char> b) { return fetcher.Read(b); }, response);
   PageDecoder decoder(body, framework::CodePageOfContentType(response.Header("content-type")));
   SendTranslatedHead(response);
-  WriteHeadingsAndAnchorsPage(decoder, std::move(engine), socket_, LinksOf(request, response));
+  WriteHeadingsAndAnchorsPage(decoder, engine.engine(), socket_, LinksOf(request, response));
 }
 
 void HttpConnection::RelayResponse(SimpleUrlFetcher& fetcher, const HttpMessage& response) {

@@ -8,6 +8,7 @@
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_guard.h"
 #include "platform/com/transport/running_object_table.h"
+#include "web/engine_owner.h"
 #include "web/page_cache_store.h"
 #include "web/proxy_prefs.h"
 #include "web/recent_responses.h"
@@ -65,6 +66,8 @@ HRESULT SwitchRunning(AppState& s, LONG running, IHTTPProxyTranslationApp2* app)
   if (s.running_count == 0 || --s.running_count > 0) return S_OK;
   s.server.reset();
   s.server_port = -1;
+  // Every connection has ended: the engines held for pages can go.
+  ReleaseHeldEngines();
   const DWORD cookie = std::exchange(s.cookie, 0);
   if (cookie != 0) RevokeActiveObject(cookie, nullptr);
   return S_OK;

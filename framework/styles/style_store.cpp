@@ -69,6 +69,28 @@ std::vector<std::pair<ComPtr<IUnknown>, std::string>> SaveTargets(IUnknown* pref
   return targets;
 }
 
+// Where LoadEnginePrefs reads `prefs` from: (preferences, engine title)
+// for each record.
+std::vector<std::pair<ComPtr<IUnknown>, std::string>> LoadTargets(IUnknown* prefs,
+                                                                  std::string_view title) {
+  std::vector<std::pair<ComPtr<IUnknown>, std::string>> targets;
+  if (auto legs = CompositeLegsOf(prefs)) {
+    const CompositeLeg& input = (*legs)[0];
+    const CompositeLeg& output = (*legs)[1];
+    if (Contains(kLoadedInputLegs, input.pair)) {
+      targets.emplace_back(ComPtr<IUnknown>(input.prefs.Get()),
+                           std::string(StyleEngineTitle(input.pair)));
+    }
+    if (Contains(kLoadedOutputLegs, output.pair)) {
+      targets.emplace_back(ComPtr<IUnknown>(output.prefs.Get()),
+                           std::string(StyleEngineTitle(output.pair)));
+    }
+  } else {
+    targets.emplace_back(ComPtr<IUnknown>(prefs), std::string(title));
+  }
+  return targets;
+}
+
 // Sets both stamps of `prefs` to the last-write time of the product key,
 // when there is one and `prefs` has the preferences interfaces.
 void StampWithProductTime(IUnknown* prefs) {
@@ -163,12 +185,10 @@ std::vector<std::string> GetEngineStyleNames(HKEY parent, std::string_view title
   return {""};
 }
 
-bool LoadEnginePrefsFromKey(IUnknown* prefs, HKEY parent, std::string_view title,
-                            std::string_view style) noexcept {
-  if (prefs == nullptr || parent == nullptr) return false;
-  bool loaded = false;
+std::optional<std::vector<BYTE>> ReadStyleRecord(HKEY parent, std::string_view title,
+                                                 std::string_view style) {
+  if (parent == nullptr) return std::nullopt;
   try {
-    std::optional<std::vector<BYTE>> record;
     if (std::optional<RegKey> key = OpenEngineKey(parent, title, KEY_READ)) {
       // A record longer than any an engine takes is left unread: reading
       // and handing it over alone would hold the caller for long.
@@ -176,10 +196,20 @@ bool LoadEnginePrefsFromKey(IUnknown* prefs, HKEY parent, std::string_view title
       if (RegQueryValueEx(key->get(), ToUtf16(style).c_str(), nullptr, nullptr, nullptr, &size) ==
               ERROR_SUCCESS &&
           size <= StyleRecord::kMaxBytes) {
-        record = RegistryInterfaceOnKey(std::move(*key)).GetBinary(style);
+        return RegistryInterfaceOnKey(std::move(*key)).GetBinary(style);
       }
     }
-    if (record) {
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+bool LoadEnginePrefsFromKey(IUnknown* prefs, HKEY parent, std::string_view title,
+                            std::string_view style) noexcept {
+  if (prefs == nullptr || parent == nullptr) return false;
+  bool loaded = false;
+  try {
+    if (std::optional<std::vector<BYTE>> record = ReadStyleRecord(parent, title, style)) {
       ComPtr<IStream> stream;
       ComPtr<IPersistStream> persist;
       loaded = SUCCEEDED(CreateMemoryStream(*record, stream.GetAddressOf())) &&
@@ -196,20 +226,17 @@ bool LoadEnginePrefsFromKey(IUnknown* prefs, HKEY parent, std::string_view title
 void LoadEnginePrefs(IUnknown* prefs, HKEY parent, std::string_view title, std::string_view style) {
   if (prefs == nullptr) return;
   try {
-    if (auto legs = CompositeLegsOf(prefs)) {
-      const CompositeLeg& input = (*legs)[0];
-      const CompositeLeg& output = (*legs)[1];
-      if (Contains(kLoadedInputLegs, input.pair)) {
-        LoadEnginePrefsFromKey(input.prefs.Get(), parent, StyleEngineTitle(input.pair), style);
-      }
-      if (Contains(kLoadedOutputLegs, output.pair)) {
-        LoadEnginePrefsFromKey(output.prefs.Get(), parent, StyleEngineTitle(output.pair), style);
-      }
-      return;
+    for (const auto& [target, target_title] : LoadTargets(prefs, title)) {
+      LoadEnginePrefsFromKey(target.Get(), parent, target_title, style);
     }
-    LoadEnginePrefsFromKey(prefs, parent, title, style);
   } catch (...) {
   }
+}
+
+std::vector<std::string> StyleRecordTitles(IUnknown* prefs, std::string_view title) {
+  std::vector<std::string> titles;
+  for (auto& target : LoadTargets(prefs, title)) titles.push_back(std::move(target.second));
+  return titles;
 }
 
 std::vector<BYTE> SaveStyleRecord(IUnknown* prefs) {

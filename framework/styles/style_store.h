@@ -54,6 +54,13 @@ std::vector<std::string> ReadEngineStyleNames(HKEY parent, std::string_view titl
 // values as they were, stamped with the product key's last-write time.
 // Never throws.
 void LoadEnginePrefs(IUnknown* prefs, HKEY parent, std::string_view title, std::string_view style);
+// The engine titles whose records LoadEnginePrefs reads for `prefs` (a
+// composite: those of its loaded legs). Raises HresultException.
+std::vector<std::string> StyleRecordTitles(IUnknown* prefs, std::string_view title);
+// The style's record as LoadEnginePrefs reads it: nullopt when there is none
+// or it is longer than StyleRecord::kMaxBytes. Never throws.
+std::optional<std::vector<BYTE>> ReadStyleRecord(HKEY parent, std::string_view title,
+                                                 std::string_view style);
 // The same for one direct engine; true when a record was loaded.
 bool LoadEnginePrefsFromKey(IUnknown* prefs, HKEY parent, std::string_view title,
                             std::string_view style) noexcept;

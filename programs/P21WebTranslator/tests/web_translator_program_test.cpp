@@ -48,6 +48,7 @@
 #include "platform/registry/reg_key.h"
 #include "platform/sys/process.h"
 #include "platform/testing/program_run.h"
+#include "web/engine_owner.h"
 #include "web/testing/test_origin.h"
 
 namespace pellam {
@@ -673,8 +674,23 @@ TEST_F(TranslatedPagesTest, ChromiumShowsATranslatedPage) {
   EXPECT_NE(dom.find("<p>" + paragraph + "</p>"), std::string::npos) << paragraph << "\n" << dom;
 }
 
+// Saves `prefs` as the style `style` of `engine` in the common store.
+HRESULT SaveStyle(ITranslationEngine3* engine, IDispatch* prefs, std::string_view style) {
+  ComPtr<IDispatch> specification_object;
+  HRESULT hr = engine->get_TranslationEngineSpecification(specification_object.GetAddressOf());
+  ComPtr<ITranslationEngineSpecification> specification;
+  if (SUCCEEDED(hr)) hr = specification_object.As(&specification);
+  Bstr title;
+  if (SUCCEEDED(hr)) hr = specification->get_FullName(title.Receive());
+  if (FAILED(hr)) return hr;
+  auto store = RegKey::Create(HKEY_CURRENT_USER, kTranslationEnginePrefsKey);
+  if (!store) return E_FAIL;
+  return framework::SaveEnginePrefs(prefs, store->get(), ToUtf8(title.view()), style, true);
+}
+
 // Two browser windows (cookies) chose two styles for one pair in the
-// information server: the same page comes back translated two ways.
+// information server: the same page comes back translated two ways, and a
+// change to a style reaches the next page of its window.
 TEST_F(TranslatedPagesTest, TwoCookiesWithTwoStylesTranslateAPageTwoWays) {
   ComPtr<ITranslationEngine3> engine;
   ASSERT_EQ(CoCreateInstance(FindEnginePair("P21EJTranslationEngine")->engine_clsid, nullptr,
@@ -697,18 +713,7 @@ TEST_F(TranslatedPagesTest, TwoCookiesWithTwoStylesTranslateAPageTwoWays) {
   ComPtr<ITranslationPreferences2> preferences;
   ASSERT_EQ(style.As(&preferences), S_OK);
   ASSERT_EQ(preferences->put_Preference(Bstr(u"Dictionary_0").Get(), reference.Get()), S_OK);
-  ComPtr<IDispatch> specification_object;
-  ASSERT_EQ(engine->get_TranslationEngineSpecification(specification_object.GetAddressOf()), S_OK);
-  ComPtr<ITranslationEngineSpecification> specification;
-  ASSERT_EQ(specification_object.As(&specification), S_OK);
-  Bstr title;
-  ASSERT_EQ(specification->get_FullName(title.Receive()), S_OK);
-  {
-    auto store = RegKey::Create(HKEY_CURRENT_USER, kTranslationEnginePrefsKey);
-    ASSERT_TRUE(store);
-    ASSERT_EQ(framework::SaveEnginePrefs(style.Get(), store->get(), ToUtf8(title.view()), "Mine", true),
-              S_OK);
-  }
+  ASSERT_EQ(SaveStyle(engine.Get(), style.Get(), "Mine"), S_OK);
   CLSID info_class{};
   ASSERT_EQ(CLSIDFromProgID(u"P21InfoStore.IEInfoServer", &info_class), S_OK);
   ComPtr<IIEInfoServer3> info;
@@ -734,7 +739,68 @@ TEST_F(TranslatedPagesTest, TwoCookiesWithTwoStylesTranslateAPageTwoWays) {
   EXPECT_NE(first.body.find("生徒さん"), std::string::npos) << first.body;
   EXPECT_EQ(second.body.find("生徒さん"), std::string::npos) << second.body;
   EXPECT_NE(second.body.find("学生"), std::string::npos) << second.body;
+  // Its engine held for the next page translates as before.
+  const HttpResponse again =
+      ThroughProxy(proxy.port, "English_to_Japanese-1|TranslatePage|", origin.Target("/s.html"));
+  EXPECT_EQ(again.body, first.body);
+  // The user takes the dictionary out of "Mine": the next page follows.
+  ComPtr<IDispatch> plain;
+  ASSERT_EQ(engine->GetDefaultPreferences(plain.GetAddressOf()), S_OK);
+  ASSERT_EQ(SaveStyle(engine.Get(), plain.Get(), "Mine"), S_OK);
+  const HttpResponse changed =
+      ThroughProxy(proxy.port, "English_to_Japanese-1|TranslatePage|", origin.Target("/s.html"));
+  EXPECT_EQ(changed.body, second.body);
   info.reset();
+}
+
+// The engine owner, in this process: a page's engine goes on to the next
+// page with the same inputs, never to two pages at once; a changed style
+// record or a server that left gives a fresh one.
+TEST_F(TranslatedPagesTest, PreparedEnginesServeTheNextPageWhileTheirInputsHold) {
+  const std::string pair = "English to Japanese";
+  ComPtr<IDispatch> first;
+  {
+    const web::EngineLease lease = web::AcquireTranslationEngine(pair, 0);
+    first = lease.engine();
+    const web::EngineLease meanwhile = web::AcquireTranslationEngine(pair, 0);
+    EXPECT_NE(meanwhile.engine().Get(), first.Get());
+  }
+  ComPtr<IDispatch> engine;
+  {
+    const web::EngineLease lease = web::AcquireTranslationEngine(pair, 0);
+    EXPECT_EQ(lease.engine().Get(), first.Get());
+    engine = lease.engine();
+  }
+  // The default style's record is saved anew (new stamps, other bytes).
+  ComPtr<ITranslationEngine3> client;
+  ASSERT_EQ(engine.As(&client), S_OK);
+  ComPtr<IDispatch> defaults;
+  ASSERT_EQ(client->GetDefaultPreferences(defaults.GetAddressOf()), S_OK);
+  ASSERT_EQ(SaveStyle(client.Get(), defaults.Get(), ""), S_OK);
+  ComPtr<IDispatch> restyled;
+  {
+    const web::EngineLease lease = web::AcquireTranslationEngine(pair, 0);
+    EXPECT_NE(lease.engine().Get(), first.Get());
+    restyled = lease.engine();
+  }
+  client.reset();
+  defaults.reset();
+  // Its server leaves while no page uses it: the next page starts another.
+  const std::string pid = ServerPid("P21EJTranslationEngine");
+  ASSERT_FALSE(pid.empty());
+  ASSERT_EQ(::kill(std::stoi(pid), SIGKILL), 0);
+  {
+    const web::EngineLease lease = web::AcquireTranslationEngine(pair, 0);
+    EXPECT_NE(lease.engine().Get(), restyled.Get());
+    ComPtr<IDispatch> working;
+    ComPtr<ITranslationEngine3> next;
+    ASSERT_EQ(lease.engine().As(&next), S_OK);
+    EXPECT_EQ(next->GetDefaultPreferences(working.GetAddressOf()), S_OK);
+  }
+  first.reset();
+  engine.reset();
+  restyled.reset();
+  web::ReleaseHeldEngines();
 }
 
 }  // namespace
