@@ -786,7 +786,7 @@ TEST_F(TranslatedPagesTest, PreparedEnginesServeTheNextPageWhileTheirInputsHold)
   client.reset();
   defaults.reset();
   // Its server leaves while no page uses it: the next page starts another.
-  const std::string pid = ServerPid("P21EJTranslationEngine");
+  const std::string pid = testing::BusNameOwnerPid(BusNameForProgram(kBin + "/P21EJTranslationEngine"));
   ASSERT_FALSE(pid.empty());
   ASSERT_EQ(::kill(std::stoi(pid), SIGKILL), 0);
   {
