@@ -15,7 +15,6 @@
 // scripts/sandbox.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -206,15 +205,11 @@ void BM_Pages_OneRequestEach(benchmark::State& state) {
   TimePages(state, warmed, run_pages);
 }
 
-double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
-
 void Configure(benchmark::internal::Benchmark* b) {
+  pellam::bench::AddMinAndMax(b);
   b->Unit(benchmark::kMillisecond)
       ->Iterations(1)
       ->Repetitions(7)
-      ->ComputeStatistics("min", Min)
-      ->ComputeStatistics("max", Max)
       ->ReportAggregatesOnly(true)
       ->UseRealTime();
 }

@@ -11,7 +11,6 @@
 // session bus it is given: start it under scripts/sandbox.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -137,19 +136,11 @@ void BM_Sentence_BareClient(benchmark::State& state) {
   TimeBareClient(state, kSentence);
 }
 
-double Min(const std::vector<double>& v) {
-  return *std::min_element(v.begin(), v.end());
-}
-double Max(const std::vector<double>& v) {
-  return *std::max_element(v.begin(), v.end());
-}
-
 void Configure(benchmark::internal::Benchmark* b) {
+  pellam::bench::AddMinAndMax(b);
   b->Unit(benchmark::kMillisecond)
       ->MinTime(0.5)
       ->Repetitions(7)
-      ->ComputeStatistics("min", Min)
-      ->ComputeStatistics("max", Max)
       ->ReportAggregatesOnly(true)
       ->UseRealTime();
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/support/ratio_reporter.h"
 #include "common/prefs/pref_file.h"
 #include "common/prefs/translation_engine_prefs_file.h"
 #include "framework/engines/language_pair_filter.h"
@@ -137,19 +138,11 @@ void BM_Start_FrameworkDemo(benchmark::State& state) {
   Start(state, u"Pellam.FrameworkDemo", "framework_demo", true);
 }
 
-double Min(const std::vector<double>& v) {
-  return *std::min_element(v.begin(), v.end());
-}
-double Max(const std::vector<double>& v) {
-  return *std::max_element(v.begin(), v.end());
-}
-
 void Configure(benchmark::internal::Benchmark* b) {
+  pellam::bench::AddMinAndMax(b);
   b->Unit(benchmark::kMillisecond)
       ->Iterations(3)
       ->Repetitions(7)
-      ->ComputeStatistics("min", Min)
-      ->ComputeStatistics("max", Max)
       ->ReportAggregatesOnly(true)
       ->UseRealTime();
 }

@@ -1,5 +1,7 @@
 #include "bench/support/ratio_reporter.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <utility>
 
@@ -55,6 +57,14 @@ int RunInterleavedWithRatios(int argc, char** argv, const char* ours_suffix,
   args.insert(args.begin() + 1, interleave);
   return RunWithRatios(static_cast<int>(args.size()), args.data(), ours_suffix, anchor_suffix,
                        anchor_name);
+}
+
+void AddMinAndMax(benchmark::internal::Benchmark* b) {
+  b->ComputeStatistics("min", [](const std::vector<double>& v) {
+     return *std::min_element(v.begin(), v.end());
+   })->ComputeStatistics("max", [](const std::vector<double>& v) {
+    return *std::max_element(v.begin(), v.end());
+  });
 }
 
 }  // namespace pellam::bench

@@ -41,4 +41,7 @@ int RunWithRatios(int argc, char** argv, const char* ours_suffix, const char* an
 int RunInterleavedWithRatios(int argc, char** argv, const char* ours_suffix,
                              const char* anchor_suffix, const char* anchor_name);
 
+// Adds the fastest and slowest repetition to a benchmark's statistics.
+void AddMinAndMax(benchmark::internal::Benchmark* b);
+
 }  // namespace pellam::bench
