@@ -12,6 +12,7 @@
 #include "framework/codes/charset_code_pages.h"
 #include "platform/text/utf.h"
 #include "web/buffered_socket_writer.h"
+#include "web/connect_tunnel.h"
 #include "web/engine_owner.h"
 #include "web/error_pages.h"
 #include "web/fetch_exceptions.h"
@@ -24,7 +25,10 @@
 #include "web/proxy_prefs.h"
 #include "web/proxy_translation_sink.h"
 #include "web/proxy_translation_source.h"
+#include "web/toolbar_page.h"
 #include "web/translation_run.h"
+#include "web/options_applet.h"
+#include "platform/fs/resources.h"
 
 namespace pellam::web {
 namespace {
@@ -85,11 +89,25 @@ std::string MediaType(const HttpMessage& message) {
   return AsciiToLower(media);
 }
 
-// The links a translated page is given: its own URL on the origin and the
-// URL the browser asked for; none for plain text, which has no BASE element.
-PageLinks LinksOf(const HttpMessage& request, const HttpMessage& response) {
+// The links a translated page is given: its own URL on the origin; the URL
+// the browser asked for, in the proxy's web-server form (a browser refuses
+// "|" in a host) with its direction segment, escaped; and, when the user
+// wants it, the prefix that leads frames back through the proxy in the same
+// mode. None for plain text, which has no BASE element.
+PageLinks LinksOf(const HttpMessage& request, const HttpMessage& response,
+                  std::uint16_t own_port, const std::string& direction_segment) {
   if (MediaType(response) != "text/html") return {};
-  return {ToUtf16("http://" + request.Target()), ToUtf16(request.FullUrl())};
+  std::string command = request.CommandPrefix();
+  const bool frame = StartsWithIgnoreAsciiCase(command, "f|");
+  if (frame) command.erase(0, 2);
+  command.insert(0, direction_segment);
+  const std::string proxy = "127.0.0.1:" + std::to_string(own_port) + "/";
+  PageLinks links;
+  links.page_url = ToUtf16("http://" + request.Target());
+  links.command_url = ToUtf16(
+      "http://" + proxy + EscapePageUrl((frame ? "f|" : "") + command + request.Target()));
+  if (ReadProxyEnabled()) links.frame_prefix = ToUtf16(proxy + "f|" + command);
+  return links;
 }
 
 }  // namespace
@@ -99,7 +117,9 @@ std::uint32_t LastPageTranslation() {
 }
 
 HttpConnection::HttpConnection(UniqueFd fd, const ConnectionContext& context)
-    : context_(context), socket_(std::move(fd), context.limits.send) {}
+    : context_(context),
+      socket_(std::move(fd), context.limits.send),
+      tunnel_({context.limits.fetch.connect, context.limits.tunnel_idle, context.limits.send}) {}
 
 void HttpConnection::Run() {
   // A failed look-up (no descriptor left for it, say) says nothing about the
@@ -131,6 +151,7 @@ void HttpConnection::RefuseBusy() {
 
 void HttpConnection::Stop() {
   socket_.Stop();
+  tunnel_.Cancel();
   std::lock_guard lock(fetcher_mutex_);
   if (fetcher_) fetcher_->Abort();
   if (run_) run_->Stop();
@@ -147,15 +168,22 @@ void HttpConnection::Road() {
   }
   if (request_.empty()) return;
   if (EqualsIgnoreAsciiCase(request_.method(), "CONNECT")) {
-    throw HttpStatusException(501,
-                              "This proxy does not tunnel connections (CONNECT), so it cannot "
-                              "carry HTTPS pages. Open them without the proxy.");
+    tunnel_.Run(socket_, request_.url(), rest);
+    return;
   }
   // A command URL of the proxy's web-server form that reaches it as a proxy
   // request (a browser that sends requests for loopback hosts through the
   // proxy too) names its target in its path, as when it comes directly.
+  // A command URL of that form put behind another command (a frame source
+  // that already led through the proxy) counts once: the inner one wins.
   if (IsLoopbackHost(request_.host()) && request_.port() == context_.fetch.own_port) {
     request_.TakeTargetFromPath();
+    for (int nested = 0; nested < 4 && IsLoopbackHost(request_.TargetHost()) &&
+                         request_.port() == context_.fetch.own_port &&
+                         request_.path().find('|') != std::string::npos;
+         ++nested) {
+      request_.TakeTargetFromPath();
+    }
   }
   RequestBody body;
   body.start = std::move(rest);
@@ -185,6 +213,7 @@ void HttpConnection::Dispatch(HttpMessage& request, RequestBody body) {
   const DirectionSegment direction = ParseDirection(request.host());
   if (!direction.segment.empty()) {
     request.RemoveText(direction.segment);
+    direction_segment_ = direction.segment;
     direction_ = direction.direction;
     style_cookie_ = direction.style_cookie;
   }
@@ -202,7 +231,8 @@ void HttpConnection::Dispatch(HttpMessage& request, RequestBody body) {
       } else if (command == Command::kTranslateHeadingsAndAnchors) {
         ServeHeadersAndAnchorsPage(fetcher, request, response);
       } else {
-        ServeTranslatedPage(fetcher, request, response);
+        ServeTranslatedPage(fetcher, request, response,
+                            command == Command::kTranslateInterlinear);
       }
       return;
     }
@@ -212,16 +242,29 @@ void HttpConnection::Dispatch(HttpMessage& request, RequestBody body) {
       return;
     }
     case Command::kShowOptions: {
+      // Only the toolbar page knows the token: no other page can start a
+      // program through the proxy.
       HttpMessage rest = request;
       rest.RemoveFirstSegment();
+      const std::string token = OptionsToken() + "|";
+      if (!rest.host().starts_with(token)) {
+        throw HttpStatusException(403, "The proxy's options open from its toolbar page only.");
+      }
+      rest.RemoveText(token);
+      OpenOptionsApplet();
       Dispatch(rest, std::move(body));
       return;
     }
     case Command::kNone:
       break;
   }
-  if (request.host().starts_with("prxy|") || request.host().starts_with("hncmd|")) {
-    throw std::runtime_error("the proxy's own pages are not served yet");
+  if (request.host().starts_with("prxy|")) {
+    ServePrivateResource(request);
+    return;
+  }
+  if (request.host().starts_with("hncmd|")) {
+    ServeToolbarPage(request);
+    return;
   }
   ServeRequestWithoutCommand(MakeFetcher(request, std::move(body), false), request);
 }
@@ -264,9 +307,10 @@ void HttpConnection::SendTranslatedHead(const HttpMessage& response) {
 }
 
 void HttpConnection::ServeTranslatedPage(SimpleUrlFetcher& fetcher, const HttpMessage& request,
-                                         const HttpMessage& response) {
+                                         const HttpMessage& response, bool interlinear) {
   EngineLease engine = AcquireTranslationEngine(direction_, style_cookie_);
-  g_last_page_translation.store(kModeWholePage, std::memory_order_relaxed);
+  g_last_page_translation.store(interlinear ? kModeInterlinear : kModeWholePage,
+                                std::memory_order_relaxed);
   PageBodyReader body([&](std::span<char> b) { return fetcher.Read(b); }, response);
   PageDecoder decoder(body, framework::CodePageOfContentType(response.Header("content-type")));
   const auto source = MakeComObject<ProxyTranslationSource>(decoder);
@@ -281,7 +325,9 @@ void HttpConnection::ServeTranslatedPage(SimpleUrlFetcher& fetcher, const HttpMe
       source.Detach();
     }
   } release{fetcher, *source};
-  TranslationRun run(engine.engine().Get(), source.Get(), MakeComObject<ProxyTranslationSink>());
+  const auto sink = MakeComObject<ProxyTranslationSink>();
+  if (interlinear) source->KeepCopy(sink->ready());
+  TranslationRun run(engine.engine().Get(), source.Get(), sink);
   {
     std::lock_guard lock(fetcher_mutex_);
     run_ = &run;
@@ -295,7 +341,12 @@ void HttpConnection::ServeTranslatedPage(SimpleUrlFetcher& fetcher, const HttpMe
     }
   } unregister{*this};
   SendTranslatedHead(response);
-  WriteTranslatedPage(run, socket_, LinksOf(request, response));
+  const PageLinks links = LinksOf(request, response, context_.fetch.own_port, direction_segment_);
+  if (interlinear) {
+    WriteInterlinearPage(run, *source, engine.target_language(), socket_, links);
+  } else {
+    WriteTranslatedPage(run, socket_, links);
+  }
   release.finished = run.finished();
   if (!release.finished) engine.Discard();
 }
@@ -308,7 +359,7 @@ void HttpConnection::ServeHeadersAndAnchorsPage(SimpleUrlFetcher& fetcher,
   PageBodyReader body([&](std::span<char> b) { return fetcher.Read(b); }, response);
   PageDecoder decoder(body, framework::CodePageOfContentType(response.Header("content-type")));
   SendTranslatedHead(response);
-  WriteHeadingsAndAnchorsPage(decoder, engine.engine(), socket_, LinksOf(request, response));
+  WriteHeadingsAndAnchorsPage(decoder, engine.engine(), socket_, LinksOf(request, response, context_.fetch.own_port, direction_segment_));
 }
 
 void HttpConnection::RelayResponse(SimpleUrlFetcher& fetcher, const HttpMessage& response) {
@@ -374,6 +425,56 @@ void HttpConnection::RedirectToCommand(SimpleUrlFetcher& fetcher, const HttpMess
                 FollowableCommandUrl(context_.fetch.own_port, command, request.Target()));
   writer.Header("connection", "close");
   writer.Write("\r\n");
+  writer.Flush();
+}
+
+void HttpConnection::ServeToolbarPage(const HttpMessage& request) {
+  ToolbarInfo info;
+  info.new_window = request.Header("user-agent").find("Netscape6") != std::string::npos;
+  info.target = request.Target();
+  info.prefix = request.CommandPrefix();
+  info.proxy = "127.0.0.1:" + std::to_string(context_.fetch.own_port);
+  info.options_token = OptionsToken();
+  info.home_host = ReadHomeHost();
+  info.language = framework::GetUiLanguageSetting().GetIndex();
+  const std::string page = BuildToolbarPage(info);
+  BufferedSocketWriter writer(socket_);
+  writer.Write("HTTP/1.0 200 OK\r\n");
+  writer.Header("content-length", std::to_string(page.size()));
+  writer.Header("content-type", "text/html; charset=UTF-8");
+  writer.Header("connection", "close");
+  writer.Write("\r\n");
+  writer.Write(page);
+  writer.Flush();
+}
+
+void HttpConnection::ServePrivateResource(const HttpMessage& request) {
+  std::string name = request.TargetHost();
+  name = name.substr(0, name.rfind('.'));
+  BufferedSocketWriter writer(socket_);
+  if (name.empty()) {
+    constexpr std::string_view kBad = "BAD PRIVATE URL\r\n";
+    writer.Write("HTTP/1.0 400 Bad Request\r\n");
+    writer.Header("content-length", std::to_string(kBad.size()));
+    writer.Header("content-type", "text/plain");
+    writer.Header("connection", "close");
+    writer.Write("\r\n");
+    writer.Write(kBad);
+    writer.Flush();
+    return;
+  }
+  // A missing image is no error: the browser shows the alt text.
+  constexpr WORD kRawData = 10;
+  const std::u16string resource = ToUtf16(name);
+  const auto bytes = FindResourceBytes(kRawData, std::u16string_view(resource));
+  writer.Write("HTTP/1.0 200 OK\r\n");
+  writer.Header("content-length", std::to_string(bytes ? bytes->size() : 0));
+  writer.Header("content-type", "image/gif");
+  writer.Header("connection", "close");
+  writer.Write("\r\n");
+  if (bytes) {
+    writer.Write(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  }
   writer.Flush();
 }
 

@@ -1,5 +1,7 @@
 #include "web/page_translation.h"
 
+#include <optional>
+
 #include "engine/chain/markup/builtin_markup_schemes.h"
 #include "engine/chain/markup/html_tag_translator.h"
 #include "engine/chain/markup/markup_scheme_loader.h"
@@ -12,6 +14,8 @@
 #include "web/inline_translation_filter.h"
 #include "web/meta_charset_filter.h"
 #include "web/page_decoder.h"
+#include "web/proxy_translation_source.h"
+#include "web/show_both_formatter.h"
 #include "web/text_producer.h"
 #include "web/translation_run.h"
 #include "web/utf8_socket_consumer.h"
@@ -25,13 +29,14 @@ constexpr std::string_view kClosingTags =
     "</ol></ul></form></dir></menu></pre></table>";
 
 // The proxy's chains share one scheme cache entry per name.
-void LoadScheme(chain::SGMLMarkupTags& tags, chain::TokenTextStore& store) {
+void LoadScheme(chain::SGMLMarkupTags& tags, chain::TokenTextStore& store,
+                const char* name = "builtin://HTMLMarkup") {
   static const bool selected = [] {
     chain::SelectHtmlMarkupVariant(chain::HtmlMarkupVariant::kWithoutCopyRules);
     return true;
   }();
   (void)selected;
-  chain::MarkupSchemeLoader().Load(tags, "builtin://HTMLMarkup", &store, nullptr);
+  chain::MarkupSchemeLoader().Load(tags, name, &store, nullptr);
 }
 
 // The stages after the page's own: links, then the META charset.
@@ -42,14 +47,16 @@ struct OutputStages {
       : body(upstream, tags, allocator, store), meta(&body, tags, allocator, store) {
     body.SetBaseURL(links.page_url);
     body.SetPageURL(links.command_url);
+    body.SetLinkPrefix(links.frame_prefix, {});
   }
   chain::HTMLStartOfBodyFilter body;
   MetaCharsetFilter meta;
 };
 
-}  // namespace
-
-void WriteTranslatedPage(TranslationRun& run, ConnectionSocket& socket, const PageLinks& links) {
+// The whole page, or with `source` the page interlinear.
+void WriteRunPage(TranslationRun& run, ProxyTranslationSource* source,
+                  std::u16string_view target_language, ConnectionSocket& socket,
+                  const PageLinks& links) {
   chain::TokenAllocator allocator;
   chain::TokenTextStore store;
   chain::SGMLMarkupTags tags;
@@ -58,7 +65,25 @@ void WriteTranslatedPage(TranslationRun& run, ConnectionSocket& socket, const Pa
   // Before each wait for the engine, what is buffered goes to the browser.
   TextProducer producer([&] { return run.NextText([&] { out->Flush(); }); }, &allocator, &store);
   chain::SGMLTokenizer tokenizer(&producer, &tags, &allocator, &store);
-  OutputStages stages(&tokenizer, &tags, &allocator, &store, links);
+  chain::Producer* translated = &tokenizer;
+  chain::SGMLMarkupTags page_tags;
+  std::optional<ShowBothFormatter> both;
+  if (source) {
+    LoadScheme(page_tags, store,
+               target_language == u"Japanese" ? "builtin://HTMLMarkupJ" : "builtin://HTMLMarkup");
+    // The page as the engine read it; what it did not read once it is done.
+    auto untranslated = [&]() -> std::u16string {
+      for (;;) {
+        std::u16string text;
+        if (source->TakeRead(text) || !text.empty()) return text;
+        if (run.EngineDone()) return source->ReadRest();
+        out->Flush();
+        run.WaitForEngine();
+      }
+    };
+    translated = &both.emplace(&tokenizer, untranslated, &page_tags, &allocator, &store);
+  }
+  OutputStages stages(translated, source ? &page_tags : &tags, &allocator, &store, links);
   Utf8SocketConsumer consumer(&stages.meta, &store, socket);
   out = &consumer;
   while (consumer.Step()) {
@@ -69,6 +94,18 @@ void WriteTranslatedPage(TranslationRun& run, ConnectionSocket& socket, const Pa
     consumer.Write(EscapeHtml(ToUtf8(errors)));
   }
   consumer.Flush();
+}
+
+}  // namespace
+
+void WriteTranslatedPage(TranslationRun& run, ConnectionSocket& socket, const PageLinks& links) {
+  WriteRunPage(run, nullptr, {}, socket, links);
+}
+
+void WriteInterlinearPage(TranslationRun& run, ProxyTranslationSource& source,
+                          std::u16string_view target_language, ConnectionSocket& socket,
+                          const PageLinks& links) {
+  WriteRunPage(run, &source, target_language, socket, links);
 }
 
 void WriteHeadingsAndAnchorsPage(PageDecoder& decoder, ComPtr<IDispatch> engine,

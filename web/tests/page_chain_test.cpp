@@ -1,7 +1,9 @@
 // The page chains with an engine in this process: headings-and-anchors
 // pages (what goes to the engine, where the translation lands, what is
 // dropped), whole pages through the background run (links, META charset,
-// logged errors after the page) and a run that cannot start.
+// logged errors after the page), a run that cannot start, and the
+// interlinear stage (how blocks of the page and of its translation pair up)
+// alone and through the run.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,7 +30,12 @@
 #include "web/page_translation.h"
 #include "web/proxy_translation_sink.h"
 #include "web/proxy_translation_source.h"
+#include "web/show_both_formatter.h"
 #include "web/translation_run.h"
+#include "engine/chain/markup/builtin_markup_schemes.h"
+#include "engine/chain/markup/markup_scheme_loader.h"
+#include "engine/chain/markup/sgml_markup_tags.h"
+#include "engine/chain/markup/sgml_tokenizer.h"
 
 namespace pellam::web {
 namespace {
@@ -227,6 +234,155 @@ TEST_F(PageChainTest, TheSourceAnswersANullPointerAndReadFailures) {
   EXPECT_EQ(source->ReadCharacters(text.Receive()), S_OK);
   EXPECT_EQ(text.view(), u"Wiki");
   EXPECT_EQ(source->ReadCharacters(text.Receive()), STG_E_READFAULT);
+}
+
+// The interlinear stage over a translation given as text (tokenized as the
+// proxy does) and the page as it was, read with `scheme`.
+std::u16string Interlinear(std::u16string_view page, std::u16string_view translation,
+                           std::u16string_view scheme = u"builtin://HTMLMarkup") {
+  chain::SelectHtmlMarkupVariant(chain::HtmlMarkupVariant::kWithoutCopyRules);
+  chain::TokenAllocator allocator;
+  chain::TokenTextStore store;
+  chain::SGMLMarkupTags tags;
+  chain::SGMLMarkupTags page_tags;
+  chain::MarkupSchemeLoader().Load(tags, "builtin://HTMLMarkup", &store, nullptr);
+  chain::MarkupSchemeLoader().Load(page_tags, ToUtf8(scheme), &store, nullptr);
+  // The texts come in pieces, as the engine reads and writes them.
+  const auto pieces = [](std::u16string text) {
+    return [text = std::move(text)]() mutable {
+      std::u16string piece = text.substr(0, 5);
+      text.erase(0, piece.size());
+      return piece;
+    };
+  };
+  // "~" in the translation stands for an IgnoredEndOfSentence token.
+  std::u16string translated(translation);
+  struct Marks final : chain::Filter {
+    Marks(chain::Producer* upstream, chain::TokenAllocator* allocator, chain::TokenTextStore* store)
+        : Filter(upstream, allocator, store) {}
+    chain::Token Produce() override {
+      const chain::Token token = PullUpstream();
+      if (chain::TypeOf(token) == chain::token_type::kWord && store_->Text(token) == u"~") {
+        return allocator_->NewToken(chain::token_type::kIgnoredEndOfSentence);
+      }
+      return token;
+    }
+  };
+  TextProducer producer(pieces(translated), &allocator, &store);
+  chain::SGMLTokenizer tokenizer(&producer, &tags, &allocator, &store);
+  Marks marks(&tokenizer, &allocator, &store);
+  ShowBothFormatter both(&marks, pieces(std::u16string(page)), &page_tags, &allocator, &store);
+  std::u16string out;
+  for (chain::Token token = both.Produce(); chain::TypeOf(token) != chain::token_type::kEOF;
+       token = both.Produce()) {
+    out += store.Text(token);
+  }
+  return out;
+}
+
+struct InterlinearCase {
+  const char* name;
+  std::u16string page;
+  std::u16string translation;
+  std::u16string expected;
+};
+
+class InterlinearTest : public ::testing::TestWithParam<InterlinearCase> {};
+
+constexpr std::u16string_view kRed = u"<FONT COLOR=\"#803030\">";
+
+TEST_P(InterlinearTest, BlocksPairUp) {
+  const InterlinearCase& c = GetParam();
+  std::u16string expected = c.expected;
+  for (std::size_t at; (at = expected.find(u"{")) != std::u16string::npos;) {
+    expected.replace(at, 1, kRed);
+  }
+  for (std::size_t at; (at = expected.find(u"}")) != std::u16string::npos;) {
+    expected.replace(at, 1, u"</FONT>");
+  }
+  EXPECT_EQ(ToUtf8(Interlinear(c.page, c.translation)), ToUtf8(expected));
+}
+
+// "{" and "}" in the expected page stand for the FONT element's tags.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InterlinearTest,
+    ::testing::Values(
+        InterlinearCase{"EachBlockThenItsTranslation",
+                        u"<html><body><p>One cat.</p><p>Two dogs.</p></body></html>",
+                        u"<html><body><p>Un chat.</p><p>Deux chiens.</p></body></html>",
+                        u"<html><body><p>One cat.<BR>{Un chat.}</p>"
+                        u"<p>Two dogs.<BR>{Deux chiens.}</p></body></html>"},
+        InterlinearCase{"NoFontBeforeTheBody",
+                        u"<html><head><title>Title</title></head><body><p>x</p></body></html>",
+                        u"<html><head><title>Titre</title></head><body><p>y</p></body></html>",
+                        u"<html><head><title>TitleTitre</title></head><body><p>x<BR>{y}</p>"
+                        u"</body></html>"},
+        InterlinearCase{"AWhiteSpaceTranslationGetsNothing",
+                        u"<body><p>x</p><p> </p></body>", u"<body><p>y</p><p> \n</p></body>",
+                        u"<body><p>x<BR>{y}</p><p>  \n</p></body>"},
+        InterlinearCase{"RightAfterAParagraphTagNoBreak", u"<body><p></p><p>x</p></body>",
+                        u"<body><p>new</p><p>y</p></body>",
+                        u"<body><p>{new}</p><p>x<BR>{y}</p></body>"},
+        InterlinearCase{"NoBreakInsideASelect",
+                        u"<body><form><select><option>Red<option>Blue</select><p>x</p></form>"
+                        u"</body>",
+                        u"<body><form><select><option>Rouge<option>Bleu</select><p>y</p></form>"
+                        u"</body>",
+                        u"<body><form><select><option>Red{Rouge}<option>Blue{Bleu}</select>"
+                        u"<p>x<BR>{y}</p></form></body>"},
+        InterlinearCase{"ATranslatedLinkIsTextTheOriginalKeepsIt",
+                        u"<body><p>See <a href=\"a.html\">the page</a>.</p></body>",
+                        u"<body><p>Voir <a href=\"a.html\">la page</a>.</p></body>",
+                        u"<body><p>See <a href=\"a.html\">the page</a>.<BR>{Voir la page.}</p>"
+                        u"</body>"},
+        InterlinearCase{"ReferencesStayIgnoredSentenceEndsGo",
+                        u"<body><p>Tom &amp; Jerry</p></body>",
+                        u"<body><p>Tom &amp; Jerry~</p></body>",
+                        u"<body><p>Tom &amp; Jerry<BR>{Tom &amp; Jerry}</p></body>"},
+        // The translation's P waits for the page's H1, which pairs the
+        // translation's H1 later: what was held goes out with it.
+        InterlinearCase{"TagsInAnotherOrderAreHeldUntilTheyPairAgain",
+                        u"<body><h1>Head</h1><p>Para</p><p>End</p></body>",
+                        u"<body><p>Tete</p><h1>Abs</h1><p>Fin</p></body>",
+                        u"<body><BR>{Tete}<h1>Head<BR>{Abs}</h1><p>Para<BR>{Fin}</p><p>End</p>"
+                        u"</body>"},
+        InterlinearCase{"ThePageEndingFirstPutsTheRestAtTheEnd", u"<body><p>x</p>",
+                        u"<body><p>y</p><p>z</p></body>", u"<body><p>x<BR>{y}</p>{z}"},
+        InterlinearCase{"TheTranslationsTagsAreTheOnesWritten",
+                        u"<body><p class=a>x</p></body>", u"<BODY><P CLASS=A>y</P></BODY>",
+                        u"<BODY><P CLASS=A>x<BR>{y}</P></BODY>"},
+        InterlinearCase{"TheTranslationEndingFirstLeavesTheRestAsItWas",
+                        u"<body><p>x</p><p>rest</p></body>", u"<body><p>y</p>",
+                        u"<body><p>x<BR>{y}</p><p>rest</p></body>"}),
+    [](const ::testing::TestParamInfo<InterlinearCase>& info) { return info.param.name; });
+
+TEST(InterlinearSchemeTest, APageReadAsJapaneseMarkupStillPairsItsBlocks) {
+  EXPECT_EQ(ToUtf8(Interlinear(u"<body><p>日本語</p></body>", u"<body><p>Japanese</p></body>",
+                               u"builtin://HTMLMarkupJ")),
+            "<body><p>日本語<BR><FONT COLOR=\"#803030\">Japanese</FONT></p></body>");
+}
+
+TEST_F(PageChainTest, AnInterlinearPageThroughTheRunHasEveryBlockTwice) {
+  auto engine = MakeComObject<FakeEngine>();
+  std::string long_page = "<html><head><title>t</title></head><body>";
+  for (int i = 0; i < 2000; ++i) long_page += "<p>block " + std::to_string(i) + "</p>\n";
+  long_page += "</body></html>";
+  PageDecoder& decoder = Decoder(long_page, "Content-Type: text/html; charset=utf-8\r\n");
+  const auto source = MakeComObject<ProxyTranslationSource>(decoder);
+  const auto sink = MakeComObject<ProxyTranslationSink>();
+  source->KeepCopy(sink->ready());
+  {
+    TranslationRun run(engine.Get(), source.Get(), sink);
+    WriteInterlinearPage(run, *source, u"English", *socket_, links_);
+  }
+  const std::string page = Received();
+  for (int i : {0, 1, 999, 1999}) {
+    const std::string n = std::to_string(i);
+    const std::string expected =
+        "<P>block " + n + "<BR><FONT COLOR=\"#803030\">BLOCK " + n + "</FONT></P>";
+    EXPECT_NE(page.find(expected), std::string::npos) << expected << "\n" << page.substr(0, 300);
+  }
+  EXPECT_NE(page.find("<BASE href=\"http://origin.test/dir/page.html\">"), std::string::npos);
 }
 
 }  // namespace

@@ -48,6 +48,7 @@
 #include "platform/registry/reg_key.h"
 #include "platform/sys/process.h"
 #include "platform/testing/program_run.h"
+#include "web/command_url.h"
 #include "web/engine_owner.h"
 #include "web/testing/test_origin.h"
 
@@ -548,7 +549,8 @@ TEST_F(TranslatedPagesTest, PagesInEveryCharsetComeBackTranslatedWholeAndHeading
     for (const std::u16string& prog_id : c.prog_ids) expected = BareTranslation(prog_id.c_str(), expected);
     const std::string target = origin.Target(name);
     const std::string command_url =
-        "http://127.0.0.1:" + std::to_string(proxy.port) + "/" + c.direction + "|TranslatePage|" + target;
+        "http://127.0.0.1:" + std::to_string(proxy.port) + "/" +
+        web::EscapePageUrl(std::string(c.direction) + "|TranslatePage|" + target);
     const std::string whole = WithoutProxyLinks(reference["TranslatePage|"], target, command_url);
     EXPECT_EQ(whole, ToUtf8(expected)) << FirstDifference(whole, ToUtf8(expected));
   }
