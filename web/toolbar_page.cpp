@@ -13,20 +13,20 @@ namespace {
 
 struct Button {
   std::string_view command;
-  std::string_view image;
+  std::string_view image;  // without ".gif"
   std::string_view current_image;
   std::string_view english;
   std::string_view spanish;
 };
 
 constexpr Button kModeButtons[] = {
-    {"UnTranslated|", "kShowOriginal.gif", "kShowOriginalDisabled.gif", "Show Untranslated",
+    {"UnTranslated|", "kShowOriginal", "kShowOriginalDisabled", "Show Untranslated",
      "Mostrar sin traducción"},
-    {"TranslatePage|", "kTranslatePage.gif", "kTranslatePageDisabled.gif", "Translate Page",
+    {"TranslatePage|", "kTranslatePage", "kTranslatePageDisabled", "Translate Page",
      "Traducir Página"},
-    {"TranslatePageInterlinear|", "kTranslateEandJPage.gif", "kTranslateEandJPageDisabled.gif",
+    {"TranslatePageInterlinear|", "kTranslateEandJPage", "kTranslateEandJPageDisabled",
      "Translate Interlinear", "Traducir Interlineal"},
-    {"TranslatePageHAndA|", "kTranslateHNA.gif", "kTranslateHNADisabled.gif",
+    {"TranslatePageHAndA|", "kTranslateHNA", "kTranslateHNADisabled",
      "Translate Headers and Anchors", "Traducir Cabeceras y Anclajes"},
 };
 
@@ -86,6 +86,10 @@ std::string BuildToolbarPage(const ToolbarInfo& info) {
   if (current.starts_with("hncmd|")) current.remove_prefix(6);
   const std::string base = "http://" + info.proxy + "/";
   const std::string images = base + "prxy|";
+  // A host field of the web-server form ends at a "/".
+  constexpr std::string_view kGif = ".gif/";
+  const std::string home =
+      info.home_host.find('/') == std::string::npos ? info.home_host + "/" : info.home_host;
   std::string page =
       "<HTML>\n<HEAD>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\n"
       "<TITLE> Pellam Web Translator </TITLE>\n</HEAD>\n\n<BODY>\n"
@@ -104,23 +108,24 @@ std::string BuildToolbarPage(const ToolbarInfo& info) {
         (current.empty() && button.command == kModeButtons[0].command);
     const std::string caption(Caption(button.english, button.spanish, info.language));
     if (is_current) {
-      page += "<IMG src=\"" + images + std::string(button.current_image) + "\" alt=\"" +
+      page += "<IMG src=\"" + images + std::string(button.current_image) + std::string(kGif) +
+              "\" alt=\"" +
               EscapeHtml(caption) + "\">";
       continue;
     }
     page += "<A href=\"#top\" onClick=\"OpenURLInOpenerWindow('" +
             JsUrlInAttribute(base + std::string(button.command) + info.target) + "')\">" +
-            "<IMG src=\"" + images + std::string(button.image) + "\" alt=\"" +
+            "<IMG src=\"" + images + std::string(button.image) + std::string(kGif) + "\" alt=\"" +
             EscapeHtml(caption) + "\"></A>\n";
   }
   page += "<A href=\"" +
           EscapeHtml(base + "ShowOptionsDlg|" + info.options_token + "|" + info.prefix +
                      info.target) +
-          "\"><IMG src=\"" + images + "kOptions.gif\" alt=\"" +
+          "\"><IMG src=\"" + images + "kOptions" + std::string(kGif) + "\" alt=\"" +
           EscapeHtml(std::string(Caption("Options", "Opciones", info.language))) + "\"></A>\n";
   page += "<A href=\"#top\" onClick=\"OpenURLInOpenerWindow('" +
-          JsUrlInAttribute(base + "UnTranslated|" + info.home_host) +
-          "')\"><IMG align=\"top\" src=\"" + images + "kHalvorn.gif\" alt=\"" +
+          JsUrlInAttribute(base + "UnTranslated|" + home) + "')\"><IMG align=\"top\" src=\"" +
+          images + "kHalvorn" + std::string(kGif) + "\" alt=\"" +
           EscapeHtml(info.home_host) + "\"></A>\n";
   page += "</BODY>\n</HTML>\n";
   return page;

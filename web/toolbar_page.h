@@ -5,7 +5,7 @@
 // goes to the home host. The button of the current mode shows its
 // "Disabled" image and has no link. Captions follow the UI language (0 and
 // 1 English, any other Spanish). The button images are the program's
-// resources, asked for from the proxy as "prxy|<name>.gif".
+// resources, asked for from the proxy as "prxy|<name>.gif/".
 //
 // Every URL the page writes is the proxy's web-server form
 // ("http://127.0.0.1:PORT/TranslatePage|host/path"), since a browser
