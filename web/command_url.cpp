@@ -61,7 +61,6 @@ std::string EscapePageUrl(std::string_view url) {
   }
   // The port's ":" and a host's "-" stay, so that the URL still names the
   // same server.
-  static constexpr char kHex[] = "0123456789ABCDEF";
   for (const char c : url) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '\\') {
@@ -70,12 +69,17 @@ std::string EscapePageUrl(std::string_view url) {
                c == ':' || c == '-') {
       out += c;
     } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
+      AppendHexEscape(out, "%", byte);
     }
   }
   return out;
+}
+
+void AppendHexEscape(std::string& out, std::string_view mark, unsigned char byte) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += mark;
+  out += kHex[byte >> 4];
+  out += kHex[byte & 15];
 }
 
 DirectionSegment ParseDirection(std::string_view host_field) {

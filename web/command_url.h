@@ -45,5 +45,7 @@ std::string FollowableCommandUrl(std::uint16_t proxy_port, Command command,
 // "/", letters, digits, " ", "%", ".", "/", "_", ":" and "-" stay, and every
 // other byte becomes "%XX" ("|" %7C, "?" %3F, "=" %3D, "#" %23).
 std::string EscapePageUrl(std::string_view url);
+// Appends `mark` and the byte in two upper-case hexadecimal digits ("%3F").
+void AppendHexEscape(std::string& out, std::string_view mark, unsigned char byte);
 
 }  // namespace pellam::web

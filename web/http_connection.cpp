@@ -37,6 +37,8 @@ std::atomic<std::uint32_t> g_last_page_translation{kModeUntranslated};
 
 const char* ReasonOf(int status) {
   switch (status) {
+    case 200:
+      return "OK";
     case 400:
       return "Bad Request";
     case 403:
@@ -437,45 +439,23 @@ void HttpConnection::ServeToolbarPage(const HttpMessage& request) {
   info.options_token = OptionsToken();
   info.home_host = ReadHomeHost();
   info.language = framework::GetUiLanguageSetting().GetIndex();
-  const std::string page = BuildToolbarPage(info);
-  BufferedSocketWriter writer(socket_);
-  writer.Write("HTTP/1.0 200 OK\r\n");
-  writer.Header("content-length", std::to_string(page.size()));
-  writer.Header("content-type", "text/html; charset=UTF-8");
-  writer.Header("connection", "close");
-  writer.Write("\r\n");
-  writer.Write(page);
-  writer.Flush();
+  SendAnswer(200, "text/html; charset=UTF-8", BuildToolbarPage(info));
 }
 
 void HttpConnection::ServePrivateResource(const HttpMessage& request) {
   std::string name = request.TargetHost();
   name = name.substr(0, name.rfind('.'));
-  BufferedSocketWriter writer(socket_);
   if (name.empty()) {
-    constexpr std::string_view kBad = "BAD PRIVATE URL\r\n";
-    writer.Write("HTTP/1.0 400 Bad Request\r\n");
-    writer.Header("content-length", std::to_string(kBad.size()));
-    writer.Header("content-type", "text/plain");
-    writer.Header("connection", "close");
-    writer.Write("\r\n");
-    writer.Write(kBad);
-    writer.Flush();
+    SendAnswer(400, "text/plain", "BAD PRIVATE URL\r\n");
     return;
   }
   // A missing image is no error: the browser shows the alt text.
   constexpr WORD kRawData = 10;
   const std::u16string resource = ToUtf16(name);
   const auto bytes = FindResourceBytes(kRawData, std::u16string_view(resource));
-  writer.Write("HTTP/1.0 200 OK\r\n");
-  writer.Header("content-length", std::to_string(bytes ? bytes->size() : 0));
-  writer.Header("content-type", "image/gif");
-  writer.Header("connection", "close");
-  writer.Write("\r\n");
-  if (bytes) {
-    writer.Write(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-  }
-  writer.Flush();
+  SendAnswer(200, "image/gif",
+             bytes ? std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())
+                   : std::string_view());
 }
 
 void HttpConnection::AnswerFailure() {
@@ -505,18 +485,22 @@ void HttpConnection::AnswerFailure() {
   }
 }
 
+void HttpConnection::SendAnswer(int status, std::string_view type, std::string_view body) {
+  BufferedSocketWriter writer(socket_);
+  writer.Write("HTTP/1.0 " + std::to_string(status) + " " + ReasonOf(status) + "\r\n");
+  writer.Header("content-type", type);
+  writer.Header("content-length", std::to_string(body.size()));
+  writer.Header("connection", "close");
+  writer.Write("\r\n");
+  writer.Write(body);
+  writer.Flush();
+}
+
 void HttpConnection::SendErrorPage(int status, const std::string& page) {
   // Once part of an answer went out, a status line can no longer follow.
   if (socket_.sent_any() || socket_.stopped()) return;
   try {
-    BufferedSocketWriter writer(socket_);
-    writer.Write("HTTP/1.0 " + std::to_string(status) + " " + ReasonOf(status) + "\r\n");
-    writer.Header("content-type", "text/html; charset=UTF-8");
-    writer.Header("content-length", std::to_string(page.size()));
-    writer.Header("connection", "close");
-    writer.Write("\r\n");
-    writer.Write(page);
-    writer.Flush();
+    SendAnswer(status, "text/html; charset=UTF-8", page);
   } catch (...) {
     // The browser went away.
   }

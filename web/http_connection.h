@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/base/unique_fd.h"
 #include "web/command_url.h"
@@ -87,6 +88,8 @@ class HttpConnection {
                          const HttpMessage& response, Command command);
 
   void AnswerFailure();
+  // A whole answer: status line, type, length, "Connection: close", body.
+  void SendAnswer(int status, std::string_view type, std::string_view body);
   void SendErrorPage(int status, const std::string& page);
 
   const ConnectionContext& context_;

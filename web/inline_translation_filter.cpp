@@ -49,6 +49,8 @@ std::optional<char32_t> ReferenceCode(const chain::MarkupTags& tags, std::u16str
 bool IsHeadToken(const chain::MarkupTags& tags, const chain::TokenTextStore& store, Token token) {
   if (chain::TypeOf(token) != type::kStartTag && chain::TypeOf(token) != type::kEndTag) return true;
   const std::u16string_view text = store.Text(token);
+  // A declaration or a comment ("<!DOCTYPE ...>") comes before the body.
+  if (tags.IsDeclaration(text)) return true;
   if (tags.IsElement(text, u"HEAD")) return true;
   if (chain::TypeOf(token) == type::kStartTag && tags.IsElement(text, u"HTML")) return true;
   return !text.empty() && tags.FindTagEntry(text) != nullptr &&

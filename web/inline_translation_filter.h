@@ -25,9 +25,10 @@ struct IDispatch;
 
 namespace pellam::web {
 
-// Whether `token` may stand in a page's HEAD: text, references, the HTML
-// start tag, HEAD's own tags and the tags HEAD may contain; the first token
-// that is none of these starts the body.
+// Whether `token` may stand in a page's HEAD: text, references,
+// declarations and comments, the HTML start tag, HEAD's own tags and the
+// tags HEAD may contain; the first token that is none of these starts the
+// body.
 bool IsHeadToken(const chain::MarkupTags& tags, const chain::TokenTextStore& store,
                  chain::Token token);
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/text/char_class.h"
+#include "web/command_url.h"
 #include "web/error_pages.h"
 
 namespace pellam::web {
@@ -38,21 +39,16 @@ std::string_view Caption(std::string_view english, std::string_view spanish, int
 // what could end either, or start an escape, becomes "\xNN"; bytes beyond
 // ASCII are percent-escaped (it is a URL).
 std::string JsUrlInAttribute(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x80) {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
+      AppendHexEscape(out, "%", byte);
     } else if (IsAlnum(byte) || std::string_view("/:._~?=%-+,;@!*()[]|$").find(c) !=
                                     std::string_view::npos) {
       out += c;
     } else {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
+      AppendHexEscape(out, "\\x", byte);
     }
   }
   return out;
@@ -70,12 +66,8 @@ const std::string& OptionsToken() {
       if (n <= 0) throw std::runtime_error("no random bytes for the options token");
       got += static_cast<std::size_t>(n);
     }
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string text;
-    for (const unsigned char b : bytes) {
-      text += kHex[b >> 4];
-      text += kHex[b & 15];
-    }
+    for (const unsigned char b : bytes) AppendHexEscape(text, "", b);
     return text;
   }();
   return token;

@@ -12,11 +12,6 @@
 namespace pellam::standins {
 namespace {
 
-constexpr std::u16string_view kProxyKey =
-    u"Software\\Halvorn_Corp\\PellamV21\\Web Translator\\Proxy Server Preferences";
-constexpr std::u16string_view kEngineKey =
-    u"Software\\Halvorn_Corp\\PellamV21\\Web Translator\\Translation Engine Preferences";
-
 struct Mode {
   const char* caption;
   std::uint32_t code;
@@ -94,8 +89,8 @@ WebOptionsWindow::WebOptionsWindow() {
 }
 
 void WebOptionsWindow::Load() {
-  const std::optional<RegKey> proxy = RegKey::Open(HKEY_CURRENT_USER, kProxyKey, KEY_READ);
-  const std::optional<RegKey> engine = RegKey::Open(HKEY_CURRENT_USER, kEngineKey, KEY_READ);
+  const std::optional<RegKey> proxy = RegKey::Open(HKEY_CURRENT_USER, kWebProxySettingsKey, KEY_READ);
+  const std::optional<RegKey> engine = RegKey::Open(HKEY_CURRENT_USER, kWebEngineSettingsKey, KEY_READ);
   const DWORD mode = Number(proxy, u"InitialPageTranslation", 0x45);
   const int index = initial_mode_.findData(QVariant::fromValue(static_cast<std::uint32_t>(mode)));
   initial_mode_.setCurrentIndex(index < 0 ? 0 : index);
@@ -113,9 +108,9 @@ void WebOptionsWindow::Load() {
 
 bool WebOptionsWindow::Save(bool quiet) {
   LSTATUS status = ERROR_SUCCESS;
-  std::optional<RegKey> proxy = RegKey::Create(HKEY_CURRENT_USER, kProxyKey, KEY_ALL_ACCESS, &status);
+  std::optional<RegKey> proxy = RegKey::Create(HKEY_CURRENT_USER, kWebProxySettingsKey, KEY_ALL_ACCESS, &status);
   std::optional<RegKey> engine =
-      RegKey::Create(HKEY_CURRENT_USER, kEngineKey, KEY_ALL_ACCESS, &status);
+      RegKey::Create(HKEY_CURRENT_USER, kWebEngineSettingsKey, KEY_ALL_ACCESS, &status);
   const auto keep = [&](LSTATUS result) {
     if (result != ERROR_SUCCESS && status == ERROR_SUCCESS) status = result;
   };

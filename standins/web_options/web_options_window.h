@@ -17,8 +17,15 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QWidget>
+#include <string_view>
 
 namespace pellam::standins {
+
+// The keys the window edits, under HKEY_CURRENT_USER.
+inline constexpr std::u16string_view kWebProxySettingsKey =
+    u"Software\\Halvorn_Corp\\PellamV21\\Web Translator\\Proxy Server Preferences";
+inline constexpr std::u16string_view kWebEngineSettingsKey =
+    u"Software\\Halvorn_Corp\\PellamV21\\Web Translator\\Translation Engine Preferences";
 
 class WebOptionsWindow final : public QWidget {
  public:

@@ -132,7 +132,7 @@ class PageChainTest : public ::testing::Test {
   }
 
   const PageLinks links_{u"http://origin.test/dir/page.html",
-                         u"http://127.0.0.1:8080/TranslatePage|origin.test/dir/page.html"};
+                         u"http://127.0.0.1:8080/TranslatePage|origin.test/dir/page.html", {}};
   std::optional<ConnectionSocket> socket_;
   HttpMessage response_;
   std::string page_;
@@ -171,6 +171,16 @@ TEST_F(PageChainTest, HeadingsAndAnchorsGetTheirTranslationAfterTheirText) {
     EXPECT_NE(page.find(expected), std::string::npos) << expected << "\n" << page;
   }
   EXPECT_EQ(page.find("<img"), std::string::npos) << page;
+}
+
+TEST_F(PageChainTest, ADoctypeLeavesTheTitlesTranslationWithoutColour) {
+  auto engine = MakeComObject<FakeEngine>();
+  WriteHeadingsAndAnchorsPage(
+      Decoder("<!DOCTYPE html><html><head><title>T</title></head><body><h1>H</h1></body></html>"),
+      engine, *socket_, links_);
+  const std::string page = Received();
+  EXPECT_NE(page.find("<title>T [T]</title>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<h1>H<FONT COLOR=\"#803030\"> [H]</FONT></h1>"), std::string::npos) << page;
 }
 
 TEST_F(PageChainTest, AnUnclosedTitleEndsAtTheFirstTagItCannotHold) {
@@ -317,6 +327,13 @@ INSTANTIATE_TEST_SUITE_P(
                         u"<html><head><title>Titre</title></head><body><p>y</p></body></html>",
                         u"<html><head><title>TitleTitre</title></head><body><p>x<BR>{y}</p>"
                         u"</body></html>"},
+        InterlinearCase{"ADeclarationIsNoBodyStart",
+                        u"<!DOCTYPE html><html><head><!-- c --><title>Title</title></head>"
+                        u"<body><p>x</p></body></html>",
+                        u"<!DOCTYPE html><html><head><title>Titre</title></head><body><p>y</p>"
+                        u"</body></html>",
+                        u"<!DOCTYPE html><html><head><!-- c --><title>TitleTitre</title></head>"
+                        u"<body><p>x<BR>{y}</p></body></html>"},
         InterlinearCase{"AWhiteSpaceTranslationGetsNothing",
                         u"<body><p>x</p><p> </p></body>", u"<body><p>y</p><p> \n</p></body>",
                         u"<body><p>x<BR>{y}</p><p>  \n</p></body>"},

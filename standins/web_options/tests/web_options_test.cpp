@@ -14,18 +14,13 @@
 namespace pellam::standins {
 namespace {
 
-constexpr std::u16string_view kProxyKey =
-    u"Software\\Halvorn_Corp\\PellamV21\\Web Translator\\Proxy Server Preferences";
-constexpr std::u16string_view kEngineKey =
-    u"Software\\Halvorn_Corp\\PellamV21\\Web Translator\\Translation Engine Preferences";
-
 class WebOptionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     (void)RegKey::Create(HKEY_CURRENT_USER, u"Software\\Halvorn_Corp")->DeleteTree(u"PellamV21");
   }
-  static RegKey Proxy() { return *RegKey::Create(HKEY_CURRENT_USER, kProxyKey); }
-  static RegKey Engine() { return *RegKey::Create(HKEY_CURRENT_USER, kEngineKey); }
+  static RegKey Proxy() { return *RegKey::Create(HKEY_CURRENT_USER, kWebProxySettingsKey); }
+  static RegKey Engine() { return *RegKey::Create(HKEY_CURRENT_USER, kWebEngineSettingsKey); }
   static void Click(WebOptionsWindow& window, QDialogButtonBox::StandardButton which) {
     QTest::mouseClick(window.buttons().button(which), Qt::LeftButton);
   }
