@@ -146,7 +146,9 @@ bool ShowBothFormatter::Align(Token tag) {
   for (;;) {
     const Token token = NextUntranslated();
     if (chain::TypeOf(token) == type::kEOF) return false;
-    if (!IsBreaking(token) || tags_->FindTagEntry(store_->Text(token))->dont_copy) {
+    const chain::MarkupTagInfo* entry =
+        IsBreaking(token) ? tags_->FindTagEntry(store_->Text(token)) : nullptr;
+    if (!entry || entry->dont_copy) {
       untranslated_.push_back(token);
       continue;
     }

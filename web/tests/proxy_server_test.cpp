@@ -645,6 +645,8 @@ TEST_F(TunnelTest, OnlyPort443AndListedPortsAreTunnelledAndBadTargetsAreRefused)
                   .starts_with("HTTP/1.0 502 "));
   UniqueFd tunnel = Open(host.port());
   ASSERT_TRUE(tunnel);
+  SendAll(tunnel.get(), "x", kNoDeadline);
+  EXPECT_EQ(Receive(tunnel.get(), 1), "x");
   EXPECT_EQ(host.accepted(), 1);
 }
 
