@@ -7,6 +7,7 @@
 
 #include "framework/texts/ui_language_setting.h"
 #include "platform/net/net_exception.h"
+#include "platform/fs/resources.h"
 #include "platform/net/peer_owner.h"
 #include "platform/text/char_class.h"
 #include "framework/codes/charset_code_pages.h"
@@ -19,6 +20,7 @@
 #include "web/hop_by_hop_headers.h"
 #include "web/host_patterns.h"
 #include "web/http_status_exception.h"
+#include "web/options_applet.h"
 #include "web/page_body_reader.h"
 #include "web/page_decoder.h"
 #include "web/page_translation.h"
@@ -27,8 +29,6 @@
 #include "web/proxy_translation_source.h"
 #include "web/toolbar_page.h"
 #include "web/translation_run.h"
-#include "web/options_applet.h"
-#include "platform/fs/resources.h"
 
 namespace pellam::web {
 namespace {
