@@ -286,7 +286,7 @@ HRESULT VantrelApp::TranslateFile(std::u16string_view file) {
 HRESULT VantrelApp::TranslateText(std::u16string_view text, std::u16string* translation) {
   if (!queue_) return E_UNEXPECTED;
   // No current engine, or one whose languages cannot be read, fails here.
-  if (CurrentEngineSpecification().GetSourceLanguage().empty()) return E_UNEXPECTED;
+  if (queue_->CurrentEngine().source_language.empty()) return E_UNEXPECTED;
   if (queue_->IsBusy() || running_ || text.empty() || !translation) return S_FALSE;
   const int item = NewAutomationItem();
   std::u16string result;
