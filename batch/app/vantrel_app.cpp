@@ -32,7 +32,8 @@ constexpr int kIdlePeriodMs = 1000;
 
 std::vector<LocalServerClass> Classes() {
   LocalServerClass vantrel;
-  vantrel.info = {CLSID_Vantrel, kVantrelProgId, u"Pellam2020 Vantrel Application Class"};
+  vantrel.info = {CLSID_Vantrel, kVantrelProgId, u"Pellam2020 Vantrel Application Class",
+                  u"1"};
   vantrel.make_factory = [] { return ComPtr<IClassFactory>(MakeClassFactory<Vantrel>()); };
   return {vantrel};
 }
