@@ -32,7 +32,8 @@ constexpr int kIdlePeriodMs = 1000;
 
 std::vector<LocalServerClass> Classes() {
   LocalServerClass vantrel;
-  vantrel.info = {CLSID_Vantrel, kVantrelProgId, u"Pellam2020 Vantrel Application Class"};
+  vantrel.info = {CLSID_Vantrel, kVantrelProgId, u"Pellam2020 Vantrel Application Class",
+                  u"1"};
   vantrel.make_factory = [] { return ComPtr<IClassFactory>(MakeClassFactory<Vantrel>()); };
   return {vantrel};
 }
@@ -286,7 +287,7 @@ HRESULT VantrelApp::TranslateFile(std::u16string_view file) {
 HRESULT VantrelApp::TranslateText(std::u16string_view text, std::u16string* translation) {
   if (!queue_) return E_UNEXPECTED;
   // No current engine, or one whose languages cannot be read, fails here.
-  if (CurrentEngineSpecification().GetSourceLanguage().empty()) return E_UNEXPECTED;
+  if (queue_->CurrentEngine().source_language.empty()) return E_UNEXPECTED;
   if (queue_->IsBusy() || running_ || text.empty() || !translation) return S_FALSE;
   const int item = NewAutomationItem();
   std::u16string result;

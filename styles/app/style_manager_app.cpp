@@ -16,7 +16,7 @@ constexpr LONG kOnlyInitialise = -1;
 std::vector<LocalServerClass> Classes() {
   LocalServerClass manager;
   manager.info = {CLSID_TranslationStyleManagerApplication, kStyleManagerProgId,
-                  u"Pellam2020 TranslationStyleManager Application Class"};
+                  u"Pellam2020 TranslationStyleManager Application Class", u"1"};
   manager.make_factory = [] {
     return ComPtr<IClassFactory>(MakeClassFactory<StyleManagerApplet>());
   };

@@ -158,13 +158,26 @@ class VantrelProgramTest : public ::testing::Test {
 };
 
 std::string Registration() {
-  return ExportOrEmpty(u"HKCR\\P21Vantrel.Application") +
+  return ExportOrEmpty(u"HKCR\\P21Vantrel.Application.1") +
+         ExportOrEmpty(u"HKCR\\P21Vantrel.Application") +
          ExportOrEmpty(u"HKCR\\CLSID\\{B7A1C6BF-9185-4483-A60F-CC3EDD660DB8}");
 }
 
 TEST_F(VantrelProgramTest, RegistrationSwitchesRegisterAndUnregisterAndEnd) {
   const std::string registered = Registration();
-  EXPECT_NE(registered.find("LocalServer32"), std::string::npos);
+  const std::string id = "{B7A1C6BF-9185-4483-A60F-CC3EDD660DB8}";
+  const std::string c = "[HKEY_CLASSES_ROOT\\CLSID\\" + id;
+  const std::string title = "@=\"Pellam2020 Vantrel Application Class\"\n";
+  const std::string program = fs::canonical(Program()).string();
+  EXPECT_EQ(registered,
+            "Pellam Registry 1\n[HKEY_CLASSES_ROOT\\P21Vantrel.Application.1]\n" + title +
+                "[HKEY_CLASSES_ROOT\\P21Vantrel.Application.1\\CLSID]\n@=\"" + id + "\"\n" +
+                "Pellam Registry 1\n[HKEY_CLASSES_ROOT\\P21Vantrel.Application]\n" + title +
+                "[HKEY_CLASSES_ROOT\\P21Vantrel.Application\\CLSID]\n@=\"" + id + "\"\n" +
+                "Pellam Registry 1\n" + c + "]\n" + title + c + "\\LocalServer32]\n@=\"" +
+                program + "\"\n\"BusName\"=\"org.pellam.Server.P21Vantrel\"\n" + c +
+                "\\ProgID]\n@=\"P21Vantrel.Application.1\"\n" + c +
+                "\\VersionIndependentProgID]\n@=\"P21Vantrel.Application\"\n");
   EXPECT_EQ(RunProgram(Program() + " /unregserver").status, 0);
   EXPECT_EQ(Registration(), "");
   CLSID clsid{};
