@@ -302,9 +302,13 @@ void StyleExportFile::ReadSummaryInformation(IDispatch* prefs) const {
   } catch (...) {
     // Unreadable summary information leaves the texts empty.
   }
+  // Stored where they say something or the record holds something else, so
+  // that the style comes back with the record it left with.
   PreferencesAccessor style(prefs);
-  style.SetPreference(u"PreferencesAuthor", author);
-  style.SetPreference(u"PreferencesComments", comments);
+  for (const auto& [name, text] :
+       {std::pair{u"PreferencesAuthor", &author}, std::pair{u"PreferencesComments", &comments}}) {
+    if (!text->empty() || !style.GetPreference(name).empty()) style.SetPreference(name, *text);
+  }
 }
 
 std::size_t StyleExportFile::CountFileStreams() const {

@@ -86,7 +86,8 @@ class StyleExportFile {
   // Loads the record into `prefs`; an empty stream leaves it as it was.
   void LoadPreferences(IDispatch* prefs) const;
   // Stores the author and comments into `prefs` (empty when the file has no
-  // summary information or cannot read it).
+  // summary information or cannot read it); an empty text is stored only
+  // over a non-empty one.
   void ReadSummaryInformation(IDispatch* prefs) const;
   // The number of file streams: "Dictionaries_0" up to the first missing
   // number; a stream numbered past a gap is a damaged file.

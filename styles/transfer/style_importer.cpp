@@ -75,22 +75,13 @@ StyleImporter::StyleImporter(IDispatch* engine, std::string direction, StyleTran
 StyleImporter::~StyleImporter() = default;
 
 std::optional<std::filesystem::path> StyleImporter::DataFolderOf(std::string_view direction) {
-  const std::size_t to = direction.find(" to ");
-  if (to == std::string_view::npos) return std::nullopt;
-  const std::string_view source = direction.substr(0, to);
-  const std::string_view target = direction.substr(to + 4);
-  for (const EnginePair& pair : kEnginePairs) {
-    if (pair.source_language != source || pair.target_language != target ||
-        pair.user_data_folder.empty()) {
-      continue;
-    }
-    const std::optional<std::string> folder = GetUserDataPath(pair.user_data_folder);
-    if (!folder || folder->empty()) return std::nullopt;
-    std::filesystem::path path(*folder);
-    if (!path.has_filename()) path = path.parent_path();
-    return path;
-  }
-  return std::nullopt;
+  const EnginePair* pair = FindEngineByName(direction);
+  if (!pair || pair->user_data_folder.empty()) return std::nullopt;
+  const std::optional<std::string> folder = GetUserDataPath(pair->user_data_folder);
+  if (!folder || folder->empty()) return std::nullopt;
+  std::filesystem::path path(*folder);
+  if (!path.has_filename()) path = path.parent_path();
+  return path;
 }
 
 bool StyleImporter::OpenStyleFile(IDispatch* prefs, std::u16string& name) {
