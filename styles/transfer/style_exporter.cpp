@@ -6,12 +6,6 @@
 #include "styles/transfer/style_file_walk.h"
 
 namespace pellam::styles {
-namespace {
-
-constexpr int kErrorAlert = 304;
-
-}  // namespace
-
 StyleExporter::StyleExporter(IDispatch* engine, std::string direction, std::string style_name,
                              IDispatch* prefs, StyleTransferOwner& owner)
     : direction_(std::move(direction)),
@@ -28,9 +22,7 @@ bool StyleExporter::Export() {
     WriteStyleFile(*path);
     return true;
   } catch (...) {
-    owner_.ShowTransferAlert(kErrorAlert, owner_.ui_index() == 0
-                                              ? u"Save Style File Error"
-                                              : u"翻訳スタイルファイルの保存に失敗しました。");
+    owner_.ShowStyleFileError();
     return false;
   }
 }

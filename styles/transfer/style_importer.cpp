@@ -101,9 +101,7 @@ bool StyleImporter::ReadStyleFile(const std::filesystem::path& path, IDispatch* 
     file_ = std::move(file);
     return true;
   } catch (...) {
-    owner_.ShowTransferAlert(kErrorAlert, owner_.ui_index() == 0
-                                              ? u"Save Style File Error"
-                                              : u"翻訳スタイルファイルの保存に失敗しました。");
+    owner_.ShowStyleFileError();
     return false;
   }
 }
@@ -207,7 +205,7 @@ bool StyleImporter::ImportFiles(IDispatch* prefs) {
     Refuse(refusal.english, refusal.japanese);
     return false;
   } catch (...) {
-    Refuse(u"Save Style File Error", u"翻訳スタイルファイルの保存に失敗しました。");
+    owner_.ShowStyleFileError();
     return false;
   }
 }

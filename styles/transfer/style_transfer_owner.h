@@ -55,6 +55,12 @@ class StyleTransferOwner {
   // 0 English, anything else Japanese.
   virtual int ui_index() const = 0;
 
+  // Alert 304 of a style file that could not be written or read.
+  void ShowStyleFileError() {
+    ShowTransferAlert(304, ui_index() == 0 ? std::u16string_view(u"Save Style File Error")
+                                           : u"翻訳スタイルファイルの保存に失敗しました。");
+  }
+
  protected:
   ~StyleTransferOwner() = default;
 };
