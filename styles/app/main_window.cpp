@@ -29,6 +29,7 @@
 #include "framework/ui/engine_chooser_status_bar.h"
 #include "framework/ui/straight_engine_chooser_menu.h"
 #include "framework/ui/window_placement.h"
+#include "platform/registry/reg_key.h"
 #include "platform/sys/message_queue.h"
 #include "platform/sys/thread.h"
 #include "platform/text/char_class.h"
@@ -673,8 +674,11 @@ void MainWindow::StoreImportedStyle(const std::string& name, IDispatch* prefs) {
     const TranslationEnginePrefsFile store;
     ThrowIfFailed(framework::SaveEnginePrefs(
         prefs, store.key(), ToUtf8(CurrentEngineSpecification().GetFullName()), name, false));
+    // The style shows under its name also where no style was named before.
     const framework::StyleNameConverter names;
     for (const std::string& direction : NameDirections()) {
+      const std::string key = framework::StyleNameConverter::EngineKeyForDirection(direction);
+      if (!key.empty()) (void)RegKey::Create(HKEY_CURRENT_USER, ToUtf16(key) + u"\\Name");
       (void)names.SetStyleName(direction, name, name);
     }
   } catch (...) {

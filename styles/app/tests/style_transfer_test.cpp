@@ -432,6 +432,9 @@ TEST_F(StyleTransferTest, WindowExportsAndImportsAStyle) {
     Engine(kEJ, &title);
     RemoveFiles(folder, files);
     WriteFiles(folder, {{"USER/Mine.zduej", "someone else's"}});
+    // A user who never named a style: the imported one is named all the same.
+    RegDeleteTree(HKEY_CURRENT_USER,
+                  ToUtf16(framework::StyleNameConverter::EngineKeyForDirection(kEJ) + "\\Name").c_str());
     bool opened = false, named = false, clashed = false;
     OnDialog(
         "importChooser",
