@@ -13,10 +13,10 @@
 #include "bench/support/ratio_reporter.h"
 #include "common/paths/user_data_paths.h"
 #include "common/style/preferences_accessor.h"
-#include "framework/engines/engine_config.h"
 #include "interfaces/engine_pairs.h"
 #include "interfaces/translation_engine.h"
 #include "platform/com/co_runtime.h"
+#include "platform/com/transport/class_registration.h"
 #include "platform/fs/atomic_file.h"
 #include "platform/registry/reg_key.h"
 #include "platform/storage/storage.h"
@@ -65,10 +65,15 @@ const Setup& TheSetup() {
       (void)key->WriteString(u"UserPathRoot", u"PellamData\\");
     }
     Setup s;
-    s.engine = framework::FindEngineForLanguagePair(kPair).GetRemoteTranslationEngine();
+    CLSID clsid{};
     ComPtr<ITranslationEngine3> engine;
-    s.engine.As(&engine);
-    engine->GetDefaultPreferences(s.style.GetAddressOf());
+    if (FAILED(CLSIDFromProgID(u"P21EJTranslationEngine.TranslationEngine", &clsid)) ||
+        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, ITranslationEngine3::kIid,
+                                reinterpret_cast<void**>(engine.GetAddressOf()))) ||
+        FAILED(engine->GetDefaultPreferences(s.style.GetAddressOf()))) {
+      std::abort();
+    }
+    engine.As(&s.engine);
     PreferencesAccessor(s.style.Get())
         .SetDictionaryList({u"file:///Big.zduej", u"file:///Big.zdmej",
                             u"builtin://Halvorn E to J Dictionary.sdej"});

@@ -1,6 +1,7 @@
 #include "styles/transfer/style_export_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -194,34 +195,43 @@ void StyleExportFile::WriteSummaryInformation(IDispatch* prefs) {
 
 void StyleExportFile::WriteFileStream(std::size_t index, const std::filesystem::path& file) {
   const ComPtr<IStream> stream = CreateStream(root_.Get(), FileStreamName(index).c_str());
-  std::vector<BYTE> bytes;
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    // Read in one pass, as large as the file says it is, then to its end.
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    ::lseek(fd, 0, SEEK_SET);
-    if (size > 0) bytes.reserve(static_cast<std::size_t>(size) + 1);
-    BYTE buffer[1 << 16];
-    for (;;) {
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        ::close(fd);
-        throw HresultException(STG_E_READFAULT);
-      }
-      if (got == 0) break;
-      bytes.insert(bytes.end(), buffer, buffer + got);
-      if (bytes.size() > 0xFFFFFFFFu) {
-        ::close(fd);
-        throw HresultException(STG_E_MEDIUMFULL);  // the count is 32 bits
-      }
-    }
-    ::close(fd);
+  struct stat status {};
+  std::uint64_t size = 0;
+  if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    size = static_cast<std::uint64_t>(status.st_size);
   }
+  if (size > 0xFFFFFFFFu) {
+    ::close(fd);
+    throw HresultException(STG_E_MEDIUMFULL);  // the count is 32 bits
+  }
+  // The stream takes its whole size at once, then the file's bytes go
+  // straight into it piece by piece: no second copy of the file in memory.
+  ULARGE_INTEGER total{};
+  total.QuadPart = 4 + size;
+  ThrowIfFailed(stream->SetSize(total));
+  LARGE_INTEGER at{};
+  at.QuadPart = 4;
+  ThrowIfFailed(stream->Seek(at, STREAM_SEEK_SET, nullptr));
+  std::vector<BYTE> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size, 1u << 20)) + 4);
+  std::uint64_t copied = 0;
+  while (fd >= 0 && copied < size) {
+    const ssize_t got = ::read(fd, buffer.data() + 4,
+                               static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size() - 4, size - copied)));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // the file shrank: the count says what was read
+    WriteAll(stream.Get(), buffer.data() + 4, static_cast<std::size_t>(got));
+    copied += static_cast<std::uint64_t>(got);
+  }
+  if (fd >= 0) ::close(fd);
+  // The count goes in front once the bytes are known.
+  total.QuadPart = 4 + copied;
+  ThrowIfFailed(stream->SetSize(total));
+  at.QuadPart = 0;
+  ThrowIfFailed(stream->Seek(at, STREAM_SEEK_SET, nullptr));
   std::vector<BYTE> count;
-  WriteU32(count, static_cast<std::uint32_t>(bytes.size()));
+  WriteU32(count, static_cast<std::uint32_t>(copied));
   WriteAll(stream.Get(), count.data(), count.size());
-  WriteAll(stream.Get(), bytes.data(), bytes.size());
 }
 
 void StyleExportFile::WriteManifest(std::string_view direction,
