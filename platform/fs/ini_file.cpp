@@ -44,8 +44,8 @@ IniFile IniFile::Parse(std::string_view text) {
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[') {
       const std::size_t close = line.find(']');
-      section = std::string(Trim(line.substr(1, close == std::string_view::npos ? line.size() - 1
-                                                                                  : close - 1)));
+      section = std::string(
+          Trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1)));
       in_section = true;
       continue;
     }
@@ -55,8 +55,8 @@ IniFile IniFile::Parse(std::string_view text) {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
       value = value.substr(1, value.size() - 2);
     }
-    file.entries_.push_back({section, std::string(Trim(line.substr(0, equals))),
-                             std::string(Cut(value))});
+    file.entries_.push_back(
+        {section, std::string(Trim(line.substr(0, equals))), std::string(Cut(value))});
   }
   return file;
 }

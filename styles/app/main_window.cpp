@@ -257,13 +257,15 @@ void MainWindow::BuildMenus() {
   add_command(file, StyleTransferCommands::kExportStyle, "&Export...", "エクスポート(&E)...",
               &MainWindow::OnExportStyle);
   // Older versions' styles and user data: enabled once their work lands.
-  QMenu* older = file->addMenu(Texts(ui_index_, "Import from &Older Versions", "旧バージョンからのインポート(&O)"));
+  QMenu* older = file->addMenu(
+      Texts(ui_index_, "Import from &Older Versions", "旧バージョンからのインポート(&O)"));
   for (const auto& [id, english, japanese] :
        {std::tuple{StyleTransferCommands::kImportVersion3Styles, "Styles of Version &3.0...",
                    "バージョン3.0の翻訳スタイル(&3)..."},
         std::tuple{StyleTransferCommands::kImportVersion4Styles, "Styles of &2005...",
                    "2005の翻訳スタイル(&2)..."},
-        std::tuple{StyleTransferCommands::kImportVersion4Folder, "Styles of 2005 from an Export &Folder...",
+        std::tuple{StyleTransferCommands::kImportVersion4Folder,
+                   "Styles of 2005 from an Export &Folder...",
                    "2005のエクスポートフォルダから(&F)..."},
         std::tuple{StyleTransferCommands::kImportVersion3UserData, "User Data of Version 3.0...",
                    "バージョン3.0のユーザデータ..."},

@@ -36,13 +36,16 @@ OverwriteOrNewDialog::OverwriteOrNewDialog(QWidget* parent, int ui_index, LONG k
                               display_name + Texts(ui_index, " ]", " ］"),
                           this);
   file->setObjectName(QStringLiteral("1007"));
-  auto* question = new QLabel(Texts(ui_index, "Data of the same name exists already.\n\nChoose what to do:",
-                                    "既に同じ名前のデータが存在しています。\n\n◆処理を選択してください。"),
-                              this);
-  overwrite_ = new QRadioButton(Texts(ui_index, "&Overwrite the existing data", "現在のデータに上書きする"), this);
+  auto* question =
+      new QLabel(Texts(ui_index, "Data of the same name exists already.\n\nChoose what to do:",
+                       "既に同じ名前のデータが存在しています。\n\n◆処理を選択してください。"),
+                 this);
+  overwrite_ = new QRadioButton(
+      Texts(ui_index, "&Overwrite the existing data", "現在のデータに上書きする"), this);
   overwrite_->setObjectName(QStringLiteral("1009"));
   overwrite_->setChecked(true);
-  rename_ = new QRadioButton(Texts(ui_index, "Save under a &new name", "新しい名前で保存する"), this);
+  rename_ =
+      new QRadioButton(Texts(ui_index, "Save under a &new name", "新しい名前で保存する"), this);
   rename_->setObjectName(QStringLiteral("1010"));
   rename_->setEnabled(rules_ != nullptr);
   auto* name_label = new QLabel(Texts(ui_index, "New name:", "新しい名前"), this);
@@ -54,8 +57,8 @@ OverwriteOrNewDialog::OverwriteOrNewDialog(QWidget* parent, int ui_index, LONG k
   }
 
   auto* layout = new QVBoxLayout(this);
-  for (QWidget* widget : std::initializer_list<QWidget*>{file, question, overwrite_, rename_,
-                                                         name_label, name_}) {
+  for (QWidget* widget :
+       std::initializer_list<QWidget*>{file, question, overwrite_, rename_, name_label, name_}) {
     layout->addWidget(widget);
   }
   ok_ = AddOkCancelButtons(this, layout);

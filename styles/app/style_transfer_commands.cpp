@@ -143,8 +143,7 @@ void StyleTransferCommands::ShowTransferAlert(int alert, std::u16string_view tex
   framework::ShowAlertDialog(alert, window_.widget(), text, {});
 }
 
-std::u16string StyleTransferCommands::DisplayName(IDispatch* prefs,
-                                                  std::u16string_view reference) {
+std::u16string StyleTransferCommands::DisplayName(IDispatch* prefs, std::u16string_view reference) {
   return GetDictionaryDisplayName(prefs, reference, ui_index_);
 }
 

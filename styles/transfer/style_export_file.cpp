@@ -126,8 +126,7 @@ PROPSPEC Property(PROPID id) {
 
 std::string MakeStyleFileExtension(std::string_view direction) {
   const std::size_t to = direction.find(" to ");
-  if (direction.empty() || to == 0 || to == std::string_view::npos ||
-      to + 4 >= direction.size()) {
+  if (direction.empty() || to == 0 || to == std::string_view::npos || to + 4 >= direction.size()) {
     return {};
   }
   return std::string("HNX") + direction[0] + direction[to + 4];
@@ -216,8 +215,9 @@ void StyleExportFile::WriteFileStream(std::size_t index, const std::filesystem::
   std::vector<BYTE> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size, 1u << 20)) + 4);
   std::uint64_t copied = 0;
   while (fd >= 0 && copied < size) {
-    const ssize_t got = ::read(fd, buffer.data() + 4,
-                               static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size() - 4, size - copied)));
+    const ssize_t got =
+        ::read(fd, buffer.data() + 4,
+               static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size() - 4, size - copied)));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;  // the file shrank: the count says what was read
     WriteAll(stream.Get(), buffer.data() + 4, static_cast<std::size_t>(got));
@@ -283,8 +283,8 @@ void StyleExportFile::LoadPreferences(IDispatch* prefs) const {
   ThrowIfFailed(CreateMemoryStream(record, stream.GetAddressOf()));
   if (!prefs) throw HresultException(E_POINTER);
   ComPtr<IPersistStream> persist;
-  ThrowIfFailed(
-      prefs->QueryInterface(IPersistStream::kIid, reinterpret_cast<void**>(persist.GetAddressOf())));
+  ThrowIfFailed(prefs->QueryInterface(IPersistStream::kIid,
+                                      reinterpret_cast<void**>(persist.GetAddressOf())));
   ThrowIfFailed(persist->Load(stream.Get()));
 }
 
@@ -298,7 +298,8 @@ void StyleExportFile::ReadSummaryInformation(IDispatch* prefs) const {
         SUCCEEDED(sets->Open(FMTID_SummaryInformation, STGM_READ | STGM_SHARE_EXCLUSIVE,
                              summary.GetAddressOf())) &&
         summary) {
-      for (auto [id, text] : {std::pair{PIDSI_COMMENTS, &comments}, std::pair{PIDSI_AUTHOR, &author}}) {
+      for (auto [id, text] :
+           {std::pair{PIDSI_COMMENTS, &comments}, std::pair{PIDSI_AUTHOR, &author}}) {
         const PROPSPEC spec = Property(id);
         PROPVARIANT value;
         PropVariantInit(&value);
@@ -348,8 +349,8 @@ std::size_t StyleExportFile::CountFileStreams() const {
 std::vector<BYTE> StyleExportFile::ReadFileStream(std::size_t index) const {
   std::vector<BYTE> bytes = ReadStream(root_.Get(), FileStreamName(index).c_str());
   if (bytes.size() < 4) throw HresultException(kShortTransfer);
-  const std::uint32_t count = static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
-                                                         static_cast<std::uint32_t>(bytes[3]) << 24);
+  const std::uint32_t count = static_cast<std::uint32_t>(
+      bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
   if (bytes.size() - 4 < count) throw HresultException(kShortTransfer);
   bytes.erase(bytes.begin(), bytes.begin() + 4);
   bytes.resize(count);
@@ -367,8 +368,8 @@ std::uint32_t StyleExportFile::ReadFileStreamSize(std::size_t index) const {
   ULONG read = 0;
   ThrowIfFailed(stream->Read(head, sizeof head, &read));
   if (read != sizeof head) throw HresultException(kShortTransfer);
-  const std::uint32_t count = static_cast<std::uint32_t>(
-      head[0] | head[1] << 8 | head[2] << 16 | static_cast<std::uint32_t>(head[3]) << 24);
+  const std::uint32_t count = static_cast<std::uint32_t>(head[0] | head[1] << 8 | head[2] << 16 |
+                                                         static_cast<std::uint32_t>(head[3]) << 24);
   if (stat.cbSize.QuadPart - 4 < count) throw HresultException(kShortTransfer);
   return count;
 }

@@ -81,8 +81,8 @@ class Walk {
             je && path.stem().string().ends_with('_') ? kLearningFiles : kUserDictionaries;
         if (Add({path, kind, reference, kUserDictionaries, Part::kSelf, {}}) && je) {
           for (const char* extension : {".pri", ".tem"}) {
-            Add({DerivedPath(Part::kReplaceExtension, extension, path), kind,
-                 reference, kUserDictionaries, Part::kReplaceExtension, extension});
+            Add({DerivedPath(Part::kReplaceExtension, extension, path), kind, reference,
+                 kUserDictionaries, Part::kReplaceExtension, extension});
           }
         }
       } else if (style_.IsTMADictionaryName(reference)) {
@@ -90,8 +90,8 @@ class Walk {
         if (Add({path, kTmaFiles, reference, kTmaFiles, Part::kSelf, {}}) &&
             direction_ == kJapaneseToEnglish) {
           for (const char* number : {"2", "3", "4"}) {
-            Add({DerivedPath(Part::kAppend, number, path), kTmaFiles, reference,
-                 kTmaFiles, Part::kAppend, number});
+            Add({DerivedPath(Part::kAppend, number, path), kTmaFiles, reference, kTmaFiles,
+                 Part::kAppend, number});
           }
         }
       } else {

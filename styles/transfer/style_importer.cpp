@@ -29,8 +29,9 @@ struct Refusal {
 
 constexpr Refusal kMismatch{u"The style file does not match the style it holds.",
                             u"翻訳スタイルファイルの内容が翻訳スタイルと一致しません。"};
-constexpr Refusal kUnsafe{u"The style file names a file outside the user data folder.",
-                          u"翻訳スタイルファイルにユーザデータフォルダ外のファイルが含まれています。"};
+constexpr Refusal kUnsafe{
+    u"The style file names a file outside the user data folder.",
+    u"翻訳スタイルファイルにユーザデータフォルダ外のファイルが含まれています。"};
 constexpr Refusal kNoName{u"The file cannot be saved under a new name.",
                           u"新しい名前でファイルを保存できません。"};
 
@@ -157,8 +158,9 @@ bool StyleImporter::ImportFiles(IDispatch* prefs) {
       }
       // A new name needs the engine to name files anew.
       const bool can_rename = !info.GetDictionaryMangledName(file.reference_kind, u"A").empty();
-      const StyleTransferOwner::ClashAnswer answer = owner_.AskClash(
-          file.kind, file.path, owner_.DisplayName(prefs, file.reference), can_rename ? this : nullptr);
+      const StyleTransferOwner::ClashAnswer answer =
+          owner_.AskClash(file.kind, file.path, owner_.DisplayName(prefs, file.reference),
+                          can_rename ? this : nullptr);
       asking_.clear();
       using Choice = StyleTransferOwner::ClashAnswer::Choice;
       if (answer.choice == Choice::kCancel) return false;
@@ -256,7 +258,8 @@ bool StyleImporter::CheckNewName(LONG kind, std::u16string_view new_name, std::u
   for (const std::filesystem::path& path : paths) {
     std::error_code exists_error;
     if (std::filesystem::exists(std::filesystem::symlink_status(path, exists_error))) {
-      error = owner_.ui_index() == 0 ? u"File already exists" : u"同じ名前のファイルは既に存在します。";
+      error =
+          owner_.ui_index() == 0 ? u"File already exists" : u"同じ名前のファイルは既に存在します。";
       return false;
     }
   }

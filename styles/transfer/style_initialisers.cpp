@@ -82,7 +82,8 @@ bool KeyExists(const std::u16string& path) {
   return RegKey::Open(HKEY_CURRENT_USER, path, KEY_READ).has_value();
 }
 
-void MergeDictionaries(PreferencesAccessor& style, const std::vector<std::u16string>& entries, Merge merge) {
+void MergeDictionaries(PreferencesAccessor& style, const std::vector<std::u16string>& entries,
+                       Merge merge) {
   std::vector<std::u16string> list = style.ReadNumberedList(kDictionaryPrefix);
   if (merge == Merge::kBeforeEngineDictionaries) {
     auto at = list.begin();
@@ -119,12 +120,11 @@ void SaveStyle(std::size_t index, const std::string& name, const std::string& ti
                IDispatch* prefs) {
   const std::string id = index == 0 ? std::string() : Format("%02ld", static_cast<long>(index));
   const TranslationEnginePrefsFile store(KEY_ALL_ACCESS);
-  const std::u16string fingerprints =
-      std::u16string(kTranslationEnginePrefsKey) + u"\\" + ToUtf16(title) + u"\\" + kPreinstalledKey;
+  const std::u16string fingerprints = std::u16string(kTranslationEnginePrefsKey) + u"\\" +
+                                      ToUtf16(title) + u"\\" + kPreinstalledKey;
   if (const auto existing = framework::ReadStyleRecord(store.key(), title, id)) {
     const std::optional<RegKey> kept = RegKey::Open(HKEY_CURRENT_USER, fingerprints, KEY_READ);
-    const std::optional<std::uint64_t> written =
-        kept ? kept->ReadQword(ToUtf16(id)) : std::nullopt;
+    const std::optional<std::uint64_t> written = kept ? kept->ReadQword(ToUtf16(id)) : std::nullopt;
     if (!written || *written != Fingerprint(*existing)) return;  // the user's own
   }
   ThrowIfFailed(framework::SaveEnginePrefs(prefs, store.key(), title, id, false));
@@ -186,11 +186,10 @@ void RunEnglishJapanese(const std::filesystem::path& folder) {
   const std::string pack = ToUtf8(installed);
   const std::vector<std::string> names = ReadNames(ini, pack);
   if (names.empty()) return;  // no styles read: the pack is not recorded
-  const Engine engines[] = {
-      {u"P21EJTranslationEngine.TranslationEngine", "Pellam2020 E to J Translation Engine 17.0",
-       "_Dictionary_EJ"},
-      {u"P21JETranslationEngine.TranslationEngine", "Pellam2020 J to E Translation Engine 17.0",
-       "_Dictionary_JE"}};
+  const Engine engines[] = {{u"P21EJTranslationEngine.TranslationEngine",
+                             "Pellam2020 E to J Translation Engine 17.0", "_Dictionary_EJ"},
+                            {u"P21JETranslationEngine.TranslationEngine",
+                             "Pellam2020 J to E Translation Engine 17.0", "_Dictionary_JE"}};
   for (const Engine& engine : engines) {
     const auto entries = [&](std::size_t index) {
       const long n = static_cast<long>(index) + 1;
@@ -242,8 +241,10 @@ void RunEuropean(const std::filesystem::path& folder, char letter) {
   const std::string from = std::string(1, letter) + " to E";
   const std::string english_title = "Pellam2020 " + to + " Translation Engine 4.0";
   if (KeyExists(NameKeyOf(english_title))) return;
-  const std::u16string to_id = u"P21E" + ToUtf16(std::string(1, letter)) + u"TranslationEngine.TranslationEngine";
-  const std::u16string from_id = u"P21" + ToUtf16(std::string(1, letter)) + u"ETranslationEngine.TranslationEngine";
+  const std::u16string to_id =
+      u"P21E" + ToUtf16(std::string(1, letter)) + u"TranslationEngine.TranslationEngine";
+  const std::u16string from_id =
+      u"P21" + ToUtf16(std::string(1, letter)) + u"ETranslationEngine.TranslationEngine";
   RunOnce(IniFile::Load(folder / "TranslationStyleManagerVelder.ini"),
           {{to_id.c_str(), english_title, std::string("E") + letter},
            {from_id.c_str(), "Pellam2020 " + from + " Translation Engine 4.0",

@@ -40,8 +40,8 @@ class StyleTransferOwner {
   };
 
   // The save chooser, offering `initial_name`; nullopt when cancelled.
-  virtual std::optional<std::filesystem::path> ChooseExportFile(std::string_view extension,
-                                                                std::u16string_view initial_name) = 0;
+  virtual std::optional<std::filesystem::path> ChooseExportFile(
+      std::string_view extension, std::u16string_view initial_name) = 0;
   // The open chooser; nullopt when cancelled.
   virtual std::optional<std::filesystem::path> ChooseImportFile(std::string_view extension) = 0;
   // A file the import would write exists already. `rules` is null when no

@@ -22,8 +22,11 @@ TEST(IniFileTest, ReadsAsPrivateProfileReadsDo) {
       "[styles]\n"
       "Name3=from a repeated section\n"
       "[Long]\n"
-      "Value=" + std::string(300, 'v') + "\n"
-      "Kana=" + std::string(254, 'k') + "\xE3\x81\x82\n");
+      "Value=" +
+      std::string(300, 'v') +
+      "\n"
+      "Kana=" +
+      std::string(254, 'k') + "\xE3\x81\x82\n");
   const struct {
     const char* section;
     const char* key;

@@ -7,14 +7,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "common/prefs/product_key.h"
 #include "framework/app/shared_applets.h"
 #include "interfaces/applet.h"
 #include "interfaces/engine_pairs.h"
@@ -27,7 +28,6 @@
 #include "platform/registry/reg_value.h"
 #include "platform/sys/mutex.h"
 #include "platform/testing/program_run.h"
-#include "common/prefs/product_key.h"
 
 namespace pellam {
 namespace {
@@ -159,7 +159,6 @@ TEST_F(StyleManagerProgramTest, AnotherProgramsChooserEntryOpensTheManager) {
   EXPECT_EQ(applet->Quit(&result), S_OK);
 }
 
-
 // The preinstalled styles from outside: a copy of the program beside
 // fixture INI files, registered from there, and the script host calling
 // Command -1 as the start-up module does at each log-on.
@@ -194,7 +193,8 @@ class StyleInitialisersTest : public StyleManagerProgramTest {
   }
 
   static void SetInstalledPack(std::u16string_view pack) {
-    auto key = RegKey::Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\" PELLAM_PRODUCT_PATH "\\ProductInfo");
+    auto key =
+        RegKey::Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\" PELLAM_PRODUCT_PATH "\\ProductInfo");
     ASSERT_TRUE(key);
     ASSERT_EQ(key->WriteString(u"TDPack", pack), ERROR_SUCCESS);
   }
@@ -202,20 +202,20 @@ class StyleInitialisersTest : public StyleManagerProgramTest {
     const std::filesystem::path script = std::filesystem::path(::testing::TempDir()) / "init.vbs";
     std::ofstream(script) << "Set m = CreateObject(\"P21TranslationStyleManager.Application\")\n"
                              "m.Command -1, \"\", \"\"\n";
-    const auto run = testing::RunProgram(std::string(PELLAM_BIN_DIR) + "/pellam-script " +
-                                         script.string());
+    const auto run =
+        testing::RunProgram(std::string(PELLAM_BIN_DIR) + "/pellam-script " + script.string());
     EXPECT_EQ(run.status, 0) << run.err;
   }
   // Every value below the style store: "<key>\<value>" -> its bytes.
   static std::map<std::u16string, std::vector<BYTE>> Store() {
     std::map<std::u16string, std::vector<BYTE>> store;
-    std::function<void(const RegKey&, const std::u16string&)> read = [&](const RegKey& key,
-                                                                         const std::u16string& path) {
-      for (const RegValue& value : key.Values()) store[path + u"\\" + value.name] = value.data;
-      for (const std::u16string& name : key.SubkeyNames()) {
-        if (auto sub = RegKey::Open(key.get(), name, KEY_READ)) read(*sub, path + u"\\" + name);
-      }
-    };
+    std::function<void(const RegKey&, const std::u16string&)> read =
+        [&](const RegKey& key, const std::u16string& path) {
+          for (const RegValue& value : key.Values()) store[path + u"\\" + value.name] = value.data;
+          for (const std::u16string& name : key.SubkeyNames()) {
+            if (auto sub = RegKey::Open(key.get(), name, KEY_READ)) read(*sub, path + u"\\" + name);
+          }
+        };
     if (auto key = RegKey::Open(HKEY_CURRENT_USER, kStyles, KEY_READ)) read(*key, u"");
     return store;
   }

@@ -46,7 +46,8 @@ inline void StopDialogWatches() {
 // Runs `drive` on the next modal dialog whose object name is `name` ("alert"
 // for an alert box) once it shows; gives up after kWaitMs. `*driven` turns
 // true when it ran.
-inline void OnDialog(const QString& name, std::function<void(QDialog*)> drive, bool* driven = nullptr) {
+inline void OnDialog(const QString& name, std::function<void(QDialog*)> drive,
+                     bool* driven = nullptr) {
   auto* timer = new QTimer;
   DialogWatches().emplace_back(timer);
   const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + kWaitMs;

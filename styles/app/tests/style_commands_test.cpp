@@ -36,14 +36,14 @@
 namespace pellam::styles {
 namespace {
 
+using testing::AlertText;
+using testing::Click;
+using testing::Control;
 using testing::kEJ;
 using testing::kJE;
 using testing::kWaitMs;
 using testing::LoopUntil;
 using testing::NameStyles;
-using testing::AlertText;
-using testing::Click;
-using testing::Control;
 using testing::OnDialog;
 using testing::ScreenshotFolder;
 using testing::StopDialogWatches;

@@ -37,7 +37,7 @@ using Choice = StyleTransferOwner::ClashAnswer::Choice;
 // Answers the transfer's questions from a script and records its alerts.
 class ScriptedOwner final : public StyleTransferOwner {
  public:
-  std::vector<ClashAnswer> answers;  // taken in order; cancel when none left
+  std::vector<ClashAnswer> answers;   // taken in order; cancel when none left
   std::vector<std::u16string> asked;  // display names of the clashes asked
   std::vector<std::u16string> alerts;
 
@@ -112,6 +112,11 @@ ComPtr<IDispatch> DefaultStyle(const char* pair) {
 
 class StyleTransferTest : public testing::WindowFixture {
  protected:
+  // And an engine of the suite's own, which keeps no file information.
+  static void SetUpTestSuite() {
+    WindowFixture::SetUpTestSuite();
+    testing::RunProgram(std::string(PELLAM_BIN_DIR) + "/P21JCtTranslationEngine -RegServer");
+  }
   void TearDown() override {
     testing::StopDialogWatches();
     WindowFixture::TearDown();
@@ -138,36 +143,45 @@ std::string Bytes(const std::string& seed, std::size_t size) {
 
 const std::vector<RoundTripCase>& RoundTripCases() {
   static const std::vector<RoundTripCase> cases = {
-      {"no files", kEJ, {{"Dictionary_0", "builtin://Halvorn E to J Dictionary.sdej"},
-                         {"Dictionary_1", ""}}, {}},
-      {"user dictionary", kEJ,
+      {"no files",
+       kEJ,
+       {{"Dictionary_0", "builtin://Halvorn E to J Dictionary.sdej"}, {"Dictionary_1", ""}},
+       {}},
+      {"user dictionary",
+       kEJ,
        {{"Dictionary_0", "file:///Mine.zduej"}, {"Dictionary_1", ""}},
        {{"USER/Mine.zduej", Bytes("user", 10001)}}},
-      {"example-sentence file", kEJ,
+      {"example-sentence file",
+       kEJ,
        {{"Dictionary_0", "file:///Mine.zdmej"}, {"Dictionary_1", ""}},
        {{"TMA/Mine.zdmej", Bytes("tma", 10000)}}},
-      {"learning folder", kEJ,
+      {"learning folder",
+       kEJ,
        {{"Dictionary_0", "builtin://Halvorn E to J Dictionary.sdej"},
         {"Dictionary_1", ""},
         {"UseLearning", "1"},
         {"LearningDirectory", "file:///Study.lrnej"}},
        {{"LEARNING/Study/Halvorn E to J Dictionary- Weights.xml", Bytes("w1", 300)},
         {"LEARNING/Study/Halvorn E to J Proper Noun- Weights.xml", ""}}},
-      {"user dictionary with companions", kJE,
+      {"user dictionary with companions",
+       kJE,
        {{"Dictionary_0", "file:///MINE.zduje"}, {"Dictionary_1", ""}},
        {{"USER/MINE.zduje", Bytes("je", 5000)},
         {"USER/MINE.pri", Bytes("pri", 10)},
         {"USER/MINE.tem", Bytes("tem", 20)}}},
-      {"example-sentence file with companions", kJE,
+      {"example-sentence file with companions",
+       kJE,
        {{"Dictionary_0", "file:///MINE.zdmje"}, {"Dictionary_1", ""}},
        {{"TMA/MINE.zdmje", Bytes("t", 70)},
         {"TMA/MINE.zdmje2", Bytes("2", 2)},
         {"TMA/MINE.zdmje3", Bytes("3", 3)},
         {"TMA/MINE.zdmje4", Bytes("4", 4)}}},
-      {"learning dictionary", kJE,
+      {"learning dictionary",
+       kJE,
        {{"Dictionary_0", "file:///STUDY_.zduje"}, {"Dictionary_1", ""}},
        {{"USER/STUDY_.zduje", Bytes("s", 40)}, {"USER/STUDY_.pri", Bytes("p", 4)}}},
-      {"all kinds", kEJ,
+      {"all kinds",
+       kEJ,
        {{"Dictionary_0", "file:///Mine.zduej"},
         {"Dictionary_1", "file:///Mine.zdmej"},
         {"Dictionary_2", "builtin://Halvorn E to J Dictionary.sdej"},
@@ -266,15 +280,21 @@ TEST_F(StyleTransferTest, CraftedFilesAreRefusedWithNothingWritten) {
   const std::vector<std::pair<std::string, std::string>> one = {
       {"Dictionary_0", "file:///Mine.zduej"}, {"Dictionary_1", ""}};
   const std::vector<Crafted> cases = {
-      {"a traversing reference", {{"Dictionary_0", "file:///../../../outside.zduej"}},
-       {"evil"}, std::vector<StyleFile>{outside}},
-      {"a reference with a backslash", {{"Dictionary_0", "file:///..\\..\\outside.zduej"}},
-       {"evil"}, std::nullopt},
+      {"a traversing reference",
+       {{"Dictionary_0", "file:///../../../outside.zduej"}},
+       {"evil"},
+       std::vector<StyleFile>{outside}},
+      {"a reference with a backslash",
+       {{"Dictionary_0", "file:///..\\..\\outside.zduej"}},
+       {"evil"},
+       std::nullopt},
       {"more streams than files, no manifest", one, {"a", "b"}, std::nullopt},
       {"fewer streams than files, no manifest",
-       {{"Dictionary_0", "file:///Mine.zduej"}, {"Dictionary_1", "file:///Mine.zdmej"},
+       {{"Dictionary_0", "file:///Mine.zduej"},
+        {"Dictionary_1", "file:///Mine.zdmej"},
         {"Dictionary_2", ""}},
-       {"a"}, std::nullopt},
+       {"a"},
+       std::nullopt},
       {"a manifest naming another kind", one, {"a"}, std::vector<StyleFile>{other_kind}},
       {"a manifest of another direction", one, {"a"}, std::vector<StyleFile>{user}, kJE},
       {"a manifest counting other streams", one, {"a"}, std::vector<StyleFile>{user, user}},
@@ -433,8 +453,9 @@ TEST_F(StyleTransferTest, WindowExportsAndImportsAStyle) {
     RemoveFiles(folder, files);
     WriteFiles(folder, {{"USER/Mine.zduej", "someone else's"}});
     // A user who never named a style: the imported one is named all the same.
-    RegDeleteTree(HKEY_CURRENT_USER,
-                  ToUtf16(framework::StyleNameConverter::EngineKeyForDirection(kEJ) + "\\Name").c_str());
+    RegDeleteTree(
+        HKEY_CURRENT_USER,
+        ToUtf16(framework::StyleNameConverter::EngineKeyForDirection(kEJ) + "\\Name").c_str());
     bool opened = false, named = false, clashed = false;
     OnDialog(
         "importChooser",
@@ -490,7 +511,8 @@ TEST_F(StyleTransferTest, ImportRefusedAtTwentyStyles) {
   MainWindow& window = Open(kEJ, "Work");
   ASSERT_TRUE(LoopUntil([&] { return window.styles().count() == 20; }));
   bool alerted = false;
-  OnDialog("alert", [](QDialog* alert) { Click(alert, "1"); }, &alerted);
+  OnDialog(
+      "alert", [](QDialog* alert) { Click(alert, "1"); }, &alerted);
   ASSERT_TRUE(window.RunCommand(StyleTransferCommands::kImportStyle));
   EXPECT_TRUE(alerted);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no chooser after the alert";

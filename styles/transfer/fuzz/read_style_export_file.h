@@ -25,7 +25,8 @@ inline const char* ReadStyleExportFile(const std::filesystem::path& path) {
     (void)file.ReadManifest();
     const std::size_t streams = file.CountFileStreams();
     for (std::size_t i = 0; i < streams; ++i) {
-      if (file.ReadFileStreamSize(i) != file.ReadFileStream(i).size()) throw HresultException(E_FAIL);
+      if (file.ReadFileStreamSize(i) != file.ReadFileStream(i).size())
+        throw HresultException(E_FAIL);
     }
     return "read";
   } catch (const HresultException&) {

@@ -25,7 +25,8 @@ using engine::testing::FakePreferences;
 // Written without a flush: the sweep writes thousands of variants.
 void WritePlain(const fs::path& path, std::span<const BYTE> bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 fs::path Scratch(const std::string& name) {
@@ -35,11 +36,15 @@ fs::path Scratch(const std::string& name) {
 }
 
 TEST(StyleExportFileTest, ExtensionOfEachDirection) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"English to Japanese", "HNXEJ"}, {"Japanese to English", "HNXJE"},
-      {"Japanese to ChineseS", "HNXJC"}, {"Japanese to ChineseT", "HNXJC"},
-      {"ChineseS to Japanese", "HNXCJ"}, {"", ""}, {" to Japanese", ""}, {"English", ""},
-      {"English to ", ""}};
+  const std::pair<const char*, const char*> cases[] = {{"English to Japanese", "HNXEJ"},
+                                                       {"Japanese to English", "HNXJE"},
+                                                       {"Japanese to ChineseS", "HNXJC"},
+                                                       {"Japanese to ChineseT", "HNXJC"},
+                                                       {"ChineseS to Japanese", "HNXCJ"},
+                                                       {"", ""},
+                                                       {" to Japanese", ""},
+                                                       {"English", ""},
+                                                       {"English to ", ""}};
   for (const auto& [direction, extension] : cases) {
     EXPECT_EQ(MakeStyleFileExtension(direction), extension) << direction;
   }
@@ -102,8 +107,11 @@ TEST(StyleExportFileTest, RefusesMalformedElements) {
   const std::vector<Case> cases = {
       {"a name without its zero", {{u"StyleName", {'A', 0}}}},
       {"a gap in the file streams",
-       {{u"StyleName", {0, 0}}, {u"Dictionaries_0", {0, 0, 0, 0}}, {u"Dictionaries_2", {0, 0, 0, 0}}}},
-      {"a count past the stream's end", {{u"StyleName", {0, 0}}, {u"Dictionaries_0", {9, 0, 0, 0, 1}}}},
+       {{u"StyleName", {0, 0}},
+        {u"Dictionaries_0", {0, 0, 0, 0}},
+        {u"Dictionaries_2", {0, 0, 0, 0}}}},
+      {"a count past the stream's end",
+       {{u"StyleName", {0, 0}}, {u"Dictionaries_0", {9, 0, 0, 0, 1}}}},
       {"a leading zero", {{u"StyleName", {0, 0}}, {u"Dictionaries_00", {0, 0, 0, 0}}}},
       {"a manifest cut short", {{u"StyleName", {0, 0}}, {u"FileManifest", {1, 0, 0, 0, 9}}}},
   };
