@@ -197,7 +197,8 @@ bool StyleImporter::ImportFiles(IDispatch* prefs) {
     for (std::size_t i = 0; i < streams; ++i) {
       const std::vector<BYTE> bytes = file_->ReadFileStream(i);
       const std::filesystem::path relative = targets[i].parent_path().lexically_relative(*folder);
-      if (!CreateFolderChain(folder->string(), relative.string())) {
+      if (!CreateDirectoryPath(folder->string()) ||
+          !CreateFolderChain(folder->string(), relative.string())) {
         throw HresultException(STG_E_CANTSAVE);
       }
       WriteFileAtomically(targets[i], std::span<const BYTE>(bytes));
