@@ -40,6 +40,9 @@ class HNDictionaryInformationHelper {
   int DeleteDictionary(LONG kind, std::u16string_view reference) const;
   int RenameDictionary(LONG kind, std::u16string_view new_reference,
                        std::u16string_view old_reference) const;
+  // The full path on this machine of the file a reference (or name) of the
+  // kind names; empty on failure.
+  std::u16string GetDictionaryFilePath(LONG kind, std::u16string_view reference) const;
   // The reference the engine uses for a file name; empty on failure.
   std::u16string GetDictionaryMangledName(LONG kind, std::u16string_view file_name) const;
   // The longest new file name of the kind; -1 on failure.

@@ -29,6 +29,7 @@
 #include "framework/ui/engine_chooser_status_bar.h"
 #include "framework/ui/straight_engine_chooser_menu.h"
 #include "framework/ui/window_placement.h"
+#include "platform/registry/reg_key.h"
 #include "platform/sys/message_queue.h"
 #include "platform/sys/thread.h"
 #include "platform/text/char_class.h"
@@ -144,6 +145,8 @@ MainWindow::MainWindow(IUnknown* applet)
     user_data_folder_ = path;
   }
 
+  transfer_ = std::make_unique<StyleTransferCommands>(
+      static_cast<StyleTransferCommands::Window&>(*this), ui_index_);
   BuildMenus();
   view_ = new StyleManagerView(this, &settings_, ui_index_);
   view_->setObjectName(QStringLiteral("view"));
@@ -230,7 +233,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::BuildMenus() {
   auto* file = menuBar()->addMenu(Texts(ui_index_, "&File", "ファイル(&F)"));
-  file->addAction(Texts(ui_index_, "E&xit", "終了(&X)"), this, &QWidget::close);
+  connect(file, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
   // Edit and Edit Option open the option pages, which come with later work;
   // they stay disabled until then.
   auto* edit = menuBar()->addMenu(Texts(ui_index_, "&Edit", "編集(&E)"));
@@ -249,6 +252,35 @@ void MainWindow::BuildMenus() {
     commands_.emplace_back(id, action);
     return action;
   };
+  add_command(file, StyleTransferCommands::kImportStyle, "&Import...", "インポート(&I)...",
+              &MainWindow::OnImportStyle);
+  add_command(file, StyleTransferCommands::kExportStyle, "&Export...", "エクスポート(&E)...",
+              &MainWindow::OnExportStyle);
+  // Older versions' styles and user data: enabled once their work lands.
+  QMenu* older = file->addMenu(
+      Texts(ui_index_, "Import from &Older Versions", "旧バージョンからのインポート(&O)"));
+  for (const auto& [id, english, japanese] :
+       {std::tuple{StyleTransferCommands::kImportVersion3Styles, "Styles of Version &3.0...",
+                   "バージョン3.0の翻訳スタイル(&3)..."},
+        std::tuple{StyleTransferCommands::kImportVersion4Styles, "Styles of &2005...",
+                   "2005の翻訳スタイル(&2)..."},
+        std::tuple{StyleTransferCommands::kImportVersion4Folder,
+                   "Styles of 2005 from an Export &Folder...",
+                   "2005のエクスポートフォルダから(&F)..."},
+        std::tuple{StyleTransferCommands::kImportVersion3UserData, "User Data of Version 3.0...",
+                   "バージョン3.0のユーザデータ..."},
+        std::tuple{StyleTransferCommands::kImportVersion4UserData, "User Data of 2005...",
+                   "2005のユーザデータ..."}}) {
+    QAction* action = older->addAction(Texts(ui_index_, english, japanese));
+    action->setObjectName(QString::number(id));
+    connect(action, &QAction::triggered, this, [this, id] {
+      const DisabledWhile disabled(this);
+      transfer_->RunOlderVersionCommand(id);
+    });
+    commands_.emplace_back(id, action);
+  }
+  file->addSeparator();
+  file->addAction(Texts(ui_index_, "E&xit", "終了(&X)"), this, &QWidget::close);
   add_command(edit, kRenameStyle, "&Rename...", "翻訳スタイル名の変更(&R)...",
               &MainWindow::OnRenameStyle)
       ->setShortcut(Qt::Key_F2);
@@ -501,9 +533,12 @@ bool MainWindow::IsCommandEnabled(int id) {
     case kDeleteStyle:
       return any && !selected.empty();
     case kStyleProperties:
+    case StyleTransferCommands::kExportStyle:
       return any;
+    case StyleTransferCommands::kImportStyle:
+      return true;
     default:
-      return false;
+      return transfer_ && transfer_->IsOlderVersionCommandEnabled(id);
   }
 }
 
@@ -562,15 +597,18 @@ bool MainWindow::IsStyleNameUnique(std::string_view name, std::string_view renam
   return !taken;
 }
 
+bool MainWindow::RefuseAtStyleLimit() {
+  if (styles_.count() < kMaxStyles) return false;
+  framework::ShowAlertDialog(kMessageAlert, this,
+                             ToU16(Texts(ui_index_, "Max Over",
+                                         "これ以上の翻訳スタイルを作成することはできません。\n"
+                                         "翻訳スタイルの数の上限は翻訳方向ごとに20までです。")),
+                             {});
+  return true;
+}
+
 void MainWindow::OnNewStyle() {
-  if (styles_.count() >= kMaxStyles) {
-    framework::ShowAlertDialog(kMessageAlert, this,
-                               ToU16(Texts(ui_index_, "Max Over",
-                                           "これ以上の翻訳スタイルを作成することはできません。\n"
-                                           "翻訳スタイルの数の上限は翻訳方向ごとに20までです。")),
-                               {});
-    return;
-  }
+  if (RefuseAtStyleLimit()) return;
   const std::string pair = shown_pair_;
   const std::optional<std::filesystem::path> folder = GetTemplateFolder(pair);
   std::string source = view_->SelectedStyle();
@@ -592,6 +630,58 @@ void MainWindow::OnNewStyle() {
     const framework::StyleNameConverter names;
     for (const std::string& direction : NameDirections()) {
       (void)names.SetStyleName(direction, dialog.name(), dialog.name());
+    }
+  } catch (...) {
+    ShowCurrentException();
+  }
+}
+
+void MainWindow::OnExportStyle() {
+  const DisabledWhile disabled(this);
+  transfer_->Export();
+}
+
+void MainWindow::OnImportStyle() {
+  if (RefuseAtStyleLimit()) return;
+  const DisabledWhile disabled(this);
+  transfer_->Import();
+}
+
+ComPtr<IDispatch> MainWindow::TransferEngine() {
+  return GetCurrentEngine();
+}
+
+std::optional<std::string> MainWindow::SelectedStyleId() {
+  const std::string selected = view_ ? view_->SelectedStyle() : std::string();
+  if (!view_ || selected == StyleManagerView::kNoSelection) return std::nullopt;
+  return selected;
+}
+
+IDispatch* MainWindow::StylePreferences(std::string_view id) {
+  return styles_.FindPreferences(id);
+}
+
+std::optional<std::string> MainWindow::AskImportedStyleName(const std::string& read_name) {
+  const std::string old_name =
+      read_name.empty() ? DefaultStyleName(ui_index_).toStdString() : read_name;
+  // No style is renamed: every identifier counts as taken.
+  StyleNameDialog dialog(this, this, ui_index_, std::string_view(), old_name, 0);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.name();
+}
+
+void MainWindow::StoreImportedStyle(const std::string& name, IDispatch* prefs) {
+  try {
+    // Stored with the dates it came with.
+    const TranslationEnginePrefsFile store;
+    ThrowIfFailed(framework::SaveEnginePrefs(
+        prefs, store.key(), ToUtf8(CurrentEngineSpecification().GetFullName()), name, false));
+    // The style shows under its name also where no style was named before.
+    const framework::StyleNameConverter names;
+    for (const std::string& direction : NameDirections()) {
+      const std::string key = framework::StyleNameConverter::EngineKeyForDirection(direction);
+      if (!key.empty()) (void)RegKey::Create(HKEY_CURRENT_USER, ToUtf16(key) + u"\\Name");
+      (void)names.SetStyleName(direction, name, name);
     }
   } catch (...) {
     ShowCurrentException();

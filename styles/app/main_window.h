@@ -41,6 +41,7 @@
 #include "styles/app/style_manager_pref_file.h"
 #include "styles/app/style_model.h"
 #include "styles/app/style_name_dialog.h"
+#include "styles/app/style_transfer_commands.h"
 
 namespace pellam::framework {
 class EngineChooserStatusBar;
@@ -53,7 +54,8 @@ class StyleManagerView;
 class MainWindow final : public QMainWindow,
                          public framework::TranslationEngineSuiteOwner,
                          public framework::IdleOwner::Idler,
-                         private StyleNameDialog::Owner {
+                         private StyleNameDialog::Owner,
+                         private StyleTransferCommands::Window {
  public:
   // Command identifiers of the style commands (the menu actions' object names).
   static constexpr int kNewStyle = 32771;
@@ -149,6 +151,10 @@ class MainWindow final : public QMainWindow,
   void OnDeleteStyle();
   void OnStyleProperties();
   void OnAbout();
+  void OnExportStyle();
+  void OnImportStyle();
+  // At the pair's style limit: alert 302 and true.
+  bool RefuseAtStyleLimit();
   void UpdateCommands();
   // The directions whose display names a style of the current pair has:
   // the pair, and for a composite pair the legs that keep its records.
@@ -164,6 +170,15 @@ class MainWindow final : public QMainWindow,
   void DispatchThreadMessage(UINT message);
   void RestorePlacement();
   void SavePlacement();
+
+  // StyleTransferCommands::Window
+  QWidget* widget() override { return this; }
+  std::string TransferPair() override { return shown_pair_; }
+  ComPtr<IDispatch> TransferEngine() override;
+  std::optional<std::string> SelectedStyleId() override;
+  IDispatch* StylePreferences(std::string_view id) override;
+  std::optional<std::string> AskImportedStyleName(const std::string& read_name) override;
+  void StoreImportedStyle(const std::string& name, IDispatch* prefs) override;
 
   IUnknown* applet_;
   bool holds_applet_ = false;
@@ -189,6 +204,7 @@ class MainWindow final : public QMainWindow,
   bool started_ = false;
   bool start_queued_ = false;
   std::vector<std::pair<int, QAction*>> commands_;
+  std::unique_ptr<StyleTransferCommands> transfer_;
 };
 
 }  // namespace pellam::styles

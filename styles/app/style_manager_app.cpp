@@ -5,8 +5,10 @@
 #include "interfaces/engine_pairs.h"
 #include "platform/com/bstr.h"
 #include "platform/com/class_factory.h"
+#include "platform/fs/file_paths.h"
 #include "platform/sys/mutex.h"
 #include "styles/app/main_window.h"
+#include "styles/transfer/style_initialisers.h"
 
 namespace pellam::styles {
 namespace {
@@ -59,6 +61,10 @@ bool StyleManagerApp::StartApplication() {
 int StyleManagerApp::OnExitApplication() {
   window_.reset();
   return 0;
+}
+
+void StyleManagerApp::RunStyleInitialisers() {
+  styles::RunStyleInitialisers(ProgramFolder());
 }
 
 void StyleManagerApp::Command(IUnknown* applet, LONG command, const std::string& pair,

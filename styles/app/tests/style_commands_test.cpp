@@ -28,6 +28,7 @@
 #include "platform/storage/storage.h"
 #include "platform/storage/storage_file.h"
 #include "styles/app/style_list.h"
+#include "styles/app/tests/dialog_driver.h"
 #include "styles/app/tests/style_fixture.h"
 #include "styles/app/tool_command.h"
 #include "styles/transfer/user_data_kind.h"
@@ -35,11 +36,17 @@
 namespace pellam::styles {
 namespace {
 
+using testing::AlertText;
+using testing::Click;
+using testing::Control;
 using testing::kEJ;
 using testing::kJE;
 using testing::kWaitMs;
 using testing::LoopUntil;
 using testing::NameStyles;
+using testing::OnDialog;
+using testing::ScreenshotFolder;
+using testing::StopDialogWatches;
 namespace fs = std::filesystem;
 
 // The style store: every value below it, "<subkey path>\<value name>" -> data.
@@ -81,65 +88,6 @@ std::set<std::string> Changes(const Store& before, const Store& after) {
 // The engine key's path in the store, as Changes writes it.
 std::string EngineKey(const char* pair) {
   return "\\" + ToUtf8(framework::FindEngineForLanguagePair(pair).GetFullName());
-}
-
-std::string ScreenshotFolder() {
-  const char* folder = std::getenv("PELLAM_SCREENSHOT_DIR");
-  return folder ? folder : "";
-}
-
-// The dialog watches still waiting; StopDialogWatches ends them.
-std::vector<QPointer<QTimer>>& DialogWatches() {
-  static std::vector<QPointer<QTimer>> watches;
-  return watches;
-}
-
-void StopDialogWatches() {
-  for (QPointer<QTimer>& watch : DialogWatches()) delete watch.data();
-  DialogWatches().clear();
-}
-
-// Runs `drive` on the next modal dialog whose object name is `name` ("alert"
-// for an alert box) once it shows; gives up after kWaitMs. `*driven` turns
-// true when it ran.
-void OnDialog(const QString& name, std::function<void(QDialog*)> drive, bool* driven = nullptr) {
-  auto* timer = new QTimer;
-  DialogWatches().emplace_back(timer);
-  const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + kWaitMs;
-  QObject::connect(timer, &QTimer::timeout, [=] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    const bool match =
-        dialog && (name == "alert" ? dynamic_cast<framework::AlertDialog*>(dialog) != nullptr
-                                   : dialog->objectName() == name);
-    if (!match && QDateTime::currentMSecsSinceEpoch() < deadline) return;
-    timer->stop();
-    timer->deleteLater();
-    if (!match) return;
-    if (driven) *driven = true;
-    if (!ScreenshotFolder().empty()) {
-      dialog->grab().save(QString::fromStdString(ScreenshotFolder()) + "/dialog_" + name + "_" +
-                          QString::number(framework::GetUiLanguageSetting().GetIndex()) + ".png");
-    }
-    drive(dialog);
-  });
-  timer->start(10);
-}
-
-template <typename Widget = QWidget>
-Widget* Control(QDialog* dialog, const char* id) {
-  return dialog->findChild<Widget*>(QString::fromLatin1(id));
-}
-
-void Click(QDialog* dialog, const char* id) {
-  QAbstractButton* button = Control<QAbstractButton>(dialog, id);
-  ASSERT_TRUE(button) << id;
-  button->click();
-}
-
-// The text of an alert box's message.
-QString AlertText(QDialog* alert) {
-  auto* label = Control<QLabel>(alert, "667");
-  return label ? label->text() : QString();
 }
 
 class StyleCommandsTest : public testing::WindowFixture {
