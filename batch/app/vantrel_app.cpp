@@ -98,7 +98,11 @@ void VantrelApp::QueueCommandLineNames() {
   for (const std::u16string& name : FileList::SplitPathList(CommandLineText())) {
     if (name == u"/dde") continue;
     if (dialog_) {
-      dialog_->AddItems(0, FileList::DiskPath(name).u16string(), "", "");
+      // A folder adds its files; any other name must be a file (a missing
+      // one is logged, never taken for a text).
+      const std::filesystem::path path = FileList::DiskPath(name);
+      const bool folder = FileList::ClassifyPath(path) == PathKind::kFolder;
+      dialog_->AddItems(folder ? 2 : 1, path.u16string(), "", "");
     } else {
       try {
         QueueFileOrFolder(-1, FileList::DiskPath(name), "");

@@ -37,6 +37,7 @@
 #include "batch/app/vantrel_texts.h"
 #include "batch/documents/headless_engine_owner.h"
 #include "batch/documents/job_queue.h"
+#include "batch/documents/source_kind.h"
 #include "batch/documents/vantrel_pref_file.h"
 #include "framework/texts/ui_language_names.h"
 #include "framework/texts/ui_language_setting.h"
@@ -61,7 +62,7 @@ constexpr char kEj[] = "English to Japanese";
 // and the engine suite without windows.
 class TestHost final : public DialogHost, public RunWindow {
  public:
-  TestHost() : queue_(*this, owner_, {}) {}
+  TestHost() : queue_(*this, owner_, CurrentKindRules({})) {}
 
   framework::TranslationEngineSuiteOwner& engines() override { return owner_; }
   JobQueue& queue() override { return queue_; }
@@ -438,6 +439,34 @@ TEST_F(VantrelDialogTest, ARunShowsProgressAndTitleAndStopTakesEffectMidFile) {
   EXPECT_EQ(host_.queue().Run(), JobQueue::Result::kDone);
   EXPECT_EQ(list().record(ids[0]).state, ListItemState::kTranslated);
   EXPECT_EQ(dialog_->progress_bar()->value(), 100);
+}
+
+TEST_F(VantrelDialogTest, ReferencePagesDroppedAsFilesComeOutTranslated) {
+  const fs::path docs = "/usr/share/doc/debian-reference-ja/docs";
+  auto* files = new QMimeData;
+  QList<QUrl> urls;
+  std::vector<fs::path> pages;
+  for (const char* name : {"ch01.ja.html", "ch04.ja.html"}) {
+    pages.push_back(root_ / name);
+    fs::copy_file(docs / name, pages.back());
+    urls.push_back(QUrl::fromLocalFile(QString::fromStdString(pages.back().string())));
+  }
+  files->setUrls(urls);
+  Drop(files);
+  delete files;
+  ASSERT_EQ(list().topLevelItemCount(), 2);
+  EXPECT_EQ(list().record(0).kind, ListItemKind::kHtmlFile);
+  dialog_->TranslateAll();
+  EXPECT_EQ(host_.queue().Run(), JobQueue::Result::kDone);
+  for (int id : {0, 1}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(list().record(id).state, ListItemState::kTranslated);
+    const fs::path output =
+        root_ / ("(E) Translation of " + pages[static_cast<std::size_t>(id)].filename().string());
+    ASSERT_TRUE(fs::exists(output)) << "a page, written as a page";
+    EXPECT_GT(fs::file_size(output), fs::file_size(pages[static_cast<std::size_t>(id)]) / 2);
+  }
+  EXPECT_TRUE(dialog_->error_log().lines().empty());
 }
 
 TEST_F(VantrelDialogTest, AppletCommandsAddByKindAndStartWhenAsked) {
