@@ -431,6 +431,19 @@ std::vector<std::u16string> FileList::SplitPathList(std::u16string_view text) {
   return parts;
 }
 
+std::vector<fs::path> FileList::FilesOfFolder(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (fs::recursive_directory_iterator
+           it(folder, fs::directory_options::skip_permission_denied, error),
+       end;
+       !error && it != end; it.increment(error)) {
+    if (it->is_regular_file(error) && !it->is_symlink(error)) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 fs::path FileList::DiskPath(std::u16string_view name) {
   return ResolvePathIgnoringCase(NativePath(name));
 }

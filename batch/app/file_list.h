@@ -130,6 +130,9 @@ class FileList : public QTreeWidget {
   static PathKind ClassifyPath(const std::filesystem::path& path);
   // The non-empty parts between "|".
   static std::vector<std::u16string> SplitPathList(std::u16string_view text);
+  // The files of `folder` and its subfolders in name order; links are not
+  // followed, unreadable subfolders skipped.
+  static std::vector<std::filesystem::path> FilesOfFolder(const std::filesystem::path& folder);
   // A name as a caller wrote it, on disk: Windows-style separators become the
   // platform's and each part takes the case it has on disk.
   static std::filesystem::path DiskPath(std::u16string_view name);

@@ -258,17 +258,7 @@ void VantrelDialog::AddFolderFromDialog() {
 
 void VantrelDialog::AddFolder(const fs::path& folder, const std::string& pair,
                               const std::string& style) {
-  std::vector<fs::path> files;
-  std::error_code error;
-  // Links are not followed; an unreadable subfolder is skipped.
-  for (fs::recursive_directory_iterator
-           it(folder, fs::directory_options::skip_permission_denied, error),
-       end;
-       !error && it != end; it.increment(error)) {
-    if (it->is_regular_file(error) && !it->is_symlink(error)) files.push_back(it->path());
-  }
-  std::sort(files.begin(), files.end());
-  list_->AddFiles(files, pair, style);
+  list_->AddFiles(FileList::FilesOfFolder(folder), pair, style);
 }
 
 void VantrelDialog::AddWebPage(const std::string& url, const std::string& pair,
