@@ -21,6 +21,7 @@ ErrorLogWindow::ErrorLogWindow(ErrorLog& log, QWidget* owner)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
   view_->setUniformItemSizes(true);
+  view_->setTextElideMode(Qt::ElideNone);  // long lines scroll
   view_->setSelectionMode(QAbstractItemView::NoSelection);
   view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setGeometry(20, 20, 500, 200);

@@ -481,6 +481,8 @@ void VantrelDialog::RefreshControls() {
       }
     }
     SetTitleProgress(-1);
+    const QString idle = Text(kTranslatingCaption);
+    if (status_->text() != idle) status_->setText(idle);
   }
 }
 
