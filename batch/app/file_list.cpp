@@ -10,6 +10,7 @@
 #include "batch/app/vantrel_texts.h"
 #include "batch/documents/batch_texts.h"
 #include "batch/documents/html_prefs_file.h"
+#include "batch/documents/source_kind.h"
 #include "batch/documents/vantrel_pref_file.h"
 #include "framework/choosers/option_chooser.h"
 #include "framework/choosers/translation_engine_suite_owner.h"
@@ -44,35 +45,38 @@ std::vector<std::string> LocatorPairs() {
   return pairs;
 }
 
-// The file's kind by its extension (ASCII letters compared ignoring case);
-// false for a file the list does not take.
-bool KindOfFile(const fs::path& path, const std::vector<std::string>& html, ListItemKind& kind) {
+// The file's kind by its extension (ASCII letters compared ignoring case):
+// the HTML list, the document formats, ".txt"; false for a file the list
+// does not take.
+bool KindOfFile(const fs::path& path, const KindRules& rules, ListItemKind& kind) {
   std::string ext = path.extension().string();
   if (ext.empty()) return false;
   ext.erase(0, 1);
-  if (IsOnExtensionList(ext, html)) {
-    kind = ListItemKind::kHtmlFile;
-    return true;
-  }
-  static const struct {
-    const char* ext;
-    ListItemKind kind;
-  } kTable[] = {
-      {"pdf", ListItemKind::kPdf},         {"doc", ListItemKind::kWord},
-      {"docx", ListItemKind::kWord},       {"docm", ListItemKind::kWord},
-      {"rtf", ListItemKind::kRtf},         {"wri", ListItemKind::kWord},
-      {"xls", ListItemKind::kExcel},       {"xlsx", ListItemKind::kExcel},
-      {"xlsm", ListItemKind::kExcel},      {"xlsb", ListItemKind::kExcel},
-      {"ppt", ListItemKind::kPowerPoint},  {"pptx", ListItemKind::kPowerPoint},
-      {"pptm", ListItemKind::kPowerPoint}, {"txt", ListItemKind::kTextFile},
-  };
-  for (const auto& row : kTable) {
-    if (EqualsIgnoreAsciiCase(ext, row.ext)) {
-      kind = row.kind;
+  switch (ClassifyExtension(ext, rules)) {
+    case DocumentKind::kHtml:
+      kind = ListItemKind::kHtmlFile;
       return true;
-    }
+    case DocumentKind::kPdf:
+      kind = ListItemKind::kPdf;
+      return true;
+    case DocumentKind::kWord:
+      kind = ListItemKind::kWord;
+      return true;
+    case DocumentKind::kRtf:
+      kind = ListItemKind::kRtf;
+      return true;
+    case DocumentKind::kExcel:
+      kind = ListItemKind::kExcel;
+      return true;
+    case DocumentKind::kPowerPoint:
+      kind = ListItemKind::kPowerPoint;
+      return true;
+    case DocumentKind::kText:
+      kind = ListItemKind::kTextFile;
+      return EqualsIgnoreAsciiCase(ext, "txt");
+    default:
+      return false;
   }
-  return false;
 }
 
 // Spreadsheets keep their pair only when a spreadsheet program is registered.
@@ -99,13 +103,13 @@ bool IsTextRow(ListItemKind kind) {
 
 // What every row added in one call shares, read once.
 struct FileList::Settings {
-  std::vector<std::string> html;
+  KindRules rules;  // the HTML list only: the list knows no SGML files
   OutputFormatChoice output = OutputFormatChoice::kSameFormat;
   bool start = false;
 
   static Settings Read(bool with_extensions) {
     Settings s;
-    if (with_extensions) s.html = HtmlPrefsFile().ReadExtensionLists(false).html;
+    if (with_extensions) s.rules.html = HtmlPrefsFile().ReadExtensionLists(false).html;
     VantrelPrefFile prefs;
     DWORD format = 0;
     if (prefs.ReadDWORD(vantrel_pref::kOutputFileFormat, format) && format <= 3) {
@@ -181,7 +185,7 @@ std::vector<int> FileList::AddFiles(const std::vector<fs::path>& paths, const st
   QList<QTreeWidgetItem*> rows;
   for (const fs::path& path : paths) {
     ListItemKind kind;
-    if (!KindOfFile(path, settings.html, kind)) continue;
+    if (!KindOfFile(path, settings.rules, kind)) continue;
     ListItemRecord r{pair,           style, path.string(), {}, kind, ListItemState::kUnprocessed,
                      settings.output};
     if (kind == ListItemKind::kExcel) {
@@ -269,35 +273,36 @@ bool FileList::InspectSelection(std::string* pair) const {
 
 void FileList::ChangeDirectionOfSelection(const std::string& pair) {
   const std::string style = CurrentStyle(pair);
-  int restricted = -1;
-  for (int id : RowIds(true)) {
-    ListItemRecord& r = records_[static_cast<std::size_t>(id)];
+  int restricted = -1;  // looked up at the first spreadsheet
+  ChangeSelection([&](ListItemRecord& r) {
     if (r.kind == ListItemKind::kExcel) {
       if (restricted < 0) restricted = SpreadsheetsRestricted() ? 1 : 0;
-      if (!IsDirectionAllowed(restricted == 1, pair)) continue;
+      if (!IsDirectionAllowed(restricted == 1, pair)) return false;
     }
     r.direction = pair;
     r.style = style;
-    r.state = ListItemState::kUnprocessed;
-    ShowSettings(id);
-  }
-  Changed();
+    return true;
+  });
 }
 
 void FileList::ChangeStyleOfSelection(const std::string& style) {
-  for (int id : RowIds(true)) {
-    ListItemRecord& r = records_[static_cast<std::size_t>(id)];
+  ChangeSelection([&](ListItemRecord& r) {
     r.style = style;
-    r.state = ListItemState::kUnprocessed;
-    ShowSettings(id);
-  }
-  Changed();
+    return true;
+  });
 }
 
 void FileList::ChangeOutputOfSelection(OutputFormatChoice output) {
+  ChangeSelection([&](ListItemRecord& r) {
+    r.output = output;
+    return true;
+  });
+}
+
+void FileList::ChangeSelection(const std::function<bool(ListItemRecord&)>& change) {
   for (int id : RowIds(true)) {
     ListItemRecord& r = records_[static_cast<std::size_t>(id)];
-    r.output = output;
+    if (!change(r)) continue;
     r.state = ListItemState::kUnprocessed;
     ShowSettings(id);
   }
@@ -309,6 +314,28 @@ void FileList::RemoveSelected() {
     records_[static_cast<std::size_t>(id)].removed = true;
     delete rows_[static_cast<std::size_t>(id)];
     rows_[static_cast<std::size_t>(id)] = nullptr;
+  }
+  Changed();
+}
+
+void FileList::RefreshStyles() {
+  const framework::StyleNameConverter names;
+  for (int id : RowIds(false)) {
+    ListItemRecord& r = records_[static_cast<std::size_t>(id)];
+    std::vector<std::string> styles;
+    try {
+      styles = sources_.styles(r.direction);
+    } catch (...) {
+      continue;  // the pair's styles cannot be read: the row keeps its own
+    }
+    if (styles.empty()) continue;
+    bool offered = false;
+    for (const std::string& style : styles)
+      offered = offered || names.GetStyleName(r.direction, style) == r.style;
+    if (offered) continue;
+    r.style = names.GetStyleName(r.direction, styles.front());
+    r.state = ListItemState::kUnprocessed;
+    ShowSettings(id);
   }
   Changed();
 }

@@ -119,6 +119,9 @@ class FileList : public QTreeWidget {
   void ChangeStyleOfSelection(const std::string& style);
   void ChangeOutputOfSelection(OutputFormatChoice output);
   void RemoveSelected();
+  // After the stored styles changed: a row whose style its pair no longer
+  // offers takes the pair's first style and waits to be run again.
+  void RefreshStyles();
 
   // Fills `menu` with the selection's direction, style and output submenus
   // and the remove entry; everything disabled when InspectSelection fails.
@@ -150,6 +153,9 @@ class FileList : public QTreeWidget {
   QTreeWidgetItem* MakeRow(int id, const QString& name, const QString& size);
   int NewRecord(ListItemRecord record);
   void ShowSettings(int id);
+  // Applies `change` to every selected row; a changed row (true) waits to
+  // be run again, a refusing one (false) stays as it was.
+  void ChangeSelection(const std::function<bool(ListItemRecord&)>& change);
   void Changed();
 
   framework::TranslationEngineSuiteOwner& engines_;

@@ -263,11 +263,7 @@ void VantrelDialog::AddFolder(const fs::path& folder, const std::string& pair,
 
 void VantrelDialog::AddWebPage(const std::string& url, const std::string& pair,
                                const std::string& style, std::function<void()> then) {
-  std::u16string language;
-  try {
-    language = ToUtf16(framework::EngineChooser::SourceLanguage(pair));
-  } catch (...) {
-  }
+  const std::u16string language = ToUtf16(framework::EngineChooser::SourceLanguage(pair));
   fetcher_.Fetch(url, language, [this, url, pair, style, then](FetchedPage page) {
     if (page.ok) {
       list_->AddText(ToUtf8(page.text), std::move(page.text), pair, style, "html");
@@ -487,25 +483,7 @@ void VantrelDialog::RefreshControls() {
 }
 
 void VantrelDialog::RefreshItemStyles() {
-  const framework::StyleNameConverter names;
-  for (int id : list_->RowIds(false)) {
-    const ListItemRecord& r = list_->record(id);
-    std::vector<std::string> styles;
-    try {
-      styles = framework::OptionChooser::StoredStyles(r.direction);
-    } catch (...) {
-      continue;
-    }
-    if (styles.empty()) continue;
-    bool found = false;
-    for (const std::string& style : styles)
-      found = found || names.GetStyleName(r.direction, style) == r.style;
-    if (found) continue;
-    list_->clearSelection();
-    list_->RowOf(id)->setSelected(true);
-    list_->ChangeStyleOfSelection(names.GetStyleName(r.direction, styles.front()));
-    list_->clearSelection();
-  }
+  list_->RefreshStyles();
   style_button_->Reset();
 }
 

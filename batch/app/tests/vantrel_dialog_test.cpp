@@ -194,6 +194,17 @@ class VantrelDialogTest : public ::testing::Test {
     }
     return nullptr;
   }
+  // Types `names` into the next file or folder dialog, in the test's folder,
+  // and confirms it.
+  void Choose(const QString& names) {
+    WhenModal([this, names](QWidget* modal) {
+      auto* chooser = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(chooser, nullptr);
+      chooser->setDirectory(QString::fromStdString(root_.string()));
+      chooser->findChild<QLineEdit*>()->setText(names);
+      QMetaObject::invokeMethod(chooser, "accept");
+    });
+  }
   // What a drop hands over (the platform delivers drops only during a drag).
   void Drop(QMimeData* data) { dialog_->AddDropped(*data); }
 
@@ -211,24 +222,12 @@ TEST_F(VantrelDialogTest, FilesAFolderADroppedTextAndAPageBecomeRows) {
   Write("tree/f", "no extension");
 
   // The file dialog: two files and one the list does not take.
-  WhenModal([this](QWidget* modal) {
-    auto* chooser = qobject_cast<QFileDialog*>(modal);
-    ASSERT_NE(chooser, nullptr);
-    chooser->setDirectory(QString::fromStdString(root_.string()));
-    chooser->findChild<QLineEdit*>()->setText("\"a.txt\" \"b.HTML\" \"c.jtd\"");
-    QMetaObject::invokeMethod(chooser, "accept");
-  });
+  Choose("\"a.txt\" \"b.HTML\" \"c.jtd\"");
   dialog_->AddFilesFromDialog();
   EXPECT_EQ(Column(FileList::kName), (std::vector<QString>{"a.txt", "b.HTML"}));
 
   // The folder dialog: its files, subfolders too, in name order.
-  WhenModal([this](QWidget* modal) {
-    auto* chooser = qobject_cast<QFileDialog*>(modal);
-    ASSERT_NE(chooser, nullptr);
-    chooser->setDirectory(QString::fromStdString(root_.string()));
-    chooser->findChild<QLineEdit*>()->setText("tree");
-    QMetaObject::invokeMethod(chooser, "accept");
-  });
+  Choose("tree");
   dialog_->AddFolderFromDialog();
   EXPECT_EQ(Column(FileList::kName), (std::vector<QString>{"a.txt", "b.HTML", "e.htm", "d.txt"}));
 
@@ -385,10 +384,18 @@ TEST_F(VantrelDialogTest, TheContextMenuChangesPairStyleAndFormatOfTheSelection)
   ASSERT_NE(directions, nullptr);
   EXPECT_NE(dynamic_cast<framework::CascadingEngineChooserMenu*>(directions->menu()), nullptr);
 
+  // A style the pair no longer offers gives way to the pair's first one.
+  const int gone = list().AddFiles({Write("c.txt", kJapanese)}, kJe, "Gone").front();
+  list().SetState(gone, ListItemState::kTranslated);
+  list().RefreshStyles();
+  EXPECT_EQ(list().record(gone).style, "一般");
+  EXPECT_EQ(list().record(gone).state, ListItemState::kUnprocessed);
+  EXPECT_EQ(list().RowOf(gone)->text(FileList::kStyle), "一般");
+
   // Remove: the row goes, its record (and id) stay.
   Select({ids[0]});
   list().RemoveSelected();
-  EXPECT_EQ(list().topLevelItemCount(), 1);
+  EXPECT_EQ(list().topLevelItemCount(), 2);
   EXPECT_EQ(list().RowOf(ids[0]), nullptr);
   EXPECT_EQ(list().record(ids[1]).source, (root_ / "b.txt").string());
 }
