@@ -416,13 +416,13 @@ void UserDataDialog::OnOpen() {
     framework::TranslationEngineObjectSuite suite(engine_, nullptr, nullptr);
     const std::filesystem::path file(files_.GetDictionaryFilePath(kind, reference));
     if (kind == kTmaFiles) {
-      (void)suite.StartTmaEditor(file.empty() ? std::filesystem::path(reference) : file);
+      KeepEditor(suite.StartTmaEditor(file.empty() ? std::filesystem::path(reference) : file));
     } else {
       const std::u16string extension = std::filesystem::path(reference).extension().u16string();
       const bool tool = EqualsIgnoreCase(extension, u".zduej") || EqualsIgnoreCase(extension, u".zduje");
       if (!(tool && OpenWithToolCommand(reference)) && !file.empty()) {
         try {
-          (void)suite.StartUserDictionaryEditor(file);
+          KeepEditor(suite.StartUserDictionaryEditor(file));
         } catch (...) {
           // A dictionary's editor that cannot start: nothing happens.
         }
@@ -434,6 +434,15 @@ void UserDataDialog::OnOpen() {
     return;
   }
   QApplication::restoreOverrideCursor();
+}
+
+void UserDataDialog::KeepEditor(ComPtr<IDispatch> editor) {
+  // An editor started on the bus ends with its last reference: it is held
+  // until the dialog goes (one reference per editor object).
+  for (const ComPtr<IDispatch>& held : editors_) {
+    if (held.Get() == editor.Get()) return;
+  }
+  if (editor) editors_.push_back(std::move(editor));
 }
 
 void UserDataDialog::contextMenuEvent(QContextMenuEvent* event) {

@@ -13,7 +13,8 @@
 // Open starts the file's editor: a user dictionary's through the machine's
 // tool command "Command_07", or the engine's user-dictionary editor when
 // that command is missing or cannot start; an example-sentence file's
-// through the engine's TMA editor (its failure is shown).
+// through the engine's TMA editor (its failure is shown). The editors
+// started are held until the dialog goes, so that they keep running.
 //
 // Placement, column widths, the kind chosen and "loaded only" (list only
 // the current style's files) are kept in the settings given.
@@ -110,6 +111,7 @@ class UserDataDialog final : public QDialog {
   void OnDelete();
   void OnOpen();
   void ShowContextMenu(const QPoint& global);
+  void KeepEditor(ComPtr<IDispatch> editor);
   // The question before changing a file; true for Yes.
   bool Ask(const QString& question, const UserDataFileEntry& entry);
   void RestorePlacement();
@@ -134,6 +136,7 @@ class UserDataDialog final : public QDialog {
   QComboBox* kind_list_;
   QTreeWidget* list_;
   std::vector<std::pair<int, QAction*>> commands_;
+  std::vector<ComPtr<IDispatch>> editors_;  // the editors started, kept running
 };
 
 }  // namespace pellam::styles
