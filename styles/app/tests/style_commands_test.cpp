@@ -59,31 +59,13 @@ class StyleCommandsTest : public testing::WindowFixture {
     StopDialogWatches();
     WindowFixture::TearDown();
   }
-  MainWindow& OpenOn(const char* pair, const char* style) {
-    MainWindow& window = Open(pair, style);
-    EXPECT_TRUE(LoopUntil([&] { return window.view()->SelectedStyle() == style; })) << style;
-    return window;
-  }
   // Waits until the reloaded list has (or lacks) the style.
   bool WaitForStyle(const std::string& id, bool present) {
     return LoopUntil([&] { return (window_->styles().Find(id) != nullptr) == present; });
   }
   // A preference of the style's stored record.
   static std::string Preference(const char* pair, const std::string& id, std::u16string_view name) {
-    std::string title;
-    ComPtr<ITranslationEngine3> engine;
-    EXPECT_EQ(Engine(pair, &title).As(&engine), S_OK);
-    ComPtr<IDispatch> prefs;
-    EXPECT_EQ(engine->GetDefaultPreferences(prefs.GetAddressOf()), S_OK);
-    const TranslationEnginePrefsFile store;
-    EXPECT_TRUE(framework::LoadEnginePrefsFromKey(prefs.Get(), store.key(), title, id)) << id;
-    return ToUtf8(PreferencesAccessor(prefs.Get()).GetPreference(name));
-  }
-  void Trigger(int id) {
-    QAction* action = window_->command_action(id);
-    ASSERT_TRUE(action) << id;
-    ASSERT_TRUE(action->isEnabled()) << id;
-    action->trigger();
+    return ToUtf8(PreferencesAccessor(StoredStyle(pair, id).Get()).GetPreference(name));
   }
 };
 

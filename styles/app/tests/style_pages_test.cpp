@@ -136,11 +136,6 @@ class StylePagesTest : public testing::WindowFixture {
     StopDialogWatches();
     WindowFixture::TearDown();
   }
-  MainWindow& OpenOn(const char* pair, const char* style) {
-    MainWindow& window = Open(pair, style);
-    EXPECT_TRUE(LoopUntil([&] { return window.view()->SelectedStyle() == style; })) << style;
-    return window;
-  }
   void Select(const char* style) {
     ASSERT_TRUE(LoopUntil([&] {
       if (window_->view()->SelectedStyle() == style) return true;
@@ -148,32 +143,12 @@ class StylePagesTest : public testing::WindowFixture {
       return false;
     })) << style;
   }
-  void Trigger(int id) {
-    QAction* action = window_->command_action(id);
-    ASSERT_TRUE(action) << id;
-    ASSERT_TRUE(action->isEnabled()) << id;
-    action->trigger();
-  }
-  // A preference of the style's stored record.
+  // A preference, and the dictionary list, of the style's stored record.
   static std::u16string Stored(const char* pair, const std::string& id, std::u16string_view name) {
-    std::string title;
-    ComPtr<ITranslationEngine3> engine;
-    EXPECT_EQ(Engine(pair, &title).As(&engine), S_OK);
-    ComPtr<IDispatch> prefs;
-    EXPECT_EQ(engine->GetDefaultPreferences(prefs.GetAddressOf()), S_OK);
-    const TranslationEnginePrefsFile store;
-    EXPECT_TRUE(framework::LoadEnginePrefsFromKey(prefs.Get(), store.key(), title, id)) << id;
-    return PreferencesAccessor(prefs.Get()).GetPreference(name);
+    return PreferencesAccessor(StoredStyle(pair, id).Get()).GetPreference(name);
   }
   static std::vector<std::u16string> StoredDictionaries(const char* pair, const std::string& id) {
-    std::string title;
-    ComPtr<ITranslationEngine3> engine;
-    EXPECT_EQ(Engine(pair, &title).As(&engine), S_OK);
-    ComPtr<IDispatch> prefs;
-    EXPECT_EQ(engine->GetDefaultPreferences(prefs.GetAddressOf()), S_OK);
-    const TranslationEnginePrefsFile store;
-    EXPECT_TRUE(framework::LoadEnginePrefsFromKey(prefs.Get(), store.key(), title, id)) << id;
-    return PreferencesAccessor(prefs.Get()).GetDictionaryList();
+    return PreferencesAccessor(StoredStyle(pair, id).Get()).GetDictionaryList();
   }
   // Creates a user dictionary of the English-to-Japanese engine; its reference.
   static std::u16string CreateUserDictionary(std::u16string_view name) {
