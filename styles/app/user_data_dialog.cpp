@@ -258,7 +258,7 @@ void UserDataDialog::FillList() {
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const UserDataFileEntry& entry = entries_[i];
     if (!entry.shown || !(entry.kind & filter)) continue;
-    const bool in_use = owner_ && owner_->IsFileInCurrentStyle(entry.kind, entry.reference);
+    const bool in_use = InCurrentStyle(entry);
     if (loaded_only_ && !in_use) continue;
     auto* item = new QTreeWidgetItem(list_);
     item->setText(0, Q(entry.display_name));
@@ -266,16 +266,29 @@ void UserDataDialog::FillList() {
     item->setData(0, kEntryRole, static_cast<int>(i));
     item->setData(0, kInUseRole, in_use);
     item->setSelected(entry.preselected);
-    if (owner_) {
-      QStringList names;
-      for (const std::string& name : owner_->StylesUsingFile(entry.kind, entry.reference)) {
-        names << Q8(name);
-      }
-      item->setText(1, names.join(QStringLiteral(", ")));
-    }
+    QStringList names;
+    for (const std::string& name : StylesUsing(entry)) names << Q8(name);
+    item->setText(1, names.join(QStringLiteral(", ")));
   }
   name_limit_ = files_.LimitNewFileName(filter);
   UpdateCommands();
+}
+
+bool UserDataDialog::InCurrentStyle(const UserDataFileEntry& entry) {
+  try {
+    return owner_ && owner_->IsFileInCurrentStyle(entry.kind, entry.reference);
+  } catch (...) {
+    return false;  // a style that cannot be read marks nothing
+  }
+}
+
+std::vector<std::string> UserDataDialog::StylesUsing(const UserDataFileEntry& entry) {
+  try {
+    return owner_ ? owner_->StylesUsingFile(entry.kind, entry.reference)
+                  : std::vector<std::string>();
+  } catch (...) {
+    return {};  // a style that cannot be read names no file
+  }
 }
 
 UserDataFileEntry* UserDataDialog::SelectedEntry() {
@@ -330,7 +343,7 @@ void UserDataDialog::OnRename() {
   if (!entry) return;
   const LONG kind = entry->kind;
   const std::u16string old_reference = entry->reference;
-  if (owner_ && !owner_->StylesUsingFile(kind, old_reference).empty() &&
+  if (!StylesUsing(*entry).empty() &&
       !Ask(Texts(ui_index_, "^1 is used by translation styles.\nRename it anyway?",
                  "^1の名前を変更します。\nこのファイルを使用しているスタイルがありますが、よろしいですか？"),
            *entry)) {
@@ -369,7 +382,7 @@ void UserDataDialog::OnDelete() {
   if (!entry) return;
   const LONG kind = entry->kind;
   const std::u16string reference = entry->reference;
-  const bool used = owner_ && !owner_->StylesUsingFile(kind, reference).empty();
+  const bool used = !StylesUsing(*entry).empty();
   const bool preset = IsPreset(reference);
   if (preset) {
     if (!Ask(Texts(ui_index_,
@@ -485,7 +498,7 @@ void UserDataDialog::SetCurrentStyle(const std::string& style) {
   for (int row = 0; row < list_->topLevelItemCount(); ++row) {
     QTreeWidgetItem* item = list_->topLevelItem(row);
     const UserDataFileEntry& entry = entries_[static_cast<std::size_t>(item->data(0, kEntryRole).toInt())];
-    const bool in_use = owner_ && owner_->IsFileInCurrentStyle(entry.kind, entry.reference);
+    const bool in_use = InCurrentStyle(entry);
     if (in_use != item->data(0, kInUseRole).toBool()) {
       item->setIcon(0, UserDataKindIcon(entry.kind, in_use));
       item->setData(0, kInUseRole, in_use);

@@ -104,6 +104,10 @@ class UserDataDialog final : public QDialog {
   void LoadEntries();
   void FillList();
   void UpdateCommands();
+  // The owner's answers; a style that cannot be read (its call raises)
+  // counts as not using the file.
+  bool InCurrentStyle(const UserDataFileEntry& entry);
+  std::vector<std::string> StylesUsing(const UserDataFileEntry& entry);
   // The entry of the one selected item; null otherwise.
   UserDataFileEntry* SelectedEntry();
   void OnNew();
