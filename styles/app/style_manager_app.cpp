@@ -2,6 +2,7 @@
 
 #include "common/languages/code_page_conversion.h"
 #include "framework/app/application_info.h"
+#include "interfaces/applet_editors.h"
 #include "interfaces/engine_pairs.h"
 #include "platform/com/bstr.h"
 #include "platform/com/class_factory.h"
@@ -40,6 +41,8 @@ StyleManagerApp::StyleManagerApp(int& argc, char** argv)
               Classes()) {
   RegisterEngineInterfaces();
   RegisterStyleManagerIdl();
+  // The user-data dialog opens files in the engines' editors.
+  RegisterAppletEditorsIdl();
   // Closing the window hides it; the applet's locks decide when to end.
   setQuitOnLastWindowClosed(false);
 }

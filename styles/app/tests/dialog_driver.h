@@ -1,13 +1,16 @@
 // Driving the style manager's modal dialogs from tests: a watch runs a
 // step on the next modal dialog of a given object name once it shows (a
 // screenshot of it saved first when PELLAM_SCREENSHOT_DIR names a folder),
-// and small accessors of its controls by id.
+// small accessors of its controls by id, and the style store read whole to
+// compare before and after a command.
 //
 // Threading: the test's user-interface thread.
 #pragma once
 
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,11 +24,57 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "common/prefs/translation_engine_prefs_file.h"
+#include "framework/engines/engine_config.h"
 #include "framework/texts/ui_language_setting.h"
 #include "framework/ui/alert_dialog.h"
+#include "platform/registry/reg_key.h"
+#include "platform/registry/reg_value.h"
+#include "platform/text/utf.h"
 #include "styles/app/tests/style_fixture.h"
 
 namespace pellam::styles::testing {
+
+// The style store: every value below it, "<subkey path>\<value name>" -> data.
+using Store = std::map<std::u16string, std::vector<std::uint8_t>>;
+
+inline void ReadTree(const RegKey& key, const std::u16string& path, Store& store) {
+  for (const RegValue& value : key.Values()) store[path + u"\\" + value.name] = value.data;
+  for (const std::u16string& name : key.SubkeyNames()) {
+    if (auto sub = RegKey::Open(key.get(), name, KEY_READ))
+      ReadTree(*sub, path + u"\\" + name, store);
+  }
+}
+
+inline Store ReadStore() {
+  Store store;
+  if (auto key = RegKey::Open(HKEY_CURRENT_USER, kTranslationEnginePrefsKey, KEY_READ)) {
+    ReadTree(*key, u"", store);
+  }
+  return store;
+}
+
+// What changed between two reads: "+name", "-name", "*name", sorted.
+inline std::set<std::string> Changes(const Store& before, const Store& after) {
+  std::set<std::string> changes;
+  for (const auto& [name, data] : after) {
+    const auto old = before.find(name);
+    if (old == before.end()) {
+      changes.insert("+" + ToUtf8(name));
+    } else if (old->second != data) {
+      changes.insert("*" + ToUtf8(name));
+    }
+  }
+  for (const auto& [name, data] : before) {
+    if (!after.count(name)) changes.insert("-" + ToUtf8(name));
+  }
+  return changes;
+}
+
+// The engine key's path in the store, as Changes writes it.
+inline std::string EngineKey(const char* pair) {
+  return "\\" + ToUtf8(framework::FindEngineForLanguagePair(pair).GetFullName());
+}
 
 inline std::string ScreenshotFolder() {
   const char* folder = std::getenv("PELLAM_SCREENSHOT_DIR");
