@@ -1,5 +1,6 @@
 #include "engine/server/sink_writer.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -57,7 +58,7 @@ class SinkWriter::Writes {
     if (waiting_.empty()) oldest_ = now;
     waiting_.push_back(std::move(write));
     if (now - oldest_ >= kWait) wake_ = true;
-    if (wake_ || waiting_.size() == kBatch) work_.notify_one();
+    if (wake_ || waiting_.size() == batch_) work_.notify_one();
     return S_OK;
   }
 
@@ -120,8 +121,9 @@ class SinkWriter::Writes {
       bool failed = false;
       std::unique_lock lock(mu_);
       for (;;) {
-        work_.wait(lock, [this] { return finishing_ || wake_ || waiting_.size() >= kBatch; });
+        work_.wait(lock, [this] { return finishing_ || wake_ || waiting_.size() >= batch_; });
         wake_ = false;
+        batch_ = std::min(batch_ * 2, kBatch);
         const bool last = finishing_;
         std::deque<Write> taken;
         taken.swap(waiting_);
@@ -157,6 +159,7 @@ class SinkWriter::Writes {
   std::condition_variable room_;   // to a write: fewer than kMostWaiting wait
   std::deque<Write> waiting_;      // guarded by mu_, as are the members below
   std::chrono::steady_clock::time_point oldest_;
+  std::size_t batch_ = 1;  // the writes that wake the thread
   bool wake_ = false;
   bool finishing_ = false;
   bool serving_ = false;

@@ -6,7 +6,9 @@
 //
 // The thread sleeps until kBatch writes wait, or until a write finds the
 // oldest waiting one kWait old: a wake-up per sentence would cost the job's
-// thread more than the write it saves. Finish sends what waits at once. A
+// thread more than the write it saves. It wakes for the first write, then
+// for twice as many each time up to kBatch, so that the client hears of the
+// first sentences at once. Finish sends what waits at once. A
 // write waits while kMostWaiting writes wait, when the client cannot keep
 // up. Plain writes the thread takes together reach the client's sink as
 // one write of their texts joined (up to kJoinedUnits; a longer write goes

@@ -145,14 +145,37 @@ TEST(SinkWriterTest, JoinedWritesStayWithinTheLimit) {
   EXPECT_EQ(sink->text().size(), over.size() + (SinkWriter::kBatch - 1) * quarter.size());
 }
 
+// Writes batches of one, two, four... writes, each made before the next is
+// queued (the client hears of the first sentences at once), until the thread
+// waits for full batches. Returns the characters written.
+std::size_t WriteGrowingBatches(SinkWriter& writer, WatchedSink& sink) {
+  std::size_t units = 0;
+  for (std::size_t batch = 1; batch < SinkWriter::kBatch; batch *= 2) {
+    for (std::size_t i = 0; i < batch; ++i) {
+      EXPECT_EQ(Write(writer.Sink(), Numbered(i)), S_OK);
+      units += Numbered(i).size();
+    }
+    EXPECT_TRUE(sink.WaitForText(units)) << "a batch of " << batch;
+  }
+  return units;
+}
+
+TEST(SinkWriterTest, TheFirstWritesAreMadeWithoutWaitingForAFullBatch) {
+  const auto sink = MakeComObject<WatchedSink>();
+  SinkWriter writer(sink.Get(), kInFlight);
+  WriteGrowingBatches(writer, *sink);
+  EXPECT_EQ(writer.Finish(), S_OK);
+}
+
 TEST(SinkWriterTest, AWriteFindingTheWaitingOneOldWakesTheThread) {
   const auto sink = MakeComObject<WatchedSink>();
   SinkWriter writer(sink.Get(), kInFlight);
+  const std::size_t units = WriteGrowingBatches(writer, *sink);
   ASSERT_EQ(Write(writer.Sink(), u"first"), S_OK);
   std::this_thread::sleep_for(2 * SinkWriter::kWait);
   ASSERT_EQ(Write(writer.Sink(), u"second"), S_OK);
   // Made without a full batch and before Finish.
-  EXPECT_TRUE(sink->WaitForText(std::u16string_view(u"firstsecond").size()));
+  EXPECT_TRUE(sink->WaitForText(units + std::u16string_view(u"firstsecond").size()));
   EXPECT_EQ(writer.Finish(), S_OK);
 }
 
@@ -163,14 +186,12 @@ TEST(SinkWriterTest, WritesWaitWhileTheClientCannotKeepUp) {
   std::shared_future<void> released = release.get_future().share();
   sink->on_write = [released] { released.wait(); };
   SinkWriter writer(sink.Get(), kInFlight);
-  // A batch wakes the thread, which takes it and is held in its first write;
-  // then the writes waiting fill up.
-  for (std::size_t i = 0; i < SinkWriter::kBatch; ++i)
-    ASSERT_EQ(Write(writer.Sink(), Numbered(i)), S_OK);
+  // The first write wakes the thread, which takes it and is held in it; then
+  // the writes waiting fill up.
+  ASSERT_EQ(Write(writer.Sink(), Numbered(0)), S_OK);
   ASSERT_TRUE(sink->WaitFor(1));
-  const std::size_t room = SinkWriter::kBatch + SinkWriter::kMostWaiting;
-  for (std::size_t i = SinkWriter::kBatch; i < room; ++i)
-    ASSERT_EQ(Write(writer.Sink(), Numbered(i)), S_OK);
+  const std::size_t room = 1 + SinkWriter::kMostWaiting;
+  for (std::size_t i = 1; i < room; ++i) ASSERT_EQ(Write(writer.Sink(), Numbered(i)), S_OK);
   auto blocked = std::async(std::launch::async, [&] { return Write(writer.Sink(), u"more"); });
   EXPECT_EQ(blocked.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
   release.set_value();
@@ -186,12 +207,8 @@ TEST(SinkWriterTest, AFailedWriteFailsTheWritesAfterItWhichAreNotMade) {
   SinkWriter writer(sink.Get(), kInFlight);
   ASSERT_EQ(Write(writer.Sink(), u"good"), S_OK);
   ASSERT_EQ(Write(writer.Sink(), u"bad"), S_OK);
-  // A full batch wakes the thread; the writes after the failed one are not
-  // made.
-  for (std::size_t i = 2; i < SinkWriter::kBatch; ++i)
-    ASSERT_EQ(Write(writer.Sink(), u"later"), S_OK);
-  ASSERT_TRUE(sink->WaitFor(1));
-  // The next write once the failure is known returns it.
+  // The writes after the failed one are not made; the next write once the
+  // failure is known returns it.
   HRESULT hr = S_OK;
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (SUCCEEDED(hr) && std::chrono::steady_clock::now() < give_up) {

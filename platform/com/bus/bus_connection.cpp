@@ -27,6 +27,9 @@ namespace {
 constexpr char kPayloadSignature[] = "ayah";
 constexpr std::uint64_t kNoTimeout = UINT64_MAX;
 
+// The call whose reply the calling thread reads the connection for, if any.
+thread_local const void* t_awaited = nullptr;
+
 // sdbus-c++ 1.2 appends and reads byte arrays one element at a time; the raw
 // message gives the single-copy sd-bus calls.
 struct RawMessage : sdbus::Message {
@@ -127,6 +130,18 @@ void AppendPayload(sd_bus_message* m, const Bytes& payload, const Fd& file) {
   Check(sd_bus_message_close_container(m), "append payload");
 }
 
+// Runs events handed out of the connection's processing, in order.
+void RunEvents(std::vector<std::function<void()>>& events) {
+  for (auto& event : events) {
+    try {
+      event();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "pellam bus: handler failed: %s\n", e.what());
+    }
+  }
+  events.clear();
+}
+
 Fd PrepareFile(const Bytes& payload) {
   return payload.size() > kInlineLimit ? WritePayloadFile(payload) : Fd();
 }
@@ -191,6 +206,13 @@ struct BusConnection::Impl {
   std::optional<std::chrono::steady_clock::time_point> timer_at;
   std::atomic<bool> stop{false};
   std::thread thread;
+  // Held while a thread processes the connection and then runs the events
+  // that gave: the bus thread or one thread waiting for its reply (see
+  // ReadUntilDone), so that events run in the order their messages came.
+  // Taken before mu.
+  std::mutex dispatch_mu;
+  // Set while a waiting thread reads the connection beside the bus thread.
+  std::atomic<bool> reader{false};
 
   void Wake() {
     std::uint64_t one = 1;
@@ -224,6 +246,15 @@ struct BusConnection::Impl {
     }
   }
   void Loop();
+  // Processes what the connection has read and runs the events that gave,
+  // under dispatch_mu. Returns the poll data for the next wait; throws what
+  // processing throws (a broken connection).
+  sdbus::IConnection::PollData Dispatch();
+  // Waits for `state` by reading the connection on the calling thread
+  // instead of being handed the reply by the bus thread. False, with nothing
+  // done, when another thread reads already or the connection is closed or
+  // broken: the caller then waits to be woken.
+  bool ReadUntilDone(PendingCall::State& state);
   void FailPending(const std::string& name, const std::string& message);
   // The peer behind `sender`; asks the bus on its first call. Bus thread.
   const Peer& PeerOf(sd_bus_message* call, const std::string& sender);
@@ -244,6 +275,19 @@ struct PendingCall::State {
   std::function<void()> on_done;
   // When set, a NoReply error after this instant is the call's timeout.
   std::optional<std::chrono::steady_clock::time_point> deadline;
+  std::weak_ptr<BusConnection::Impl> impl;
+  // The wake descriptor of a thread reading the connection while it waits
+  // for this reply, or -1; written to only under mu, so never once the
+  // reader has let go of it.
+  int reader_fd = -1;
+
+  // Wakes a thread reading for this reply, unless it is the calling thread
+  // (under mu).
+  void WakeReader() {
+    if (reader_fd < 0 || t_awaited == this) return;
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(reader_fd, &one, sizeof one);
+  }
 };
 
 struct IncomingCall::State {
@@ -282,6 +326,7 @@ bool PendingCall::Done() const {
 }
 
 void PendingCall::Wait() {
+  if (auto impl = state_->impl.lock(); impl && impl->ReadUntilDone(*state_)) return;
   std::unique_lock lock(state_->mu);
   state_->cv.wait(lock, [&] { return state_->done; });
 }
@@ -433,35 +478,24 @@ BusConnection::~BusConnection() {
 }
 
 void BusConnection::Impl::Loop() {
-  std::unique_lock lock(mu);
   while (!stop) {
     sdbus::IConnection::PollData poll_data{};
-    bool broken = false;
     try {
-      while (conn->processPendingRequest()) {
-      }
-      poll_data = conn->getEventLoopPollData();
+      poll_data = Dispatch();
     } catch (const std::exception& e) {
       std::fprintf(stderr, "pellam bus: %s\n", e.what());
-      broken = true;
-    }
-    if (broken) {
-      closed = true;
-      FailPending("org.freedesktop.DBus.Error.Disconnected", "lost the bus connection");
-      for (const auto& handler : lost_handlers) events.push_back(handler);
-    }
-    std::vector<std::function<void()>> ready;
-    ready.swap(events);
-    lock.unlock();
-    for (auto& event : ready) {
-      try {
-        event();
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "pellam bus: handler failed: %s\n", e.what());
+      std::lock_guard dispatching(dispatch_mu);
+      std::vector<std::function<void()>> ready;
+      {
+        std::lock_guard lock(mu);
+        closed = true;
+        FailPending("org.freedesktop.DBus.Error.Disconnected", "lost the bus connection");
+        for (const auto& handler : lost_handlers) events.push_back(handler);
+        ready.swap(events);
       }
+      RunEvents(ready);
+      return;
     }
-    ready.clear();
-    if (broken) return;
     pollfd fds[3] = {{poll_data.fd, poll_data.events, 0},
                      {wake_fd.get(), POLLIN, 0},
                      {timer_fd.get(), POLLIN, 0}};
@@ -472,11 +506,82 @@ void BusConnection::Impl::Loop() {
         [[maybe_unused]] ssize_t n = ::read(fds[i].fd, &count, sizeof count);
       }
     }
-    lock.lock();
     // Every deadline sent so far is in what the loop asks of the connection
     // next: a call sent from now on arms the timer afresh.
-    if (fds[2].revents & POLLIN) timer_at.reset();
+    if (fds[2].revents & POLLIN) {
+      std::lock_guard lock(mu);
+      timer_at.reset();
+    }
   }
+}
+
+sdbus::IConnection::PollData BusConnection::Impl::Dispatch() {
+  std::lock_guard dispatching(dispatch_mu);
+  sdbus::IConnection::PollData poll_data{};
+  std::vector<std::function<void()>> ready;
+  {
+    std::lock_guard lock(mu);
+    while (conn->processPendingRequest()) {
+    }
+    poll_data = conn->getEventLoopPollData();
+    ready.swap(events);
+  }
+  RunEvents(ready);
+  return poll_data;
+}
+
+bool BusConnection::Impl::ReadUntilDone(PendingCall::State& state) {
+  // Woken when another thread handled the reply (or failed the call).
+  thread_local const Fd woken(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!woken || reader.exchange(true)) return false;
+  // Lets go of the reader's place however the wait ends.
+  struct Reading {
+    std::atomic<bool>& place;
+    Reading(std::atomic<bool>& taken, const PendingCall::State& awaited) : place(taken) {
+      t_awaited = &awaited;
+    }
+    ~Reading() {
+      t_awaited = nullptr;
+      place = false;
+    }
+  } reading(reader, state);
+  {
+    std::lock_guard lock(state.mu);
+    if (state.done) return true;
+    state.reader_fd = woken.get();
+  }
+  bool done = false;
+  while (!done) {
+    {
+      std::lock_guard lock(mu);
+      if (closed) break;
+    }
+    sdbus::IConnection::PollData poll_data{};
+    try {
+      poll_data = Dispatch();
+    } catch (const std::exception&) {
+      // The bus thread finds the loss too, and fails every call.
+      Wake();
+      break;
+    }
+    {
+      std::lock_guard lock(state.mu);
+      done = state.done;
+    }
+    if (done) break;
+    // Input only: the bus thread sends output left waiting (woken here when
+    // this thread's processing left some) and keeps the reply deadlines.
+    if (poll_data.events & POLLOUT) Wake();
+    pollfd fds[2] = {{poll_data.fd, POLLIN, 0}, {woken.get(), POLLIN, 0}};
+    ::poll(fds, 2, -1);
+    if (fds[1].revents & POLLIN) {
+      std::uint64_t count;
+      [[maybe_unused]] ssize_t n = ::read(woken.get(), &count, sizeof count);
+    }
+  }
+  std::lock_guard lock(state.mu);
+  state.reader_fd = -1;
+  return state.done;
 }
 
 void BusConnection::Impl::FailPending(const std::string& name, const std::string& message) {
@@ -485,6 +590,7 @@ void BusConnection::Impl::FailPending(const std::string& name, const std::string
       std::lock_guard lock(state->mu);
       state->reply = Reply{name, message, {}};
       state->done = true;
+      state->WakeReader();
     }
     state->cv.notify_all();
     if (state->on_done) events.push_back(std::move(state->on_done));
@@ -580,6 +686,10 @@ int BusConnection::Impl::OnReply(sd_bus_message* m, void* userdata, sd_bus_error
   // The waiter is woken once the bus thread has let go of the connection's
   // lock, which a caller sending its next call would otherwise block on.
   impl->events.push_back([state] {
+    {
+      std::lock_guard lock(state->mu);
+      state->WakeReader();
+    }
     state->cv.notify_all();
     if (state->on_done) std::exchange(state->on_done, nullptr)();
   });
@@ -711,6 +821,7 @@ PendingCall BusConnection::CallAsync(const std::string& destination, const std::
                                      std::chrono::milliseconds timeout) {
   auto state = std::make_shared<PendingCall::State>();
   state->on_done = std::move(on_done);
+  state->impl = impl_;
   if (timeout.count() > 0) state->deadline = std::chrono::steady_clock::now() + timeout;
   PendingCall call(state);
   std::optional<Reply> failure;

@@ -10,8 +10,13 @@
 //
 // Threading: every member may be called from any thread. One bus thread owns
 // the sd-bus connection and runs its loop; other threads touch the connection
-// only under its lock. Handlers passed to Export and OnPeerGone run on the bus
-// thread, outside that lock: they must hand the work on and return at once.
+// only under its lock. A thread blocked in PendingCall::Wait (or Take) reads
+// the connection itself while no other waiter does, so that its reply needs
+// no hand-over from the bus thread; what it reads meanwhile is handled as the
+// bus thread would. Handlers passed to Export and OnPeerGone, and completion
+// callbacks, run on the bus thread or on such a waiting thread, one at a
+// time in the order their messages came, outside that lock: they must hand
+// the work on and return at once, and take no lock a waiting caller may hold.
 //
 // Not guaranteed: order between calls sent from different threads; delivery
 // once the connection is closed (pending calls then fail).
@@ -87,9 +92,10 @@ struct Reply {
 class PendingCall {
  public:
   bool Done() const;
-  // Blocks the calling thread until the reply is in.
+  // Blocks the calling thread until the reply is in, reading the connection
+  // meanwhile when no other waiting thread does.
   void Wait();
-  // The reply; only once Done().
+  // The reply; waits for it first.
   Reply Take();
 
  private:
@@ -174,7 +180,7 @@ class BusConnection : public std::enable_shared_from_this<BusConnection> {
                                     const std::vector<ExportedMember>& members,
                                     CallHandler handler);
 
-  // Sends a call; `on_done` runs on the bus thread once the reply is in.
+  // Sends a call; `on_done` runs once the reply is in (see Threading).
   // With auto_start false, a destination that is not running is not started.
   // A call not answered within `timeout` (zero: no limit) fails with
   // kErrorTimeout.

@@ -115,6 +115,7 @@ void BusChannel::StartPipelining(std::size_t limit) {
   std::lock_guard lock(pipe_mu_);
   pipe_limit_ = std::max<std::size_t>(limit, 1);
   calls_per_message_ = std::max<std::size_t>(pipe_limit_ / kMessagesInFlight, 1);
+  next_message_calls_ = 1;
   // The calls gathered for the next message count against the limit too.
   max_messages_ = calls_per_message_ == 1 ? pipe_limit_ : pipe_limit_ / calls_per_message_ - 1;
 }
@@ -184,7 +185,7 @@ HRESULT BusChannel::SendPipelined(const bus::Bytes& payload) {
   gathered_.insert(gathered_.end(), size_bytes, size_bytes + sizeof size);
   gathered_.insert(gathered_.end(), payload.begin(), payload.end());
   ++gathered_calls_;
-  if (gathered_calls_ >= calls_per_message_ || now - first_gathered_ >= kGatheredAge) {
+  if (gathered_calls_ >= next_message_calls_ || now - first_gathered_ >= kGatheredAge) {
     SendGathered();
   }
   return S_OK;
@@ -198,6 +199,7 @@ void BusChannel::SendGathered() {
     in_flight_.push_back(
         ComTransport::Get().SendPipelined(owner_, path_, member::kCallsInOrder, gathered_));
   }
+  next_message_calls_ = std::min(next_message_calls_ * 2, calls_per_message_);
   gathered_.clear();
   gathered_calls_ = 0;
 }

@@ -12,8 +12,10 @@
 // is returned by the next call through the channel or by FinishPipelining.
 // Under a large limit they are gathered into messages of several calls
 // (one bus round trip for many), which go out when full, when the oldest
-// call in them is some milliseconds old, or before any other call. Other
-// calls first wait for the replies still out.
+// call in them is some milliseconds old, or before any other call. The first
+// message holds one call and each next one up to twice as many, so that the
+// owner starts on the first call at once. Other calls first wait for the
+// replies still out.
 //
 // Threading: any thread; calls wait as the calling thread's apartment waits.
 // Not guaranteed: a call to an owner that left the bus gives
@@ -90,6 +92,7 @@ class BusChannel final : public ComChannel {
   std::mutex pipe_mu_;
   std::size_t pipe_limit_ = 0;              // 0: not pipelining; guarded by pipe_mu_
   std::size_t calls_per_message_ = 1;       // guarded by pipe_mu_
+  std::size_t next_message_calls_ = 1;      // the next message's size; guarded by pipe_mu_
   std::size_t max_messages_ = 1;            // unanswered at once; guarded by pipe_mu_
   std::deque<bus::PendingCall> in_flight_;  // guarded by pipe_mu_
   // The calls gathered for the next message: their count, then each one's

@@ -194,6 +194,51 @@ TEST_F(BusConnectionTest, ManyThreadsCallAtOnce) {
   EXPECT_EQ(good, 400);
 }
 
+// A thread waiting for its reply reads its connection itself: calls that
+// reach that connection meanwhile (the callee calling back before it answers)
+// are handed on in the order they came, whichever thread reads them.
+TEST_F(BusConnectionTest, CallsArrivingWhileACallerWaitsAreHandedOnInOrder) {
+  constexpr int kCallbacks = kMaxCallsPerPeer / 2;  // all in flight at once, within bounds
+  std::mutex noted_mu;
+  std::vector<int> noted;
+  auto noted_export = client_->Export("/cb", {"Note"}, [&](IncomingCall call) {
+    {
+      std::lock_guard lock(noted_mu);
+      noted.push_back(call.payload().at(0) | call.payload().at(1) << 8);
+    }
+    call.Reply({});
+  });
+  auto callee = BusConnection::OpenSession();
+  std::vector<std::thread> answering;
+  auto callee_export = callee->Export("/obj", {"CallBack"}, [&](IncomingCall call) {
+    // Calls back from a thread of its own, then answers.
+    answering.emplace_back([&, call = std::move(call)]() mutable {
+      std::vector<PendingCall> notes;
+      for (int i = 0; i < kCallbacks; ++i) {
+        notes.push_back(callee->CallAsync(
+            client_->UniqueName(), "/cb", "Note",
+            {static_cast<std::uint8_t>(i & 0xff), static_cast<std::uint8_t>(i >> 8)}, {}));
+      }
+      bool all = true;
+      for (auto& note : notes) all = note.Take().ok() && all;
+      call.Reply({all ? std::uint8_t{1} : std::uint8_t{0}});
+    });
+  });
+  for (int round = 0; round < 3; ++round) {
+    {
+      std::lock_guard lock(noted_mu);
+      noted.clear();
+    }
+    Reply reply = client_->CallAsync(callee->UniqueName(), "/obj", "CallBack", {}, {}).Take();
+    ASSERT_TRUE(reply.ok()) << reply.error_message;
+    EXPECT_EQ(reply.payload, Bytes{1});
+    std::lock_guard lock(noted_mu);
+    ASSERT_EQ(noted.size(), static_cast<std::size_t>(kCallbacks));
+    for (int i = 0; i < kCallbacks; ++i) ASSERT_EQ(noted[i], i) << "round " << round;
+  }
+  for (auto& thread : answering) thread.join();
+}
+
 TEST_F(BusConnectionTest, UnexportedPathNoLongerAnswers) {
   export_.reset();
   EXPECT_FALSE(Call("Echo", {1}).ok());
