@@ -3,22 +3,19 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <span>
 
 #include "batch/documents/engine_info.h"
 #include "common/style/preferences_accessor.h"
 #include "platform/base/hresult_exception.h"
 #include "platform/com/com_ptr.h"
+#include "platform/storage/document_file.h"
 #include "platform/storage/memory_stream.h"
-#include "platform/storage/storage_file.h"
 
 namespace pellam::batch {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr DWORD kFileMode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_TRANSACTED;
-constexpr DWORD kTextStreamMode = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
-constexpr DWORD kRecordStreamMode = STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE;
 
 static_assert(std::endian::native == std::endian::little, "streams are written as in memory");
 
@@ -93,29 +90,21 @@ void DictionarySourceInfo(const std::vector<TranslatedSentence>& sentences, Ints
   record.push_back(-1);
 }
 
-template <typename Value>
-void WriteStream(IStorage* storage, const char16_t* name, DWORD mode,
-                 const std::vector<Value>& values) {
-  ComPtr<IStream> stream;
-  ThrowIfFailed(storage->CreateStream(name, mode, 0, 0, stream.GetAddressOf()));
-  if (!values.empty()) WriteStreamBytes(stream.Get(), values.data(), values.size() * sizeof(Value));
+// A vector's or string's bytes as they lie in memory.
+template <typename Contiguous>
+std::span<const BYTE> BytesOf(const Contiguous& values) {
+  return {reinterpret_cast<const BYTE*>(values.data()), values.size() * sizeof values[0]};
 }
 
 // The sentences' sources or translations back to back, each written from
-// where it lies into a stream sized for all of them.
-void WriteTexts(IStorage* storage, const char16_t* name,
-                const std::vector<TranslatedSentence>& sentences, bool source) {
-  std::size_t units = 0;
-  for (const TranslatedSentence& s : sentences) units += (source ? s.source : s.translation).size();
-  ComPtr<IStream> stream;
-  ThrowIfFailed(storage->CreateStream(name, kTextStreamMode, 0, 0, stream.GetAddressOf()));
-  ULARGE_INTEGER size{};
-  size.QuadPart = units * sizeof(char16_t);
-  ThrowIfFailed(stream->SetSize(size));
-  for (const TranslatedSentence& s : sentences) {
-    const std::u16string& text = source ? s.source : s.translation;
-    if (!text.empty()) WriteStreamBytes(stream.Get(), text.data(), text.size() * sizeof(char16_t));
-  }
+// where it lies.
+std::vector<std::span<const BYTE>> Texts(const std::vector<TranslatedSentence>& sentences,
+                                         bool source) {
+  std::vector<std::span<const BYTE>> pieces;
+  pieces.reserve(sentences.size());
+  for (const TranslatedSentence& s : sentences)
+    pieces.push_back(BytesOf(source ? s.source : s.translation));
+  return pieces;
 }
 
 // The bytes `write` puts into a stream.
@@ -162,19 +151,20 @@ void WorkspacePartWriter::Write(const std::vector<TranslatedSentence>& sentences
                                 const std::filesystem::path& path) {
   if (sentences.empty()) return;
   if (!records_) records_ = record_source_();
-  // Nothing reaches `path` before the commit writes the whole file.
-  ComPtr<IStorage> storage;
-  ThrowIfFailed(CreateDocfileOnCommit(path, kFileMode, CfbVersion::k3, storage.GetAddressOf()));
-  WriteTexts(storage.Get(), u"SrcText", sentences, true);
-  WriteTexts(storage.Get(), u"TrgText", sentences, false);
-  WriteStream(storage.Get(), u"TranslationEngineInfo3", kRecordStreamMode, records_->engine_info3);
-  WriteStream(storage.Get(), u"TranslationEngineInfo", kRecordStreamMode, records_->engine_info);
-  SentenceBoundaries(sentences, ints_);
-  WriteStream(storage.Get(), u"SentenceBoundaries", kRecordStreamMode, ints_);
-  DictionarySourceInfo(sentences, ints_);
-  WriteStream(storage.Get(), u"DictionarySourceInfo", kRecordStreamMode, ints_);
-  WriteStream(storage.Get(), u"DictionaryNames", kRecordStreamMode, records_->dictionary_names);
-  ThrowIfFailed(storage->Commit(STGC_DEFAULT));
+  // Serialised straight into a temporary file renamed over `path`: nothing
+  // reaches `path` but the whole file.
+  SentenceBoundaries(sentences, boundaries_);
+  DictionarySourceInfo(sentences, words_);
+  const StreamPieces streams[] = {
+      {u"SrcText", Texts(sentences, true)},
+      {u"TrgText", Texts(sentences, false)},
+      {u"TranslationEngineInfo3", {BytesOf(records_->engine_info3)}},
+      {u"TranslationEngineInfo", {BytesOf(records_->engine_info)}},
+      {u"SentenceBoundaries", {BytesOf(boundaries_)}},
+      {u"DictionarySourceInfo", {BytesOf(words_)}},
+      {u"DictionaryNames", {BytesOf(records_->dictionary_names)}},
+  };
+  SaveDocumentFileUnflushed(path, streams, CfbVersion::k3);
 }
 
 }  // namespace pellam::batch

@@ -16,8 +16,8 @@
 //
 // The run's thread. Failures raise HresultException (STG_E_MEDIUMFULL for a
 // full disk); a part that fails leaves no file: the compound file is
-// written once, whole, on commit, through a temporary file and rename (no
-// fsync, like the text and TMX outputs), and nothing before. Not
+// serialised once, straight from the sentences and records, into a temporary
+// file renamed over the name (no fsync, like the text and TMX outputs). Not
 // guaranteed: the translation editor's reading of the streams.
 #pragma once
 
@@ -61,7 +61,9 @@ class WorkspacePartWriter {
  private:
   RecordSource record_source_;
   std::optional<EngineRecords> records_;
-  std::vector<std::int32_t> ints_;  // reused by every part's records of integers
+  // Every part's records of integers, reused.
+  std::vector<std::int32_t> boundaries_;
+  std::vector<std::int32_t> words_;
 };
 
 }  // namespace pellam::batch

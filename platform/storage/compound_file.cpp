@@ -12,6 +12,7 @@
 
 #include "platform/storage/cfb_check.h"
 #include "platform/storage/storage_error.h"
+#include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 
 namespace pellam {
@@ -156,16 +157,98 @@ std::uint64_t StreamBytes(const Element& e) {
       "the compound file would exceed its format's limit of " + std::to_string(limit) + " bytes");
 }
 
-// Writes the tree as a compound file into `sink`.
-void Serialise(const Element& root, CfbVersion version, GsfOutput* sink) {
+// Writes a compound file into `sink`, `fill` adding the root's children.
+template <typename Fill>
+void Serialise(CfbVersion version, GsfOutput* sink, Fill&& fill) {
   GRef<GsfOutfile> ole(
       gsf_outfile_msole_new_full(sink, version == CfbVersion::k3 ? 512 : 4096, 64));
   if (!ole) throw StorageError(STG_E_WRITEFAULT, "cannot start a compound file");
-  WriteStorage(root, ole.get());
+  fill(ole.get());
   if (!gsf_output_close(GSF_OUTPUT(ole.get()))) {
     throw StorageError(STG_E_WRITEFAULT, "cannot finish a compound file");
   }
 }
+
+// Serialises into the open file `fd` through a buffered stdio output; a write
+// error of the file throws std::system_error with its errno value.
+template <typename Fill>
+void SerialiseInto(int fd, CfbVersion version, Fill&& fill) {
+  const std::uint64_t limit = MaxCompoundFileSize(version);
+  const int own_fd = ::dup(fd);
+  std::FILE* opened = own_fd < 0 ? nullptr : ::fdopen(own_fd, "wb");
+  if (!opened) {
+    const int err = errno;
+    if (own_fd >= 0) ::close(own_fd);
+    throw std::system_error(err, std::generic_category(), "cannot write a compound file");
+  }
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened, std::fclose);
+  // Large buffer: the serialiser writes a sector at a time.
+  std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 16);
+  GRef<GsfOutput> sink(gsf_output_stdio_new_FILE("", file.get(), TRUE));
+  if (!sink) throw StorageError(STG_E_WRITEFAULT, "cannot start a compound file");
+  // The serialiser reports a failed write of the file only on the file's
+  // output, whose error code is the errno value.
+  const auto write_error = [&](int err) {
+    const GError* error = gsf_output_error(sink.get());
+    if (error && error->code > 0) err = error->code;
+    throw std::system_error(err, std::generic_category(), "cannot write a compound file");
+  };
+  try {
+    Serialise(version, sink.get(), fill);
+  } catch (const StorageError&) {
+    if (std::ferror(file.get())) write_error(EIO);
+    throw;
+  }
+  if (std::ferror(file.get())) write_error(EIO);
+  if (static_cast<std::uint64_t>(gsf_output_size(sink.get())) > limit) TooLarge(limit);
+  if (std::fflush(file.get()) != 0) write_error(errno);
+}
+
+// Writes `pieces` into `sink`, gathering small ones into large writes: each
+// write of the serialiser passes through two of libgsf's outputs.
+void WritePieces(GsfOutput* sink, const std::vector<std::span<const BYTE>>& pieces,
+                 std::vector<BYTE>& gathered) {
+  const auto put = [&](std::span<const BYTE> bytes) {
+    if (!bytes.empty() && !gsf_output_write(sink, bytes.size(), bytes.data()))
+      throw StorageError(STG_E_WRITEFAULT, "cannot write a stream");
+  };
+  gathered.clear();
+  for (const std::span<const BYTE> piece : pieces) {
+    if (gathered.size() + piece.size() > gathered.capacity()) {
+      put(gathered);
+      gathered.clear();
+    }
+    if (piece.size() >= gathered.capacity()) {
+      put(piece);
+    } else {
+      gathered.insert(gathered.end(), piece.begin(), piece.end());
+    }
+  }
+  put(gathered);
+}
+
+void WriteStreams(std::span<const StreamPieces> streams, GsfOutfile* out) {
+  const auto clsid = GuidToLittleEndian(GUID_NULL);
+  gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(out), clsid.data());
+  std::vector<BYTE> gathered;
+  gathered.reserve(1 << 16);
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    const StreamPieces& stream = streams[i];
+    if (CheckElementName(stream.name) != S_OK) {
+      throw StorageError(STG_E_INVALIDNAME, "an element name cannot be stored");
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (EqualsIgnoreCase(streams[j].name, stream.name))
+        throw StorageError(STG_E_FILEALREADYEXISTS, "two streams have one name");
+    }
+    GRef<GsfOutput> sink(gsf_outfile_new_child(out, ToUtf8(stream.name).c_str(), FALSE));
+    if (!sink) throw StorageError(STG_E_WRITEFAULT, "cannot add an element");
+    WritePieces(sink.get(), stream.pieces, gathered);
+    if (!gsf_output_close(sink.get()))
+      throw StorageError(STG_E_WRITEFAULT, "cannot close an element");
+  }
+}
+
 
 }  // namespace
 
@@ -208,7 +291,7 @@ void WriteCompoundFile(const Element& root, CfbVersion version,
   const std::uint64_t limit = MaxCompoundFileSize(version);
   if (StreamBytes(root) > limit) TooLarge(limit);
   GRef<GsfOutput> memory(gsf_output_memory_new());
-  Serialise(root, version, memory.get());
+  Serialise(version, memory.get(), [&](GsfOutfile* ole) { WriteStorage(root, ole); });
   auto size = static_cast<std::uint64_t>(gsf_output_size(memory.get()));
   if (size > limit) TooLarge(limit);
   const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory.get()));
@@ -219,34 +302,17 @@ void WriteCompoundFile(const Element& root, CfbVersion version, int fd) {
   InitGsfOnce();
   const std::uint64_t limit = MaxCompoundFileSize(version);
   if (StreamBytes(root) > limit) TooLarge(limit);
-  const int own_fd = ::dup(fd);
-  std::FILE* opened = own_fd < 0 ? nullptr : ::fdopen(own_fd, "wb");
-  if (!opened) {
-    const int err = errno;
-    if (own_fd >= 0) ::close(own_fd);
-    throw std::system_error(err, std::generic_category(), "cannot write a compound file");
-  }
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened, std::fclose);
-  // Large buffer: the serialiser writes a sector at a time.
-  std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 16);
-  GRef<GsfOutput> sink(gsf_output_stdio_new_FILE("", file.get(), TRUE));
-  if (!sink) throw StorageError(STG_E_WRITEFAULT, "cannot start a compound file");
-  // The serialiser reports a failed write of the file only on the file's
-  // output, whose error code is the errno value.
-  const auto write_error = [&](int err) {
-    const GError* error = gsf_output_error(sink.get());
-    if (error && error->code > 0) err = error->code;
-    throw std::system_error(err, std::generic_category(), "cannot write a compound file");
-  };
-  try {
-    Serialise(root, version, sink.get());
-  } catch (const StorageError&) {
-    if (std::ferror(file.get())) write_error(EIO);
-    throw;
-  }
-  if (std::ferror(file.get())) write_error(EIO);
-  if (static_cast<std::uint64_t>(gsf_output_size(sink.get())) > limit) TooLarge(limit);
-  if (std::fflush(file.get()) != 0) write_error(errno);
+  SerialiseInto(fd, version, [&](GsfOutfile* ole) { WriteStorage(root, ole); });
+}
+
+void WriteCompoundFile(std::span<const StreamPieces> streams, CfbVersion version, int fd) {
+  InitGsfOnce();
+  const std::uint64_t limit = MaxCompoundFileSize(version);
+  std::uint64_t bytes = 0;
+  for (const StreamPieces& stream : streams)
+    for (const std::span<const BYTE> piece : stream.pieces) bytes += piece.size();
+  if (bytes > limit) TooLarge(limit);
+  SerialiseInto(fd, version, [&](GsfOutfile* ole) { WriteStreams(streams, ole); });
 }
 
 }  // namespace pellam

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "platform/storage/element.h"
@@ -47,5 +48,17 @@ void WriteCompoundFile(const Element& root, CfbVersion version,
 // position, with no copy in memory. A write error of the file throws
 // std::system_error holding its errno value (ENOSPC for a full disk).
 void WriteCompoundFile(const Element& root, CfbVersion version, int fd);
+
+// A stream of a file whose root holds streams only: its name and its bytes,
+// given as pieces written one after another from where they lie.
+struct StreamPieces {
+  std::u16string_view name;
+  std::vector<std::span<const BYTE>> pieces;
+};
+// Writes such a file straight into `fd`, the streams in this order, with no
+// tree and no copy of the pieces: the same bytes as WriteCompoundFile gives
+// for a root (no class id) holding the same streams. The same errors, and
+// STG_E_FILEALREADYEXISTS for two names equal ignoring case.
+void WriteCompoundFile(std::span<const StreamPieces> streams, CfbVersion version, int fd);
 
 }  // namespace pellam

@@ -51,6 +51,14 @@ void SaveDocumentFileUnflushed(const std::filesystem::path& path, const Element&
   });
 }
 
+void SaveDocumentFileUnflushed(const std::filesystem::path& path,
+                               std::span<const StreamPieces> streams, CfbVersion version) {
+  Saving([&] {
+    WriteFileAtomically(
+        path, [&](int fd) { WriteCompoundFile(streams, version, fd); }, Flush::kNone);
+  });
+}
+
 std::vector<BYTE> LoadDocumentFile(const std::filesystem::path& path) {
   try {
     return ReadWholeFile(path);

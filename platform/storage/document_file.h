@@ -23,6 +23,9 @@ void SaveDocumentFile(const std::filesystem::path& path, std::span<const BYTE> b
 // WriteCompoundFile's.
 void SaveDocumentFileUnflushed(const std::filesystem::path& path, const Element& root,
                                CfbVersion version);
+// The same for a file of streams only (see StreamPieces).
+void SaveDocumentFileUnflushed(const std::filesystem::path& path,
+                               std::span<const StreamPieces> streams, CfbVersion version);
 
 // Throws StorageError: STG_E_FILENOTFOUND, STG_E_ACCESSDENIED or
 // STG_E_READFAULT.
