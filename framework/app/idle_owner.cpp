@@ -7,7 +7,12 @@ namespace pellam::framework {
 bool IdleOwner::OnIdle() {
   bool more = false;
   const std::vector<Idler*> idlers = idlers_;
-  for (Idler* idler : idlers) more = idler->OnIdle() || more;
+  for (Idler* idler : idlers) {
+    // One removed meanwhile may be gone already: an idler's wait serves
+    // incoming calls, and one of them may have closed its window.
+    if (std::find(idlers_.begin(), idlers_.end(), idler) == idlers_.end()) continue;
+    more = idler->OnIdle() || more;
+  }
   return more;
 }
 

@@ -2,8 +2,11 @@
 // called in the order they were added; each is called every time, whatever
 // the others answer. Idlers are not owned.
 //
+// An idler removed while a round runs (by another idler, or by a call served
+// while one waits) is not called again in that round.
+//
 // Threading: the user-interface thread only. Not guaranteed: an idler added
-// or removed by another idler's OnIdle is seen in that same round.
+// by another idler's OnIdle is called in that same round.
 #pragma once
 
 #include <vector>

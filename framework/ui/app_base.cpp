@@ -4,6 +4,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QDesktopServices>
+#include <QThread>
 #include <QUrl>
 
 #include "common/prefs/common_prefs_file.h"
@@ -16,6 +17,24 @@
 #include "platform/text/utf.h"
 
 namespace pellam::framework {
+
+// Events of objects on other threads reach notify too; only the
+// user-interface thread's handlers count.
+class AppBase::HandlerScope {
+ public:
+  explicit HandlerScope(AppBase& app)
+      : app_(QThread::currentThread() == app.thread() ? &app : nullptr) {
+    if (app_) ++app_->handlers_running_;
+  }
+  ~HandlerScope() {
+    if (app_ && --app_->handlers_running_ == 0) app_->PostUnwoundWork();
+  }
+  HandlerScope(const HandlerScope&) = delete;
+  HandlerScope& operator=(const HandlerScope&) = delete;
+
+ private:
+  AppBase* app_;
+};
 
 AppBase::AppBase(int& argc, char** argv, ApplicationInfo info,
                  std::vector<LocalServerClass> classes)
@@ -60,6 +79,7 @@ int AppBase::Run() {
         status = 1;
       }
       if (OnExitApplication() != 0 && status == 0) status = 1;
+      unwound_work_.clear();
     }
   } catch (...) {
     // A start that fails ends the run; it never leaves the program half up.
@@ -73,6 +93,7 @@ int AppBase::Run() {
 }
 
 bool AppBase::notify(QObject* receiver, QEvent* event) {
+  const HandlerScope scope(*this);
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {
@@ -127,7 +148,33 @@ bool AppBase::ShowHelp() const {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page.string())));
 }
 
+void AppBase::RunWhenUnwound(std::function<void()> work) {
+  unwound_work_.push_back(std::move(work));
+  if (handlers_running_ == 0) PostUnwoundWork();
+}
+
+void AppBase::PostUnwoundWork() {
+  if (unwound_work_.empty() || unwound_posted_) return;
+  unwound_posted_ = true;
+  QMetaObject::invokeMethod(
+      this, [this] { RunUnwoundWork(); }, Qt::QueuedConnection);
+}
+
+void AppBase::RunUnwoundWork() {
+  unwound_posted_ = false;
+  // Posted from a nested loop, another handler still runs below this call:
+  // the work waits until that one returns, which posts it again.
+  if (handlers_running_ > 1) return;
+  while (!unwound_work_.empty()) {
+    const std::function<void()> work = std::move(unwound_work_.front());
+    unwound_work_.pop_front();
+    work();
+  }
+}
+
 void AppBase::RunIdle() {
+  // Idlers wait on calls as handlers do.
+  const HandlerScope scope(*this);
   bool more = true;
   try {
     more = OnIdle();

@@ -18,13 +18,18 @@
 // its alert (ExceptionAlertFor) and the loop goes on; idle processing
 // (IdleOwner) runs whenever the loop is about to wait, again at once while an
 // idler wants more, and the idle timer wakes the loop once a period.
+// A handler that waits serves incoming calls meanwhile (an apartment wait, a
+// modal dialog's loop): work that would pull an object from under it, such
+// as a client's Quit destroying the window, goes through RunWhenUnwound.
 //
 // Threading: the user-interface thread. Not guaranteed: idle processing runs
 // between two events that arrive together.
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +68,10 @@ class AppBase : public QApplication, public IdleOwner {
   // Opens the program's help pages (ApplicationInfo::GetHelpPage beside the
   // program) in the desktop's browser; false when that fails.
   bool ShowHelp() const;
+  // Runs `work` from the loop once no event handler and no idle round is
+  // running, in the order asked: never inside the handler whose wait served
+  // the call that asked. Work still waiting when the run ends is dropped.
+  void RunWhenUnwound(std::function<void()> work);
 
  protected:
   // The program's own start; false ends the run.
@@ -73,6 +82,11 @@ class AppBase : public QApplication, public IdleOwner {
 
  private:
   void RunIdle();
+  // Counts a running handler or idle round; the last one to return posts
+  // the work RunWhenUnwound holds.
+  class HandlerScope;
+  void PostUnwoundWork();
+  void RunUnwoundWork();
 
   int argc_;
   char** argv_;
@@ -80,6 +94,9 @@ class AppBase : public QApplication, public IdleOwner {
   QTimer idle_again_;
   QTimer idle_timer_;
   std::chrono::milliseconds startup_limit_ = std::chrono::minutes(2);
+  int handlers_running_ = 0;
+  std::deque<std::function<void()>> unwound_work_;
+  bool unwound_posted_ = false;
 };
 
 }  // namespace pellam::framework

@@ -84,7 +84,12 @@ void StyleManagerApp::Command(IUnknown* applet, LONG command, const std::string&
 void StyleManagerApp::QuitWindow() {
   if (!window_) return;
   window_->hide();
-  window_.reset();
+  // Quit may be served inside one of the window's own waits (its start-up
+  // step starting the locator and the engine, a modal dialog): the window
+  // goes once that handler has returned, unless a command showed it again.
+  RunWhenUnwound([this] {
+    if (window_ && window_->isHidden()) window_.reset();
+  });
 }
 
 void StyleManagerApp::NoteUserDataChanged() {

@@ -43,7 +43,8 @@ class StyleManagerApp final : public framework::AppBase {
   // Shows the window (made on first use for `applet`), brings it forward
   // and hands it the request; -1 only runs the initialisers.
   void Command(IUnknown* applet, LONG command, const std::string& pair, const std::string& style);
-  // Hides and destroys the window; nothing without one.
+  // Hides the window and destroys it from the loop, once no handler runs
+  // (see AppBase::RunWhenUnwound); nothing without one.
   void QuitWindow();
   void NoteUserDataChanged();
   MainWindow* window() const { return window_.get(); }

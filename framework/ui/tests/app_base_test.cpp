@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 
 #include <QEventLoop>
 #include <QLabel>
@@ -137,6 +138,35 @@ TEST_F(AppBaseTest, IdleProcessingRunsWhileAnIdlerWantsMoreAndAfterEachWakeUp) {
   QTimer::singleShot(0, [] {});
   EXPECT_TRUE(RunLoop(loop));
   app().RemoveIdler(&idler);
+}
+
+// Work asked inside a handler (as a client's Quit served while the handler
+// waits) runs once that handler returned, even when a nested loop (a modal
+// dialog's) runs inside it meanwhile; asked outside any handler, it runs from
+// the loop, never inside the caller, and never inside a nested loop that a
+// handler queued before it opens.
+TEST_F(AppBaseTest, UnwoundWorkRunsOnlyOnceNoHandlerRuns) {
+  std::string log;
+  QMetaObject::invokeMethod(
+      &app(),
+      [&] {
+        app().RunWhenUnwound([&] { log += "inside "; });
+        QEventLoop nested;
+        QMetaObject::invokeMethod(
+            &nested,
+            [&] {
+              log += "nested ";
+              nested.quit();
+            },
+            Qt::QueuedConnection);
+        nested.exec();
+        log += "handler-end ";
+      },
+      Qt::QueuedConnection);
+  app().RunWhenUnwound([&] { log += "outside "; });
+  EXPECT_EQ(log, "");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return log.find("inside") != std::string::npos; }, kWait));
+  EXPECT_EQ(log, "nested handler-end outside inside ");
 }
 
 TEST_F(AppBaseTest, IdleTimerStartsAgainAfterBeingTurnedOff) {

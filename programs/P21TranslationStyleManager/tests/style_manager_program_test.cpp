@@ -1,7 +1,8 @@
 // The style manager as real processes over the sandbox's bus: started by
 // the bus for its ProgID, its applet's answers, the mutex it holds, the
-// registration switches while it runs, a second start, and the framework's
-// road from another program's style chooser.
+// registration switches while it runs, a second start, a client's Quit while
+// the window starts, and the framework's road from another program's style
+// chooser.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
 #include <thread>
@@ -157,6 +159,37 @@ TEST_F(StyleManagerProgramTest, AnotherProgramsChooserEntryOpensTheManager) {
   ASSERT_TRUE(applet);
   LONG result = 0;
   EXPECT_EQ(applet->Quit(&result), S_OK);
+}
+
+// A client's Quit arrives while the window's start-up step waits on its own
+// calls (starting the locator and the engine), which serve incoming calls
+// meanwhile: the window hides at once and goes once the step returned; a
+// command in between shows it again. The program then ends cleanly when the
+// client lets go. It runs as this test's child, started as the bus starts
+// it, so that its exit is seen: a sanitizer's report ends it with a failing
+// status.
+TEST_F(StyleManagerProgramTest, AQuitWhileTheWindowStartsEndsTheProgramCleanly) {
+  // The time limit only bounds a failing run.
+  std::future<testing::ProgramRun> manager = std::async(std::launch::async, [] {
+    return testing::RunProgram("timeout -s KILL 240 " + Program() + " -Embedding");
+  });
+  ASSERT_TRUE(Eventually([] { return IsNamedMutexHeldElsewhere(kMutex); }));
+  {
+    ComPtr<IPellamAppletInterface> applet = CreateManager();
+    ASSERT_TRUE(applet);
+    Bstr style(u"Work");
+    Bstr pair(u"English to Japanese");
+    LONG result = 0;
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(applet->Command(0, style.Get(), pair.Get()), S_OK) << round;
+      EXPECT_EQ(applet->Quit(&result), S_OK) << round;
+    }
+  }
+  const testing::ProgramRun run = manager.get();
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* report : {"Sanitizer", "runtime error"}) {
+    EXPECT_EQ(run.err.find(report), std::string::npos) << run.err;
+  }
 }
 
 // The preinstalled styles from outside: a copy of the program beside
