@@ -30,6 +30,12 @@ namespace fs = std::filesystem;
 // "docs/" the documents folder, "user/" the current user's base folder, whose
 // data folder is "user/Pellam21/".
 constexpr char kData[] = "user/Pellam21/";
+// Earlier versions' folders, oldest first as the search tests them.
+const std::string kOldData = "docs/Halvorn_Corp/OldData/8.0/";
+const std::string kV1 = "old/Halvorn/PellamCV/1.0/";
+const std::string kMulti = "old/Halvorn Corp/PellamV6Multi/2.0/";
+const std::string kV7 = "old/Halvorn_Corp/Pellam2006/7.0/";
+const std::string kV19 = "old/Halvorn_Corp/Pellam2018/19.0/";
 
 std::string Text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -139,97 +145,93 @@ TEST_F(FirstRunTest, PreparationCopiesTheNewestVersionsFilesOnce) {
     std::vector<std::string> present;             // the user's files before
     std::map<std::string, std::string> expected;  // target -> source
   };
-  const std::string v7 = "old/Halvorn_Corp/Pellam2006/7.0/";
-  const std::string v19 = "old/Halvorn_Corp/Pellam2018/19.0/";
-  const std::string v1 = "old/Halvorn/PellamCV/1.0/";
-  const std::string multi = "old/Halvorn Corp/PellamV6Multi/2.0/";
-  const std::string old_data = "docs/Halvorn_Corp/OldData/8.0/";
   const Case cases[] = {
       {"the newest of two versions wins",
-       {v7 + "JETranslation/USER/_PellamUser.jau", v19 + "JETranslation/USER/_PellamUser.jau"},
+       {kV7 + "JETranslation/USER/_PellamUser.jau", kV19 + "JETranslation/USER/_PellamUser.jau"},
        {},
        {},
-       {{"JETranslation/USER/_PellamUser.jau", v19 + "JETranslation/USER/_PellamUser.jau"}}},
+       {{"JETranslation/USER/_PellamUser.jau", kV19 + "JETranslation/USER/_PellamUser.jau"}}},
       {"the documents folder's copy is tested first and loses to 7.0",
-       {old_data + "JETranslation/USER/_PellamUser.jau", v7 + "JETranslation/USER/_PellamUser.jau"},
+       {kOldData + "JETranslation/USER/_PellamUser.jau",
+        kV7 + "JETranslation/USER/_PellamUser.jau"},
        {},
        {},
-       {{"JETranslation/USER/_PellamUser.jau", v7 + "JETranslation/USER/_PellamUser.jau"}}},
+       {{"JETranslation/USER/_PellamUser.jau", kV7 + "JETranslation/USER/_PellamUser.jau"}}},
       {"the documents folder's copy alone is found at a first run",
-       {old_data + "JETranslation/USER/_PellamUser.jau"},
+       {kOldData + "JETranslation/USER/_PellamUser.jau"},
        {},
        {},
-       {{"JETranslation/USER/_PellamUser.jau", old_data + "JETranslation/USER/_PellamUser.jau"}}},
+       {{"JETranslation/USER/_PellamUser.jau", kOldData + "JETranslation/USER/_PellamUser.jau"}}},
       {"the earliest edition's browser data is found by the wide search",
-       {v1 + "OrvenDictionaryBrowser/EJDicej.ix3", v1 + "OrvenDictionaryBrowser/EWDict.mdt",
-        v1 + "AmbBrowser/UserDict.am2"},
+       {kV1 + "OrvenDictionaryBrowser/EJDicej.ix3", kV1 + "OrvenDictionaryBrowser/EWDict.mdt",
+        kV1 + "AmbBrowser/UserDict.am2"},
        {},
        {},
-       {{"OrvenDictionaryBrowser/EJDicej.ix3", v1 + "OrvenDictionaryBrowser/EJDicej.ix3"},
-        {"OrvenDictionaryBrowser/EWDict.mdt", v1 + "OrvenDictionaryBrowser/EWDict.mdt"},
-        {"AmbBrowser/UserDict.am2", v1 + "AmbBrowser/UserDict.am2"}}},
+       {{"OrvenDictionaryBrowser/EJDicej.ix3", kV1 + "OrvenDictionaryBrowser/EJDicej.ix3"},
+        {"OrvenDictionaryBrowser/EWDict.mdt", kV1 + "OrvenDictionaryBrowser/EWDict.mdt"},
+        {"AmbBrowser/UserDict.am2", kV1 + "AmbBrowser/UserDict.am2"}}},
       {"the earliest edition's dictionaries are never found by the narrow search",
-       {v1 + "JETranslation/USER/_PellamUser.jau", v1 + "JKTranslation/USER/_PellamUser.zdujk"},
+       {kV1 + "JETranslation/USER/_PellamUser.jau", kV1 + "JKTranslation/USER/_PellamUser.zdujk"},
        {},
        {},
        {}},
       {"the multilingual edition is skipped unless the product type is 3",
-       {multi + "JETranslation/USER/_PellamUser.jau"},
+       {kMulti + "JETranslation/USER/_PellamUser.jau"},
        2,
        {},
        {}},
       {"the multilingual edition counts with product type 3",
-       {multi + "JETranslation/USER/_PellamUser.jau"},
+       {kMulti + "JETranslation/USER/_PellamUser.jau"},
        3,
        {},
-       {{"JETranslation/USER/_PellamUser.jau", multi + "JETranslation/USER/_PellamUser.jau"}}},
+       {{"JETranslation/USER/_PellamUser.jau", kMulti + "JETranslation/USER/_PellamUser.jau"}}},
       {"a pair folder gives only files with its own extension",
-       {v19 + "JKTranslation/USER/_PellamUser.zdujk", v19 + "JKTranslation/USER/more.ZDUJK",
-        v19 + "JKTranslation/USER/notes.txt", v19 + "JKTranslation/USER/sub/x.zdujk",
-        v19 + "CtJTranslation/TMA/_PELLAMUSER.zdmctj"},
+       {kV19 + "JKTranslation/USER/_PellamUser.zdujk", kV19 + "JKTranslation/USER/more.ZDUJK",
+        kV19 + "JKTranslation/USER/notes.txt", kV19 + "JKTranslation/USER/sub/x.zdujk",
+        kV19 + "CtJTranslation/TMA/_PELLAMUSER.zdmctj"},
        {},
        {},
-       {{"JKTranslation/USER/_PellamUser.zdujk", v19 + "JKTranslation/USER/_PellamUser.zdujk"},
-        {"JKTranslation/USER/more.ZDUJK", v19 + "JKTranslation/USER/more.ZDUJK"},
-        {"CtJTranslation/TMA/_PELLAMUSER.zdmctj", v19 + "CtJTranslation/TMA/_PELLAMUSER.zdmctj"}}},
+       {{"JKTranslation/USER/_PellamUser.zdujk", kV19 + "JKTranslation/USER/_PellamUser.zdujk"},
+        {"JKTranslation/USER/more.ZDUJK", kV19 + "JKTranslation/USER/more.ZDUJK"},
+        {"CtJTranslation/TMA/_PELLAMUSER.zdmctj", kV19 + "CtJTranslation/TMA/_PELLAMUSER.zdmctj"}}},
       {"the older English-Japanese format takes the current extension",
-       {v7 + "EJTranslation/_PellamUser.hnuej", v7 + "EJTranslation/extra.hnuej",
-        v7 + "EJTranslation/learn.xml", v7 + "EJTranslation/readme.txt"},
+       {kV7 + "EJTranslation/_PellamUser.hnuej", kV7 + "EJTranslation/extra.hnuej",
+        kV7 + "EJTranslation/learn.xml", kV7 + "EJTranslation/readme.txt"},
        {},
        {},
-       {{"EJTranslation/USER/_PellamUser.zduej", v7 + "EJTranslation/_PellamUser.hnuej"},
-        {"EJTranslation/USER/extra.zduej", v7 + "EJTranslation/extra.hnuej"},
-        {"EJTranslation/LEARNING/_PellamUser/learn.xml", v7 + "EJTranslation/learn.xml"}}},
+       {{"EJTranslation/USER/_PellamUser.zduej", kV7 + "EJTranslation/_PellamUser.hnuej"},
+        {"EJTranslation/USER/extra.zduej", kV7 + "EJTranslation/extra.hnuej"},
+        {"EJTranslation/LEARNING/_PellamUser/learn.xml", kV7 + "EJTranslation/learn.xml"}}},
       {"the current English-Japanese layout gives dictionary, learning data and memories",
-       {v19 + "EJTranslation/USER/_PellamUser.zduej",
-        v19 + "EJTranslation/LEARNING/_PellamUser/a.xml", v19 + "EJTranslation/TMA/m.zdmej",
-        v19 + "EJTranslation/TMA/m.txt", v7 + "EJTranslation/_PellamUser.hnuej"},
+       {kV19 + "EJTranslation/USER/_PellamUser.zduej",
+        kV19 + "EJTranslation/LEARNING/_PellamUser/a.xml", kV19 + "EJTranslation/TMA/m.zdmej",
+        kV19 + "EJTranslation/TMA/m.txt", kV7 + "EJTranslation/_PellamUser.hnuej"},
        {},
        {},
-       {{"EJTranslation/USER/_PellamUser.zduej", v19 + "EJTranslation/USER/_PellamUser.zduej"},
+       {{"EJTranslation/USER/_PellamUser.zduej", kV19 + "EJTranslation/USER/_PellamUser.zduej"},
         {"EJTranslation/LEARNING/_PellamUser/a.xml",
-         v19 + "EJTranslation/LEARNING/_PellamUser/a.xml"},
-        {"EJTranslation/TMA/m.zdmej", v19 + "EJTranslation/TMA/m.zdmej"}}},
+         kV19 + "EJTranslation/LEARNING/_PellamUser/a.xml"},
+        {"EJTranslation/TMA/m.zdmej", kV19 + "EJTranslation/TMA/m.zdmej"}}},
       {"a user who has the English-Japanese dictionary gets none of its data",
-       {v19 + "EJTranslation/USER/_PellamUser.zduej", v19 + "EJTranslation/TMA/m.zdmej"},
+       {kV19 + "EJTranslation/USER/_PellamUser.zduej", kV19 + "EJTranslation/TMA/m.zdmej"},
        {},
        {"EJTranslation/USER/_PellamUser.zduej"},
        {}},
       {"an example browser folder holding any file gets nothing",
-       {v19 + "AmbBrowser/UserDict.am2"},
+       {kV19 + "AmbBrowser/UserDict.am2"},
        {},
        {"AmbBrowser/mine.am2"},
        {}},
       {"the translation memory's five files are copied by name",
-       {v19 + "JETranslation/USER/tm_usr/_PellamUser.jeuam",
-        v19 + "JETranslation/USER/tm_usr/_PELLAMUSER.jeuam.idx",
-        v19 + "JETranslation/USER/tm_usr/other.bin"},
+       {kV19 + "JETranslation/USER/tm_usr/_PellamUser.jeuam",
+        kV19 + "JETranslation/USER/tm_usr/_PELLAMUSER.jeuam.idx",
+        kV19 + "JETranslation/USER/tm_usr/other.bin"},
        {},
        {},
        {{"JETranslation/USER/tm_usr/_PELLAMUSER.jeuam",
-         v19 + "JETranslation/USER/tm_usr/_PellamUser.jeuam"},
+         kV19 + "JETranslation/USER/tm_usr/_PellamUser.jeuam"},
         {"JETranslation/USER/tm_usr/_PELLAMUSER.jeuam.idx",
-         v19 + "JETranslation/USER/tm_usr/_PELLAMUSER.jeuam.idx"}}},
+         kV19 + "JETranslation/USER/tm_usr/_PELLAMUSER.jeuam.idx"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -273,14 +275,13 @@ TEST_F(FirstRunTest, SearchWithoutTheFirstRunSwitchSkipsTheDocumentsCopy) {
 // Bad folders and files: each failure is named, the rest still copied, and
 // neither the old files nor the user's own are touched.
 TEST_F(FirstRunTest, PreparationReportsWhatItCannotCopyAndLosesNothing) {
-  const std::string v19 = "old/Halvorn_Corp/Pellam2018/19.0/";
-  Put(v19 + "OrvenDictionaryBrowser/EJDicej.ix3", "ix3");
-  Put(v19 + "OrvenDictionaryBrowser/EJDicej.idx", "old idx");
-  fs::create_directories(At(v19 + "OrvenDictionaryBrowser/EJDicej.dic"));  // not a file
+  Put(kV19 + "OrvenDictionaryBrowser/EJDicej.ix3", "ix3");
+  Put(kV19 + "OrvenDictionaryBrowser/EJDicej.idx", "old idx");
+  fs::create_directories(At(kV19 + "OrvenDictionaryBrowser/EJDicej.dic"));  // not a file
   Put(kData + std::string("OrvenDictionaryBrowser/EJDicej.idx"), "mine");
-  Put(v19 + "JKTranslation/USER/_PellamUser.zdujk", "jk");
+  Put(kV19 + "JKTranslation/USER/_PellamUser.zdujk", "jk");
   Put(kData + std::string("JKTranslation/USER"), "a file where the folder goes");
-  Put(v19 + "JETranslation/USER/_PellamUser.jau", "je");
+  Put(kV19 + "JETranslation/USER/_PellamUser.jau", "je");
 
   const FirstRunReport report = PrepareUserDataFromOlderVersions(true);
   const fs::path data = root_ / kData;
@@ -289,7 +290,7 @@ TEST_F(FirstRunTest, PreparationReportsWhatItCannotCopyAndLosesNothing) {
   ASSERT_EQ(report.failures.size(), 3u);
   EXPECT_EQ(report.failures[0], (data / "OrvenDictionaryBrowser/EJDicej.dic").string() +
                                     ": not copied from " +
-                                    At(v19 + "OrvenDictionaryBrowser/EJDicej.dic").string() +
+                                    At(kV19 + "OrvenDictionaryBrowser/EJDicej.dic").string() +
                                     report.failures[0].substr(report.failures[0].find(" (")));
   EXPECT_EQ(report.failures[1],
             (data / "OrvenDictionaryBrowser/EJDicej.idx").string() + ": exists and is kept");
@@ -297,7 +298,7 @@ TEST_F(FirstRunTest, PreparationReportsWhatItCannotCopyAndLosesNothing) {
             (data / "JKTranslation/USER").string() + ": the folder cannot be made");
   EXPECT_EQ(Text(data / "OrvenDictionaryBrowser/EJDicej.idx"), "mine");
   EXPECT_EQ(Text(data / "JKTranslation/USER"), "a file where the folder goes");
-  EXPECT_EQ(Text(At(v19 + "OrvenDictionaryBrowser/EJDicej.idx")), "old idx");
+  EXPECT_EQ(Text(At(kV19 + "OrvenDictionaryBrowser/EJDicej.idx")), "old idx");
   EXPECT_FALSE(fs::exists(data / "OrvenDictionaryBrowser/EJDicej.dic"));
   for (const auto& entry : fs::recursive_directory_iterator(data)) {
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
@@ -306,7 +307,7 @@ TEST_F(FirstRunTest, PreparationReportsWhatItCannotCopyAndLosesNothing) {
 }
 
 TEST_F(FirstRunTest, DataFolderThatCannotBeMadeEndsOnlyItsStep) {
-  Put("old/Halvorn_Corp/Pellam2018/19.0/JETranslation/USER/_PellamUser.jau", "je");
+  Put(kV19 + "JETranslation/USER/_PellamUser.jau", "je");
   // Neither the chosen base folder nor the documents folder can hold folders.
   Put("user/Pellam21", "a file where the data folder goes");
   fs::remove_all(documents_);
@@ -317,7 +318,7 @@ TEST_F(FirstRunTest, DataFolderThatCannotBeMadeEndsOnlyItsStep) {
   EXPECT_EQ(report.done, std::vector<std::string>{});
   EXPECT_EQ(report.failures,
             std::vector<std::string>{"JETranslation: the data folder cannot be made"});
-  EXPECT_EQ(Text(At("old/Halvorn_Corp/Pellam2018/19.0/JETranslation/USER/_PellamUser.jau")), "je");
+  EXPECT_EQ(Text(At(kV19 + "JETranslation/USER/_PellamUser.jau")), "je");
   EXPECT_EQ(Text(root_ / "user/Pellam21"), "a file where the data folder goes");
   fs::remove(documents_);
 }
@@ -347,38 +348,36 @@ TEST_F(FirstRunTest, HandOffGivesTheConverterExactlyTheOldFiles) {
     std::vector<std::string> present;
     std::vector<std::string> handed;  // joined by "|" in this order
   };
-  const std::string v7 = "old/Halvorn_Corp/Pellam2006/7.0/";
-  const std::string v19 = "old/Halvorn_Corp/Pellam2018/19.0/";
-  const std::string v1 = "old/Halvorn/PellamCV/1.0/";
   const Case cases[] = {
       {"example dictionary and Japanese-English dictionary, two paths",
-       {v7 + "EWAmbBrowser/UserDict.amb", v7 + "JETranslation/USER/_PellamUser.jud"},
+       {kV7 + "EWAmbBrowser/UserDict.amb", kV7 + "JETranslation/USER/_PellamUser.jud"},
        {},
-       {v7 + "EWAmbBrowser/UserDict.amb", v7 + "JETranslation/USER/_PellamUser.jud"}},
+       {kV7 + "EWAmbBrowser/UserDict.amb", kV7 + "JETranslation/USER/_PellamUser.jud"}},
       {"the newer of two dictionaries",
-       {v7 + "JETranslation/USER/_PellamUser.jud", v19 + "JETranslation/USER/_PellamUser.jud"},
+       {kV7 + "JETranslation/USER/_PellamUser.jud", kV19 + "JETranslation/USER/_PellamUser.jud"},
        {},
-       {v19 + "JETranslation/USER/_PellamUser.jud"}},
+       {kV19 + "JETranslation/USER/_PellamUser.jud"}},
       {"the dictionary's older names, the one tested is handed on",
-       {v7 + "JETranslation/PellamUser.jud"},
+       {kV7 + "JETranslation/PellamUser.jud"},
        {},
-       {v7 + "JETranslation/PellamUser.jud"}},
+       {kV7 + "JETranslation/PellamUser.jud"}},
       {"the memory's current and older layouts",
-       {v7 + "JETranslation/tm2_usr/_PellamUser.tmd", v7 + "JETranslation/tm2_usr/PellamUser.tmd"},
+       {kV7 + "JETranslation/tm2_usr/_PellamUser.tmd",
+        kV7 + "JETranslation/tm2_usr/PellamUser.tmd"},
        {},
-       {v7 + "JETranslation/tm2_usr/_PellamUser.tmd"}},
+       {kV7 + "JETranslation/tm2_usr/_PellamUser.tmd"}},
       {"the memory's current layout wins over the older one",
-       {v7 + "JETranslation/USER/tm2_usr/_PellamUser.tmd",
-        v19 + "JETranslation/tm2_usr/_PellamUser.tmd"},
+       {kV7 + "JETranslation/USER/tm2_usr/_PellamUser.tmd",
+        kV19 + "JETranslation/tm2_usr/_PellamUser.tmd"},
        {},
-       {v7 + "JETranslation/USER/tm2_usr/_PellamUser.tmd"}},
+       {kV7 + "JETranslation/USER/tm2_usr/_PellamUser.tmd"}},
       {"what the user has is not handed",
-       {v7 + "EWAmbBrowser/UserDict.amb", v7 + "JETranslation/USER/_PellamUser.jud",
-        v7 + "JETranslation/USER/tm2_usr/_PellamUser.tmd"},
+       {kV7 + "EWAmbBrowser/UserDict.amb", kV7 + "JETranslation/USER/_PellamUser.jud",
+        kV7 + "JETranslation/USER/tm2_usr/_PellamUser.tmd"},
        {"AmbBrowser/UserDict.am2", "JETranslation/USER/_PellamUser.jau",
         "JETranslation/USER/tm_usr/_PELLAMUSER.jeuam"},
        {}},
-      {"the earliest edition is never searched", {v1 + "EWAmbBrowser/UserDict.amb"}, {}, {}},
+      {"the earliest edition is never searched", {kV1 + "EWAmbBrowser/UserDict.amb"}, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -416,7 +415,7 @@ TEST_F(FirstRunTest, HandOffGivesTheConverterExactlyTheOldFiles) {
 }
 
 TEST_F(FirstRunTest, HandOffWithoutConverterStartsNothingAndSaysSo) {
-  Put("old/Halvorn_Corp/Pellam2018/19.0/JETranslation/USER/_PellamUser.jud", "je");
+  Put(kV19 + "JETranslation/USER/_PellamUser.jud", "je");
   RecordingStarter starter(false);
   const FirstRunReport report = HandOffOldDictionaries(true, starter);
   EXPECT_TRUE(starter.commands.empty());
@@ -426,7 +425,7 @@ TEST_F(FirstRunTest, HandOffWithoutConverterStartsNothingAndSaysSo) {
 
   // A name holding the list's separator cannot be handed on.
   fs::remove_all(root_ / "old");
-  Put("old/Halvorn_Corp/Pellam2018/19.0/JETranslation/USER/_PellamUser.jud", "je");
+  Put(kV19 + "JETranslation/USER/_PellamUser.jud", "je");
   fs::rename(root_ / "old", root_ / "o|d");
   SetOldBase(root_ / "o|d");
   RecordingStarter installed(true);
