@@ -46,15 +46,16 @@ class ListBuilder {
  public:
   explicit ListBuilder(FirstRunReport& report) : report_(report) {}
 
-  // Adds `old_file` once the folder the converter writes into exists.
-  void Add(const fs::path& old_file, std::string_view target_sub) {
+  // Adds `old_file`, once the data folder `target_sub` that the converter
+  // writes into exists (none to make for an empty one).
+  void Add(const fs::path& old_file, std::string_view target_sub = {}) {
     const std::string path = old_file.string();
     // The list's separator cannot be told from a name holding it.
     if (path.find('|') != std::string::npos) {
       report_.failures.push_back(path + ": the name holds \"|\", which separates the list");
       return;
     }
-    if (!CreateUserDataFolder(target_sub)) {
+    if (!target_sub.empty() && !CreateUserDataFolder(target_sub)) {
       report_.failures.push_back(std::string(target_sub) + ": the data folder cannot be made");
       return;
     }
@@ -109,7 +110,7 @@ FirstRunReport HandOffOldDictionaries(bool first_run, AppletStarter& starter) {
 
   if (UserLacks("AmbBrowser", "UserDict.am2")) {
     if (auto old = FindOldFile(first_run, "EWAmbBrowser", "UserDict.amb")) {
-      list.Add(*old, "AmbBrowser");
+      list.Add(*old);
     }
   }
 
