@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/com/com_ptr.h"
 #include "platform/storage/memory_stream.h"
 #include "platform/text/utf.h"
 

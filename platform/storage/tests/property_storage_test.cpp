@@ -20,6 +20,7 @@ namespace {
 
 using testing::kCreate;
 using testing::kRead;
+using testing::PropertyId;
 
 constexpr FILETIME kCreated{0x12345678, 0x01D9ABCD};
 constexpr FILETIME kEditTime{600000000, 0};  // one minute

@@ -19,10 +19,10 @@ namespace pellam {
 namespace {
 
 using testing::GetStream;
-using testing::kDocClass;
-using testing::kSubClass;
 using testing::kCreate;
+using testing::kDocClass;
 using testing::kRead;
+using testing::kSubClass;
 using testing::PutStream;
 
 constexpr DWORD kWrite = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;

@@ -21,12 +21,12 @@ namespace pellam {
 namespace {
 
 using testing::GetStream;
-using testing::kDocClass;
-using testing::kSubClass;
 using testing::kCreate;
+using testing::kDocClass;
 using testing::kRead;
+using testing::kSubClass;
+using testing::PropertyId;
 using testing::PutStream;
-
 
 template <typename I>
 ComPtr<I> Proxy(IUnknown* object) {
@@ -211,8 +211,8 @@ TEST_F(StorageProxyTest, PropertySetsWorkThroughProxies) {
 
   OLECHAR title[] = u"翻訳の手引き";
   char author[] = "Kenji";
-  const PROPSPEC keys[] = {PropertyId(PIDSI_TITLE), PropertyId(PIDSI_AUTHOR), PropertyId(PIDSI_PAGECOUNT),
-                           PropertyId(PIDSI_LASTSAVE_DTM)};
+  const PROPSPEC keys[] = {PropertyId(PIDSI_TITLE), PropertyId(PIDSI_AUTHOR),
+                           PropertyId(PIDSI_PAGECOUNT), PropertyId(PIDSI_LASTSAVE_DTM)};
   PROPVARIANT values[4];
   for (auto& v : values) PropVariantInit(&v);
   values[0].vt = VT_LPWSTR;

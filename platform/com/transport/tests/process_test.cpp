@@ -22,8 +22,8 @@
 #include "platform/com/transport/class_registration.h"
 #include "platform/com/transport/com_transport.h"
 #include "platform/com/transport/running_object_table.h"
-#include "platform/registry/reg_key.h"
 #include "platform/com/transport/tests/test_server_path.h"
+#include "platform/registry/reg_key.h"
 #include "platform/testing/test_server_ids.h"
 #include "platform/text/utf.h"
 
@@ -591,7 +591,8 @@ TEST_F(ProcessTest, RegistrationSwitchesWriteAndRemoveTheEntries) {
       EXPECT_EQ(server->ReadString(u"BusName"), ToUtf16(BusNameForProgram(kServerPath)));
     }
   }
-  EXPECT_EQ(std::system((kServerPath + " -UnregServer").c_str()), 0) << "already gone is no failure";
+  EXPECT_EQ(std::system((kServerPath + " -UnregServer").c_str()), 0)
+      << "already gone is no failure";
   ASSERT_EQ(std::system((kServerPath + " -RegServer").c_str()), 0);
 }
 

@@ -15,10 +15,10 @@
 #include "platform/com/safearray.h"
 #include "platform/com/transport/class_registration.h"
 #include "platform/com/transport/pipelined_calls.h"
+#include "platform/com/transport/tests/test_server_path.h"
 #include "platform/testing/sample_calls.h"
 #include "platform/testing/sample_object.h"
 #include "platform/testing/test_objects.h"
-#include "platform/com/transport/tests/test_server_path.h"
 #include "platform/testing/test_server_ids.h"
 
 namespace pellam {
