@@ -59,6 +59,8 @@ function(pellam_add_resources target)
     DEPENDS ${listing_file} ${files} ${PELLAM_RESOURCE_GEN}
     COMMENT "Embedding resources of ${target}"
     VERBATIM)
+  # Each block defines the same file-local names: never merged into one unit.
+  set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_sources(${target} PRIVATE ${source})
   target_link_libraries(${target} PRIVATE pellam_fs)
 endfunction()

@@ -298,7 +298,8 @@ TEST(DirectEngineTableTest, SuiteRowsComeFromTheEnginePairsAndOutsideRowsAreFixe
   EXPECT_EQ(DirectEngineProgId(u"Korean to French"), std::nullopt);
 }
 
-class FakeEngine final : public ComObject<FakeEngine, DispatchImpl<ITranslationSource>> {
+class SourceOnlyObject final
+    : public ComObject<SourceOnlyObject, DispatchImpl<ITranslationSource>> {
  public:
   HRESULT ReadCharacters(BSTR*) override { return E_NOTIMPL; }
 };
@@ -332,7 +333,7 @@ class DirectEngineTest : public RegistryFixture {
 };
 
 TEST_F(DirectEngineTest, MakesTheEngineOfATableRow) {
-  Serve([] { return ComPtr<IUnknown>(MakeComObject<FakeEngine>()->Identity()); });
+  Serve([] { return ComPtr<IUnknown>(MakeComObject<SourceOnlyObject>()->Identity()); });
   ComPtr<IDispatch> engine = CreateEngineForLanguagePair(u"English", u"Korean");
   ASSERT_TRUE(engine);
   ComPtr<ITranslationSource> typed;

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "composite/tests/fake_engine.h"
 #include "composite/tests/leg_preferences.h"
 #include "composite/translation_preferences.h"
 #include "platform/base/hresult_exception.h"
@@ -13,6 +14,7 @@
 namespace pellam::composite {
 namespace {
 
+using testing::FakeSpecification;
 using testing::LegPreferences;
 using Values = std::vector<std::pair<std::u16string, std::u16string>>;
 
@@ -344,34 +346,9 @@ TEST_F(CompositePreferencesTest, ConcurrentWritersLoseNoChange) {
 
 // --- A style for a new composite engine --------------------------------------
 
-class FakeSpecification final
-    : public ComObject<FakeSpecification, DispatchImpl<ITranslationEngineSpecification>> {
+class DefaultsEngine final : public ComObject<DefaultsEngine, DispatchImpl<ITranslationEngine3>> {
  public:
-  FakeSpecification(std::u16string source, std::u16string target)
-      : source_(std::move(source)), target_(std::move(target)) {}
-  HRESULT get_SourceLanguage(BSTR* value) override { return AnswerBstr(source_, value); }
-  HRESULT get_TargetLanguage(BSTR* value) override { return AnswerBstr(target_, value); }
-  HRESULT get_FullName(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_VersionIndependentFullName(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_FamilyName(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_MajorVersionName(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_DetailedVersionInfo(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_LanguagePair(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_TranslationEngineProgID(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_PreferencesEditorProgID(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_DictionaryBrowserProgID(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_UserDictionaryEditorProgID(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_TMAEditorProgID(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_FuzzyMatchEditorProgID(BSTR*) override { return E_NOTIMPL; }
-  HRESULT GetRemoteTranslationEngine(IDispatch**) override { return E_NOTIMPL; }
-
- private:
-  const std::u16string source_, target_;
-};
-
-class FakeEngine final : public ComObject<FakeEngine, DispatchImpl<ITranslationEngine3>> {
- public:
-  FakeEngine(std::u16string source, std::u16string target, HRESULT defaults = S_OK)
+  DefaultsEngine(std::u16string source, std::u16string target, HRESULT defaults = S_OK)
       : spec_(MakeComObject<FakeSpecification>(std::move(source), std::move(target))),
         defaults_(defaults) {}
   ComPtr<LegPreferences> preferences = MakeComObject<LegPreferences>();
@@ -404,8 +381,8 @@ class FakeEngine final : public ComObject<FakeEngine, DispatchImpl<ITranslationE
 };
 
 TEST_F(CompositePreferencesTest, ANewEnginesStyleNamesItsLegsAfterTheEngines) {
-  auto input = MakeComObject<FakeEngine>(u"ChineseS", u"Japanese");
-  auto output = MakeComObject<FakeEngine>(u"Japanese", u"English");
+  auto input = MakeComObject<DefaultsEngine>(u"ChineseS", u"Japanese");
+  auto output = MakeComObject<DefaultsEngine>(u"Japanese", u"English");
   auto prefs = TranslationPreferences::ForEngines(u"ChineseS to English",
                                                   static_cast<ITranslationEngine3*>(input.Get()),
                                                   static_cast<ITranslationEngine3*>(output.Get()));
@@ -423,8 +400,8 @@ TEST_F(CompositePreferencesTest, ANewEnginesStyleNamesItsLegsAfterTheEngines) {
 }
 
 TEST_F(CompositePreferencesTest, ANewEnginesStyleNeedsTwoWorkingEngines) {
-  auto engine = MakeComObject<FakeEngine>(u"ChineseS", u"Japanese");
-  auto failing = MakeComObject<FakeEngine>(u"Japanese", u"English", E_ACCESSDENIED);
+  auto engine = MakeComObject<DefaultsEngine>(u"ChineseS", u"Japanese");
+  auto failing = MakeComObject<DefaultsEngine>(u"Japanese", u"English", E_ACCESSDENIED);
   auto not_engine = MakeComObject<LegPreferences>();
   auto hr_of = [](auto make) {
     try {

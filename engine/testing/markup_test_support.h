@@ -1,5 +1,6 @@
 // Shared pieces of the markup input-stage tests: the built-in HTML scheme,
-// loaded once, and a token with its text as a printable pair.
+// loaded once, a token with its text as a printable pair, and the short names
+// of the token types the expected pairs use.
 #pragma once
 
 #include <ostream>
@@ -21,6 +22,12 @@ inline const SGMLMarkupTags& HtmlScheme() {
   }();
   return *scheme;
 }
+
+inline constexpr int kWord = token_type::kWord;
+inline constexpr int kStart = token_type::kStartTag;
+inline constexpr int kEnd = token_type::kEndTag;
+inline constexpr int kRef = token_type::kReference;
+inline constexpr int kEos = token_type::kEndOfSentence;
 
 struct Typed {
   int type;

@@ -11,8 +11,8 @@
 namespace pellam::standins::testing {
 namespace {
 
-constexpr uint32_t kKey = 0xC0FFEE;
-constexpr int32_t kOutputUnits = 4096;
+constexpr uint32_t kScriptKey = 0xC0FFEE;
+constexpr int32_t kScriptOutputUnits = 4096;
 
 struct ScriptSdk {
   ScriptSdk(const std::string& folder, const std::string& dll)
@@ -27,9 +27,9 @@ struct ScriptSdk {
         ExtractSentenceWM(library->Get<sdk::ExtractSentenceWMFn>("ExtractSentenceWM")) {}
 
   // The conversion of `text`, or the error code as text.
-  std::u16string Convert(const std::u16string& text, uint32_t key = kKey) {
-    std::vector<char16_t> output(kOutputUnits, u'\xFFFF');
-    int32_t code = SimpleTransSentM(key, text.c_str(), output.data(), kOutputUnits, 0);
+  std::u16string Convert(const std::u16string& text, uint32_t key = kScriptKey) {
+    std::vector<char16_t> output(kScriptOutputUnits, u'\xFFFF');
+    int32_t code = SimpleTransSentM(key, text.c_str(), output.data(), kScriptOutputUnits, 0);
     return code == 0 ? std::u16string(output.data()) : u"error " + std::u16string(1, u'0' + code);
   }
 
@@ -49,9 +49,9 @@ std::unique_ptr<ScriptSdk> OpenConverter(const std::string& folder, const std::s
   auto sdk = std::make_unique<ScriptSdk>(folder, dll);
   std::u16string dct = u"/nowhere/DCT";
   EXPECT_EQ(sdk->StartSession(dct.c_str(), u"", u"/nowhere/TChJpnSDK.DLL", dct.c_str()), 0);
-  EXPECT_EQ(sdk->OpenEngine(kKey), 0);
-  EXPECT_EQ(sdk->SetBasicDictPathM(kKey, "/nowhere/DCT"), 0);
-  EXPECT_EQ(sdk->SetTranslationOption3(kKey, 1, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+  EXPECT_EQ(sdk->OpenEngine(kScriptKey), 0);
+  EXPECT_EQ(sdk->SetBasicDictPathM(kScriptKey, "/nowhere/DCT"), 0);
+  EXPECT_EQ(sdk->SetTranslationOption3(kScriptKey, 1, 0, 0, 0, 0, 0, 0, 0, 0), 0);
   return sdk;
 }
 
@@ -101,7 +101,7 @@ TEST(ScriptSdkTest, ConvertsBetweenScriptsInTaiwanForms) {
 TEST(ScriptSdkTest, ThePhraseSwitchReplacesPhrasesPerInstance) {
   auto to_traditional = OpenConverter("SChineseTChinese", "SChTChSDK.dll");
   auto to_simplified = OpenConverter("TChineseSChinese", "TChSChSDK.dll");
-  constexpr uint32_t kOther = kKey + 1;
+  constexpr uint32_t kOther = kScriptKey + 1;
   for (ScriptSdk* sdk : {to_traditional.get(), to_simplified.get()}) {
     ASSERT_EQ(sdk->OpenEngine(kOther), 0);
     ASSERT_EQ(sdk->SetTranslationOption3(kOther, 1, 0, 0, 0, 0, 0, 0, 0, 1), 0);
@@ -127,32 +127,32 @@ TEST(ScriptSdkTest, RespectsBuffersKeysAndSession) {
   std::u16string longest(4095, u'汉');
   EXPECT_EQ(sdk->Convert(longest), std::u16string(4095, u'漢'));
   std::vector<char16_t> unterminated(4096, u'汉');
-  std::vector<char16_t> output(kOutputUnits);
-  EXPECT_NE(sdk->SimpleTransSentM(kKey, unterminated.data(), output.data(), kOutputUnits, 0), 0);
+  std::vector<char16_t> output(kScriptOutputUnits);
+  EXPECT_NE(sdk->SimpleTransSentM(kScriptKey, unterminated.data(), output.data(), kScriptOutputUnits, 0), 0);
   output[0] = u'x';
-  EXPECT_NE(sdk->SimpleTransSentM(kKey, u"汉语", output.data(), 2, 0), 0) << "too small";
+  EXPECT_NE(sdk->SimpleTransSentM(kScriptKey, u"汉语", output.data(), 2, 0), 0) << "too small";
   EXPECT_EQ(output[0], 0);
-  EXPECT_NE(sdk->SimpleTransSentM(kKey, u"汉语", nullptr, kOutputUnits, 0), 0);
-  EXPECT_NE(sdk->SimpleTransSentM(kKey, nullptr, output.data(), kOutputUnits, 0), 0);
+  EXPECT_NE(sdk->SimpleTransSentM(kScriptKey, u"汉语", nullptr, kScriptOutputUnits, 0), 0);
+  EXPECT_NE(sdk->SimpleTransSentM(kScriptKey, nullptr, output.data(), kScriptOutputUnits, 0), 0);
   EXPECT_NE(sdk->Convert(u"汉", 42), u"漢") << "unknown key";
 
   int32_t used = 0;
-  ASSERT_EQ(sdk->ExtractSentenceWM(kKey, u"第一句。第二句。", output.data(), kOutputUnits, &used),
+  ASSERT_EQ(sdk->ExtractSentenceWM(kScriptKey, u"第一句。第二句。", output.data(), kScriptOutputUnits, &used),
             0);
   EXPECT_EQ(std::u16string(output.data()), u"第一句。");
   EXPECT_EQ(used, 4);
 
-  EXPECT_EQ(sdk->OpenEngine(kKey), 3);
-  EXPECT_EQ(sdk->CloseEngineM(kKey), 0);
+  EXPECT_EQ(sdk->OpenEngine(kScriptKey), 3);
+  EXPECT_EQ(sdk->CloseEngineM(kScriptKey), 0);
   EXPECT_EQ(sdk->Convert(u"汉"), u"漢") << "still open once";
-  EXPECT_EQ(sdk->CloseEngineM(kKey), 0);
-  EXPECT_NE(sdk->CloseEngineM(kKey), 0);
+  EXPECT_EQ(sdk->CloseEngineM(kScriptKey), 0);
+  EXPECT_NE(sdk->CloseEngineM(kScriptKey), 0);
   EXPECT_NE(sdk->Convert(u"汉"), u"漢");
 
   EXPECT_NE(sdk->StartSession(u"", u"", u"", u""), 0) << "second session";
   EXPECT_EQ(sdk->EndSession(), 0);
   EXPECT_NE(sdk->EndSession(), 0);
-  EXPECT_NE(sdk->OpenEngine(kKey), 0);
+  EXPECT_NE(sdk->OpenEngine(kScriptKey), 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/errors/tests/error_argument.h"
 #include "common/testing/ud_details_object.h"
 #include "interfaces/error_text_source.h"
 #include "platform/com/com_guard.h"
@@ -12,12 +13,7 @@
 namespace pellam::engine {
 namespace {
 
-Variant Error(HRESULT hr) {
-  Variant v;
-  v->vt = VT_ERROR;
-  v->scode = hr;
-  return v;
-}
+using testing::Error;
 
 Variant Details(long field_code, std::u16string inflection, std::u16string misc,
                 HRESULT failure = S_OK) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "common/errors/exception_report.h"
+#include "common/errors/tests/error_argument.h"
 #include "common/errors/user_canceled_exception.h"
 #include "common/testing/recording_error_sink.h"
 #include "common/testing/ud_details_object.h"
@@ -21,6 +22,7 @@
 namespace pellam::engine {
 namespace {
 
+using testing::Error;
 using testing::RecordingErrorSink;
 
 class ErrorReportTest : public ::testing::Test {
@@ -36,13 +38,6 @@ class ErrorReportTest : public ::testing::Test {
   ComPtr<RecordingErrorSink> sink_;
   ComPtr<IDispatch> client_;  // the client's error object, as a proxy
 };
-
-Variant Error(HRESULT hr) {
-  Variant v;
-  v->vt = VT_ERROR;
-  v->scode = hr;
-  return v;
-}
 
 std::u16string TakeErrorDescription() {
   ComPtr<IErrorInfo> info;

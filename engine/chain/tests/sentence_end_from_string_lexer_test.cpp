@@ -33,14 +33,14 @@ Tokens Scan(std::u16string_view text) {
   }
 }
 
-struct Case {
+struct LexerCase {
   const char* name;
   std::u16string_view text;
   Tokens tokens;
 };
 
 TEST(SentenceEndFromStringLexer, LongestMatchAndRulePriority) {
-  const std::vector<Case> cases = {
+  const std::vector<LexerCase> cases = {
       {"abbreviation keeps inner periods", u"U.S.A.", {{tt::kWord, 5}, {tt::kPeriod, 1}}},
       {"word joined by a period", u"end.Next", {{tt::kWord, 8}}},
       {"accented word", u"caf\u00E9.t", {{tt::kWord, 6}}},
@@ -110,7 +110,7 @@ TEST(SentenceEndFromStringLexer, LongestMatchAndRulePriority) {
        std::u16string_view(u"a\0b", 3),
        {{tt::kWord, 1}, {tt::kWord, 1}, {tt::kWord, 1}}},
   };
-  for (const Case& c : cases) {
+  for (const LexerCase& c : cases) {
     EXPECT_THAT(Scan(c.text), ::testing::ElementsAreArray(c.tokens)) << c.name;
   }
 }

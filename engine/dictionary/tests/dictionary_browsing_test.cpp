@@ -17,27 +17,14 @@ namespace pellam::engine::dictionary {
 namespace {
 
 using engine::testing::FakePreferences;
+using testing::As;
 using testing::ChangeEvent;
 using testing::RecordingLookup;
 using testing::RecordingWatcher;
 using testing::SeenEntry;
+using testing::Style;
 
 constexpr ULONG kUnknownSize = 0xFFFFFFFF;
-
-template <typename I>
-ComPtr<I> As(IUnknown* object) {
-  ComPtr<I> face;
-  object->QueryInterface(I::kIid, reinterpret_cast<void**>(face.GetAddressOf()));
-  return face;
-}
-
-ComPtr<FakePreferences> Style(const std::vector<std::u16string>& dictionaries) {
-  auto style = MakeComObject<FakePreferences>();
-  for (std::size_t i = 0; i < dictionaries.size(); ++i) {
-    style->values[u"Dictionary_" + std::u16string(1, char16_t(u'0' + i))] = dictionaries[i];
-  }
-  return style;
-}
 
 ComPtr<IDispatch> Word(std::u16string headword, std::u16string reading, std::u16string pos,
                        std::u16string translation) {

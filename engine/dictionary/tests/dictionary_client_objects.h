@@ -1,7 +1,8 @@
 // Client objects for the dictionary-browsing tests: a look-up callback that
 // records what it is handed and can stop after a number of entries, a change
-// watcher that records events and can run a step inside its event, and
-// readers of entry texts. Thread-safe; waits end by condition, never by time.
+// watcher that records events and can run a step inside its event, readers
+// of entry texts, and a style that names user dictionaries. Thread-safe;
+// waits end by condition, never by time.
 #pragma once
 
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/fake_preferences.h"
 #include "interfaces/dictionary_browsing.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_object.h"
@@ -19,6 +21,24 @@
 #include "platform/com/variant_to_wstring_vector.h"
 
 namespace pellam::engine::dictionary::testing {
+
+// `object`'s interface I, or null.
+template <typename I>
+ComPtr<I> As(IUnknown* object) {
+  ComPtr<I> face;
+  object->QueryInterface(I::kIid, reinterpret_cast<void**>(face.GetAddressOf()));
+  return face;
+}
+
+// A translation style whose user dictionaries are `dictionaries`, in order.
+inline ComPtr<engine::testing::FakePreferences> Style(
+    const std::vector<std::u16string>& dictionaries) {
+  auto style = MakeComObject<engine::testing::FakePreferences>();
+  for (std::size_t i = 0; i < dictionaries.size(); ++i) {
+    style->values[u"Dictionary_" + std::u16string(1, char16_t(u'0' + i))] = dictionaries[i];
+  }
+  return style;
+}
 
 // Headword, reading, part of speech, translation and dictionary of an entry
 // read through its read-only face.

@@ -15,14 +15,8 @@ namespace {
 
 using engine::testing::FakePreferences;
 using engine::testing::RecordingErrorSink;
+using testing::As;
 using testing::ReadEntry;
-
-template <typename I>
-ComPtr<I> As(IUnknown* object) {
-  ComPtr<I> face;
-  object->QueryInterface(I::kIid, reinterpret_cast<void**>(face.GetAddressOf()));
-  return face;
-}
 
 std::vector<std::u16string> List(HRESULT hr, Variant& list) {
   EXPECT_EQ(hr, S_OK);

@@ -13,7 +13,6 @@
 #include <map>
 #include <sstream>
 
-#include "common/testing/fake_preferences.h"
 #include "common/testing/recording_error_sink.h"
 #include "engine/dictionary/dictionary_browsing_manager.h"
 #include "engine/dictionary/dictionary_browsing_schema.h"
@@ -31,27 +30,13 @@
 namespace pellam::engine::dictionary {
 namespace {
 
-using engine::testing::FakePreferences;
 using engine::testing::RecordingErrorSink;
 using engine::testing::RecordingProgress;
+using testing::As;
 using testing::ChangeEvent;
 using testing::RecordingWatcher;
 using testing::SeenEntry;
-
-template <typename I>
-ComPtr<I> As(IUnknown* object) {
-  ComPtr<I> face;
-  object->QueryInterface(I::kIid, reinterpret_cast<void**>(face.GetAddressOf()));
-  return face;
-}
-
-ComPtr<FakePreferences> Style(const std::vector<std::u16string>& dictionaries) {
-  auto style = MakeComObject<FakePreferences>();
-  for (std::size_t i = 0; i < dictionaries.size(); ++i) {
-    style->values[u"Dictionary_" + std::u16string(1, char16_t(u'0' + i))] = dictionaries[i];
-  }
-  return style;
-}
+using testing::Style;
 
 ComPtr<IDispatch> Word(EntryTexts texts) {
   return DictionaryBrowsingUDEntry::Make(std::move(texts));

@@ -107,7 +107,7 @@ TEST_F(ListFolder, DisplayNameCachesStayOnceFilledAndRetryWhileEmpty) {
   EXPECT_EQ(names.UserDictionary(u"Own.zdujct", u"Japanese"), u"Mine");
 }
 
-std::vector<std::u16string> Names(const VARIANT& v) {
+std::vector<std::u16string> NamesOf(const VARIANT& v) {
   std::vector<std::u16string> out;
   EXPECT_EQ(v.vt, VT_ARRAY | VT_VARIANT);
   EXPECT_EQ(SafeArrayGetDim(v.parray), 1u);
@@ -153,7 +153,7 @@ TEST_F(ListFolder, AvailableDictionariesByKind) {
     if (c.expected.empty()) {
       EXPECT_EQ(names.vt(), VT_EMPTY);
     } else {
-      EXPECT_EQ(Names(*names), c.expected);
+      EXPECT_EQ(NamesOf(*names), c.expected);
     }
   }
 }
@@ -166,7 +166,7 @@ TEST_F(ListFolder, AvailableDictionariesWithoutListFiles) {
   EXPECT_EQ(names.vt(), VT_EMPTY);
   EXPECT_EQ(error_code, 0);
   EXPECT_EQ(available.GetAvailableDictionaries(4, names.Receive(), &error_code), S_OK);
-  EXPECT_EQ(Names(*names), std::vector<std::u16string>{u"file:///_PellamUser.zdmjct"});
+  EXPECT_EQ(NamesOf(*names), std::vector<std::u16string>{u"file:///_PellamUser.zdmjct"});
 
   Write(kUserList, "file:///Late.zdujct\tLate\n");
   EXPECT_EQ(available.List(2), std::vector<std::u16string>{u"file:///Late.zdujct"});

@@ -20,7 +20,7 @@ namespace {
 
 using engine::CxXEngineLock;
 
-struct Case {
+struct ConversionCase {
   const char* build;
   std::u16string_view not_replace_phrase;  // empty: the style has no such value
   std::u16string_view sentence;
@@ -67,7 +67,7 @@ class ScriptConversionTest : public ::testing::Test {
 };
 
 TEST_F(ScriptConversionTest, ConvertsWithPhrasesUnlessTheStyleSaysNot) {
-  const Case cases[] = {
+  const ConversionCase cases[] = {
       {"CsCt", u"", u"软件和鼠标", u"軟體和滑鼠"},
       {"CsCt", u"0", u"软件和鼠标", u"軟體和滑鼠"},
       {"CsCt", u"1", u"软件和鼠标", u"軟件和鼠標"},
@@ -83,7 +83,7 @@ TEST_F(ScriptConversionTest, ConvertsWithPhrasesUnlessTheStyleSaysNot) {
       // Text of no Chinese script passes as it is.
       {"CtCs", u"", u"A1, b.", u"A1, b."},
   };
-  for (const Case& c : cases) {
+  for (const ConversionCase& c : cases) {
     SCOPED_TRACE(std::string(c.build) + ": " + ToUtf8(c.sentence) + " / " +
                  ToUtf8(c.not_replace_phrase));
     const bool to_traditional = std::string_view(c.build) == "CsCt";

@@ -7,9 +7,36 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/com/com_ptr.h"
+#include "platform/storage/memory_stream.h"
 #include "platform/text/utf.h"
 
 namespace pellam::testing {
+
+void PutStream(IStorage* storage, const char16_t* name, const std::vector<BYTE>& bytes) {
+  ComPtr<IStream> s;
+  ASSERT_EQ(storage->CreateStream(name, kCreate, 0, 0, s.GetAddressOf()), S_OK);
+  ULONG written = 0;
+  ASSERT_EQ(s->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written), S_OK);
+  EXPECT_EQ(written, bytes.size());
+}
+
+std::vector<BYTE> GetStream(IStorage* storage, const char16_t* name) {
+  ComPtr<IStream> s;
+  EXPECT_EQ(storage->OpenStream(name, nullptr, kRead, 0, s.GetAddressOf()), S_OK);
+  std::vector<BYTE> bytes;
+  if (s) {
+    EXPECT_EQ(ReadStreamBytes(s.Get(), &bytes), S_OK);
+  }
+  return bytes;
+}
+
+PROPSPEC PropertyId(PROPID id) {
+  PROPSPEC key{};
+  key.ulKind = PRSPEC_PROPID;
+  key.propid = id;
+  return key;
+}
 
 std::shared_ptr<Element> SampleTree() {
   auto root = Element::NewStorage(u"Root Entry");

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/storage/element.h"
+#include "platform/storage/prop_variant.h"
+#include "platform/storage/storage_file.h"
 
 namespace pellam::testing {
 
@@ -42,5 +44,20 @@ std::string OlefileListing(const std::filesystem::path& file);
 std::string ExpectedListing(const Element& root, int version);
 
 std::filesystem::path TempDir();
+
+// Open modes the storage tests use.
+inline constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+inline constexpr DWORD kRead = STGM_READ | STGM_SHARE_EXCLUSIVE;
+
+// Classes the tests stamp on a sample file's root and sub-storage.
+inline constexpr CLSID kDocClass = MakeGuid("{0C5F2A41-7A1B-4B7D-9C3E-112233445566}");
+inline constexpr CLSID kSubClass = MakeGuid("{11111111-2222-3333-4444-555555555555}");
+
+// Writes `bytes` as a new stream `name` of `storage`, and reads one back.
+void PutStream(IStorage* storage, const char16_t* name, const std::vector<BYTE>& bytes);
+std::vector<BYTE> GetStream(IStorage* storage, const char16_t* name);
+
+// A property set key naming property `id`.
+PROPSPEC PropertyId(PROPID id);
 
 }  // namespace pellam::testing

@@ -20,8 +20,8 @@ namespace pellam {
 namespace {
 
 const std::string kServer = std::string(PELLAM_BIN_DIR) + "/" + persist_server::kProgram;
-constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
-constexpr DWORD kRead = STGM_READ | STGM_SHARE_EXCLUSIVE;
+using testing::kCreate;
+using testing::kRead;
 
 // The summary-information title of `storage`, read in this process.
 std::u16string SummaryTitle(IStorage* storage) {

@@ -18,17 +18,12 @@
 namespace pellam {
 namespace {
 
-constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
-constexpr DWORD kRead = STGM_READ | STGM_SHARE_EXCLUSIVE;
+using testing::kCreate;
+using testing::kRead;
+using testing::PropertyId;
+
 constexpr FILETIME kCreated{0x12345678, 0x01D9ABCD};
 constexpr FILETIME kEditTime{600000000, 0};  // one minute
-
-PROPSPEC Id(PROPID id) {
-  PROPSPEC key;
-  key.ulKind = PRSPEC_PROPID;
-  key.propid = id;
-  return key;
-}
 
 // A PROPVARIANT that owns nothing (strings point at literals).
 PROPVARIANT Text(const char* utf8) {
@@ -119,7 +114,7 @@ void WriteSummary(IStorage* storage) {
   std::vector<PROPSPEC> keys;
   std::vector<PROPVARIANT> values;
   for (std::size_t i = 0; i < kSummaryCount; ++i) {
-    keys.push_back(Id(Summary(i).id));
+    keys.push_back(PropertyId(Summary(i).id));
     values.push_back(Summary(i).value);
   }
   ASSERT_EQ(props->WriteMultiple(static_cast<ULONG>(keys.size()), keys.data(), values.data(), 2),
@@ -154,13 +149,13 @@ TEST(PropertyStorageTest, SummaryInformationRoundTripsAndOlefileReadsIt) {
   ComPtr<IPropertyStorage> props;
   ASSERT_EQ(sets->Open(FMTID_SummaryInformation, kRead, props.GetAddressOf()), S_OK);
   for (std::size_t i = 0; i < kSummaryCount; ++i) {
-    PROPSPEC key = Id(Summary(i).id);
+    PROPSPEC key = PropertyId(Summary(i).id);
     PROPVARIANT got;
     ASSERT_EQ(props->ReadMultiple(1, &key, &got), S_OK);
     ExpectSame(Summary(i).value, got, Summary(i).id);
     PropVariantClear(&got);
   }
-  PROPSPEC absent = Id(PIDSI_LASTPRINTED);
+  PROPSPEC absent = PropertyId(PIDSI_LASTPRINTED);
   PROPVARIANT got;
   EXPECT_EQ(props->ReadMultiple(1, &absent, &got), S_FALSE);
   EXPECT_EQ(got.vt, VT_EMPTY);
@@ -206,7 +201,7 @@ TEST(PropertyStorageTest, EnumeratesDeletesAndReverts) {
   EXPECT_EQ(items[0].propid, PIDSI_TITLE);
   EXPECT_EQ(items[0].vt, VT_LPSTR);
 
-  PROPSPEC title = Id(PIDSI_TITLE);
+  PROPSPEC title = PropertyId(PIDSI_TITLE);
   ASSERT_EQ(props->DeleteMultiple(1, &title), S_OK);
   PROPVARIANT got;
   EXPECT_EQ(props->ReadMultiple(1, &title, &got), S_FALSE);
@@ -241,7 +236,7 @@ TEST(PropertyStorageTest, RefusesWhatItCannotStore) {
 
   PROPVARIANT bad_utf8 = Text("\xFF\xFE");
   PROPVARIANT good = Long(1);
-  PROPSPEC keys[] = {Id(PIDSI_PAGECOUNT), Id(PIDSI_TITLE)};
+  PROPSPEC keys[] = {PropertyId(PIDSI_PAGECOUNT), PropertyId(PIDSI_TITLE)};
   PROPVARIANT values[] = {good, bad_utf8};
   EXPECT_EQ(props->WriteMultiple(2, keys, values, 2), STG_E_INVALIDPARAMETER);
   PROPVARIANT got;
@@ -251,7 +246,7 @@ TEST(PropertyStorageTest, RefusesWhatItCannotStore) {
   PropVariantInit(&code_page);
   code_page.vt = VT_I2;
   code_page.iVal = 932;
-  PROPSPEC cp = Id(PID_CODEPAGE);
+  PROPSPEC cp = PropertyId(PID_CODEPAGE);
   EXPECT_EQ(props->WriteMultiple(1, &cp, &code_page, 2), STG_E_INVALIDPARAMETER);
   PROPSPEC by_name;
   by_name.ulKind = PRSPEC_LPWSTR;

@@ -18,30 +18,17 @@
 namespace pellam {
 namespace {
 
-constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+using testing::GetStream;
+using testing::kCreate;
+using testing::kDocClass;
+using testing::kRead;
+using testing::kSubClass;
+using testing::PutStream;
+
 constexpr DWORD kWrite = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
-constexpr DWORD kRead = STGM_READ | STGM_SHARE_EXCLUSIVE;
-constexpr CLSID kDocClass = MakeGuid("{0C5F2A41-7A1B-4B7D-9C3E-112233445566}");
-constexpr CLSID kSubClass = MakeGuid("{11111111-2222-3333-4444-555555555555}");
 
 std::u16string U16(const std::filesystem::path& p) {
   return ToUtf16(p.string());
-}
-
-void PutStream(IStorage* storage, const char16_t* name, const std::vector<BYTE>& bytes) {
-  ComPtr<IStream> s;
-  ASSERT_EQ(storage->CreateStream(name, kCreate, 0, 0, s.GetAddressOf()), S_OK);
-  ASSERT_EQ(s->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr), S_OK);
-}
-
-std::vector<BYTE> GetStream(IStorage* storage, const char16_t* name) {
-  ComPtr<IStream> s;
-  EXPECT_EQ(storage->OpenStream(name, nullptr, kRead, 0, s.GetAddressOf()), S_OK);
-  std::vector<BYTE> bytes;
-  if (s) {
-    EXPECT_EQ(ReadStreamBytes(s.Get(), &bytes), S_OK);
-  }
-  return bytes;
 }
 
 ComPtr<IStorage> Open(const std::filesystem::path& path, DWORD mode = kRead) {

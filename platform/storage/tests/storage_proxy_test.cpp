@@ -20,10 +20,13 @@
 namespace pellam {
 namespace {
 
-constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
-constexpr DWORD kRead = STGM_READ | STGM_SHARE_EXCLUSIVE;
-constexpr CLSID kDocClass = MakeGuid("{0C5F2A41-7A1B-4B7D-9C3E-112233445566}");
-constexpr CLSID kSubClass = MakeGuid("{11111111-2222-3333-4444-555555555555}");
+using testing::GetStream;
+using testing::kCreate;
+using testing::kDocClass;
+using testing::kRead;
+using testing::kSubClass;
+using testing::PropertyId;
+using testing::PutStream;
 
 template <typename I>
 ComPtr<I> Proxy(IUnknown* object) {
@@ -37,24 +40,6 @@ class StorageProxyTest : public ::testing::Test {
  protected:
   void SetUp() override { RegisterStorageIdl(); }
 };
-
-void PutStream(IStorage* storage, const char16_t* name, const std::vector<BYTE>& bytes) {
-  ComPtr<IStream> s;
-  ASSERT_EQ(storage->CreateStream(name, kCreate, 0, 0, s.GetAddressOf()), S_OK);
-  ULONG written = 0;
-  ASSERT_EQ(s->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written), S_OK);
-  EXPECT_EQ(written, bytes.size());
-}
-
-std::vector<BYTE> GetStream(IStorage* storage, const char16_t* name) {
-  ComPtr<IStream> s;
-  EXPECT_EQ(storage->OpenStream(name, nullptr, kRead, 0, s.GetAddressOf()), S_OK);
-  std::vector<BYTE> bytes;
-  if (s) {
-    EXPECT_EQ(ReadStreamBytes(s.Get(), &bytes), S_OK);
-  }
-  return bytes;
-}
 
 // The names an enumerator gives, fetching `batch` at a time.
 std::vector<std::u16string> Names(IEnumSTATSTG* elements, ULONG batch) {
@@ -211,13 +196,6 @@ TEST_F(StorageProxyTest, ErrorsComeBackUnchanged) {
   EXPECT_EQ(root->OpenStream(u"Missing", nullptr, kRead, 0, s.GetAddressOf()), STG_E_FILENOTFOUND);
 }
 
-PROPSPEC Id(PROPID id) {
-  PROPSPEC key{};
-  key.ulKind = PRSPEC_PROPID;
-  key.propid = id;
-  return key;
-}
-
 // The summary-information set through proxies of the storage and of the
 // property storage: string, number and time values, enumeration, names.
 TEST_F(StorageProxyTest, PropertySetsWorkThroughProxies) {
@@ -233,8 +211,8 @@ TEST_F(StorageProxyTest, PropertySetsWorkThroughProxies) {
 
   OLECHAR title[] = u"翻訳の手引き";
   char author[] = "Kenji";
-  const PROPSPEC keys[] = {Id(PIDSI_TITLE), Id(PIDSI_AUTHOR), Id(PIDSI_PAGECOUNT),
-                           Id(PIDSI_LASTSAVE_DTM)};
+  const PROPSPEC keys[] = {PropertyId(PIDSI_TITLE), PropertyId(PIDSI_AUTHOR),
+                           PropertyId(PIDSI_PAGECOUNT), PropertyId(PIDSI_LASTSAVE_DTM)};
   PROPVARIANT values[4];
   for (auto& v : values) PropVariantInit(&v);
   values[0].vt = VT_LPWSTR;
@@ -300,7 +278,7 @@ TEST_F(StorageProxyTest, PropertySetsWorkThroughProxies) {
   PROPVARIANT odd;
   PropVariantInit(&odd);
   odd.vt = VT_DISPATCH;
-  const PROPSPEC comments = Id(PIDSI_COMMENTS);
+  const PROPSPEC comments = PropertyId(PIDSI_COMMENTS);
   EXPECT_TRUE(FAILED(props->WriteMultiple(1, &comments, &odd, PID_FIRST_USABLE)));
   EXPECT_EQ(props->WriteMultiple(1, nullptr, values, PID_FIRST_USABLE), E_POINTER);
 }
@@ -349,7 +327,7 @@ TEST_F(StorageProxyTest, AnObjectSavesIntoAndLoadsFromItsCallersStream) {
   ASSERT_EQ(storage.As(&sets), S_OK);
   ComPtr<IPropertyStorage> summary;
   ASSERT_EQ(sets->Open(FMTID_SummaryInformation, kRead, summary.GetAddressOf()), S_OK);
-  const PROPSPEC title = Id(PIDSI_TITLE);
+  const PROPSPEC title = PropertyId(PIDSI_TITLE);
   PROPVARIANT value;
   ASSERT_EQ(summary->ReadMultiple(1, &title, &value), S_OK);
   ASSERT_EQ(value.vt, VT_LPWSTR);
@@ -378,7 +356,7 @@ TEST_F(StorageProxyTest, StubsRefuseMalformedFrames) {
   // WriteMultiple(cpspec, rgpspec, rgpropvar, propidNameFirst)
   const InterfaceDescriptor& itf = DescriptorOf<IPropertyStorage>();
   const MemberDescriptor& write = itf.members[1];
-  auto good_key = [](VARIANT& slot) { records::Pack(Id(PIDSI_PAGECOUNT), slot); };
+  auto good_key = [](VARIANT& slot) { records::Pack(PropertyId(PIDSI_PAGECOUNT), slot); };
   auto good_value = [](VARIANT& slot) {
     PROPVARIANT v;
     PropVariantInit(&v);

@@ -1,12 +1,8 @@
 #include "platform/storage/tests/style_record.h"
 
+#include "platform/storage/tests/cfb_fixture.h"
+
 namespace pellam::testing {
-namespace {
-
-constexpr DWORD kCreate = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
-constexpr DWORD kRead = STGM_READ | STGM_SHARE_EXCLUSIVE;
-
-}  // namespace
 
 HRESULT StyleRecord::GetClassID(CLSID* clsid) {
   if (!clsid) return E_POINTER;

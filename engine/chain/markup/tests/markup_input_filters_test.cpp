@@ -21,13 +21,8 @@ using testing::ListSource;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-constexpr int kWord = token_type::kWord;
 constexpr int kSpace = token_type::kSpace;
 constexpr int kDash = token_type::kDash;
-constexpr int kStart = token_type::kStartTag;
-constexpr int kEnd = token_type::kEndTag;
-constexpr int kRef = token_type::kReference;
-constexpr int kEos = token_type::kEndOfSentence;
 
 // Tokenizer, reference substitution and the no-translate filters over a text.
 class InputChain {

@@ -13,11 +13,11 @@
 namespace pellam::chain {
 namespace {
 
-using testing::ElementsAre;
-using testing::IsEmpty;
-using testing::SizeIs;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
 
-class MarkupStateStoreTest : public testing::Test {
+class MarkupStateStoreTest : public ::testing::Test {
  protected:
   MarkupStateStoreTest()
       : tags_(HtmlScheme().Clone()), tracker_(tags_.get(), &store_, &allocator_) {
@@ -228,7 +228,7 @@ TEST_F(MarkupStateStoreTest, EmptyMarkupEnclosesNothingAndGoesWithTheNextText) {
       {u"<BR>", token_type::kStartTag},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
     Add(u"<P>");
     const Token markup = Add(c.markup, c.type);
     Add(u" ", token_type::kSpace);

@@ -14,14 +14,9 @@
 namespace pellam::chain {
 namespace {
 
-using testing::ElementsAreArray;
+using ::testing::ElementsAreArray;
 
-constexpr int kWord = token_type::kWord;
-constexpr int kStart = token_type::kStartTag;
-constexpr int kEnd = token_type::kEndTag;
-constexpr int kRef = token_type::kReference;
 constexpr int kBreak = token_type::kTokenBreak;
-constexpr int kEos = token_type::kEndOfSentence;
 constexpr int kEof = token_type::kEOF;
 
 // The tokens of `text` up to and including the end token.

@@ -16,9 +16,9 @@ namespace pellam::chain {
 namespace {
 
 // A producer over a fixed list of tokens.
-class ListSource final : public Producer {
+class FixedListSource final : public Producer {
  public:
-  explicit ListSource(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
+  explicit FixedListSource(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
   Token Produce() override { return tokens_.at(next_++); }
 
  private:
@@ -97,7 +97,7 @@ class HTMLAnnotatorTest : public testing::TestWithParam<AnnotatorCase> {
                             [](Token t) { return TypeOf(t) == token_type::kEndOfSentence; });
     annotations_.Store(SerialOf(*end), words);
     input.insert(input.end(), end, source_tokens.end());
-    ListSource upstream(input);
+    FixedListSource upstream(input);
     HTMLAnnotator annotator(&upstream, tags_.get(), &allocator_, &store_, &annotations_, &tracker_);
     std::u16string output;
     for (Token token; TypeOf(token = annotator.Produce()) != token_type::kEOF;)

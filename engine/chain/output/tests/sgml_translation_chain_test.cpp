@@ -16,7 +16,7 @@
 namespace pellam::chain {
 namespace {
 
-class PlainSink final : public ComObject<PlainSink, DispatchImpl<ITranslationSink>> {
+class TextSink final : public ComObject<TextSink, DispatchImpl<ITranslationSink>> {
  public:
   HRESULT WriteCharacters(BSTR data) override {
     text += BstrView(data);
@@ -36,7 +36,7 @@ class SGMLTranslationChainTest : public ::testing::TestWithParam<ChainCase> {};
 
 TEST_P(SGMLTranslationChainTest, TranslatesTextAndCarriesTheMarkup) {
   auto source = testing::ChunkSource::Split(GetParam().input, 7);
-  auto sink = MakeComObject<PlainSink>();
+  auto sink = MakeComObject<TextSink>();
   testing::UpperCaseChainHelper helper(source->Identity(), sink->Identity(), GetParam().base_url);
   helper.Run();
   EXPECT_EQ(sink->text, GetParam().expected);
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SGMLTranslationChainStopTest, AStopBeforeTheRunCancelsIt) {
   auto source = testing::ChunkSource::Split(u"<P>Hello.</P>", 4);
-  auto sink = MakeComObject<PlainSink>();
+  auto sink = MakeComObject<TextSink>();
   testing::UpperCaseChainHelper helper(source->Identity(), sink->Identity(), u"");
   helper.RequestStop();
   EXPECT_THROW(helper.Run(), UserCanceledException);
@@ -83,7 +83,7 @@ TEST(SGMLTranslationChainLimitTest, AnElevenMegabytePageTranslatesWhole) {
   page.reserve(11'000'000 + paragraph.size());
   while (page.size() < 11'000'000) page += paragraph;
   auto source = testing::ChunkSource::Split(page, 65536);
-  auto sink = MakeComObject<PlainSink>();
+  auto sink = MakeComObject<TextSink>();
   testing::UpperCaseChainHelper helper(source->Identity(), sink->Identity(), u"");
   helper.Run();
   EXPECT_TRUE(sink->text == ToUpper(page)) << sink->text.size() << " of " << page.size();
@@ -93,7 +93,7 @@ TEST(SGMLTranslationChainLimitTest, RunningOutOfSerialsFailsTheRun) {
   std::u16string page;
   for (int i = 0; i < 200; ++i) page += u"<P>One <EM>more</EM> sentence.</P>\n";
   auto source = testing::ChunkSource::Split(page, 64);
-  auto sink = MakeComObject<PlainSink>();
+  auto sink = MakeComObject<TextSink>();
   testing::UpperCaseChainHelper helper(source->Identity(), sink->Identity(), u"", 2000);
   EXPECT_THROW(helper.Run(), TokenSerialsExhausted);
   // What was written before is whole sentences of the translation, and not all of them.

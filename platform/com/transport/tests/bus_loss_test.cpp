@@ -16,6 +16,7 @@
 #include "platform/com/transport/class_registration.h"
 #include "platform/com/transport/com_transport.h"
 #include "platform/com/transport/tests/private_bus.h"
+#include "platform/com/transport/tests/test_server_path.h"
 #include "platform/testing/test_server_ids.h"
 
 namespace pellam {
@@ -23,11 +24,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kServer = std::string(PELLAM_BIN_DIR) + "/" + test_server::kProgram;
+using test_server::kServerPath;
 
 TEST(BusLossTest, EveryWaitOnTheBusEndsWhenTheClientLosesIt) {
   // Registered first, so that the new bus finds the server's service file.
-  ASSERT_EQ(std::system((kServer + " -RegServer").c_str()), 0);
+  ASSERT_EQ(std::system((kServerPath + " -RegServer").c_str()), 0);
   const auto bus = StartPrivateBus();
   ASSERT_TRUE(bus) << "no bus daemon";
   ASSERT_EQ(::setenv("DBUS_SESSION_BUS_ADDRESS", bus->address.c_str(), 1), 0);

@@ -15,6 +15,7 @@
 #include "platform/com/transport/class_registration.h"
 #include "platform/com/transport/com_transport.h"
 #include "platform/com/transport/tests/private_bus.h"
+#include "platform/com/transport/tests/test_server_path.h"
 #include "platform/testing/test_server_ids.h"
 
 extern char** environ;
@@ -24,11 +25,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kServer = std::string(PELLAM_BIN_DIR) + "/" + test_server::kProgram;
+using test_server::kServerPath;
 
 TEST(DeadServerTest, WaitForACallbackEndsWhenTheServerIsKilled) {
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-  ASSERT_EQ(std::system((kServer + " -RegServer").c_str()), 0);
+  ASSERT_EQ(std::system((kServerPath + " -RegServer").c_str()), 0);
   CLSID clsid{};
   ASSERT_EQ(CLSIDFromProgID(test_server::kProgId, &clsid), S_OK);
   ComPtr<IDispatch> object;
@@ -73,14 +74,14 @@ TEST(DeadServerTest, AServerWhoseBusGoesAwayEnds) {
   env.push_back(const_cast<char*>(variable.c_str()));
   env.push_back(nullptr);
   char embedding[] = "-Embedding";
-  char* argv[] = {const_cast<char*>(kServer.c_str()), embedding, nullptr};
+  char* argv[] = {const_cast<char*>(kServerPath.c_str()), embedding, nullptr};
   pid_t server = 0;
-  ASSERT_EQ(::posix_spawn(&server, kServer.c_str(), nullptr, nullptr, argv, env.data()), 0);
+  ASSERT_EQ(::posix_spawn(&server, kServerPath.c_str(), nullptr, nullptr, argv, env.data()), 0);
   // Once the server holds its name there, the bus goes away.
   const std::string ask = "dbus-send --bus='" + address +
                           "' --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
                           "org.freedesktop.DBus.NameHasOwner string:" +
-                          BusNameForProgram(kServer) + " 2>/dev/null";
+                          BusNameForProgram(kServerPath) + " 2>/dev/null";
   bool up = false;
   for (int i = 0; i < 3000 && !up; ++i) {
     up = CommandOutput(ask).find("boolean true") != std::string::npos;

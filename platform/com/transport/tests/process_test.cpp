@@ -22,6 +22,7 @@
 #include "platform/com/transport/class_registration.h"
 #include "platform/com/transport/com_transport.h"
 #include "platform/com/transport/running_object_table.h"
+#include "platform/com/transport/tests/test_server_path.h"
 #include "platform/registry/reg_key.h"
 #include "platform/testing/test_server_ids.h"
 #include "platform/text/utf.h"
@@ -33,7 +34,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kServer = std::string(PELLAM_BIN_DIR) + "/" + test_server::kProgram;
+using test_server::kServerPath;
 const std::string kSingleUseServer =
     std::string(PELLAM_BIN_DIR) + "/" + test_server::kSingleUseProgram;
 constexpr CLSID kOtherClass = MakeGuid("00000000-1111-2222-3333-444444444444");
@@ -93,7 +94,7 @@ class Pinger : public ComObject<Pinger, IDispatch> {
 
 // Whether the test server has left the bus (waiting a while for it to end).
 bool ServerStopped() {
-  const std::string name = BusNameForProgram(kServer);
+  const std::string name = BusNameForProgram(kServerPath);
   const auto end = std::chrono::steady_clock::now() + 30s;
   while (!ComTransport::Get().bus().NameOwner(name).empty()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -108,7 +109,7 @@ class ProcessTest : public ::testing::Test {
     // The test program's threads live in the multithreaded apartment.
     static const HRESULT initialized = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     ASSERT_TRUE(SUCCEEDED(initialized));
-    ASSERT_EQ(std::system((kServer + " -RegServer").c_str()), 0);
+    ASSERT_EQ(std::system((kServerPath + " -RegServer").c_str()), 0);
     ASSERT_EQ(std::system((kSingleUseServer + " -RegServer").c_str()), 0);
   }
 };
@@ -570,7 +571,7 @@ TEST_F(ProcessTest, RegistrationSwitchesWriteAndRemoveTheEntries) {
   const std::string key = "CLSID\\" + GuidToString(test_server::kClsid) + "\\LocalServer32";
   const std::filesystem::path service_file = std::filesystem::path(std::getenv("XDG_DATA_HOME")) /
                                              "dbus-1/services" /
-                                             (BusNameForProgram(kServer) + ".service");
+                                             (BusNameForProgram(kServerPath) + ".service");
   struct Case {
     const char* flag;
     bool registered;
@@ -578,7 +579,7 @@ TEST_F(ProcessTest, RegistrationSwitchesWriteAndRemoveTheEntries) {
   for (const Case& c : {Case{"/UnregServer", false}, Case{"-regserver", true},
                         Case{"-UNREGSERVER", false}, Case{"/RegServer", true}}) {
     SCOPED_TRACE(c.flag);
-    ASSERT_EQ(std::system((kServer + " " + c.flag).c_str()), 0);
+    ASSERT_EQ(std::system((kServerPath + " " + c.flag).c_str()), 0);
     CLSID clsid{};
     EXPECT_EQ(CLSIDFromProgID(test_server::kProgId, &clsid),
               c.registered ? S_OK : CO_E_CLASSSTRING);
@@ -586,12 +587,13 @@ TEST_F(ProcessTest, RegistrationSwitchesWriteAndRemoveTheEntries) {
     auto server = RegKey::Open(HKEY_CLASSES_ROOT, ToUtf16(key));
     ASSERT_EQ(server.has_value(), c.registered);
     if (c.registered) {
-      EXPECT_EQ(server->ReadString(u""), ToUtf16(kServer));
-      EXPECT_EQ(server->ReadString(u"BusName"), ToUtf16(BusNameForProgram(kServer)));
+      EXPECT_EQ(server->ReadString(u""), ToUtf16(kServerPath));
+      EXPECT_EQ(server->ReadString(u"BusName"), ToUtf16(BusNameForProgram(kServerPath)));
     }
   }
-  EXPECT_EQ(std::system((kServer + " -UnregServer").c_str()), 0) << "already gone is no failure";
-  ASSERT_EQ(std::system((kServer + " -RegServer").c_str()), 0);
+  EXPECT_EQ(std::system((kServerPath + " -UnregServer").c_str()), 0)
+      << "already gone is no failure";
+  ASSERT_EQ(std::system((kServerPath + " -RegServer").c_str()), 0);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/transport/class_registration.h"
 #include "platform/com/transport/com_transport.h"
+#include "platform/com/transport/tests/test_server_path.h"
 #include "platform/testing/test_server_ids.h"
 
 extern char** environ;
@@ -35,7 +36,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kServer = std::string(PELLAM_BIN_DIR) + "/" + test_server::kProgram;
+using test_server::kServerPath;
 const std::string kHostile = std::string(PELLAM_BIN_DIR) + "/transport_test_hostile";
 
 // A running transport_test_hostile and the counts it last reported.
@@ -135,7 +136,7 @@ class SilentPeerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-    ASSERT_EQ(std::system((kServer + " -RegServer").c_str()), 0);
+    ASSERT_EQ(std::system((kServerPath + " -RegServer").c_str()), 0);
   }
 };
 

@@ -15,6 +15,7 @@
 #include "platform/com/safearray.h"
 #include "platform/com/transport/class_registration.h"
 #include "platform/com/transport/pipelined_calls.h"
+#include "platform/com/transport/tests/test_server_path.h"
 #include "platform/testing/sample_calls.h"
 #include "platform/testing/sample_object.h"
 #include "platform/testing/test_objects.h"
@@ -26,7 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace testing;
 
-const std::string kServer = std::string(PELLAM_BIN_DIR) + "/" + test_server::kProgram;
+using test_server::kServerPath;
 
 // Waits for references the server holds to be released (its Release
 // messages are not awaited).
@@ -44,7 +45,7 @@ class TypedProcessTest : public ::testing::Test {
   static void SetUpTestSuite() {
     static const HRESULT initialized = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     ASSERT_TRUE(SUCCEEDED(initialized));
-    ASSERT_EQ(std::system((kServer + " -RegServer").c_str()), 0);
+    ASSERT_EQ(std::system((kServerPath + " -RegServer").c_str()), 0);
     RegisterSampleIdl();
   }
   void SetUp() override {
