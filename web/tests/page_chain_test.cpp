@@ -1,7 +1,8 @@
 // The page chains with an engine in this process: headings-and-anchors
 // pages (what goes to the engine, where the translation lands, what is
 // dropped), whole pages through the background run (links, META charset,
-// logged errors after the page) and a run that cannot start.
+// logged errors after the page), a run that cannot start, and the sink's
+// wake-ups.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -227,6 +228,34 @@ TEST_F(PageChainTest, TheSourceAnswersANullPointerAndReadFailures) {
   EXPECT_EQ(source->ReadCharacters(text.Receive()), S_OK);
   EXPECT_EQ(text.view(), u"Wiki");
   EXPECT_EQ(source->ReadCharacters(text.Receive()), STG_E_READFAULT);
+}
+
+// The sink wakes its taker for the first text after a take and for the
+// end; texts that join a waiting one need no wake-up of their own.
+TEST_F(PageChainTest, TheSinkWakesItsTakerOncePerTakeAndAtTheEnd) {
+  const auto sink = MakeComObject<ProxyTranslationSink>();
+  auto signalled = [&] { return WaitForSingleObject(sink->ready(), 0) == WAIT_OBJECT_0; };
+  std::u16string text;
+  bool done = true;
+  EXPECT_FALSE(sink->Take(text, done));
+  EXPECT_FALSE(done);
+  EXPECT_FALSE(signalled());
+  EXPECT_EQ(sink->WriteCharacters(Bstr(u"one ").Get()), S_OK);
+  EXPECT_TRUE(signalled());
+  EXPECT_EQ(sink->WriteCharacters(Bstr(u"two ").Get()), S_OK);
+  EXPECT_FALSE(signalled()) << "a text joining one not yet taken wakes nobody";
+  EXPECT_TRUE(sink->Take(text, done));
+  EXPECT_EQ(text, u"one two ");
+  EXPECT_FALSE(done);
+  EXPECT_EQ(sink->WriteCharacters(Bstr(u"four").Get()), S_OK);
+  EXPECT_TRUE(signalled()) << "the first text after a take wakes the taker";
+  sink->MarkDone();
+  EXPECT_TRUE(signalled());
+  EXPECT_TRUE(sink->Take(text, done));
+  EXPECT_EQ(text, u"four");
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(sink->Take(text, done));
+  EXPECT_TRUE(done);
 }
 
 }  // namespace
