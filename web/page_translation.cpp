@@ -1,5 +1,8 @@
 #include "web/page_translation.h"
 
+#include <functional>
+#include <utility>
+
 #include "engine/chain/markup/builtin_markup_schemes.h"
 #include "engine/chain/markup/html_tag_translator.h"
 #include "engine/chain/markup/markup_scheme_loader.h"
@@ -47,28 +50,44 @@ struct OutputStages {
   MetaCharsetFilter meta;
 };
 
-}  // namespace
-
-void WriteTranslatedPage(TranslationRun& run, ConnectionSocket& socket, const PageLinks& links) {
+// The whole page's chain over the pieces `next` gives (empty at the end;
+// it is handed the consumer, to flush before it waits), then the errors
+// the engine logged, if any.
+void RunWholePageChain(const std::function<std::u16string(Utf8SocketConsumer&)>& next,
+                       const std::function<std::u16string()>& logged_errors,
+                       ConnectionSocket& socket, const PageLinks& links) {
   chain::TokenAllocator allocator;
   chain::TokenTextStore store;
   chain::SGMLMarkupTags tags;
   LoadScheme(tags, store);
   Utf8SocketConsumer* out = nullptr;
-  // Before each wait for the engine, what is buffered goes to the browser.
-  TextProducer producer([&] { return run.NextText([&] { out->Flush(); }); }, &allocator, &store);
+  TextProducer producer([&] { return next(*out); }, &allocator, &store);
   chain::SGMLTokenizer tokenizer(&producer, &tags, &allocator, &store);
   OutputStages stages(&tokenizer, &tags, &allocator, &store, links);
   Utf8SocketConsumer consumer(&stages.meta, &store, socket);
   out = &consumer;
   while (consumer.Step()) {
   }
-  const std::u16string errors = run.LoggedErrors();
+  const std::u16string errors = logged_errors();
   if (!errors.empty()) {
     consumer.Write(kClosingTags);
     consumer.Write(EscapeHtml(ToUtf8(errors)));
   }
   consumer.Flush();
+}
+
+}  // namespace
+
+void WriteTranslatedPage(TranslationRun& run, ConnectionSocket& socket, const PageLinks& links) {
+  // Before each wait for the engine, what is buffered goes to the browser.
+  RunWholePageChain([&](Utf8SocketConsumer& out) { return run.NextText([&] { out.Flush(); }); },
+                    [&] { return run.LoggedErrors(); }, socket, links);
+}
+
+void WriteTranslatedText(std::u16string translation, ConnectionSocket& socket,
+                         const PageLinks& links) {
+  RunWholePageChain([&](Utf8SocketConsumer&) { return std::exchange(translation, {}); },
+                    [] { return std::u16string(); }, socket, links);
 }
 
 void WriteHeadingsAndAnchorsPage(PageDecoder& decoder, ComPtr<IDispatch> engine,

@@ -5,7 +5,8 @@
 // relative links still reach the origin, point its in-page anchors at the
 // command URL, and name UTF-8 in its META elements.
 //
-//   whole page:  TranslationRun → TextProducer → SGMLTokenizer →
+//   whole page:  TranslationRun (or the page translated at once) →
+//                TextProducer → SGMLTokenizer →
 //                HTMLStartOfBodyFilter → MetaCharsetFilter → Utf8SocketConsumer
 //   headings and anchors:  PageDecoder → TextProducer → SGMLTokenizer →
 //                HandADontCopyFilter → HeadingsAndAnchorsFilter →
@@ -36,6 +37,9 @@ struct PageLinks {
 // Writes what the run translates, then, when the engine logged errors,
 // closing tags and the errors' text.
 void WriteTranslatedPage(TranslationRun& run, ConnectionSocket& socket, const PageLinks& links);
+// Writes `translation`, the whole page translated by one call.
+void WriteTranslatedText(std::u16string translation, ConnectionSocket& socket,
+                         const PageLinks& links);
 
 // Writes the page with its headings, titles, DT terms and anchors
 // translated one by one by `engine`.

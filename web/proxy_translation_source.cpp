@@ -1,5 +1,7 @@
 #include "web/proxy_translation_source.h"
 
+#include <utility>
+
 #include "platform/com/bstr.h"
 #include "platform/com/com_guard.h"
 #include "web/page_decoder.h"
@@ -12,6 +14,7 @@ HRESULT ProxyTranslationSource::ReadCharacters(BSTR* data) {
   return GuardComCall(STG_E_READFAULT, [&] {
     std::lock_guard lock(mutex_);
     if (!decoder_) return E_ABORT;
+    if (!start_.empty()) return AnswerBstr(std::exchange(start_, {}), data);
     return AnswerBstr(decoder_->NextChunk(), data);
   });
 }

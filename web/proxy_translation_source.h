@@ -1,6 +1,6 @@
 // ProxyTranslationSource: the page the engine server translates, read from
-// the fetched response through its decoder, one piece per ReadCharacters;
-// an empty piece ends it. A failure to read the page reaches the engine as
+// the fetched response through its decoder, one piece per ReadCharacters
+// (first the text already decoded, if any); an empty piece ends it. A failure to read the page reaches the engine as
 // the failure's HRESULT, or STG_E_READFAULT for one that carries none.
 //
 // Threading: the engine's calls arrive on threads of the call pool, one at
@@ -12,6 +12,7 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_object.h"
@@ -24,8 +25,10 @@ class PageDecoder;
 class ProxyTranslationSource final
     : public ComObject<ProxyTranslationSource, DispatchImpl<ITranslationSource>> {
  public:
-  // `decoder` must outlive every call.
-  explicit ProxyTranslationSource(PageDecoder& decoder) : decoder_(&decoder) {}
+  // `decoder` must outlive every call; `start` is the page's text the
+  // decoder already gave.
+  explicit ProxyTranslationSource(PageDecoder& decoder, std::u16string start = {})
+      : decoder_(&decoder), start_(std::move(start)) {}
   HRESULT ReadCharacters(BSTR* data) override;
   // Reads from now on fail with E_ABORT.
   void Detach();
@@ -33,6 +36,7 @@ class ProxyTranslationSource final
  private:
   std::mutex mutex_;
   PageDecoder* decoder_;  // guarded by mutex_; null once detached
+  std::u16string start_;  // guarded by mutex_; given by the first read
 };
 
 }  // namespace pellam::web

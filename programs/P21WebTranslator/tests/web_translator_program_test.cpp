@@ -49,6 +49,7 @@
 #include "platform/sys/process.h"
 #include "platform/testing/program_run.h"
 #include "web/engine_owner.h"
+#include "web/http_connection.h"
 #include "web/testing/test_origin.h"
 
 namespace pellam {
@@ -551,6 +552,30 @@ TEST_F(TranslatedPagesTest, PagesInEveryCharsetComeBackTranslatedWholeAndHeading
         "http://127.0.0.1:" + std::to_string(proxy.port) + "/" + c.direction + "|TranslatePage|" + target;
     const std::string whole = WithoutProxyLinks(reference["TranslatePage|"], target, command_url);
     EXPECT_EQ(whole, ToUtf8(expected)) << FirstDifference(whole, ToUtf8(expected));
+  }
+}
+
+// A page too long for one call streams through a run of the engine: the
+// same translation, whole, from the first piece already read on.
+TEST_F(TranslatedPagesTest, APageTooLongForOneCallStreamsTheSameTranslation) {
+  PageOrigin origin;
+  RunningProxy proxy(4096);
+  ASSERT_GT(proxy.port, 0);
+  std::string page = "<html><head><title>I am a student.</title></head><body>\n";
+  while (page.size() <= web::kWholePageUnits + 4096) {
+    page += "<p>The weather is fine today. <b>I am</b> a student.</p>\n";
+  }
+  page += "</body></html>\n";
+  origin.Add("/long.html", "text/html; charset=UTF-8", page);
+  const std::string expected =
+      ToUtf8(BareTranslation(u"P21EJTranslationEngine.TranslationEngine", ToUtf16(page)));
+  for (const char* delivery : {"", "/c"}) {
+    SCOPED_TRACE(delivery);
+    const std::string target = origin.Target(std::string("/long.html") + delivery);
+    const HttpResponse got = ThroughProxy(proxy.port, "English_to_Japanese|TranslatePage|", target);
+    ASSERT_EQ(got.status, 200) << got.body.substr(0, 500);
+    const std::string whole = WithoutProxyLinks(got.body, target, "");
+    EXPECT_EQ(whole, expected) << FirstDifference(whole, expected);
   }
 }
 
