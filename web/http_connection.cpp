@@ -288,24 +288,18 @@ void HttpConnection::ServeTranslatedPage(SimpleUrlFetcher& fetcher, const HttpMe
   g_last_page_translation.store(kModeWholePage, std::memory_order_relaxed);
   PageBodyReader body([&](std::span<char> b) { return fetcher.Read(b); }, response);
   PageDecoder decoder(body, framework::CodePageOfContentType(response.Header("content-type")));
+  const auto source = MakeComObject<ProxyTranslationSource>(decoder);
   // A page that ends within kWholePageUnits goes to the engine in one call;
   // a longer one, or one the call fails for, goes through a run, which
   // also gives the engine's logged errors.
-  std::u16string start;
-  bool whole = false;
-  while (!whole && start.size() < kWholePageUnits) {
-    const std::u16string piece = decoder.NextChunk();
-    whole = piece.empty();
-    start += piece;
-  }
-  if (whole) {
-    if (std::optional<std::u16string> translation = TranslateAtOnce(engine.engine().Get(), start)) {
+  if (source->ReadAhead(kWholePageUnits)) {
+    if (std::optional<std::u16string> translation =
+            TranslateAtOnce(engine.engine().Get(), source->ahead())) {
       SendTranslatedHead(response);
       WriteTranslatedText(std::move(*translation), socket_, LinksOf(request, response));
       return;
     }
   }
-  const auto source = MakeComObject<ProxyTranslationSource>(decoder, std::move(start));
   // After the run: a read the engine server may still be in (it left, or
   // did not stop) is ended, and the source lets the decoder go.
   struct Release {

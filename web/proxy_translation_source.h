@@ -1,7 +1,8 @@
 // ProxyTranslationSource: the page the engine server translates, read from
 // the fetched response through its decoder, one piece per ReadCharacters
-// (first the text already decoded, if any); an empty piece ends it. A failure to read the page reaches the engine as
-// the failure's HRESULT, or STG_E_READFAULT for one that carries none.
+// (first the text read ahead, if any); an empty piece ends it. A failure to
+// read the page reaches the engine as the failure's HRESULT, or
+// STG_E_READFAULT for one that carries none, after the text read before it.
 //
 // Threading: the engine's calls arrive on threads of the call pool, one at
 // a time (a lock orders them); the decoder is not used elsewhere meanwhile.
@@ -11,6 +12,7 @@
 // failed read.
 #pragma once
 
+#include <cstddef>
 #include <mutex>
 #include <string>
 
@@ -25,18 +27,24 @@ class PageDecoder;
 class ProxyTranslationSource final
     : public ComObject<ProxyTranslationSource, DispatchImpl<ITranslationSource>> {
  public:
-  // `decoder` must outlive every call; `start` is the page's text the
-  // decoder already gave.
-  explicit ProxyTranslationSource(PageDecoder& decoder, std::u16string start = {})
-      : decoder_(&decoder), start_(std::move(start)) {}
+  // `decoder` must outlive every call.
+  explicit ProxyTranslationSource(PageDecoder& decoder) : decoder_(&decoder) {}
   HRESULT ReadCharacters(BSTR* data) override;
+  // Reads the page ahead until it ends or `units` UTF-16 units came, before
+  // the source is handed to the engine; true when the page ended there
+  // (and read well). A failure stops it and reaches the engine's read after
+  // the text read ahead.
+  bool ReadAhead(std::size_t units);
+  // The text read ahead (until the engine reads it).
+  const std::u16string& ahead() const { return ahead_; }
   // Reads from now on fail with E_ABORT.
   void Detach();
 
  private:
   std::mutex mutex_;
   PageDecoder* decoder_;  // guarded by mutex_; null once detached
-  std::u16string start_;  // guarded by mutex_; given by the first read
+  std::u16string ahead_;  // guarded by mutex_; given by the first read
+  HRESULT failure_ = S_OK;  // of the read ahead; guarded by mutex_
 };
 
 }  // namespace pellam::web

@@ -1,8 +1,8 @@
 // The page chains with an engine in this process: headings-and-anchors
 // pages (what goes to the engine, where the translation lands, what is
 // dropped), whole pages through the background run (links, META charset,
-// logged errors after the page), a run that cannot start, and the sink's
-// wake-ups.
+// logged errors after the page), a run that cannot start, the source's
+// reading ahead and the sink's wake-ups.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -227,6 +227,43 @@ TEST_F(PageChainTest, TheSourceAnswersANullPointerAndReadFailures) {
   Bstr text;
   EXPECT_EQ(source->ReadCharacters(text.Receive()), S_OK);
   EXPECT_EQ(text.view(), u"Wiki");
+  EXPECT_EQ(source->ReadCharacters(text.Receive()), STG_E_READFAULT);
+}
+
+// Read ahead, a page that ends within the limit is whole; the engine's
+// reads give the text read ahead first, then what follows, then the end.
+constexpr std::string_view kShortPage = "<p>Hello, world.</p>";
+
+void ExpectReadAhead(PageDecoder& decoder, std::size_t units, bool whole) {
+  const auto source = MakeComObject<ProxyTranslationSource>(decoder);
+  EXPECT_EQ(source->ReadAhead(units), whole);
+  EXPECT_EQ(source->ahead(), ToUtf16(kShortPage));
+  Bstr text;
+  EXPECT_EQ(source->ReadCharacters(text.Receive()), S_OK);
+  EXPECT_EQ(text.view(), ToUtf16(kShortPage));
+  EXPECT_EQ(source->ReadCharacters(text.Receive()), S_OK);
+  EXPECT_EQ(text.view(), u"") << "the end";
+}
+
+TEST_F(PageChainTest, TheSourceHandsAWholePageReadAheadOverFirst) {
+  ExpectReadAhead(Decoder(std::string(kShortPage)), 1000, true);
+}
+
+TEST_F(PageChainTest, TheSourceHandsTextReadAheadOverFirstBeforeTheEndIsSeen) {
+  // The limit is reached before the end is seen: not whole.
+  ExpectReadAhead(Decoder(std::string(kShortPage)), 4, false);
+}
+
+// A body that fails while read ahead: the good text reaches the engine,
+// then the failure, as when the engine read it itself.
+TEST_F(PageChainTest, AFailureWhileReadingAheadReachesTheEngineAfterTheGoodText) {
+  const auto source = MakeComObject<ProxyTranslationSource>(
+      Decoder("4\r\nWiki\r\nzz\r\n", "Transfer-Encoding: chunked\r\n", 65001));
+  EXPECT_FALSE(source->ReadAhead(1000));
+  Bstr text;
+  EXPECT_EQ(source->ReadCharacters(text.Receive()), S_OK);
+  EXPECT_EQ(text.view(), u"Wiki");
+  EXPECT_EQ(source->ReadCharacters(text.Receive()), STG_E_READFAULT);
   EXPECT_EQ(source->ReadCharacters(text.Receive()), STG_E_READFAULT);
 }
 
