@@ -60,7 +60,9 @@ function(pellam_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  # The time limit doubles as the cost that orders a parallel run: the long
+  # programs start first rather than alone at the end of a clean run.
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST ${ARG_TIMEOUT})
 endfunction()
 
 # pellam_add_fuzzer(<name> SOURCES <files>... LIBS <targets>... [INSTRUMENT <targets>...])

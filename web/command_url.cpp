@@ -47,6 +47,41 @@ std::string FollowableCommandUrl(std::uint16_t proxy_port, Command command,
          std::string(CommandName(command)) + std::string(target);
 }
 
+std::string EscapePageUrl(std::string_view url) {
+  static constexpr std::string_view kSchemes[] = {"ftp:",    "gopher:", "http:",   "mailto:",
+                                                  "news:",   "telnet:", "rlogin:", "tn3270:",
+                                                  "wais:",   "file:"};
+  std::string out;
+  for (const std::string_view scheme : kSchemes) {
+    if (StartsWithIgnoreAsciiCase(url, scheme)) {
+      out = url.substr(0, scheme.size());
+      url.remove_prefix(scheme.size());
+      break;
+    }
+  }
+  // The port's ":" and a host's "-" stay, so that the URL still names the
+  // same server.
+  for (const char c : url) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      out += '/';
+    } else if ((byte < 0x80 && IsAlnum(byte)) || c == ' ' || c == '%' || c == '.' || c == '/' || c == '_' ||
+               c == ':' || c == '-') {
+      out += c;
+    } else {
+      AppendHexEscape(out, "%", byte);
+    }
+  }
+  return out;
+}
+
+void AppendHexEscape(std::string& out, std::string_view mark, unsigned char byte) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += mark;
+  out += kHex[byte >> 4];
+  out += kHex[byte & 15];
+}
+
 DirectionSegment ParseDirection(std::string_view host_field) {
   const std::string_view rest = AfterFrameMarker(host_field);
   DirectionSegment out;

@@ -40,5 +40,12 @@ std::string_view CommandName(Command command);
 // it, and the host-field form "http://TranslatePage|host/path", alike.
 std::string FollowableCommandUrl(std::uint16_t proxy_port, Command command,
                                  std::string_view target);
+// A page's command URL made safe to stand before an in-page anchor ("#top"):
+// a leading scheme ("http:", "ftp:", ...) is kept; after it "\\" becomes
+// "/", letters, digits, " ", "%", ".", "/", "_", ":" and "-" stay, and every
+// other byte becomes "%XX" ("|" %7C, "?" %3F, "=" %3D, "#" %23).
+std::string EscapePageUrl(std::string_view url);
+// Appends `mark` and the byte in two upper-case hexadecimal digits ("%3F").
+void AppendHexEscape(std::string& out, std::string_view mark, unsigned char byte);
 
 }  // namespace pellam::web

@@ -45,6 +45,7 @@ struct EngineChoice {
   framework::EngineSpecification specification;
   std::u16string title;
   std::u16string pair;
+  std::u16string target_language;
 };
 
 // The choice made for each pair asked for (guarded by the owner lock).
@@ -101,7 +102,7 @@ const EngineChoice& ChooseEngine(const std::string& language_pair) {
   if (held == HeldChoices().end()) {
     framework::EngineSpecification specification = FindEngine(language_pair);
     EngineChoice choice{specification, specification.GetFullName(),
-                        specification.GetLanguagePair()};
+                        specification.GetLanguagePair(), specification.GetTargetLanguage()};
     held = HeldChoices().emplace(language_pair, std::move(choice)).first;
   }
   return held->second;
@@ -113,6 +114,7 @@ const EngineChoice& ChooseEngine(const std::string& language_pair) {
 // the engine prepared with it. Guarded by the owner lock.
 struct PreparedEngine {
   std::u16string title;  // the engine's full name
+  std::u16string target_language;
   std::u16string style;
   bool local_store = false;  // styles from the proxy's own section
   std::vector<std::string> record_titles;
@@ -221,6 +223,7 @@ std::shared_ptr<PreparedEngine> Prepare(const EngineChoice& choice, const std::u
   prepared->preferences = suite.GetPreferences();
   prepared->server_gone = ComTransport::Get().WatchOwner(prepared->engine.Get());
   prepared->title = choice.title;
+  prepared->target_language = choice.target_language;
   prepared->style = style;
   prepared->local_store = local_store;
   IDispatch* const preferences = prepared->preferences.Get();
@@ -313,6 +316,10 @@ EngineLease::~EngineLease() {
 
 const ComPtr<IDispatch>& EngineLease::engine() const {
   return prepared_->engine;
+}
+
+const std::u16string& EngineLease::target_language() const {
+  return prepared_->target_language;
 }
 
 EngineLease AcquireTranslationEngine(const std::string& language_pair, long style_cookie) {

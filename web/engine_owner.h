@@ -58,6 +58,8 @@ class EngineLease {
   ~EngineLease();
 
   const ComPtr<IDispatch>& engine() const;
+  // The target language of the engine's specification ("Japanese").
+  const std::u16string& target_language() const;
   // The engine is not handed on (its page did not end cleanly). A lease
   // that ends by an exception does the same.
   void Discard() { discard_ = true; }

@@ -10,23 +10,27 @@
 #include "interfaces/translation_engine.h"
 #include "platform/com/bstr.h"
 #include "platform/net/net_exception.h"
+#include "platform/fs/resources.h"
 #include "platform/net/peer_owner.h"
 #include "platform/text/char_class.h"
 #include "framework/codes/charset_code_pages.h"
 #include "platform/text/utf.h"
 #include "web/buffered_socket_writer.h"
+#include "web/connect_tunnel.h"
 #include "web/engine_owner.h"
 #include "web/error_pages.h"
 #include "web/fetch_exceptions.h"
 #include "web/hop_by_hop_headers.h"
 #include "web/host_patterns.h"
 #include "web/http_status_exception.h"
+#include "web/options_applet.h"
 #include "web/page_body_reader.h"
 #include "web/page_decoder.h"
 #include "web/page_translation.h"
 #include "web/proxy_prefs.h"
 #include "web/proxy_translation_sink.h"
 #include "web/proxy_translation_source.h"
+#include "web/toolbar_page.h"
 #include "web/translation_run.h"
 
 namespace pellam::web {
@@ -36,6 +40,8 @@ std::atomic<std::uint32_t> g_last_page_translation{kModeUntranslated};
 
 const char* ReasonOf(int status) {
   switch (status) {
+    case 200:
+      return "OK";
     case 400:
       return "Bad Request";
     case 403:
@@ -104,11 +110,25 @@ std::optional<std::u16string> TranslateAtOnce(IDispatch* engine, const std::u16s
   return translation.str();
 }
 
-// The links a translated page is given: its own URL on the origin and the
-// URL the browser asked for; none for plain text, which has no BASE element.
-PageLinks LinksOf(const HttpMessage& request, const HttpMessage& response) {
+// The links a translated page is given: its own URL on the origin; the URL
+// the browser asked for, in the proxy's web-server form (a browser refuses
+// "|" in a host) with its direction segment, escaped; and, when the user
+// wants it, the prefix that leads frames back through the proxy in the same
+// mode. None for plain text, which has no BASE element.
+PageLinks LinksOf(const HttpMessage& request, const HttpMessage& response,
+                  std::uint16_t own_port, const std::string& direction_segment) {
   if (MediaType(response) != "text/html") return {};
-  return {ToUtf16("http://" + request.Target()), ToUtf16(request.FullUrl())};
+  std::string command = request.CommandPrefix();
+  const bool frame = StartsWithIgnoreAsciiCase(command, "f|");
+  if (frame) command.erase(0, 2);
+  command.insert(0, direction_segment);
+  const std::string proxy = "127.0.0.1:" + std::to_string(own_port) + "/";
+  PageLinks links;
+  links.page_url = ToUtf16("http://" + request.Target());
+  links.command_url = ToUtf16(
+      "http://" + proxy + EscapePageUrl((frame ? "f|" : "") + command + request.Target()));
+  if (ReadProxyEnabled()) links.frame_prefix = ToUtf16(proxy + "f|" + command);
+  return links;
 }
 
 }  // namespace
@@ -118,7 +138,9 @@ std::uint32_t LastPageTranslation() {
 }
 
 HttpConnection::HttpConnection(UniqueFd fd, const ConnectionContext& context)
-    : context_(context), socket_(std::move(fd), context.limits.send) {}
+    : context_(context),
+      socket_(std::move(fd), context.limits.send),
+      tunnel_({context.limits.fetch.connect, context.limits.tunnel_idle, context.limits.send}) {}
 
 void HttpConnection::Run() {
   // A failed look-up (no descriptor left for it, say) says nothing about the
@@ -150,6 +172,7 @@ void HttpConnection::RefuseBusy() {
 
 void HttpConnection::Stop() {
   socket_.Stop();
+  tunnel_.Cancel();
   std::lock_guard lock(fetcher_mutex_);
   if (fetcher_) fetcher_->Abort();
   if (run_) run_->Stop();
@@ -166,15 +189,22 @@ void HttpConnection::Road() {
   }
   if (request_.empty()) return;
   if (EqualsIgnoreAsciiCase(request_.method(), "CONNECT")) {
-    throw HttpStatusException(501,
-                              "This proxy does not tunnel connections (CONNECT), so it cannot "
-                              "carry HTTPS pages. Open them without the proxy.");
+    tunnel_.Run(socket_, request_.url(), rest);
+    return;
   }
   // A command URL of the proxy's web-server form that reaches it as a proxy
   // request (a browser that sends requests for loopback hosts through the
   // proxy too) names its target in its path, as when it comes directly.
+  // A command URL of that form put behind another command (a frame source
+  // that already led through the proxy) counts once: the inner one wins.
   if (IsLoopbackHost(request_.host()) && request_.port() == context_.fetch.own_port) {
     request_.TakeTargetFromPath();
+    for (int nested = 0; nested < 4 && IsLoopbackHost(request_.TargetHost()) &&
+                         request_.port() == context_.fetch.own_port &&
+                         request_.path().find('|') != std::string::npos;
+         ++nested) {
+      request_.TakeTargetFromPath();
+    }
   }
   RequestBody body;
   body.start = std::move(rest);
@@ -204,6 +234,7 @@ void HttpConnection::Dispatch(HttpMessage& request, RequestBody body) {
   const DirectionSegment direction = ParseDirection(request.host());
   if (!direction.segment.empty()) {
     request.RemoveText(direction.segment);
+    direction_segment_ = direction.segment;
     direction_ = direction.direction;
     style_cookie_ = direction.style_cookie;
   }
@@ -221,7 +252,8 @@ void HttpConnection::Dispatch(HttpMessage& request, RequestBody body) {
       } else if (command == Command::kTranslateHeadingsAndAnchors) {
         ServeHeadersAndAnchorsPage(fetcher, request, response);
       } else {
-        ServeTranslatedPage(fetcher, request, response);
+        ServeTranslatedPage(fetcher, request, response,
+                            command == Command::kTranslateInterlinear);
       }
       return;
     }
@@ -231,16 +263,29 @@ void HttpConnection::Dispatch(HttpMessage& request, RequestBody body) {
       return;
     }
     case Command::kShowOptions: {
+      // Only the toolbar page knows the token: no other page can start a
+      // program through the proxy.
       HttpMessage rest = request;
       rest.RemoveFirstSegment();
+      const std::string token = OptionsToken() + "|";
+      if (!rest.host().starts_with(token)) {
+        throw HttpStatusException(403, "The proxy's options open from its toolbar page only.");
+      }
+      rest.RemoveText(token);
+      OpenOptionsApplet();
       Dispatch(rest, std::move(body));
       return;
     }
     case Command::kNone:
       break;
   }
-  if (request.host().starts_with("prxy|") || request.host().starts_with("hncmd|")) {
-    throw std::runtime_error("the proxy's own pages are not served yet");
+  if (request.host().starts_with("prxy|")) {
+    ServePrivateResource(request);
+    return;
+  }
+  if (request.host().starts_with("hncmd|")) {
+    ServeToolbarPage(request);
+    return;
   }
   ServeRequestWithoutCommand(MakeFetcher(request, std::move(body), false), request);
 }
@@ -283,9 +328,10 @@ void HttpConnection::SendTranslatedHead(const HttpMessage& response) {
 }
 
 void HttpConnection::ServeTranslatedPage(SimpleUrlFetcher& fetcher, const HttpMessage& request,
-                                         const HttpMessage& response) {
+                                         const HttpMessage& response, bool interlinear) {
   EngineLease engine = AcquireTranslationEngine(direction_, style_cookie_);
-  g_last_page_translation.store(kModeWholePage, std::memory_order_relaxed);
+  g_last_page_translation.store(interlinear ? kModeInterlinear : kModeWholePage,
+                                std::memory_order_relaxed);
   PageBodyReader body([&](std::span<char> b) { return fetcher.Read(b); }, response);
   PageDecoder decoder(body, framework::CodePageOfContentType(response.Header("content-type")));
   const auto source = MakeComObject<ProxyTranslationSource>(decoder);
@@ -296,7 +342,14 @@ void HttpConnection::ServeTranslatedPage(SimpleUrlFetcher& fetcher, const HttpMe
     if (std::optional<std::u16string> translation =
             TranslateAtOnce(engine.engine().Get(), source->ahead())) {
       SendTranslatedHead(response);
-      WriteTranslatedText(std::move(*translation), socket_, LinksOf(request, response));
+      const PageLinks links =
+          LinksOf(request, response, context_.fetch.own_port, direction_segment_);
+      if (interlinear) {
+        WriteInterlinearText(source->ahead(), std::move(*translation), engine.target_language(),
+                             socket_, links);
+      } else {
+        WriteTranslatedText(std::move(*translation), socket_, links);
+      }
       return;
     }
   }
@@ -311,7 +364,9 @@ void HttpConnection::ServeTranslatedPage(SimpleUrlFetcher& fetcher, const HttpMe
       source.Detach();
     }
   } release{fetcher, *source};
-  TranslationRun run(engine.engine().Get(), source.Get(), MakeComObject<ProxyTranslationSink>());
+  const auto sink = MakeComObject<ProxyTranslationSink>();
+  if (interlinear) source->KeepCopy(sink->ready());
+  TranslationRun run(engine.engine().Get(), source.Get(), sink);
   {
     std::lock_guard lock(fetcher_mutex_);
     run_ = &run;
@@ -325,7 +380,12 @@ void HttpConnection::ServeTranslatedPage(SimpleUrlFetcher& fetcher, const HttpMe
     }
   } unregister{*this};
   SendTranslatedHead(response);
-  WriteTranslatedPage(run, socket_, LinksOf(request, response));
+  const PageLinks links = LinksOf(request, response, context_.fetch.own_port, direction_segment_);
+  if (interlinear) {
+    WriteInterlinearPage(run, *source, engine.target_language(), socket_, links);
+  } else {
+    WriteTranslatedPage(run, socket_, links);
+  }
   release.finished = run.finished();
   if (!release.finished) engine.Discard();
 }
@@ -338,7 +398,7 @@ void HttpConnection::ServeHeadersAndAnchorsPage(SimpleUrlFetcher& fetcher,
   PageBodyReader body([&](std::span<char> b) { return fetcher.Read(b); }, response);
   PageDecoder decoder(body, framework::CodePageOfContentType(response.Header("content-type")));
   SendTranslatedHead(response);
-  WriteHeadingsAndAnchorsPage(decoder, engine.engine(), socket_, LinksOf(request, response));
+  WriteHeadingsAndAnchorsPage(decoder, engine.engine(), socket_, LinksOf(request, response, context_.fetch.own_port, direction_segment_));
 }
 
 void HttpConnection::RelayResponse(SimpleUrlFetcher& fetcher, const HttpMessage& response) {
@@ -407,6 +467,34 @@ void HttpConnection::RedirectToCommand(SimpleUrlFetcher& fetcher, const HttpMess
   writer.Flush();
 }
 
+void HttpConnection::ServeToolbarPage(const HttpMessage& request) {
+  ToolbarInfo info;
+  info.new_window = request.Header("user-agent").find("Netscape6") != std::string::npos;
+  info.target = request.Target();
+  info.prefix = request.CommandPrefix();
+  info.proxy = "127.0.0.1:" + std::to_string(context_.fetch.own_port);
+  info.options_token = OptionsToken();
+  info.home_host = ReadHomeHost();
+  info.language = framework::GetUiLanguageSetting().GetIndex();
+  SendAnswer(200, "text/html; charset=UTF-8", BuildToolbarPage(info));
+}
+
+void HttpConnection::ServePrivateResource(const HttpMessage& request) {
+  std::string name = request.TargetHost();
+  name = name.substr(0, name.rfind('.'));
+  if (name.empty()) {
+    SendAnswer(400, "text/plain", "BAD PRIVATE URL\r\n");
+    return;
+  }
+  // A missing image is no error: the browser shows the alt text.
+  constexpr WORD kRawData = 10;
+  const std::u16string resource = ToUtf16(name);
+  const auto bytes = FindResourceBytes(kRawData, std::u16string_view(resource));
+  SendAnswer(200, "image/gif",
+             bytes ? std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())
+                   : std::string_view());
+}
+
 void HttpConnection::AnswerFailure() {
   const int language = framework::GetUiLanguageSetting().GetIndex();
   try {
@@ -434,18 +522,22 @@ void HttpConnection::AnswerFailure() {
   }
 }
 
+void HttpConnection::SendAnswer(int status, std::string_view type, std::string_view body) {
+  BufferedSocketWriter writer(socket_);
+  writer.Write("HTTP/1.0 " + std::to_string(status) + " " + ReasonOf(status) + "\r\n");
+  writer.Header("content-type", type);
+  writer.Header("content-length", std::to_string(body.size()));
+  writer.Header("connection", "close");
+  writer.Write("\r\n");
+  writer.Write(body);
+  writer.Flush();
+}
+
 void HttpConnection::SendErrorPage(int status, const std::string& page) {
   // Once part of an answer went out, a status line can no longer follow.
   if (socket_.sent_any() || socket_.stopped()) return;
   try {
-    BufferedSocketWriter writer(socket_);
-    writer.Write("HTTP/1.0 " + std::to_string(status) + " " + ReasonOf(status) + "\r\n");
-    writer.Header("content-type", "text/html; charset=UTF-8");
-    writer.Header("content-length", std::to_string(page.size()));
-    writer.Header("connection", "close");
-    writer.Write("\r\n");
-    writer.Write(page);
-    writer.Flush();
+    SendAnswer(status, "text/html; charset=UTF-8", page);
   } catch (...) {
     // The browser went away.
   }

@@ -1,16 +1,16 @@
 // HttpConnection: one browser connection of the proxy, served on a thread
 // of its own: it refuses a peer that another user owns before reading
 // anything, reads one request (with time and size limits), streams its body
-// to the origin, dispatches it by its command URL and answers; any failure
+// to the origin, dispatches it by its command URL and answers (a CONNECT
+// request gets a tunnel, ConnectTunnel); any failure
 // becomes a status line and an error page when nothing was sent yet, or
 // the end of the connection otherwise. The socket is closed on this thread.
 // A peer whose owner cannot be found out is answered 503, never taken for
 // another user.
 //
 // Translating commands on an HTML or plain-text page answer with the page
-// translated in UTF-8 (headings-and-anchors, or whole: the interlinear
-// command serves the whole page too); a URL without a direction segment
-// takes the pair used last.
+// translated in UTF-8 (whole, interlinear, or headings-and-anchors); a URL
+// without a direction segment takes the pair used last.
 //
 // A page whose text ends within kWholePageUnits is translated by one
 // synchronous call to the engine; a longer one streams through a run of
@@ -32,9 +32,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/base/unique_fd.h"
 #include "web/command_url.h"
+#include "web/connect_tunnel.h"
 #include "web/connection_socket.h"
 #include "web/http_message.h"
 #include "web/simple_url_fetcher.h"
@@ -47,6 +49,8 @@ struct ProxyLimits {
   std::chrono::milliseconds header{std::chrono::seconds(30)};  // the whole request head
   std::chrono::milliseconds send{std::chrono::seconds(60)};    // each send to the browser
   FetchLimits fetch;
+  // A CONNECT tunnel silent both ways this long ends.
+  std::chrono::milliseconds tunnel_idle{std::chrono::minutes(5)};
 };
 
 struct ConnectionContext {
@@ -79,10 +83,12 @@ class HttpConnection {
   bool Translatable(const HttpMessage& request, const HttpMessage& response) const;
 
   void ServeTranslatedPage(SimpleUrlFetcher& fetcher, const HttpMessage& request,
-                           const HttpMessage& response);
+                           const HttpMessage& response, bool interlinear);
   void ServeHeadersAndAnchorsPage(SimpleUrlFetcher& fetcher, const HttpMessage& request,
                                   const HttpMessage& response);
   void SendTranslatedHead(const HttpMessage& response);
+  void ServeToolbarPage(const HttpMessage& request);
+  void ServePrivateResource(const HttpMessage& request);
   void RelayResponse(SimpleUrlFetcher& fetcher, const HttpMessage& response);
   void ServeUntranslatedPage(SimpleUrlFetcher& fetcher, const HttpMessage& response);
   void ServeRequestWithoutCommand(SimpleUrlFetcher& fetcher, const HttpMessage& request);
@@ -91,12 +97,16 @@ class HttpConnection {
                          const HttpMessage& response, Command command);
 
   void AnswerFailure();
+  // A whole answer: status line, type, length, "Connection: close", body.
+  void SendAnswer(int status, std::string_view type, std::string_view body);
   void SendErrorPage(int status, const std::string& page);
 
   const ConnectionContext& context_;
   ConnectionSocket socket_;
+  ConnectTunnel tunnel_;
   HttpMessage request_;
   std::string direction_;
+  std::string direction_segment_;  // as the URL had it ("Japanese_to_English-2|")
   long style_cookie_ = 0;
   bool html_ = false;
   std::mutex fetcher_mutex_;  // guards fetcher_ and run_ against Stop

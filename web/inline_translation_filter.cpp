@@ -46,13 +46,15 @@ std::optional<char32_t> ReferenceCode(const chain::MarkupTags& tags, std::u16str
 
 }  // namespace
 
-bool InlineTranslationFilter::IsHeadToken(Token token) const {
+bool IsHeadToken(const chain::MarkupTags& tags, const chain::TokenTextStore& store, Token token) {
   if (chain::TypeOf(token) != type::kStartTag && chain::TypeOf(token) != type::kEndTag) return true;
-  const std::u16string_view text = store_->Text(token);
-  if (tags_->IsElement(text, u"HEAD")) return true;
-  if (chain::TypeOf(token) == type::kStartTag && tags_->IsElement(text, u"HTML")) return true;
-  return !text.empty() && tags_->FindTagEntry(text) != nullptr &&
-         tags_->CanContain(std::u16string_view(u"<HEAD>"), text);
+  const std::u16string_view text = store.Text(token);
+  // A declaration or a comment ("<!DOCTYPE ...>") comes before the body.
+  if (tags.IsDeclaration(text)) return true;
+  if (tags.IsElement(text, u"HEAD")) return true;
+  if (chain::TypeOf(token) == type::kStartTag && tags.IsElement(text, u"HTML")) return true;
+  return !text.empty() && tags.FindTagEntry(text) != nullptr &&
+         tags.CanContain(std::u16string_view(u"<HEAD>"), text);
 }
 
 void InlineTranslationFilter::Append(std::u16string_view text) {
@@ -127,7 +129,7 @@ Token InlineTranslationFilter::Produce() {
         ++depth_;
         break;
       default:
-        if (!in_body_ && !IsHeadToken(token)) in_body_ = true;
+        if (!in_body_ && !IsHeadToken(*tags_, *store_, token)) in_body_ = true;
         if (depth_ > 0) Collect(token);
         output_.push_back(token);
         break;

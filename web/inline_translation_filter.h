@@ -25,6 +25,13 @@ struct IDispatch;
 
 namespace pellam::web {
 
+// Whether `token` may stand in a page's HEAD: text, references,
+// declarations and comments, the HTML start tag, HEAD's own tags and the
+// tags HEAD may contain; the first token that is none of these starts the
+// body.
+bool IsHeadToken(const chain::MarkupTags& tags, const chain::TokenTextStore& store,
+                 chain::Token token);
+
 class InlineTranslationFilter final : public chain::Filter {
  public:
   InlineTranslationFilter(chain::Producer* upstream, const chain::MarkupTags* tags,
@@ -34,7 +41,6 @@ class InlineTranslationFilter final : public chain::Filter {
   chain::Token Produce() override;
 
  private:
-  bool IsHeadToken(chain::Token token) const;
   void Collect(chain::Token token);
   void Append(std::u16string_view text);
   void Flush();

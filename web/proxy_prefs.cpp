@@ -39,6 +39,7 @@ struct Settings {
   OuterProxySettings outer;
   std::uint32_t initial_page_translation = kModeUntranslated;
   std::string translation_exclude;
+  bool proxy_enabled = false;
   std::uint64_t generation = 0;
   std::chrono::steady_clock::time_point read_at;
 };
@@ -57,6 +58,7 @@ Settings ReadSettings(std::uint64_t generation) {
   }
   s.initial_page_translation = prefs.Number("InitialPageTranslation", kModeUntranslated);
   s.translation_exclude = prefs.Text("WebTranslatorProxyExclude");
+  s.proxy_enabled = prefs.Number("ProxyEnabled", 0) != 0;
   return s;
 }
 
@@ -97,6 +99,10 @@ std::string ReadTranslationExcludeList() {
   return Current()->translation_exclude;
 }
 
+bool ReadProxyEnabled() {
+  return Current()->proxy_enabled;
+}
+
 std::uint32_t ReadInitialPageTranslation() {
   return Current()->initial_page_translation;
 }
@@ -112,6 +118,15 @@ bool ReadTaskBarIconShown() {
 
 std::uint32_t ReadMaxConnections() {
   return Reader().Number("ProxyPrefs_MaxConnections", 0);
+}
+
+std::string ReadTunnelPorts() {
+  return Reader().Text("ProxyPrefs_TunnelPorts");
+}
+
+std::string ReadHomeHost() {
+  const std::string host = Reader().Text("ProxyPrefs_HomeHost");
+  return host.empty() ? "localhost" : host;
 }
 
 }  // namespace pellam::web

@@ -38,6 +38,9 @@ struct OuterProxySettings {
 };
 
 std::string ReadTranslationExcludeList();
+// Whether frames of a translated page come back through the proxy
+// ("ProxyEnabled", default false).
+bool ReadProxyEnabled();
 std::uint32_t ReadInitialPageTranslation();
 // The exclusion list is read only when the outer proxy is in use.
 OuterProxySettings ReadOuterProxySettings();
@@ -48,5 +51,12 @@ bool ReadTaskBarIconShown();
 // The most browser connections served at once ("ProxyPrefs_MaxConnections",
 // default 0: as many as the process's descriptors allow); read at each call.
 std::uint32_t ReadMaxConnections();
+// The ports other than 443 that HTTPS tunnels may reach
+// ("ProxyPrefs_TunnelPorts", numbers separated by blanks or commas; default
+// none); read at each call.
+std::string ReadTunnelPorts();
+// The host the toolbar's home button opens ("ProxyPrefs_HomeHost", default
+// "localhost"); read at each call.
+std::string ReadHomeHost();
 
 }  // namespace pellam::web

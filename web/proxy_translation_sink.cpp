@@ -28,6 +28,11 @@ void ProxyTranslationSink::MarkDone() {
   ready_.Set();
 }
 
+bool ProxyTranslationSink::done() {
+  std::lock_guard lock(mutex_);
+  return done_;
+}
+
 bool ProxyTranslationSink::Take(std::u16string& text, bool& done) {
   std::lock_guard lock(mutex_);
   done = done_;

@@ -31,6 +31,8 @@ class ProxyTranslationSink final
   // was queued. `done` tells whether the run had ended before the take, so
   // that an empty take with `done` set is the end of the page.
   bool Take(std::u16string& text, bool& done);
+  // Whether the engine has called Done.
+  bool done();
   // Signalled (auto-reset) by a write to an empty queue (the taker takes
   // it whole, so later writes join it unseen) and by MarkDone.
   HANDLE ready() const { return ready_.get(); }

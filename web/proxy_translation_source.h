@@ -8,8 +8,10 @@
 // a time (a lock orders them); the decoder is not used elsewhere meanwhile.
 // Detach, from the owner of the decoder, waits for a read in progress and
 // lets later reads fail, so that the decoder may go while an engine server
-// that left still holds the source. Not guaranteed: anything after a
-// failed read.
+// that left still holds the source. For an interlinear page the source also
+// keeps what the engine read, for the connection thread to read the page a
+// second time (TakeRead, then ReadRest once the engine is done). Not
+// guaranteed: anything after a failed read.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +21,7 @@
 #include "interfaces/translation_engine.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"
+#include "platform/sys/event.h"
 
 namespace pellam::web {
 
@@ -40,11 +43,25 @@ class ProxyTranslationSource final
   // Reads from now on fail with E_ABORT.
   void Detach();
 
+  // From now on the source keeps a copy of each piece the engine reads and
+  // signals `notify` after it. Before the run starts.
+  void KeepCopy(HANDLE notify);
+  // Moves the copy kept so far to `text` (replacing it); true once the
+  // engine has read the end of the page.
+  bool TakeRead(std::u16string& text);
+  // What the engine did not read (after the copy not yet taken, the text
+  // read ahead included): for when it is done. Raises what reading the page
+  // raises, and the read ahead's failure again.
+  std::u16string ReadRest();
+
  private:
   std::mutex mutex_;
   PageDecoder* decoder_;  // guarded by mutex_; null once detached
   std::u16string ahead_;  // guarded by mutex_; given by the first read
   HRESULT failure_ = S_OK;  // of the read ahead; guarded by mutex_
+  HANDLE notify_ = nullptr;
+  std::u16string copy_;  // guarded by mutex_
+  bool ended_ = false;   // guarded by mutex_: the end was read
 };
 
 }  // namespace pellam::web

@@ -116,13 +116,18 @@ std::u16string TranslationRun::NextText(const std::function<void()>& before_wait
     }
     if (stopped_.load()) throw ExceptionFromEngine(E_ABORT, logger_->Text());
     if (before_wait) before_wait();
-    const HRESULT hr =
-        watch_->Wait(sink_->ready(),
-                     static_cast<DWORD>(std::chrono::milliseconds(kSilenceLimit).count()));
-    if (hr == RPC_S_CALLPENDING) throw ExceptionFromEngine(RPC_E_TIMEOUT, logger_->Text());
-    if (hr != S_OK) throw ExceptionFromEngine(hr, logger_->Text());
+    WaitForEngine();
   }
   return {};
+}
+
+void TranslationRun::WaitForEngine() {
+  if (stopped_.load()) throw ExceptionFromEngine(E_ABORT, logger_->Text());
+  const HRESULT hr =
+      watch_->Wait(sink_->ready(),
+                   static_cast<DWORD>(std::chrono::milliseconds(kSilenceLimit).count()));
+  if (hr == RPC_S_CALLPENDING) throw ExceptionFromEngine(RPC_E_TIMEOUT, logger_->Text());
+  if (hr != S_OK) throw ExceptionFromEngine(hr, logger_->Text());
 }
 
 std::u16string TranslationRun::LoggedErrors() const {

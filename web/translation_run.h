@@ -59,6 +59,13 @@ class TranslationRun {
   // what is buffered). Raises ExceptionFromEngine as above, and when Stop
   // was called.
   std::u16string NextText(const std::function<void()>& before_wait);
+  // Waits, as NextText does, for the engine's next call (a write, its end,
+  // or whatever else signals the sink's event); raises as NextText does.
+  void WaitForEngine();
+  // Whether the engine has called Done (texts may still wait to be taken).
+  bool EngineDone() const { return sink_->done(); }
+  // The event the engine's calls signal.
+  HANDLE ready() const { return sink_->ready(); }
   // Asks the engine to stop; NextText then ends soon.
   void Stop();
   // The errors logged so far, run together in the order logged.

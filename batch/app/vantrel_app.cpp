@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "batch/app/file_list.h"
 #include "batch/app/options_editor_session.h"
 #include "batch/app/queue_failure_alert.h"
 #include "batch/app/vantrel_info.h"
@@ -32,26 +33,10 @@ constexpr int kIdlePeriodMs = 1000;
 
 std::vector<LocalServerClass> Classes() {
   LocalServerClass vantrel;
-  vantrel.info = {CLSID_Vantrel, kVantrelProgId, u"Pellam2020 Vantrel Application Class"};
+  vantrel.info = {CLSID_Vantrel, kVantrelProgId, u"Pellam2020 Vantrel Application Class",
+                  u"1"};
   vantrel.make_factory = [] { return ComPtr<IClassFactory>(MakeClassFactory<Vantrel>()); };
   return {vantrel};
-}
-
-// A name as the user wrote it, on disk: Windows-style separators become the
-// platform's and each part takes the case it has on disk.
-std::filesystem::path DiskPath(std::u16string_view name) {
-  return ResolvePathIgnoringCase(NativePath(name));
-}
-
-std::vector<std::u16string> SplitNames(std::u16string_view names) {
-  std::vector<std::u16string> out;
-  std::size_t start = 0;
-  while (start <= names.size()) {
-    const std::size_t bar = std::min(names.find(u'|', start), names.size());
-    if (bar > start) out.emplace_back(names.substr(start, bar - start));
-    start = bar + 1;
-  }
-  return out;
 }
 
 }  // namespace
@@ -111,13 +96,17 @@ int VantrelApp::OnExitApplication() {
 }
 
 void VantrelApp::QueueCommandLineNames() {
-  for (const std::u16string& name : SplitNames(CommandLineText())) {
+  for (const std::u16string& name : FileList::SplitPathList(CommandLineText())) {
     if (name == u"/dde") continue;
     if (dialog_) {
-      dialog_->AddItems(1, DiskPath(name).u16string(), "", "");
+      // A folder adds its files; any other name must be a file (a missing
+      // one is logged, never taken for a text).
+      const std::filesystem::path path = FileList::DiskPath(name);
+      const bool folder = FileList::ClassifyPath(path) == PathKind::kFolder;
+      dialog_->AddItems(folder ? 2 : 1, path.u16string(), "", "");
     } else {
       try {
-        QueueFileOrFolder(-1, DiskPath(name), "");
+        QueueFileOrFolder(-1, FileList::DiskPath(name), "");
       } catch (...) {
         Report(QueueFailureAlert(std::current_exception()));
       }
@@ -137,9 +126,9 @@ void VantrelApp::ApplyAppletCommand(IUnknown* applet, LONG request, std::u16stri
     return;
   }
   // Without a window every name is a file or a folder of the current pair.
-  for (const std::u16string& name : SplitNames(names)) {
+  for (const std::u16string& name : FileList::SplitPathList(names)) {
     try {
-      QueueFileOrFolder(-1, DiskPath(name), "");
+      QueueFileOrFolder(-1, FileList::DiskPath(name), "");
     } catch (...) {
       Report(QueueFailureAlert(std::current_exception()));
     }
@@ -178,12 +167,15 @@ bool VantrelApp::OnIdle() {
     return true;
   }
   if (dialog_) return dialog_->OnIdle();
-  if (queue_->IsBusy() && !running_) {
-    // Run from the loop, not from inside its wait.
-    QMetaObject::invokeMethod(
-        this, [this] { DoIt(false); }, Qt::QueuedConnection);
-  }
+  if (queue_->IsBusy()) RunQueueLater();
   return false;
+}
+
+void VantrelApp::RunQueueLater() {
+  if (running_) return;
+  // Run from the loop, not from inside its wait.
+  QMetaObject::invokeMethod(
+      this, [this] { DoIt(false); }, Qt::QueuedConnection);
 }
 
 void VantrelApp::EnsureEngineSuite() {
@@ -270,13 +262,14 @@ VantrelApp::Outcome VantrelApp::RunForAutomation(int item) {
 HRESULT VantrelApp::TranslateFile(std::u16string_view file) {
   if (!queue_) return E_UNEXPECTED;
   if (file.empty()) return S_FALSE;
-  const std::filesystem::path path = std::filesystem::absolute(DiskPath(file));
+  const std::filesystem::path path = std::filesystem::absolute(FileList::DiskPath(file));
   if (running_) {
     // Never a run inside the running one: the job waits its turn.
     queue_->AddFileJob(-1, path, {}, "", false);
     return S_OK;
   }
   const int item = NewAutomationItem();
+  if (dialog_) dialog_->ShowAutomationItem(item, path);
   queue_->AddFileJob(item, path, {}, "", false);
   const Outcome outcome = RunForAutomation(item);
   if (outcome.state == ItemState::kTranslated) return S_OK;
@@ -286,7 +279,7 @@ HRESULT VantrelApp::TranslateFile(std::u16string_view file) {
 HRESULT VantrelApp::TranslateText(std::u16string_view text, std::u16string* translation) {
   if (!queue_) return E_UNEXPECTED;
   // No current engine, or one whose languages cannot be read, fails here.
-  if (CurrentEngineSpecification().GetSourceLanguage().empty()) return E_UNEXPECTED;
+  if (queue_->CurrentEngine().source_language.empty()) return E_UNEXPECTED;
   if (queue_->IsBusy() || running_ || text.empty() || !translation) return S_FALSE;
   const int item = NewAutomationItem();
   std::u16string result;
@@ -310,10 +303,7 @@ ItemSettings VantrelApp::GetItemSettings(int item_id) {
 
 void VantrelApp::MarkItem(int item_id, ItemState state) {
   if (state == ItemState::kTranslating) current_item_ = item_id;
-  if (item_id <= -2) {
-    outcomes_[item_id].state = state;
-    return;
-  }
+  if (item_id <= -2) outcomes_[item_id].state = state;
   if (dialog_) dialog_->MarkItem(item_id, state);
 }
 

@@ -42,7 +42,8 @@ inline constexpr char16_t kVantrelMutex[] = u"P21Vantrel";
 
 class VantrelApp final : public framework::AppBase,
                          public framework::TranslationEngineSuiteOwner,
-                         public RunWindow {
+                         public RunWindow,
+                         public DialogHost {
  public:
   using MainDialogFactory = std::function<std::unique_ptr<MainDialog>(IUnknown* applet)>;
 
@@ -73,11 +74,18 @@ class VantrelApp final : public framework::AppBase,
 
   // Queueing (JobQueuer): `item` the list row, -1 for none.
   void QueueFile(int item, const std::filesystem::path& path, const std::string& code_page);
-  void QueueFileOrFolder(int item, const std::filesystem::path& path, const std::string& code_page);
+  void QueueFileOrFolder(int item, const std::filesystem::path& path,
+                         const std::string& code_page) override;
 
   // Edits the current pair's current style in its engine's options editor
   // and stores it when the editor changed it; true when it did.
-  bool EditCurrentStyleOptions();
+  bool EditCurrentStyleOptions() override;
+
+  // DialogHost.
+  framework::TranslationEngineSuiteOwner& engines() override { return *this; }
+  JobQueue& queue() override { return *queue_; }
+  void RunQueueLater() override;
+  void QuitProgram() override { quit(); }
 
   ErrorLog& error_log() override;
 

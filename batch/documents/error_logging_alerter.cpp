@@ -33,7 +33,7 @@ HRESULT ErrorLoggingAlerter::LogError(LONG severity, LONG code, VARIANT arg1, VA
     const std::string line =
         EngineErrorMessage(code, {&arg1, &arg2, &arg3, &arg4},
                            framework::GetUiLanguageSetting().GetIndex(), summary_text);
-    log_->AddLine(ToUtf16(line));
+    log_->AddLine(ToUtf16(line), severity);
   } catch (...) {
     // A report that cannot be turned into a line is lost, never the run.
   }

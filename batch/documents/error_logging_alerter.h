@@ -6,7 +6,9 @@
 //
 // A single-threaded object of the run's thread: the engines' reports are
 // served there while the run waits. The log must outlive the alerter's use
-// (the run detaches it before the log goes). LogError always answers S_OK.
+// (the run detaches it before the log goes; an engine object may keep the
+// alerter for the next job, which attaches its own log). LogError always
+// answers S_OK.
 #pragma once
 
 #include "batch/documents/run_window.h"
@@ -23,7 +25,8 @@ class ErrorLoggingAlerter final
 
   HRESULT LogError(LONG severity, LONG code, VARIANT arg1, VARIANT arg2, VARIANT arg3, VARIANT arg4,
                    BSTR summary) override;
-  // Later reports are dropped.
+  // Later reports go to `log` (null: they are dropped).
+  void Attach(ErrorLog* log) { log_ = log; }
   void Detach() { log_ = nullptr; }
 
   // Whether a report of `severity` and `code` is logged.

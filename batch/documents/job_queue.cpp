@@ -44,11 +44,13 @@ long long JobQueue::GetRunningProgress() const {
   return running_run_ != nullptr ? running_run_->processed() : 0;
 }
 
+const EngineChoice& JobQueue::CurrentEngine() {
+  return UpdateEngineChoice(engines_, choice_);
+}
+
 JobQueue::Result JobQueue::Run() {
-  // The jobs of one run share the engine chosen for their pair.
-  EngineChoice choice;
   while (!jobs_.empty()) {
-    JobRun run(window_, engines_, choice, std::move(jobs_.front()));
+    JobRun run(window_, engines_, choice_, std::move(jobs_.front()));
     jobs_.pop_front();
     running_ = true;
     running_run_ = &run;

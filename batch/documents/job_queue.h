@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "batch/documents/engine_choice.h"
 #include "batch/documents/job.h"
 #include "batch/documents/run_window.h"
 #include "batch/documents/source_kind.h"
@@ -49,8 +50,13 @@ class JobQueue {
 
   // Runs until no job waits, or the user stops (the rest is dropped) or
   // quits. An exception out of a job leaves the later jobs queued. The
-  // engine chosen for a pair serves the later jobs of that pair in the run.
+  // engine chosen for a pair serves the later jobs of that pair, in this run
+  // and the next ones.
   Result Run();
+  // The owner's current engine as the jobs see it: its description is read
+  // again only when the owner holds another engine. Raises what choosing
+  // the engine raises.
+  const EngineChoice& CurrentEngine();
   // Waiting jobs, plus one while a job runs.
   std::size_t Count() const { return jobs_.size() + (running_ ? 1 : 0); }
   bool IsBusy() const { return running_ || !jobs_.empty(); }
@@ -66,6 +72,7 @@ class JobQueue {
   RunWindow& window_;
   framework::TranslationEngineSuiteOwner& engines_;
   KindRules rules_;
+  EngineChoice choice_;
   std::deque<std::unique_ptr<Job>> jobs_;
   bool running_ = false;
   const JobRun* running_run_ = nullptr;  // set while Run runs a job

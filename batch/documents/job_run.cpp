@@ -25,6 +25,7 @@
 #include "framework/styles/style_name_converter.h"
 #include "interfaces/engine_pairs.h"
 #include "platform/base/hresult_exception.h"
+#include "platform/com/bstr.h"
 #include "platform/com/transport/com_transport.h"
 #include "platform/fs/file_paths.h"
 #include "platform/sys/event.h"
@@ -42,6 +43,12 @@ constexpr std::size_t kRefillMargin = 2048;
 // larger one needs the sentence-end search, which parses the text's markup
 // in the engine a second time.
 constexpr long long kWholeRequestSize = 4 * static_cast<long long>(TextDoc::kChunkUnits);
+// A last request of at most this many characters into a text output is
+// translated by one synchronous call, as a client translates a text: it
+// ends well within one step of the wait, after which the stop would be
+// looked at, and saves the callbacks of a request (source, progress, sink,
+// done) that cost more than translating a paragraph.
+constexpr std::size_t kAtOnceUnits = 2048;
 // The time budget of one sentence-end search.
 constexpr unsigned kSentenceSearchMs = 150;
 // One step of the wait for a request, between two looks at stop and quit.
@@ -70,21 +77,6 @@ AppDoc::PrepareContext PrepareContextFor(const EngineChoice& engine, SavedStyleV
   context.style = &style;
   context.dictionary_folder = DictionaryFolderOf(engine.source_language, engine.target_language);
   return context;
-}
-
-// The owner's current engine as `choice`, whose description is read again
-// only when the owner holds another engine than the one it names.
-const EngineChoice& UpdateChoice(framework::TranslationEngineSuiteOwner& engines,
-                                 EngineChoice& choice) {
-  framework::EngineSpecification current = engines.CurrentEngineSpecification();
-  if (choice.engine.empty() || current.object() != choice.engine.object()) {
-    choice = {};
-    choice.language_pair = current.GetLanguagePair();
-    choice.source_language = current.GetSourceLanguage();
-    choice.target_language = current.GetTargetLanguage();
-    choice.engine = std::move(current);
-  }
-  return choice;
 }
 
 // The engine's process left the bus: its calls and its wait fail so.
@@ -139,7 +131,7 @@ JobRun::Result JobRun::Translate() {
     engines_.SetCurrentLanguagePair(settings.language_pair);
     // The job's own engine: the owner may still hold the engine of a job
     // of another pair (an owner without a window does not follow the pair).
-    if (ToUtf8(UpdateChoice(engines_, choice_).language_pair) != settings.language_pair)
+    if (ToUtf8(UpdateEngineChoice(engines_, choice_).language_pair) != settings.language_pair)
       engines_.SetCurrentEngine(framework::FindEngineForLanguagePair(settings.language_pair));
     const std::string style =
         settings.style.empty()
@@ -151,7 +143,7 @@ JobRun::Result JobRun::Translate() {
       engines_.SetCurrentStyle(settings.language_pair, style);
   }
 
-  const std::u16string tag = LanguageTag(UpdateChoice(engines_, choice_).target_language);
+  const std::u16string tag = LanguageTag(UpdateEngineChoice(engines_, choice_).target_language);
   try {
     RunDocuments documents = CreateOutput(*job_, tag, part_paths_);
     source_ = std::move(documents.source);
@@ -384,6 +376,22 @@ void JobRun::AppendErrorText() {
   output_->FlushText();
 }
 
+bool JobRun::TranslateAtOnce(ITranslationEngine3& engine, const std::u16string& request,
+                             ErrorLoggingAlerter& alerter) {
+  if (request.size() > kAtOnceUnits || !run_output_->TakesText()) return false;
+  // The engine's reports wait until the call has succeeded: a failed call
+  // goes the asynchronous way, which reports them again.
+  ErrorLog reports;
+  alerter.Attach(&reports);
+  Bstr translated;
+  const HRESULT hr = engine.Translate(Bstr(request).Get(), translated.Receive());
+  alerter.Attach(&window_.error_log());
+  if (FAILED(hr)) return false;
+  for (const std::u16string& line : reports.lines()) LogLine(line);
+  run_output_->TakeText(translated.view());
+  return true;
+}
+
 void JobRun::RunEngine() {
   AppDoc& source = *source_;
   AppDoc& output = *output_;
@@ -397,7 +405,18 @@ void JobRun::RunEngine() {
   auto progress = MakeComObject<RunProgress>(done.get());
   progress->set_on_progress(
       [this, total](long long processed) { window_.ReportProgress(processed, total); });
-  auto alerter = MakeComObject<ErrorLoggingAlerter>(&window_.error_log());
+  // The engine object keeps the error sink it was handed: the jobs of one
+  // engine object hand it over once.
+  if (!choice_.alerter || choice_.alerted_engine != engine) {
+    choice_.alerted_engine.reset();
+    choice_.alerter = MakeComObject<ErrorLoggingAlerter>(nullptr);
+    if (engine3) {
+      ThrowIfFailed(engine3->put_ErrorInterface(choice_.alerter.Get()));
+      choice_.alerted_engine = engine;
+    }
+  }
+  const ComPtr<ErrorLoggingAlerter> alerter = choice_.alerter;
+  alerter->Attach(&window_.error_log());
   ComPtr<IDispatch> background;
   progress_ = progress.Get();
   // However the run ends, a late Done or report reaches nothing of it.
@@ -406,7 +425,6 @@ void JobRun::RunEngine() {
     alerter->Detach();
     progress_ = nullptr;
   });
-  if (engine3) ThrowIfFailed(engine3->put_ErrorInterface(alerter.Get()));
 
   // The job's own engine and style: the current engine may change while
   // the job waits.
@@ -457,9 +475,14 @@ void JobRun::RunEngine() {
   for (std::size_t length = next_cut(); length > 0 && !canceled;) {
     if (!engine3) throw HresultException(E_NOINTERFACE);
     const std::u16string request = source.GetText(position, length);
+    progress->StartRequest();
+    const bool last = source.end_of_input() && position + length >= source.text_window().size();
+    if (last && TranslateAtOnce(*engine3, request, *alerter)) {
+      progress->FinishRequest(static_cast<long long>(length));
+      break;
+    }
     auto request_source = MakeComObject<RunSource>(request, kRequestPieceUnits);
     const ComPtr<IDispatch> sink = run_output_->NewSink(request);
-    progress->StartRequest();
     background.reset();
     ThrowIfFailed(engine3->StartTranslation(request_source.Get(), sink.Get(), progress.Get(),
                                             nullptr, background.GetAddressOf()));

@@ -16,7 +16,10 @@
 // input is loaded it goes whole, without a search; the next request's cut
 // is found while the engine translates the current one, which is waited
 // for in 100 ms steps, the window asked for stop and quit between steps;
-// an engine process that leaves the bus fails the job at once.
+// an engine process that leaves the bus fails the job at once. A short
+// last request into a text output is one synchronous call instead (it ends
+// within a step), as a client translates a text; when that call fails the
+// request goes the asynchronous way.
 //
 // Workspace and TMX outputs collect the engine's sentences: a workspace
 // is written in numbered parts within the part limits, a translation
@@ -56,7 +59,8 @@ class JobRun {
   enum class Result { kQuit = 1, kStop = 2, kGoOn = 3 };
 
   // `choice` outlives the object: the engine chosen by the jobs before,
-  // updated when this job's is another.
+  // updated when this job's is another; the error sink its engine object
+  // holds.
   JobRun(RunWindow& window, framework::TranslationEngineSuiteOwner& engines, EngineChoice& choice,
          std::unique_ptr<Job> job);
   JobRun(const JobRun&) = delete;
@@ -78,6 +82,10 @@ class JobRun {
 
   Outcome TranslateSource(SavedStyleValues& style);
   void RunEngine();
+  // The last request of a text output, if it is short, by one synchronous
+  // call; false when it must go the asynchronous way.
+  bool TranslateAtOnce(ITranslationEngine3& engine, const std::u16string& request,
+                       ErrorLoggingAlerter& alerter);
   void AppendErrorText();
   // The link to a deferred list's source at the head of the output.
   void WriteSourceLink();

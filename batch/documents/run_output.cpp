@@ -49,7 +49,11 @@ void RunOutput::TakeResults() {
   else if (sentence_output_ != nullptr)
     sentence_output_->CollectSentences(sentence_sink_->TakeSentences(), part_paths_);
   else
-    output_.AppendTranslatedText(text_sink_->TakeText(), true);
+    TakeText(text_sink_->TakeText());
+}
+
+void RunOutput::TakeText(std::u16string_view text) {
+  output_.AppendTranslatedText(text, true);
 }
 
 void RunOutput::End() {

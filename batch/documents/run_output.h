@@ -48,6 +48,11 @@ class RunOutput {
   ComPtr<IDispatch> NewSink(std::u16string_view request);
   // The last sink's results, once its request is done.
   void TakeResults();
+  // Whether a request's translation may come back as text, without a sink
+  // (the output collects no sentences).
+  bool TakesText() const { return sentence_output_ == nullptr; }
+  // A request's translation as text (TakesText only).
+  void TakeText(std::u16string_view text);
   // After the last request of a run that was not stopped: the closing lines,
   // the parts still collected.
   void End();

@@ -7,6 +7,7 @@
 // where a window processes its own events while a job waits.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,15 +17,30 @@ namespace pellam::batch {
 
 enum class ItemState { kTranslating, kTranslated, kCanceled, kFailed };
 
-// The lines of the error log, oldest first; the window shows them.
+// The lines of the error log, oldest first; the window shows them. A line
+// carries no severity; the listener hears each line's (as the engines
+// grade them: 1 information, 2 warning, 3 error, 4 fatal).
 class ErrorLog {
  public:
-  void AddLine(std::u16string line) { lines_.push_back(std::move(line)); }
-  void Clear() { lines_.clear(); }
+  static constexpr int kError = 3;
+  // Called after each AddLine with its severity, and after Clear with 0.
+  using Listener = std::function<void(int severity)>;
+
+  void AddLine(std::u16string line, int severity = kError) {
+    lines_.push_back(std::move(line));
+    if (listener_) listener_(severity);
+  }
+  void Clear() {
+    lines_.clear();
+    if (listener_) listener_(0);
+  }
   const std::vector<std::u16string>& lines() const { return lines_; }
+  // One listener; an empty one stops the calls.
+  void SetListener(Listener listener) { listener_ = std::move(listener); }
 
  private:
   std::vector<std::u16string> lines_;
+  Listener listener_;
 };
 
 struct ItemSettings {

@@ -78,8 +78,24 @@ class SinkWriter::Writes {
     return failure_;
   }
 
+  // Makes the writes taken from `next` on and moves `next` past them: a
+  // sentence of the fancy sink alone; plain writes one after the other as
+  // one write of their texts joined, up to kJoinedUnits (a sink appends what
+  // it is given: it gets the same text in a call instead of one per write).
+  HRESULT MakeFrom(std::deque<Write>& taken, std::size_t& next) {
+    if (fancy_) return Make(taken[next++]);
+    std::size_t end = next + 1;
+    std::size_t units = taken[next].text.Length();
+    while (end < taken.size() && units + taken[end].text.Length() <= kJoinedUnits)
+      units += taken[end++].text.Length();
+    if (end == next + 1) return plain_->WriteCharacters(taken[next++].text.Get());
+    std::u16string joined;
+    joined.reserve(units);
+    for (; next < end; ++next) joined += taken[next].text.view();
+    return plain_->WriteCharacters(Bstr(joined).Get());
+  }
+
   HRESULT Make(Write& write) {
-    if (!fancy_) return plain_->WriteCharacters(write.text.Get());
     std::vector<Variant>& a = write.arrays;
     return fancy_->WriteSentence(*a[0], *a[1], *a[2], *a[3], *a[4], *a[5], *a[6], *a[7], *a[8],
                                  *a[9], write.consumed, write.text.Get());
@@ -111,9 +127,8 @@ class SinkWriter::Writes {
         taken.swap(waiting_);
         room_.notify_one();
         lock.unlock();
-        for (Write& write : taken) {
-          if (failed) break;
-          const HRESULT hr = Make(write);
+        for (std::size_t next = 0; next < taken.size() && !failed;) {
+          const HRESULT hr = MakeFrom(taken, next);
           if (FAILED(hr)) {
             Fail(hr);
             failed = true;

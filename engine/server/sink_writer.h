@@ -8,7 +8,10 @@
 // oldest waiting one kWait old: a wake-up per sentence would cost the job's
 // thread more than the write it saves. Finish sends what waits at once. A
 // write waits while kMostWaiting writes wait, when the client cannot keep
-// up.
+// up. Plain writes the thread takes together reach the client's sink as
+// one write of their texts joined (up to kJoinedUnits; a longer write goes
+// alone): the sink gets the same text in fewer calls, each of which costs a
+// bus message's work on both sides when the client is another process.
 //
 // A failed write fails every write after it, which is then not made: the
 // next write through the stand-in returns the failure, with its error
@@ -36,6 +39,7 @@ class SinkWriter {
   static constexpr std::size_t kBatch = 64;
   static constexpr std::chrono::milliseconds kWait{20};
   static constexpr std::size_t kMostWaiting = 256;
+  static constexpr std::size_t kJoinedUnits = 64 * 1024;
 
   SinkWriter(IDispatch* sink, std::size_t in_flight);
   // Makes the writes still waiting and waits for their replies; a failure

@@ -16,19 +16,19 @@ namespace {
 
 constexpr std::string_view kFallbackPair = "English to Japanese";
 
-std::vector<std::string> StoredStyles(std::string_view pair) {
+bool SameStyle(std::string_view a, std::string_view b) {
+  return EqualsIgnoreCase(ToUtf16(a), ToUtf16(b));
+}
+
+}  // namespace
+
+std::vector<std::string> OptionChooser::StoredStyles(std::string_view pair) {
   const EngineSpecification engine_info = FindEngineForLanguagePair(pair);
   // A pair without an installed engine has no styles to offer.
   if (engine_info.empty()) return {};
   TranslationEnginePrefsFile key;
   return GetEngineStyleNames(key.key(), ToUtf8(engine_info.GetFullName()));
 }
-
-bool SameStyle(std::string_view a, std::string_view b) {
-  return EqualsIgnoreCase(ToUtf16(a), ToUtf16(b));
-}
-
-}  // namespace
 
 OptionChooser::OptionChooser(StyleSource source)
     : source_(source ? std::move(source) : StyleSource(StoredStyles)) {}

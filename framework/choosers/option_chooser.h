@@ -50,8 +50,12 @@ class OptionChooser {
   using StyleSource = std::function<std::vector<std::string>(std::string_view pair)>;
 
   // Without a source, the styles come from the style store of the engine
-  // configured for the pair (none when no engine is installed for it).
+  // configured for the pair (StoredStyles).
   explicit OptionChooser(StyleSource source = {});
+
+  // The style ids stored for the engine configured for the pair; none when
+  // no engine is installed for it.
+  static std::vector<std::string> StoredStyles(std::string_view pair);
   virtual ~OptionChooser() = default;
   OptionChooser(const OptionChooser&) = delete;
   OptionChooser& operator=(const OptionChooser&) = delete;

@@ -71,6 +71,15 @@ int HNDictionaryInformationHelper::RenameDictionary(LONG kind, std::u16string_vi
   });
 }
 
+std::u16string HNDictionaryInformationHelper::GetDictionaryFilePath(
+    LONG kind, std::u16string_view reference) const {
+  if (!info_) return {};
+  Bstr name(reference);
+  Bstr path;
+  if (FAILED(info_->GetDictionaryFilePath(kind, name.Get(), path.Receive()))) return {};
+  return std::u16string(path.view());
+}
+
 std::u16string HNDictionaryInformationHelper::GetDictionaryMangledName(
     LONG kind, std::u16string_view file_name) const {
   if (!info_) return {};
@@ -78,6 +87,15 @@ std::u16string HNDictionaryInformationHelper::GetDictionaryMangledName(
   Bstr reference;
   if (FAILED(info_->GetDictionaryMangledName(kind, name.Get(), reference.Receive()))) return {};
   return std::u16string(reference.view());
+}
+
+std::u16string HNDictionaryInformationHelper::GetDictionaryFilePath(
+    LONG kind, std::u16string_view reference) const {
+  if (!info_) return {};
+  Bstr name(reference);
+  Bstr path;
+  if (FAILED(info_->GetDictionaryFilePath(kind, name.Get(), path.Receive()))) return {};
+  return std::u16string(path.view());
 }
 
 int HNDictionaryInformationHelper::LimitNewFileName(LONG kind) const {

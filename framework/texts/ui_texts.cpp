@@ -47,9 +47,17 @@ Table ReadTable(std::u16string_view name) {
   return table;
 }
 
+// The framework's table with the program's own texts merged in (an id the
+// framework has keeps the framework's text).
+Table ReadTables(std::u16string_view language) {
+  Table table = ReadTable(language);
+  table.merge(ReadTable(u"PROGRAM_" + std::u16string(language)));
+  return table;
+}
+
 const std::array<Table, 3>& Tables() {
-  static const std::array<Table, 3> tables = {ReadTable(u"ENGLISH"), ReadTable(u"JAPANESE"),
-                                              ReadTable(u"SPANISH")};
+  static const std::array<Table, 3> tables = {ReadTables(u"ENGLISH"), ReadTables(u"JAPANESE"),
+                                              ReadTables(u"SPANISH")};
   return tables;
 }
 

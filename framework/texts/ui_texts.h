@@ -3,7 +3,9 @@
 // line "<id><TAB><text>" in UTF-8, "\n" standing for a line break, "\\" for a
 // backslash). A program embeds them with pellam_add_framework_texts(target).
 // UiText picks the current UI language: 0 English, 1 Japanese, any other
-// value Spanish.
+// value Spanish. A program adds tables of its own, in the same form, with
+// pellam_add_program_texts(target english japanese spanish) ("UITEXT"
+// "PROGRAM_ENGLISH", ...); their ids must not be the framework's.
 //
 // Threading: any thread; the tables are read once per process. Not
 // guaranteed: a text for every id in every language (a missing one is empty).

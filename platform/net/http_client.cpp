@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include "platform/net/net_exception.h"
 #include "platform/text/char_class.h"
@@ -16,9 +17,22 @@ CURL* Handle(void* curl) {
   return static_cast<CURL*>(curl);
 }
 
+// The body and its cap; a piece past the cap stops the transfer.
+struct BodySink {
+  std::string* body;
+  std::size_t limit;
+  bool over = false;
+};
+
 std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, size * count);
-  return size * count;
+  auto& sink = *static_cast<BodySink*>(out);
+  const std::size_t n = size * count;
+  if (n > sink.limit - sink.body->size()) {
+    sink.over = true;
+    return 0;  // curl ends the exchange with a write error
+  }
+  sink.body->append(data, n);
+  return n;
 }
 
 // Keeps the header lines of the last response only (a proxy's or a
@@ -50,8 +64,8 @@ std::optional<std::string> HttpResponse::Header(std::string_view name) const {
   return std::nullopt;
 }
 
-HttpClient::HttpClient(std::string proxy, std::chrono::milliseconds limit)
-    : proxy_(std::move(proxy)), limit_(limit) {
+HttpClient::HttpClient(std::string proxy, std::chrono::milliseconds limit, std::size_t body_limit)
+    : proxy_(std::move(proxy)), limit_(limit), body_limit_(body_limit) {
   static std::once_flag global;
   std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   curl_ = curl_easy_init();
@@ -87,10 +101,12 @@ HttpResponse HttpClient::Send(const HttpRequest& request) {
   }
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+  BodySink sink{&response.body, body_limit_};
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, AppendHeader);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response.headers);
   const CURLcode rc = curl_easy_perform(curl);
+  if (sink.over) throw BodyTooLargeException("body over " + std::to_string(body_limit_) + " bytes");
   if (rc == CURLE_OPERATION_TIMEDOUT) throw TimeoutException(curl_easy_strerror(rc));
   if (rc != CURLE_OK) throw NetException(curl_easy_strerror(rc), 0);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);

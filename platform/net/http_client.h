@@ -1,13 +1,15 @@
 // HttpClient: one HTTP exchange at a time over libcurl, directly or through
-// a proxy, with a time limit on the whole exchange. The answer keeps the
-// status, the header lines of the final response in order and the body's
-// bytes exactly. Redirects are not followed.
+// a proxy, with a time limit on the whole exchange and a cap on the body's
+// size. The answer keeps the status, the header lines of the final response
+// in order and the body's bytes exactly. Redirects are not followed.
 //
 // Threading: one object per thread (curl handles are not shared). Not
 // guaranteed: HTTP/1.1 features beyond what curl negotiates by itself.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -32,15 +34,17 @@ struct HttpRequest {
 
 class HttpClient {
  public:
-  // `proxy` is "host:port", empty for a direct exchange.
+  // `proxy` is "host:port", empty for a direct exchange. A body longer
+  // than `body_limit` bytes ends the exchange (BodyTooLargeException).
   explicit HttpClient(std::string proxy = {},
-                      std::chrono::milliseconds limit = std::chrono::seconds(60));
+                      std::chrono::milliseconds limit = std::chrono::seconds(60),
+                      std::size_t body_limit = SIZE_MAX);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // Raises NetException (TimeoutException when the limit ran out) when no
-  // response could be had.
+  // Raises NetException (TimeoutException when the limit ran out,
+  // BodyTooLargeException past the body limit) when no response could be had.
   HttpResponse Send(const HttpRequest& request);
   HttpResponse Get(const std::string& url) { return Send({"GET", url, {}, std::nullopt}); }
 
@@ -48,6 +52,7 @@ class HttpClient {
   void* curl_;
   std::string proxy_;
   std::chrono::milliseconds limit_;
+  std::size_t body_limit_;
 };
 
 }  // namespace pellam

@@ -1,6 +1,7 @@
 // The failures of the socket layer: NetException for a socket call that
 // failed (it keeps the errno and says which call), TimeoutException when a
-// time limit ran out first, ResolveException when a host name has no
+// time limit ran out first, BodyTooLargeException when an answer's body
+// passed the client's cap, ResolveException when a host name has no
 // address. All are HresultExceptions, so a COM member's guard answers them.
 // Value types; any thread.
 #pragma once
@@ -29,6 +30,11 @@ class TimeoutException : public NetException {
  public:
   explicit TimeoutException(std::string what)
       : NetException(std::move(what), 0, HRESULT_FROM_WIN32(ERROR_TIMEOUT)) {}
+};
+
+class BodyTooLargeException : public NetException {
+ public:
+  explicit BodyTooLargeException(std::string what) : NetException(std::move(what), 0) {}
 };
 
 class ResolveException : public NetException {

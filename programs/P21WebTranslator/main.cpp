@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   LocalServerOptions options;
   options.classes.push_back(
       {{CLSID_WebTranslatorApp, u"P21WebTranslator.Application",
-        u"Pellam2020 Web Translator Application Class"},
+        u"Pellam2020 Web Translator Application Class", u"1"},
        [] { return ComPtr<IClassFactory>(MakeClassFactory<web::HttpProxyTranslationApp>()); }});
   if (RegistrationSwitchOf(argc, argv) != RegistrationSwitch::kNone) {
     return RunLocalServer(argc, argv, options);

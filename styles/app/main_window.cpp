@@ -29,11 +29,16 @@
 #include "framework/ui/engine_chooser_status_bar.h"
 #include "framework/ui/straight_engine_chooser_menu.h"
 #include "framework/ui/window_placement.h"
+#include "platform/base/hresult_exception.h"
+#include "platform/registry/reg_key.h"
 #include "platform/sys/message_queue.h"
 #include "platform/sys/thread.h"
 #include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 #include "styles/app/about_dialog.h"
+#include "styles/app/dictionaries_page.h"
+#include "styles/app/options_page.h"
+#include "styles/app/qt_text.h"
 #include "styles/app/style_list.h"
 #include "styles/app/style_manager_view.h"
 #include "styles/app/style_properties_dialog.h"
@@ -56,14 +61,6 @@ constexpr int kFirstFrameWaitMs = 3000;
 constexpr int kIndicators[] = {0, framework::EngineChooserStatusBar::kPairIndicator,
                                framework::EngineChooserStatusBar::kStyleIndicator};
 
-QString Q(std::u16string_view text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString Texts(int ui_index, const char* english, const char* japanese) {
-  return QString::fromUtf8(ui_index == 0 ? english : japanese);
-}
-
 std::vector<std::string> Narrow(const std::vector<std::u16string>& texts) {
   std::vector<std::string> narrow;
   for (const std::u16string& text : texts) narrow.push_back(ToUtf8(text));
@@ -78,11 +75,6 @@ std::string PairPictureName(std::string_view pair) {
 
 QString DefaultStyleName(int ui_index) {
   return Texts(ui_index, "Default", "一般");
-}
-
-std::u16string ToU16(const QString& text) {
-  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
-                        static_cast<std::size_t>(text.size()));
 }
 
 // The registry watch is off while the window saves a style it keeps: its own
@@ -115,6 +107,63 @@ class DisabledWhile {
   QWidget* window_;
 };
 
+bool IsEnglishJapanese(std::string_view pair) {
+  return pair == "English to Japanese" || pair == "Japanese to English";
+}
+
+// The pairs whose dictionaries are edited with or without a selected style
+// (without one the command does nothing).
+bool HasDictionaryPageWithoutStyle(std::string_view pair) {
+  static constexpr std::string_view kPairs[] = {
+      "ChineseS to Japanese",  "ChineseT to Japanese", "Japanese to ChineseS",
+      "Japanese to ChineseT",  "Japanese to Korean",   "Korean to Japanese",
+      "English to French",     "French to English",    "English to German",
+      "German to English",     "English to Italian",   "Italian to English",
+      "English to Portuguese", "Portuguese to English", "English to Spanish",
+      "Spanish to English"};
+  return std::find(std::begin(kPairs), std::end(kPairs), pair) != std::end(kPairs);
+}
+
+// The preferences a command edits for `pair`: a composite style's leg of
+// that pair, else the object itself (also when reading a leg fails).
+ComPtr<IDispatch> PreferencesForPair(IDispatch* prefs, std::string_view pair) {
+  try {
+    if (const auto legs = framework::CompositeLegsOf(prefs)) {
+      for (const framework::CompositeLeg& leg : *legs) {
+        if (leg.pair == pair) return leg.prefs;
+      }
+    }
+  } catch (const HresultException&) {
+    // The composite object itself is edited.
+  }
+  return ComPtr<IDispatch>(prefs);
+}
+
+// While a page runs over the visible user-data dialog, the dialog is
+// disabled and the folder watch off; afterwards the dialog reads the files
+// again.
+class UserDataDialogAside {
+ public:
+  UserDataDialogAside(UserDataDialog* dialog, MainWindow& window)
+      : dialog_(dialog && dialog->isVisible() ? dialog : nullptr), window_(window) {
+    if (!dialog_) return;
+    dialog_->setEnabled(false);
+    window_.EnableUserDataWatch(false);
+  }
+  ~UserDataDialogAside() {
+    if (!dialog_) return;
+    window_.EnableUserDataWatch(true);
+    dialog_->setEnabled(true);
+    dialog_->ShowDialog(true);
+  }
+  UserDataDialogAside(const UserDataDialogAside&) = delete;
+  UserDataDialogAside& operator=(const UserDataDialogAside&) = delete;
+
+ private:
+  UserDataDialog* dialog_;
+  MainWindow& window_;
+};
+
 // Shows the alert of the exception being handled.
 void ShowCurrentException() {
   framework::ShowAlertRequest(framework::ExceptionAlertFor(std::current_exception()));
@@ -144,10 +193,18 @@ MainWindow::MainWindow(IUnknown* applet)
     user_data_folder_ = path;
   }
 
+  transfer_ = std::make_unique<StyleTransferCommands>(
+      static_cast<StyleTransferCommands::Window&>(*this), ui_index_);
   BuildMenus();
   view_ = new StyleManagerView(this, &settings_, ui_index_);
   view_->setObjectName(QStringLiteral("view"));
-  view_->SetSelectionListener([this] { UpdateCommands(); });
+  view_->SetSelectionListener([this] {
+    UpdateCommands();
+    if (user_data_ && user_data_->isVisible()) user_data_->SetCurrentStyle(view_->SelectedStyle());
+  });
+  // Enter and a double click edit the style's dictionaries.
+  connect(view_->style_list(), &QTreeWidget::itemActivated, this,
+          [this] { (void)RunCommand(kEditDictionaries); });
   setCentralWidget(view_);
   status_ = new framework::EngineChooserStatusBar(this);
   setStatusBar(status_);
@@ -214,6 +271,9 @@ MainWindow::~MainWindow() {
   if (auto* app = dynamic_cast<framework::IdleOwner*>(QCoreApplication::instance())) {
     app->RemoveIdler(this);
   }
+  // The dialog keeps its placement in the window's settings.
+  delete user_data_;
+  user_data_ = nullptr;
   folder_watch_.reset();
   messages_.reset();
   SetThreadMessageProc(nullptr);
@@ -230,18 +290,12 @@ MainWindow::~MainWindow() {
 
 void MainWindow::BuildMenus() {
   auto* file = menuBar()->addMenu(Texts(ui_index_, "&File", "ファイル(&F)"));
-  file->addAction(Texts(ui_index_, "E&xit", "終了(&X)"), this, &QWidget::close);
-  // Edit and Edit Option open the option pages, which come with later work;
-  // they stay disabled until then.
+  connect(file, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
   auto* edit = menuBar()->addMenu(Texts(ui_index_, "&Edit", "編集(&E)"));
-  for (const auto& [english, japanese] :
-       {std::pair{"&Edit...\tEnter", "使用する辞書の設定(&E)...\tEnter"},
-        std::pair{"Edit &Option...", "翻訳オプションの設定(&O)..."}}) {
-    edit->addAction(Texts(ui_index_, english, japanese))->setEnabled(false);
-  }
-  const auto add_command = [this](QMenu* menu, int id, const char* english, const char* japanese,
+  const auto add_command = [this](QWidget* menu, int id, const char* english, const char* japanese,
                                   void (MainWindow::*handler)()) {
-    QAction* action = menu->addAction(Texts(ui_index_, english, japanese));
+    auto* action = new QAction(Texts(ui_index_, english, japanese), menu);
+    menu->addAction(action);
     action->setObjectName(QString::number(id));
     connect(action, &QAction::triggered, this, [this, id, handler] {
       if (IsCommandEnabled(id)) (this->*handler)();
@@ -249,6 +303,39 @@ void MainWindow::BuildMenus() {
     commands_.emplace_back(id, action);
     return action;
   };
+  add_command(file, StyleTransferCommands::kImportStyle, "&Import...", "インポート(&I)...",
+              &MainWindow::OnImportStyle);
+  add_command(file, StyleTransferCommands::kExportStyle, "&Export...", "エクスポート(&E)...",
+              &MainWindow::OnExportStyle);
+  // Older versions' styles and user data: enabled once their work lands.
+  QMenu* older = file->addMenu(
+      Texts(ui_index_, "Import from &Older Versions", "旧バージョンからのインポート(&O)"));
+  for (const auto& [id, english, japanese] :
+       {std::tuple{StyleTransferCommands::kImportVersion3Styles, "Styles of Version &3.0...",
+                   "バージョン3.0の翻訳スタイル(&3)..."},
+        std::tuple{StyleTransferCommands::kImportVersion4Styles, "Styles of &2005...",
+                   "2005の翻訳スタイル(&2)..."},
+        std::tuple{StyleTransferCommands::kImportVersion4Folder,
+                   "Styles of 2005 from an Export &Folder...",
+                   "2005のエクスポートフォルダから(&F)..."},
+        std::tuple{StyleTransferCommands::kImportVersion3UserData, "User Data of Version 3.0...",
+                   "バージョン3.0のユーザデータ..."},
+        std::tuple{StyleTransferCommands::kImportVersion4UserData, "User Data of 2005...",
+                   "2005のユーザデータ..."}}) {
+    QAction* action = older->addAction(Texts(ui_index_, english, japanese));
+    action->setObjectName(QString::number(id));
+    connect(action, &QAction::triggered, this, [this, id] {
+      const DisabledWhile disabled(this);
+      transfer_->RunOlderVersionCommand(id);
+    });
+    commands_.emplace_back(id, action);
+  }
+  file->addSeparator();
+  file->addAction(Texts(ui_index_, "E&xit", "終了(&X)"), this, &QWidget::close);
+  add_command(edit, kEditDictionaries, "&Edit...\tEnter", "使用する辞書の設定(&E)...\tEnter",
+              &MainWindow::OnEditDictionaries);
+  add_command(edit, kEditOptions, "Edit &Option...", "翻訳オプションの設定(&O)...",
+              &MainWindow::OnEditOptions);
   add_command(edit, kRenameStyle, "&Rename...", "翻訳スタイル名の変更(&R)...",
               &MainWindow::OnRenameStyle)
       ->setShortcut(Qt::Key_F2);
@@ -269,12 +356,11 @@ void MainWindow::BuildMenus() {
   connect(pair_button_, &QToolButton::pressed, this, [this] { ShowPairMenu(); });
   tools->addWidget(pair_button_);
   tools->addSeparator();
-  for (const auto& [english, japanese] :
-       {std::pair{"Edit", "使用する辞書の設定"}, std::pair{"Edit", "翻訳オプションの設定"}}) {
-    tools->addAction(Texts(ui_index_, english, japanese))->setEnabled(false);
-  }
+  add_command(tools, kEditDictionaries, "Edit", "使用する辞書の設定", &MainWindow::OnEditDictionaries);
+  add_command(tools, kEditOptions, "Options", "翻訳オプションの設定", &MainWindow::OnEditOptions);
   tools->addSeparator();
-  tools->addAction(Texts(ui_index_, "Dictionaries", "既存辞書一覧"))->setEnabled(false);
+  add_command(tools, kDictionaryData, "Dictionaries", "既存辞書一覧", &MainWindow::OnDictionaryData)
+      ->setCheckable(true);
   QAction* toolbar = tools->toggleViewAction();
   toolbar->setText(Texts(ui_index_, "&Tool bar", "ツール バー(&T)"));
   view->addAction(toolbar);
@@ -282,8 +368,11 @@ void MainWindow::BuildMenus() {
   status->setCheckable(true);
   status->setChecked(true);
   connect(status, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
-  view->addAction(Texts(ui_index_, "&Dictionary data...\tCtrl+D", "既存辞書一覧(&U)...\tCtrl+D"))
-      ->setEnabled(false);
+  QAction* data = add_command(view, kDictionaryData, "&Dictionary data...", "既存辞書一覧(&U)...",
+                              &MainWindow::OnDictionaryData);
+  data->setCheckable(true);
+  data->setShortcut(Qt::CTRL | Qt::Key_D);
+  connect(view, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
   auto* help = menuBar()->addMenu(Texts(ui_index_, "&Help", "ヘルプ(&H)"));
   help->addAction(Texts(ui_index_, "&Help\tF1", "ヘルプ(&H)\tF1"), this, [] {
     if (auto* app = dynamic_cast<framework::AppBase*>(QCoreApplication::instance())) {
@@ -315,9 +404,32 @@ void MainWindow::OnEngineChanged(const framework::EngineSpecification& engine_in
   if (status_) status_->SetOwner(this, true);
 }
 
-bool MainWindow::EditStylePreferences(std::string_view, const framework::EngineSpecification&,
-                                      IDispatch*) {
-  return false;  // the style editors come with later work
+bool MainWindow::EditStylePreferences(std::string_view style,
+                                      const framework::EngineSpecification& engine_info,
+                                      IDispatch* prefs) {
+  if (!prefs) return false;
+  const ComPtr<IDispatch> engine =
+      engine_info.empty() || engine_info.GetFullName() == CurrentEngineSpecification().GetFullName()
+          ? GetCurrentEngine()
+          : engine_info.GetRemoteTranslationEngine();
+  DictionariesPage page(this, ui_index_, engine.Get(), prefs);
+  if (page.exec() != QDialog::Accepted) return false;
+  SaveEditedStyle(std::string(style), prefs);
+  return true;
+}
+
+void MainWindow::SaveEditedStyle(const std::string& id, IDispatch* prefs) {
+  IDispatch* style = styles_.FindPreferences(id);
+  try {
+    const RegistryWatchPause pause(registry_watch_);
+    const TranslationEnginePrefsFile store;
+    // The style's whole object: a composite style is saved leg by leg.
+    (void)framework::SaveEnginePrefs(style ? style : prefs, store.key(),
+                                     ToUtf8(CurrentEngineSpecification().GetFullName()), id, true);
+  } catch (...) {
+    // The store keeps its record; the view shows what the object holds.
+  }
+  if (view_) view_->SelectStyle(0, id);
 }
 
 std::unique_ptr<RegistryInterface> MainWindow::CreatePrefFile() {
@@ -347,6 +459,7 @@ void MainWindow::ReloadStyles() {
   LoadStyles();
   shown_pair_ = GetCurrentLanguagePair();
   view_->ShowPair(shown_pair_, styles_, direct_pairs_);
+  ShowUserDataDialog();
   view_->SelectStyle(0, selected);
   UpdateCommands();
 }
@@ -423,6 +536,7 @@ void MainWindow::RunAppletCommand() {
 void MainWindow::OnUserDataChanged() {
   ++user_data_changes_;
   if (view_) view_->RefreshSummary();
+  if (user_data_ && user_data_->isVisible()) user_data_->ShowDialog(true);
 }
 
 bool MainWindow::OnIdle() {
@@ -501,9 +615,19 @@ bool MainWindow::IsCommandEnabled(int id) {
     case kDeleteStyle:
       return any && !selected.empty();
     case kStyleProperties:
+    case StyleTransferCommands::kExportStyle:
       return any;
+    case StyleTransferCommands::kImportStyle:
+      return true;
+    case kEditDictionaries:
+      return (any && IsEnglishJapanese(shown_pair_)) || HasDictionaryPageWithoutStyle(shown_pair_);
+    case kEditOptions:
+      return (any && IsEnglishJapanese(shown_pair_)) || shown_pair_ == "ChineseS to Japanese" ||
+             shown_pair_ == "ChineseT to Japanese";
+    case kDictionaryData:
+      return user_data_ != nullptr;
     default:
-      return false;
+      return transfer_ && transfer_->IsOlderVersionCommandEnabled(id);
   }
 }
 
@@ -515,7 +639,10 @@ bool MainWindow::RunCommand(int id) {
 }
 
 void MainWindow::UpdateCommands() {
-  for (const auto& [id, action] : commands_) action->setEnabled(IsCommandEnabled(id));
+  for (const auto& [id, action] : commands_) {
+    action->setEnabled(IsCommandEnabled(id));
+    if (id == kDictionaryData) action->setChecked(user_data_ && user_data_->isVisible());
+  }
 }
 
 std::vector<std::string> MainWindow::NameDirections() const {
@@ -562,15 +689,18 @@ bool MainWindow::IsStyleNameUnique(std::string_view name, std::string_view renam
   return !taken;
 }
 
+bool MainWindow::RefuseAtStyleLimit() {
+  if (styles_.count() < kMaxStyles) return false;
+  framework::ShowAlertDialog(kMessageAlert, this,
+                             ToU16(Texts(ui_index_, "Max Over",
+                                         "これ以上の翻訳スタイルを作成することはできません。\n"
+                                         "翻訳スタイルの数の上限は翻訳方向ごとに20までです。")),
+                             {});
+  return true;
+}
+
 void MainWindow::OnNewStyle() {
-  if (styles_.count() >= kMaxStyles) {
-    framework::ShowAlertDialog(kMessageAlert, this,
-                               ToU16(Texts(ui_index_, "Max Over",
-                                           "これ以上の翻訳スタイルを作成することはできません。\n"
-                                           "翻訳スタイルの数の上限は翻訳方向ごとに20までです。")),
-                               {});
-    return;
-  }
+  if (RefuseAtStyleLimit()) return;
   const std::string pair = shown_pair_;
   const std::optional<std::filesystem::path> folder = GetTemplateFolder(pair);
   std::string source = view_->SelectedStyle();
@@ -592,6 +722,58 @@ void MainWindow::OnNewStyle() {
     const framework::StyleNameConverter names;
     for (const std::string& direction : NameDirections()) {
       (void)names.SetStyleName(direction, dialog.name(), dialog.name());
+    }
+  } catch (...) {
+    ShowCurrentException();
+  }
+}
+
+void MainWindow::OnExportStyle() {
+  const DisabledWhile disabled(this);
+  transfer_->Export();
+}
+
+void MainWindow::OnImportStyle() {
+  if (RefuseAtStyleLimit()) return;
+  const DisabledWhile disabled(this);
+  transfer_->Import();
+}
+
+ComPtr<IDispatch> MainWindow::TransferEngine() {
+  return GetCurrentEngine();
+}
+
+std::optional<std::string> MainWindow::SelectedStyleId() {
+  const std::string selected = view_ ? view_->SelectedStyle() : std::string();
+  if (!view_ || selected == StyleManagerView::kNoSelection) return std::nullopt;
+  return selected;
+}
+
+IDispatch* MainWindow::StylePreferences(std::string_view id) {
+  return styles_.FindPreferences(id);
+}
+
+std::optional<std::string> MainWindow::AskImportedStyleName(const std::string& read_name) {
+  const std::string old_name =
+      read_name.empty() ? DefaultStyleName(ui_index_).toStdString() : read_name;
+  // No style is renamed: every identifier counts as taken.
+  StyleNameDialog dialog(this, this, ui_index_, std::string_view(), old_name, 0);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.name();
+}
+
+void MainWindow::StoreImportedStyle(const std::string& name, IDispatch* prefs) {
+  try {
+    // Stored with the dates it came with.
+    const TranslationEnginePrefsFile store;
+    ThrowIfFailed(framework::SaveEnginePrefs(
+        prefs, store.key(), ToUtf8(CurrentEngineSpecification().GetFullName()), name, false));
+    // The style shows under its name also where no style was named before.
+    const framework::StyleNameConverter names;
+    for (const std::string& direction : NameDirections()) {
+      const std::string key = framework::StyleNameConverter::EngineKeyForDirection(direction);
+      if (!key.empty()) (void)RegKey::Create(HKEY_CURRENT_USER, ToUtf16(key) + u"\\Name");
+      (void)names.SetStyleName(direction, name, name);
     }
   } catch (...) {
     ShowCurrentException();
@@ -651,6 +833,71 @@ void MainWindow::OnStyleProperties() {
 
 void MainWindow::OnAbout() {
   AboutDialog(this, ui_index_, windowTitle()).exec();
+}
+
+void MainWindow::OnEditDictionaries() {
+  const std::string id = view_->SelectedStyle();
+  IDispatch* prefs = styles_.FindPreferences(id);
+  if (!prefs || !(IsEnglishJapanese(shown_pair_) || HasDictionaryPageWithoutStyle(shown_pair_))) {
+    return;
+  }
+  const UserDataDialogAside aside(user_data_, *this);
+  try {
+    (void)EditStylePreferences(id, CurrentEngineSpecification(),
+                               PreferencesForPair(prefs, shown_pair_).Get());
+  } catch (...) {
+    ShowCurrentException();
+  }
+}
+
+void MainWindow::OnEditOptions() {
+  const std::string id = view_->SelectedStyle();
+  IDispatch* prefs = styles_.FindPreferences(id);
+  if (!prefs || !OptionsPage::HasPage(shown_pair_)) return;
+  const UserDataDialogAside aside(user_data_, *this);
+  try {
+    // A value the style lacks shows as the engine's default.
+    ComPtr<ITranslationEngine3> engine;
+    ComPtr<IDispatch> defaults;
+    if (SUCCEEDED(GetCurrentEngine().As(&engine))) {
+      (void)engine->GetDefaultPreferences(defaults.GetAddressOf());
+    }
+    const ComPtr<IDispatch> edited = PreferencesForPair(prefs, shown_pair_);
+    OptionsPage page(this, ui_index_, shown_pair_, edited.Get(),
+                     defaults ? PreferencesForPair(defaults.Get(), shown_pair_).Get() : nullptr);
+    if (page.exec() == QDialog::Accepted) SaveEditedStyle(id, prefs);
+  } catch (...) {
+    ShowCurrentException();
+  }
+}
+
+void MainWindow::OnDictionaryData() {
+  if (!user_data_) return;
+  if (user_data_->isVisible()) {
+    user_data_->HideDialog();
+  } else {
+    user_data_->ShowDialog(false);
+    if (user_data_->isVisible()) user_data_->SetCurrentStyle(view_->SelectedStyle());
+  }
+  UpdateCommands();
+}
+
+void MainWindow::ShowUserDataDialog() {
+  if (!user_data_) {
+    user_data_ = new UserDataDialog(this, this, Texts(ui_index_, "Show Dictionaries Dialog", "既存辞書一覧"),
+                                    &settings_, ui_index_);
+  }
+  const std::string pair = GetCurrentLanguagePair();
+  try {
+    user_data_->SetEngine(pair.empty() ? nullptr : GetCurrentEngine().Get(), UserDataKindsOfPair(pair));
+  } catch (...) {
+    // A pair whose engine cannot start lists no files; its alert was shown.
+    user_data_->SetEngine(nullptr, 0);
+  }
+  if (user_data_->isVisible()) {
+    user_data_->ShowDialog(false);
+    view_->setFocus();
+  }
 }
 
 bool MainWindow::NormalizeNameForKind(LONG kind, std::u16string& name) {

@@ -41,6 +41,8 @@
 #include "styles/app/style_manager_pref_file.h"
 #include "styles/app/style_model.h"
 #include "styles/app/style_name_dialog.h"
+#include "styles/app/style_transfer_commands.h"
+#include "styles/app/user_data_dialog.h"
 
 namespace pellam::framework {
 class EngineChooserStatusBar;
@@ -53,14 +55,20 @@ class StyleManagerView;
 class MainWindow final : public QMainWindow,
                          public framework::TranslationEngineSuiteOwner,
                          public framework::IdleOwner::Idler,
-                         private StyleNameDialog::Owner {
+                         private StyleNameDialog::Owner,
+                         private StyleTransferCommands::Window,
+                         private UserDataDialog::Owner {
  public:
   // Command identifiers of the style commands (the menu actions' object names).
   static constexpr int kNewStyle = 32771;
+  static constexpr int kEditDictionaries = 32772;
+  static constexpr int kEditOptions = 32773;
   static constexpr int kRenameStyle = 32774;
   static constexpr int kDeleteStyle = 32775;
   static constexpr int kStyleProperties = 32776;
   static constexpr int kAbout = 57664;
+  // Shows or hides the user-data dialog (Ctrl+D).
+  static constexpr int kDictionaryData = 32780;
   // The most styles a pair holds.
   static constexpr std::size_t kMaxStyles = 20;
 
@@ -74,7 +82,8 @@ class MainWindow final : public QMainWindow,
   // Stores a request of another program; a pair that is not offered clears
   // the pair and the style. The request is carried out by a queued call.
   void PostAppletCommand(int code, const std::string& pair, const std::string& style);
-  // A user-data file changed: the summary is built again.
+  // A user-data file changed: the summary is built again, and the visible
+  // user-data dialog reads the files again.
   void OnUserDataChanged();
 
   bool OnIdle() override;
@@ -93,17 +102,17 @@ class MainWindow final : public QMainWindow,
   // The user-data dialogs' owner operations, on the current pair's styles.
   // A Japanese-to-English user dictionary, TMA or learning file name is
   // upper-cased; true when that changed it.
-  bool NormalizeNameForKind(LONG kind, std::u16string& name);
+  bool NormalizeNameForKind(LONG kind, std::u16string& name) override;
   // The display names of the styles that name the file.
-  std::vector<std::string> StylesUsingFile(LONG kind, std::u16string_view reference);
-  bool IsFileInCurrentStyle(LONG kind, std::u16string_view reference);
+  std::vector<std::string> StylesUsingFile(LONG kind, std::u16string_view reference) override;
+  bool IsFileInCurrentStyle(LONG kind, std::u16string_view reference) override;
   // Every style that names `old_reference` names `new_reference` instead
   // (an empty one: the file is taken out) and is saved, the registry watch
   // paused; true when a style was saved.
   bool ReplaceFileInStyles(LONG kind, std::u16string_view new_reference,
-                           std::u16string_view old_reference);
+                           std::u16string_view old_reference) override;
   // The folder watch is paused while off; see FolderWatcher::SetPaused.
-  void EnableUserDataWatch(bool on);
+  void EnableUserDataWatch(bool on) override;
   // For the style transfer: one style's reference, as ReplaceFileInStyles.
   bool ReplaceFileReferenceInStyle(IDispatch* prefs, LONG kind, std::u16string_view new_name,
                                    std::u16string_view old_name);
@@ -122,6 +131,8 @@ class MainWindow final : public QMainWindow,
   int user_data_changes() const { return user_data_changes_; }
   bool started() const { return started_; }
   QAction* command_action(int id) const;
+  // Made with the window's start; null before.
+  UserDataDialog* user_data_dialog() const { return user_data_; }
 
   // TranslationEngineSuiteOwner
   std::string GetCurrentLanguagePair() override;
@@ -149,6 +160,19 @@ class MainWindow final : public QMainWindow,
   void OnDeleteStyle();
   void OnStyleProperties();
   void OnAbout();
+  void OnExportStyle();
+  void OnImportStyle();
+  // At the pair's style limit: alert 302 and true.
+  bool RefuseAtStyleLimit();
+  void OnEditDictionaries();
+  void OnEditOptions();
+  void OnDictionaryData();
+  // Saves the style `id` after its page's OK, the registry watch paused,
+  // and selects it again; a failing save keeps the stored record.
+  void SaveEditedStyle(const std::string& id, IDispatch* prefs);
+  // Creates the user-data dialog once and keeps it on the current pair's
+  // engine and kinds.
+  void ShowUserDataDialog();
   void UpdateCommands();
   // The directions whose display names a style of the current pair has:
   // the pair, and for a composite pair the legs that keep its records.
@@ -164,6 +188,15 @@ class MainWindow final : public QMainWindow,
   void DispatchThreadMessage(UINT message);
   void RestorePlacement();
   void SavePlacement();
+
+  // StyleTransferCommands::Window
+  QWidget* widget() override { return this; }
+  std::string TransferPair() override { return shown_pair_; }
+  ComPtr<IDispatch> TransferEngine() override;
+  std::optional<std::string> SelectedStyleId() override;
+  IDispatch* StylePreferences(std::string_view id) override;
+  std::optional<std::string> AskImportedStyleName(const std::string& read_name) override;
+  void StoreImportedStyle(const std::string& name, IDispatch* prefs) override;
 
   IUnknown* applet_;
   bool holds_applet_ = false;
@@ -189,6 +222,8 @@ class MainWindow final : public QMainWindow,
   bool started_ = false;
   bool start_queued_ = false;
   std::vector<std::pair<int, QAction*>> commands_;
+  std::unique_ptr<StyleTransferCommands> transfer_;
+  UserDataDialog* user_data_ = nullptr;
 };
 
 }  // namespace pellam::styles

@@ -2,11 +2,14 @@
 
 #include "common/languages/code_page_conversion.h"
 #include "framework/app/application_info.h"
+#include "interfaces/applet_editors.h"
 #include "interfaces/engine_pairs.h"
 #include "platform/com/bstr.h"
 #include "platform/com/class_factory.h"
+#include "platform/fs/file_paths.h"
 #include "platform/sys/mutex.h"
 #include "styles/app/main_window.h"
+#include "styles/transfer/style_initialisers.h"
 
 namespace pellam::styles {
 namespace {
@@ -16,7 +19,7 @@ constexpr LONG kOnlyInitialise = -1;
 std::vector<LocalServerClass> Classes() {
   LocalServerClass manager;
   manager.info = {CLSID_TranslationStyleManagerApplication, kStyleManagerProgId,
-                  u"Pellam2020 TranslationStyleManager Application Class"};
+                  u"Pellam2020 TranslationStyleManager Application Class", u"1"};
   manager.make_factory = [] {
     return ComPtr<IClassFactory>(MakeClassFactory<StyleManagerApplet>());
   };
@@ -38,6 +41,8 @@ StyleManagerApp::StyleManagerApp(int& argc, char** argv)
               Classes()) {
   RegisterEngineInterfaces();
   RegisterStyleManagerIdl();
+  // The user-data dialog opens files in the engines' editors.
+  RegisterAppletEditorsIdl();
   // Closing the window hides it; the applet's locks decide when to end.
   setQuitOnLastWindowClosed(false);
 }
@@ -59,6 +64,10 @@ bool StyleManagerApp::StartApplication() {
 int StyleManagerApp::OnExitApplication() {
   window_.reset();
   return 0;
+}
+
+void StyleManagerApp::RunStyleInitialisers() {
+  styles::RunStyleInitialisers(ProgramFolder());
 }
 
 void StyleManagerApp::Command(IUnknown* applet, LONG command, const std::string& pair,

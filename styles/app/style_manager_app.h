@@ -53,8 +53,9 @@ class StyleManagerApp final : public framework::AppBase {
   int OnExitApplication() override;
 
  private:
-  // The initialisers that rebuild the preinstalled styles; none yet.
-  void RunStyleInitialisers() {}
+  // The initialisers that rebuild the preinstalled styles, from the INI
+  // files beside the program.
+  void RunStyleInitialisers();
 
   UniqueHandle running_;
   std::unique_ptr<MainWindow> window_;

@@ -49,5 +49,24 @@ TEST(CommandUrlTest, ReadsTheDirectionSegment) {
   }
 }
 
+TEST(CommandUrlTest, EscapesAPageUrlSoThatItStillNamesTheSameServer) {
+  struct Case {
+    const char* url;
+    const char* escaped;
+  } cases[] = {
+      {"http://TranslatePage|my-host.example:8000/a_b/c.html",
+       "http://TranslatePage%7Cmy-host.example:8000/a_b/c.html"},
+      {"http://h/p.cgi?a=1&b=2#x", "http://h/p.cgi%3Fa%3D1%26b%3D2%23x"},
+      {"HTTP://h/dir\\file 1%20.txt", "HTTP://h/dir/file 1%20.txt"},
+      {"ftp://h/~u", "ftp://h/%7Eu"},
+      {"h/\xC3\xA9", "h/%C3%A9"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(EscapePageUrl(c.url), c.escaped);
+  }
+}
+
 }  // namespace
 }  // namespace pellam::web

@@ -2,7 +2,9 @@
 // pages (what goes to the engine, where the translation lands, what is
 // dropped), whole pages through the background run (links, META charset,
 // logged errors after the page), a run that cannot start, the source's
-// reading ahead and the sink's wake-ups.
+// reading ahead and the sink's wake-ups, and the interlinear stage (how
+// blocks of the page and of its translation pair up) alone, through the run
+// and from a page translated at once.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"
+#include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 #include "web/connection_socket.h"
 #include "web/error_pages.h"
@@ -29,7 +32,12 @@
 #include "web/page_translation.h"
 #include "web/proxy_translation_sink.h"
 #include "web/proxy_translation_source.h"
+#include "web/show_both_formatter.h"
 #include "web/translation_run.h"
+#include "engine/chain/markup/builtin_markup_schemes.h"
+#include "engine/chain/markup/markup_scheme_loader.h"
+#include "engine/chain/markup/sgml_markup_tags.h"
+#include "engine/chain/markup/sgml_tokenizer.h"
 
 namespace pellam::web {
 namespace {
@@ -78,19 +86,19 @@ class PageChainTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    int fds[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    socket_.emplace(UniqueFd(fds[0]), std::chrono::seconds(30));
-    browser_ = fds[1];
-    reader_ = std::thread([this] {
-      char block[4096];
-      for (ssize_t n; (n = ::read(browser_, block, sizeof block)) > 0;) got_.append(block, n);
-    });
+    Connect();
   }
   void TearDown() override {
     if (reader_.joinable()) Received();
     ::close(browser_);
     CoUninitialize();
+  }
+
+  // A new browser for the next page, once the last one's was received.
+  void Reconnect() {
+    ::close(browser_);
+    got_.clear();
+    Connect();
   }
 
   // What the browser got, once the proxy's side is closed.
@@ -99,6 +107,7 @@ class PageChainTest : public ::testing::Test {
     reader_.join();
     return got_;
   }
+
 
   // A decoder over a page answered with `headers`.
   PageDecoder& Decoder(const std::string& page, const std::string& headers = "",
@@ -126,7 +135,7 @@ class PageChainTest : public ::testing::Test {
   }
 
   const PageLinks links_{u"http://origin.test/dir/page.html",
-                         u"http://127.0.0.1:8080/TranslatePage|origin.test/dir/page.html"};
+                         u"http://127.0.0.1:8080/TranslatePage|origin.test/dir/page.html", {}};
   std::optional<ConnectionSocket> socket_;
   HttpMessage response_;
   std::string page_;
@@ -134,6 +143,17 @@ class PageChainTest : public ::testing::Test {
   std::optional<PageDecoder> decoder_;
 
  private:
+  void Connect() {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    socket_.emplace(UniqueFd(fds[0]), std::chrono::seconds(30));
+    browser_ = fds[1];
+    reader_ = std::thread([this] {
+      char block[4096];
+      for (ssize_t n; (n = ::read(browser_, block, sizeof block)) > 0;) got_.append(block, n);
+    });
+  }
+
   int browser_ = -1;
   std::thread reader_;
   std::string got_;
@@ -165,6 +185,16 @@ TEST_F(PageChainTest, HeadingsAndAnchorsGetTheirTranslationAfterTheirText) {
     EXPECT_NE(page.find(expected), std::string::npos) << expected << "\n" << page;
   }
   EXPECT_EQ(page.find("<img"), std::string::npos) << page;
+}
+
+TEST_F(PageChainTest, ADoctypeLeavesTheTitlesTranslationWithoutColour) {
+  auto engine = MakeComObject<FakeEngine>();
+  WriteHeadingsAndAnchorsPage(
+      Decoder("<!DOCTYPE html><html><head><title>T</title></head><body><h1>H</h1></body></html>"),
+      engine, *socket_, links_);
+  const std::string page = Received();
+  EXPECT_NE(page.find("<title>T [T]</title>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<h1>H<FONT COLOR=\"#803030\"> [H]</FONT></h1>"), std::string::npos) << page;
 }
 
 TEST_F(PageChainTest, AnUnclosedTitleEndsAtTheFirstTagItCannotHold) {
@@ -267,6 +297,27 @@ TEST_F(PageChainTest, AFailureWhileReadingAheadReachesTheEngineAfterTheGoodText)
   EXPECT_EQ(source->ReadCharacters(text.Receive()), STG_E_READFAULT);
 }
 
+// The rest of a page the engine did not read holds what was read ahead;
+// a failure while reading ahead is raised there again.
+TEST_F(PageChainTest, TheRestOfAPageHoldsWhatWasReadAheadAndItsFailure) {
+  const auto whole = MakeComObject<ProxyTranslationSource>(Decoder(std::string(kShortPage)));
+  whole->KeepCopy(nullptr);
+  EXPECT_FALSE(whole->ReadAhead(4));
+  EXPECT_EQ(whole->ReadRest(), ToUtf16(kShortPage));
+  std::u16string text;
+  EXPECT_TRUE(whole->TakeRead(text)) << "the end was read";
+
+  const auto cut = MakeComObject<ProxyTranslationSource>(
+      Decoder("4\r\nWiki\r\nzz\r\n", "Transfer-Encoding: chunked\r\n", 65001));
+  EXPECT_FALSE(cut->ReadAhead(1000));
+  try {
+    cut->ReadRest();
+    ADD_FAILURE() << "no failure";
+  } catch (const HresultException& e) {
+    EXPECT_EQ(e.hr(), STG_E_READFAULT);
+  }
+}
+
 // The sink wakes its taker for the first text after a take and for the
 // end; texts that join a waiting one need no wake-up of their own.
 TEST_F(PageChainTest, TheSinkWakesItsTakerOncePerTakeAndAtTheEnd) {
@@ -293,6 +344,172 @@ TEST_F(PageChainTest, TheSinkWakesItsTakerOncePerTakeAndAtTheEnd) {
   EXPECT_TRUE(done);
   EXPECT_FALSE(sink->Take(text, done));
   EXPECT_TRUE(done);
+}
+
+// The interlinear stage over a translation given as text (tokenized as the
+// proxy does) and the page as it was, read with `scheme`.
+std::u16string Interlinear(std::u16string_view page, std::u16string_view translation,
+                           std::u16string_view scheme = u"builtin://HTMLMarkup") {
+  chain::SelectHtmlMarkupVariant(chain::HtmlMarkupVariant::kWithoutCopyRules);
+  chain::TokenAllocator allocator;
+  chain::TokenTextStore store;
+  chain::SGMLMarkupTags tags;
+  chain::SGMLMarkupTags page_tags;
+  chain::MarkupSchemeLoader().Load(tags, "builtin://HTMLMarkup", &store, nullptr);
+  chain::MarkupSchemeLoader().Load(page_tags, ToUtf8(scheme), &store, nullptr);
+  // The texts come in pieces, as the engine reads and writes them.
+  const auto pieces = [](std::u16string text) {
+    return [text = std::move(text)]() mutable {
+      std::u16string piece = text.substr(0, 5);
+      text.erase(0, piece.size());
+      return piece;
+    };
+  };
+  // "~" in the translation stands for an IgnoredEndOfSentence token.
+  std::u16string translated(translation);
+  struct Marks final : chain::Filter {
+    Marks(chain::Producer* upstream, chain::TokenAllocator* allocator, chain::TokenTextStore* store)
+        : Filter(upstream, allocator, store) {}
+    chain::Token Produce() override {
+      const chain::Token token = PullUpstream();
+      if (chain::TypeOf(token) == chain::token_type::kWord && store_->Text(token) == u"~") {
+        return allocator_->NewToken(chain::token_type::kIgnoredEndOfSentence);
+      }
+      return token;
+    }
+  };
+  TextProducer producer(pieces(translated), &allocator, &store);
+  chain::SGMLTokenizer tokenizer(&producer, &tags, &allocator, &store);
+  Marks marks(&tokenizer, &allocator, &store);
+  ShowBothFormatter both(&marks, pieces(std::u16string(page)), &page_tags, &allocator, &store);
+  std::u16string out;
+  for (chain::Token token = both.Produce(); chain::TypeOf(token) != chain::token_type::kEOF;
+       token = both.Produce()) {
+    out += store.Text(token);
+  }
+  return out;
+}
+
+struct InterlinearCase {
+  const char* name;
+  std::u16string page;
+  std::u16string translation;
+  std::u16string expected;
+};
+
+class InterlinearTest : public ::testing::TestWithParam<InterlinearCase> {};
+
+constexpr std::u16string_view kRed = u"<FONT COLOR=\"#803030\">";
+
+TEST_P(InterlinearTest, BlocksPairUp) {
+  const InterlinearCase& c = GetParam();
+  std::u16string expected = c.expected;
+  for (std::size_t at; (at = expected.find(u"{")) != std::u16string::npos;) {
+    expected.replace(at, 1, kRed);
+  }
+  for (std::size_t at; (at = expected.find(u"}")) != std::u16string::npos;) {
+    expected.replace(at, 1, u"</FONT>");
+  }
+  EXPECT_EQ(ToUtf8(Interlinear(c.page, c.translation)), ToUtf8(expected));
+}
+
+// "{" and "}" in the expected page stand for the FONT element's tags.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InterlinearTest,
+    ::testing::Values(
+        InterlinearCase{"EachBlockThenItsTranslation",
+                        u"<html><body><p>One cat.</p><p>Two dogs.</p></body></html>",
+                        u"<html><body><p>Un chat.</p><p>Deux chiens.</p></body></html>",
+                        u"<html><body><p>One cat.<BR>{Un chat.}</p>"
+                        u"<p>Two dogs.<BR>{Deux chiens.}</p></body></html>"},
+        InterlinearCase{"NoFontBeforeTheBody",
+                        u"<html><head><title>Title</title></head><body><p>x</p></body></html>",
+                        u"<html><head><title>Titre</title></head><body><p>y</p></body></html>",
+                        u"<html><head><title>TitleTitre</title></head><body><p>x<BR>{y}</p>"
+                        u"</body></html>"},
+        InterlinearCase{"ADeclarationIsNoBodyStart",
+                        u"<!DOCTYPE html><html><head><!-- c --><title>Title</title></head>"
+                        u"<body><p>x</p></body></html>",
+                        u"<!DOCTYPE html><html><head><title>Titre</title></head><body><p>y</p>"
+                        u"</body></html>",
+                        u"<!DOCTYPE html><html><head><!-- c --><title>TitleTitre</title></head>"
+                        u"<body><p>x<BR>{y}</p></body></html>"},
+        InterlinearCase{"AWhiteSpaceTranslationGetsNothing",
+                        u"<body><p>x</p><p> </p></body>", u"<body><p>y</p><p> \n</p></body>",
+                        u"<body><p>x<BR>{y}</p><p>  \n</p></body>"},
+        InterlinearCase{"RightAfterAParagraphTagNoBreak", u"<body><p></p><p>x</p></body>",
+                        u"<body><p>new</p><p>y</p></body>",
+                        u"<body><p>{new}</p><p>x<BR>{y}</p></body>"},
+        InterlinearCase{"NoBreakInsideASelect",
+                        u"<body><form><select><option>Red<option>Blue</select><p>x</p></form>"
+                        u"</body>",
+                        u"<body><form><select><option>Rouge<option>Bleu</select><p>y</p></form>"
+                        u"</body>",
+                        u"<body><form><select><option>Red{Rouge}<option>Blue{Bleu}</select>"
+                        u"<p>x<BR>{y}</p></form></body>"},
+        InterlinearCase{"ATranslatedLinkIsTextTheOriginalKeepsIt",
+                        u"<body><p>See <a href=\"a.html\">the page</a>.</p></body>",
+                        u"<body><p>Voir <a href=\"a.html\">la page</a>.</p></body>",
+                        u"<body><p>See <a href=\"a.html\">the page</a>.<BR>{Voir la page.}</p>"
+                        u"</body>"},
+        InterlinearCase{"ReferencesStayIgnoredSentenceEndsGo",
+                        u"<body><p>Tom &amp; Jerry</p></body>",
+                        u"<body><p>Tom &amp; Jerry~</p></body>",
+                        u"<body><p>Tom &amp; Jerry<BR>{Tom &amp; Jerry}</p></body>"},
+        // The translation's P waits for the page's H1, which pairs the
+        // translation's H1 later: what was held goes out with it.
+        InterlinearCase{"TagsInAnotherOrderAreHeldUntilTheyPairAgain",
+                        u"<body><h1>Head</h1><p>Para</p><p>End</p></body>",
+                        u"<body><p>Tete</p><h1>Abs</h1><p>Fin</p></body>",
+                        u"<body><BR>{Tete}<h1>Head<BR>{Abs}</h1><p>Para<BR>{Fin}</p><p>End</p>"
+                        u"</body>"},
+        InterlinearCase{"ThePageEndingFirstPutsTheRestAtTheEnd", u"<body><p>x</p>",
+                        u"<body><p>y</p><p>z</p></body>", u"<body><p>x<BR>{y}</p>{z}"},
+        InterlinearCase{"TheTranslationsTagsAreTheOnesWritten",
+                        u"<body><p class=a>x</p></body>", u"<BODY><P CLASS=A>y</P></BODY>",
+                        u"<BODY><P CLASS=A>x<BR>{y}</P></BODY>"},
+        InterlinearCase{"TheTranslationEndingFirstLeavesTheRestAsItWas",
+                        u"<body><p>x</p><p>rest</p></body>", u"<body><p>y</p>",
+                        u"<body><p>x<BR>{y}</p><p>rest</p></body>"}),
+    [](const ::testing::TestParamInfo<InterlinearCase>& info) { return info.param.name; });
+
+TEST(InterlinearSchemeTest, APageReadAsJapaneseMarkupStillPairsItsBlocks) {
+  EXPECT_EQ(ToUtf8(Interlinear(u"<body><p>日本語</p></body>", u"<body><p>Japanese</p></body>",
+                               u"builtin://HTMLMarkupJ")),
+            "<body><p>日本語<BR><FONT COLOR=\"#803030\">Japanese</FONT></p></body>");
+}
+
+TEST_F(PageChainTest, AnInterlinearPageThroughTheRunHasEveryBlockTwiceAsWhenGivenWhole) {
+  auto engine = MakeComObject<FakeEngine>();
+  std::string long_page = "<html><head><title>t</title></head><body>";
+  for (int i = 0; i < 2000; ++i) long_page += "<p>block " + std::to_string(i) + "</p>\n";
+  long_page += "</body></html>";
+  PageDecoder& decoder = Decoder(long_page, "Content-Type: text/html; charset=utf-8\r\n");
+  const auto source = MakeComObject<ProxyTranslationSource>(decoder);
+  // As the proxy does for a page too long for one call: its start is read
+  // ahead before the run, and the page's side still gets it first.
+  ASSERT_FALSE(source->ReadAhead(100));
+  const auto sink = MakeComObject<ProxyTranslationSink>();
+  source->KeepCopy(sink->ready());
+  {
+    TranslationRun run(engine.Get(), source.Get(), sink);
+    WriteInterlinearPage(run, *source, u"English", *socket_, links_);
+  }
+  const std::string page = Received();
+  for (int i : {0, 1, 999, 1999}) {
+    const std::string n = std::to_string(i);
+    const std::string expected =
+        "<P>block " + n + "<BR><FONT COLOR=\"#803030\">BLOCK " + n + "</FONT></P>";
+    EXPECT_NE(page.find(expected), std::string::npos) << expected << "\n" << page.substr(0, 300);
+  }
+  EXPECT_NE(page.find("<BASE href=\"http://origin.test/dir/page.html\">"), std::string::npos);
+
+  // The same page and translation given whole, as after one call: the same
+  // bytes.
+  Reconnect();
+  WriteInterlinearText(ToUtf16(long_page), ToUpper(ToUtf16(long_page)), u"English", *socket_,
+                       links_);
+  EXPECT_EQ(Received(), page);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/net/http_client.h"
 #include "platform/net/net_exception.h"
 #include "platform/net/socket_io.h"
+#include "platform/net/tcp_listener.h"
 #include "platform/text/utf.h"
 #include "web/page_cache_store.h"
 #include "web/proxy_prefs.h"
@@ -535,15 +536,161 @@ TEST_F(ProxyServerTest, IPv6LiteralHostsAreServed) {
   }
 }
 
-TEST_F(ProxyServerTest, TunnellingIsRefusedAsNotImplemented) {
-  for (const char* target : {"example.com:443", "[::1]:443", "127.0.0.1:1"}) {
-    SCOPED_TRACE(target);
-    const std::string answer =
-        Exchange(std::string("CONNECT ") + target + " HTTP/1.1\r\nHost: " + target + "\r\n\r\n");
-    EXPECT_TRUE(answer.starts_with("HTTP/1.0 501 Not Implemented\r\n")) << answer.substr(0, 80);
-    EXPECT_NE(answer.find("does not tunnel connections"), std::string::npos) << answer;
+// An echo server for tunnels: each connection gets back what it sends,
+// until it closes; `close_after` bytes ends a connection from this side.
+class EchoHost {
+ public:
+  explicit EchoHost(std::size_t close_after = 0)
+      : close_after_(close_after), thread_([this] { Serve(); }) {}
+  ~EchoHost() {
+    listener_.Shutdown();
+    thread_.join();
   }
-  EXPECT_EQ(origin_.requests(), 0);
+  std::uint16_t port() const { return listener_.port(); }
+  int accepted() const { return accepted_.load(); }
+
+ private:
+  void Serve() {
+    for (UniqueFd fd; (fd = listener_.Accept());) {
+      ++accepted_;
+      std::size_t total = 0;
+      char block[4096];
+      try {
+        for (std::size_t n; (n = ReceiveSome(fd.get(), block, kNoDeadline)) != 0;) {
+          SendAll(fd.get(), std::string_view(block, n), kNoDeadline);
+          total += n;
+          if (close_after_ != 0 && total >= close_after_) break;
+        }
+      } catch (const NetException&) {
+      }
+      fd.reset();
+    }
+  }
+
+  std::size_t close_after_;
+  TcpListener listener_{0, 1};
+  std::atomic<int> accepted_{0};
+  std::thread thread_;
+};
+
+class TunnelTest : public ProxyServerTest {
+ protected:
+  void TearDown() override { (void)HttpProxyMainPrefFile().DeleteValue("ProxyPrefs_TunnelPorts"); }
+  static void AllowPorts(const std::string& ports) {
+    ASSERT_EQ(HttpProxyMainPrefFile().SetString("ProxyPrefs_TunnelPorts", ports), ERROR_SUCCESS);
+  }
+  // A tunnel's browser side once the proxy answered; empty when it refused.
+  UniqueFd Open(std::uint16_t port, const std::string& early = "") {
+    UniqueFd fd = ConnectTcp("127.0.0.1", proxy_->port(), kNoDeadline);
+    const std::string target = "127.0.0.1:" + std::to_string(port);
+    SendAll(fd.get(), "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n\r\n" + early,
+            kNoDeadline);
+    const std::string established = "HTTP/1.0 200 Connection established\r\n\r\n";
+    std::string answer;
+    char byte;
+    while (answer.size() < established.size() && ReceiveSome(fd.get(), {&byte, 1}, kNoDeadline)) {
+      answer += byte;
+    }
+    EXPECT_EQ(answer, established);
+    return answer == established ? std::move(fd) : UniqueFd();
+  }
+  // What arrives until `size` bytes came or the proxy closed.
+  static std::string Receive(int fd, std::size_t size) {
+    std::string got;
+    char block[4096];
+    while (got.size() < size) {
+      const std::size_t n = ReceiveSome(fd, {block, std::min(sizeof block, size - got.size())},
+                                        DeadlineAfter(std::chrono::seconds(60)));
+      if (n == 0) break;
+      got.append(block, n);
+    }
+    return got;
+  }
+  static bool ClosedByProxy(int fd) {
+    char byte;
+    try {
+      return ReceiveSome(fd, {&byte, 1}, DeadlineAfter(std::chrono::seconds(60))) == 0;
+    } catch (const TimeoutException&) {
+      return false;
+    } catch (const NetException&) {
+      return true;  // reset
+    }
+  }
+};
+
+TEST_F(TunnelTest, OnlyPort443AndListedPortsAreTunnelledAndBadTargetsAreRefused) {
+  EchoHost host;
+  const std::string target = "127.0.0.1:" + std::to_string(host.port());
+  const struct {
+    std::string target;
+    const char* status;
+  } refused[] = {
+      {target, "403"},    {":443", "400"},  {"[::1:443", "400"},   {"[::1]x443", "400"},
+      {"h:0", "400"},     {"h:99999", "400"}, {"h:44x", "400"},    {"user@h:443", "400"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.target);
+    const std::string answer = Exchange("CONNECT " + c.target + " HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(answer.starts_with(std::string("HTTP/1.0 ") + c.status + " ")) << answer;
+  }
+  EXPECT_EQ(host.accepted(), 0);
+  // A host that cannot be reached is a gateway failure.
+  std::uint16_t closed;
+  {
+    TcpListener gone(0, 1);
+    closed = gone.port();
+  }
+  AllowPorts("8443, " + std::to_string(closed) + " " + std::to_string(host.port()));
+  EXPECT_TRUE(Exchange("CONNECT 127.0.0.1:" + std::to_string(closed) + " HTTP/1.1\r\n\r\n")
+                  .starts_with("HTTP/1.0 502 "));
+  UniqueFd tunnel = Open(host.port());
+  ASSERT_TRUE(tunnel);
+  SendAll(tunnel.get(), "x", kNoDeadline);
+  EXPECT_EQ(Receive(tunnel.get(), 1), "x");
+  EXPECT_EQ(host.accepted(), 1);
+}
+
+TEST_F(TunnelTest, BytesGoBothWaysUntouchedUntilEitherSideCloses) {
+  EchoHost host;
+  AllowPorts(std::to_string(host.port()));
+  {
+    // What the browser sent with the head goes first.
+    UniqueFd tunnel = Open(host.port(), "early");
+    ASSERT_TRUE(tunnel);
+    EXPECT_EQ(Receive(tunnel.get(), 5), "early");
+    const std::string bytes = Pattern(3 << 20, 7);
+    std::thread sender([&] { SendAll(tunnel.get(), bytes, kNoDeadline); });
+    const std::string back = Receive(tunnel.get(), bytes.size());
+    sender.join();
+    EXPECT_TRUE(back == bytes);
+  }
+  // The host ending its side ends the tunnel.
+  EchoHost closing(4);
+  AllowPorts(std::to_string(closing.port()));
+  UniqueFd tunnel = Open(closing.port());
+  ASSERT_TRUE(tunnel);
+  SendAll(tunnel.get(), "ping", kNoDeadline);
+  EXPECT_EQ(Receive(tunnel.get(), 4), "ping");
+  EXPECT_TRUE(ClosedByProxy(tunnel.get()));
+}
+
+TEST_F(TunnelTest, ASilentTunnelEndsAfterTheIdleLimitAndEveryTunnelWhenTheProxyStops) {
+  ProxyLimits limits;
+  limits.tunnel_idle = milliseconds(300);
+  StartProxy(limits);
+  EchoHost host;
+  AllowPorts(std::to_string(host.port()));
+  UniqueFd idle = Open(host.port());
+  ASSERT_TRUE(idle);
+  EXPECT_TRUE(ClosedByProxy(idle.get()));
+
+  StartProxy({});
+  UniqueFd open = Open(host.port());
+  ASSERT_TRUE(open);
+  SendAll(open.get(), "x", kNoDeadline);
+  EXPECT_EQ(Receive(open.get(), 1), "x");
+  proxy_.reset();  // the proxy switched off: it waits for its connections
+  EXPECT_TRUE(ClosedByProxy(open.get()));
 }
 
 TEST_F(ProxyServerTest, APagePastTheKeepLimitStreamsThroughWithoutBeingKept) {

@@ -15,9 +15,13 @@
 #include "batch/documents/headless_engine_owner.h"
 #include "batch/documents/job_queue.h"
 #include "common/style/preferences_accessor.h"
+#include "common/testing/fake_background_translation.h"
+#include "framework/engines/engine_config.h"
 #include "interfaces/engine_pairs.h"
+#include "platform/com/bstr.h"
 #include "platform/com/co_runtime.h"
 #include "platform/storage/storage.h"
+#include "platform/text/utf.h"
 
 namespace pellam::batch {
 namespace {
@@ -48,6 +52,56 @@ class RecordingWindow final : public RunWindow {
 
  private:
   ErrorLog log_;
+};
+
+// An engine in this process: Translate answers "[" text "]" or, when it is
+// made to fail, reports an error and fails as an engine does; a request
+// started runs through a fake background translation (the text
+// upper-cased, the reports it is given sent). Counts what it is asked.
+class FakeEngine final : public ComObject<FakeEngine, DispatchImpl<ITranslationEngine3>> {
+ public:
+  HRESULT translate_result = S_OK;
+  std::vector<std::pair<LONG, std::u16string>> reports;  // sent by either road
+  int error_interfaces = 0;
+  int translations = 0;
+  int started = 0;
+
+  HRESULT get_TranslationEngineSpecification(IDispatch**) override { return E_NOTIMPL; }
+  HRESULT ShallowClone(IDispatch**) override { return E_NOTIMPL; }
+  HRESULT get_Preferences(IDispatch**) override { return E_NOTIMPL; }
+  HRESULT put_Preferences(IDispatch*) override { return S_OK; }
+  HRESULT get_ErrorInterface(IDispatch**) override { return E_NOTIMPL; }
+  HRESULT put_ErrorInterface(IDispatch* errors) override {
+    ++error_interfaces;
+    errors_ = errors;
+    return S_OK;
+  }
+  HRESULT GetDefaultPreferences(IDispatch**) override { return E_NOTIMPL; }
+  HRESULT Translate(BSTR text, BSTR* translated) override {
+    ++translations;
+    ComPtr<ITranslationError> errors;
+    if (errors_) errors_.As(&errors);
+    for (const auto& [severity, summary] : reports)
+      if (errors) errors->LogError(severity, 23, {}, {}, {}, {}, Bstr(summary).Get());
+    if (FAILED(translate_result)) return translate_result;
+    return AnswerBstr(u"[" + std::u16string(BstrView(text)) + u"]", translated);
+  }
+  HRESULT TranslateOneSentence(BSTR, BSTR*) override { return E_NOTIMPL; }
+  HRESULT StartTranslation(IDispatch* source, IDispatch* sink, IDispatch* progress, IDispatch*,
+                           IDispatch** background) override {
+    ++started;
+    runs_.push_back(MakeComObject<engine::testing::FakeBackgroundTranslation>());
+    runs_.back()->reports = reports;
+    const HRESULT hr = runs_.back()->Start(nullptr, source, sink, progress, errors_.Get(), nullptr);
+    if (FAILED(hr)) return hr;
+    *background = static_cast<IBackgroundTranslation2*>(runs_.back().Get());
+    runs_.back()->AddRef();
+    return S_OK;
+  }
+
+ private:
+  ComPtr<IDispatch> errors_;
+  std::vector<ComPtr<engine::testing::FakeBackgroundTranslation>> runs_;
 };
 
 class JobQueueTest : public ::testing::Test {
@@ -111,7 +165,11 @@ TEST_F(JobQueueTest, AStopCancelsTheRunningJobAndDropsTheRest) {
 TEST_F(JobQueueTest, AnIdleQueueEmptiesTheLogAndJobsAddedWhileRunningRunToo) {
   JobQueue queue(window_, engines_, {});
   window_.error_log().AddLine(u"an old line");
-  const fs::path text = Write("a.txt", kJapanese);
+  // Long enough that the window is asked while the request runs (a short
+  // text is one call, during which the window is not asked).
+  std::string long_text;
+  for (int i = 0; i < 3000; ++i) long_text += kJapanese;
+  const fs::path text = Write("a.txt", long_text);
   Add(queue, 0, text);
   EXPECT_TRUE(window_.error_log().lines().empty());
   window_.error_log().AddLine(u"a line of this run");
@@ -125,6 +183,7 @@ TEST_F(JobQueueTest, AnIdleQueueEmptiesTheLogAndJobsAddedWhileRunningRunToo) {
     return false;
   };
   EXPECT_EQ(queue.Run(), JobQueue::Result::kDone);
+  ASSERT_TRUE(added);
   EXPECT_EQ(window_.states[0].back(), ItemState::kTranslated);
   EXPECT_EQ(window_.states[1].back(), ItemState::kFailed);
   ASSERT_EQ(window_.error_log().lines().size(), 3U);
@@ -232,6 +291,70 @@ TEST_F(JobQueueTest, AnInMemoryTextIsTranslatedIntoItsBuffer) {
   EXPECT_EQ(queue.Run(), JobQueue::Result::kDone);
   EXPECT_EQ(window_.states[0].back(), ItemState::kTranslated);
   EXPECT_EQ(output, u"我是學生。");
+}
+
+TEST_F(JobQueueTest, AShortTextIsOneCallAndAFailedCallGoesTheWayOfARequest) {
+  const std::u16string long_text(3000, u'x');
+  struct Case {
+    const char* name;
+    std::u16string text;
+    HRESULT translate_result;
+    std::u16string output;
+    int translations, started;
+  } cases[] = {
+      {"short", u"abc", S_OK, u"[abc]", 1, 0},
+      // The engine's reports of the failed call are dropped: the request
+      // started after it reports them again.
+      {"failed call", u"abc", E_FAIL, u"ABC", 1, 1},
+      {"long", long_text, S_OK, std::u16string(3000, u'X'), 0, 1},
+  };
+  engines_.SetCurrentLanguagePair(kJct);
+  const ComPtr<IDispatch> preferences = engines_.GetCurrentPreferences();
+  const framework::EngineSpecification jct = framework::FindEngineForLanguagePair(kJct);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto engine = MakeComObject<FakeEngine>();
+    engine->translate_result = c.translate_result;
+    engine->reports = {{3, u"a report"}};
+    engines_.SetEngineObjects(engine, preferences, ComPtr<IDispatch>(jct.object()));
+    JobQueue queue(window_, engines_, {});
+    std::u16string output;
+    queue.AddTextJob(0, c.text, &output);
+    EXPECT_EQ(queue.Run(), JobQueue::Result::kDone);
+    EXPECT_EQ(window_.states[0].back(), ItemState::kTranslated);
+    // The translation, then the log's lines (the program's default).
+    EXPECT_TRUE(output.starts_with(c.output + u"\r\n***")) << ToUtf8(output);
+    EXPECT_EQ(engine->translations, c.translations);
+    EXPECT_EQ(engine->started, c.started);
+    // The report, once.
+    EXPECT_EQ(window_.error_log().lines().size(), 1U);
+  }
+}
+
+TEST_F(JobQueueTest, AnEngineObjectIsHandedTheErrorSinkOnce) {
+  engines_.SetCurrentLanguagePair(kJct);
+  const ComPtr<IDispatch> preferences = engines_.GetCurrentPreferences();
+  const framework::EngineSpecification jct = framework::FindEngineForLanguagePair(kJct);
+  const auto first = MakeComObject<FakeEngine>();
+  engines_.SetEngineObjects(first, preferences, ComPtr<IDispatch>(jct.object()));
+  JobQueue queue(window_, engines_, {});
+  std::u16string output;
+  for (int run = 0; run < 2; ++run) {
+    queue.AddTextJob(0, u"a", &output);
+    queue.AddTextJob(1, std::u16string(3000, u'b'), &output);
+    EXPECT_EQ(queue.Run(), JobQueue::Result::kDone);
+  }
+  EXPECT_EQ(first->error_interfaces, 1);
+  // Another engine object gets it too; reports between jobs reach no log.
+  const auto second = MakeComObject<FakeEngine>();
+  engines_.SetEngineObjects(second, preferences, ComPtr<IDispatch>(jct.object()));
+  queue.AddTextJob(0, u"a", &output);
+  EXPECT_EQ(queue.Run(), JobQueue::Result::kDone);
+  EXPECT_EQ(second->error_interfaces, 1);
+  first->reports = {{3, u"late"}};
+  Bstr ignored;
+  EXPECT_EQ(first->Translate(Bstr(u"a").Get(), ignored.Receive()), S_OK);
+  EXPECT_TRUE(window_.error_log().lines().empty());
 }
 
 }  // namespace

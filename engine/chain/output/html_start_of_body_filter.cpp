@@ -209,7 +209,11 @@ void HTMLStartOfBodyFilter::RewriteFrameSource(Token token) {
     std::u16string rest(text.substr(src->start));
     NormalizeURL(rest);
     if (rest.starts_with(u'/')) {
-      rewritten += URLAfterLastBar(SplitURL(page_url_).host);
+      // The server of the base, port included, so that a page on another
+      // port than 80 finds its frames.
+      const URLParts base = SplitURL(base_url_);
+      rewritten += URLAfterLastBar(base.host);
+      if (base.port_given && base.port != 80) rewritten += u":" + IntToWString(base.port);
     } else {
       std::u16string_view base = base_url_;
       if (StartsWithHttp(base)) base.remove_prefix(kHttp.size());

@@ -32,8 +32,9 @@ HRESULT Write(IDispatch* sink, std::u16string_view text) {
   return plain->WriteCharacters(data.Get());
 }
 
-// A plain sink that notes the thread of each write, can fail the write of a
-// given text with a description, and lets a test wait for a number of writes.
+// A plain sink that notes the thread of each write, can fail a write that
+// holds a given text with a description, and lets a test wait for a number
+// of writes or of characters.
 class WatchedSink final : public ComObject<WatchedSink, DispatchImpl<ITranslationSink>> {
  public:
   explicit WatchedSink(std::u16string failing = u"") : failing_(std::move(failing)) {}
@@ -47,7 +48,8 @@ class WatchedSink final : public ComObject<WatchedSink, DispatchImpl<ITranslatio
     }
     arrived_.notify_all();
     if (on_write) on_write();
-    if (!failing_.empty() && text == failing_) return ReportError(E_ACCESSDENIED, u"disk full");
+    if (!failing_.empty() && text.find(failing_) != std::u16string::npos)
+      return ReportError(E_ACCESSDENIED, u"disk full");
     return S_OK;
   }
 
@@ -59,9 +61,24 @@ class WatchedSink final : public ComObject<WatchedSink, DispatchImpl<ITranslatio
     return arrived_.wait_for(lock, std::chrono::seconds(30),
                              [&] { return written_.size() >= count; });
   }
+  bool WaitForText(std::size_t units) {
+    std::unique_lock lock(mu_);
+    return arrived_.wait_for(lock, std::chrono::seconds(30), [&] {
+      std::size_t got = 0;
+      for (const std::u16string& text : written_) got += text.size();
+      return got >= units;
+    });
+  }
   std::vector<std::u16string> written() const {
     std::lock_guard lock(mu_);
     return written_;
+  }
+  // Everything written, in order, whatever the calls.
+  std::u16string text() const {
+    std::lock_guard lock(mu_);
+    std::u16string all;
+    for (const std::u16string& text : written_) all += text;
+    return all;
   }
   std::vector<std::thread::id> threads() const {
     std::lock_guard lock(mu_);
@@ -92,20 +109,40 @@ TEST(SinkWriterTest, WritesArriveInOrderOnAnotherThreadAndAllBeforeFinishReturns
   // Fewer than a batch, a batch, and many batches with a remainder.
   for (const std::size_t count : {std::size_t{1}, SinkWriter::kBatch, 5 * SinkWriter::kBatch + 3}) {
     const auto sink = MakeComObject<WatchedSink>();
-    std::vector<std::u16string> expected;
+    std::u16string expected;
     {
       SinkWriter writer(sink.Get(), kInFlight);
       ASSERT_NE(writer.Sink(), static_cast<IDispatch*>(sink.Get()));
       for (std::size_t i = 0; i < count; ++i) {
-        expected.push_back(Numbered(i));
-        ASSERT_EQ(Write(writer.Sink(), expected.back()), S_OK);
+        expected += Numbered(i);
+        ASSERT_EQ(Write(writer.Sink(), Numbered(i)), S_OK);
       }
       EXPECT_EQ(writer.Finish(), S_OK);
-      EXPECT_EQ(sink->written(), expected) << count;
+      EXPECT_EQ(sink->text(), expected) << count;
+      // Writes taken together go as one.
+      if (count > 1) EXPECT_LT(sink->written().size(), count);
     }
     for (const std::thread::id thread : sink->threads())
       EXPECT_NE(thread, std::this_thread::get_id());
   }
+}
+
+TEST(SinkWriterTest, JoinedWritesStayWithinTheLimit) {
+  const auto sink = MakeComObject<WatchedSink>();
+  const std::u16string quarter(SinkWriter::kJoinedUnits / 4 + 1, u'q');
+  const std::u16string over(SinkWriter::kJoinedUnits + 1, u'o');
+  SinkWriter writer(sink.Get(), kInFlight);
+  ASSERT_EQ(Write(writer.Sink(), over), S_OK);
+  for (std::size_t i = 1; i < SinkWriter::kBatch; ++i) ASSERT_EQ(Write(writer.Sink(), quarter), S_OK);
+  ASSERT_EQ(writer.Finish(), S_OK);
+  const std::vector<std::u16string> written = sink->written();
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(written[0], over);  // a long write alone
+  for (std::size_t i = 1; i < written.size(); ++i) {
+    EXPECT_LE(written[i].size(), SinkWriter::kJoinedUnits);
+    EXPECT_EQ(written[i].size() % quarter.size(), 0u);  // whole writes only
+  }
+  EXPECT_EQ(sink->text().size(), over.size() + (SinkWriter::kBatch - 1) * quarter.size());
 }
 
 TEST(SinkWriterTest, AWriteFindingTheWaitingOneOldWakesTheThread) {
@@ -115,7 +152,7 @@ TEST(SinkWriterTest, AWriteFindingTheWaitingOneOldWakesTheThread) {
   std::this_thread::sleep_for(2 * SinkWriter::kWait);
   ASSERT_EQ(Write(writer.Sink(), u"second"), S_OK);
   // Made without a full batch and before Finish.
-  EXPECT_TRUE(sink->WaitFor(2));
+  EXPECT_TRUE(sink->WaitForText(std::u16string_view(u"firstsecond").size()));
   EXPECT_EQ(writer.Finish(), S_OK);
 }
 
@@ -139,8 +176,9 @@ TEST(SinkWriterTest, WritesWaitWhileTheClientCannotKeepUp) {
   release.set_value();
   EXPECT_EQ(blocked.get(), S_OK);
   EXPECT_EQ(writer.Finish(), S_OK);
-  EXPECT_EQ(sink->written().size(), room + 1);
-  EXPECT_EQ(sink->written().back(), u"more");
+  std::u16string expected;
+  for (std::size_t i = 0; i < room; ++i) expected += Numbered(i);
+  EXPECT_EQ(sink->text(), expected + u"more");
 }
 
 TEST(SinkWriterTest, AFailedWriteFailsTheWritesAfterItWhichAreNotMade) {
@@ -152,7 +190,7 @@ TEST(SinkWriterTest, AFailedWriteFailsTheWritesAfterItWhichAreNotMade) {
   // made.
   for (std::size_t i = 2; i < SinkWriter::kBatch; ++i)
     ASSERT_EQ(Write(writer.Sink(), u"later"), S_OK);
-  ASSERT_TRUE(sink->WaitFor(2));
+  ASSERT_TRUE(sink->WaitFor(1));
   // The next write once the failure is known returns it.
   HRESULT hr = S_OK;
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -164,9 +202,11 @@ TEST(SinkWriterTest, AFailedWriteFailsTheWritesAfterItWhichAreNotMade) {
   EXPECT_EQ(DescriptionOfLastError(), u"disk full");
   // Returned once: Finish has nothing left to report.
   EXPECT_EQ(writer.Finish(), S_OK);
+  // The failed write (joined with the writes taken with it) is the last made.
   const std::vector<std::u16string> written = sink->written();
-  ASSERT_EQ(written.size(), 2u);
-  EXPECT_EQ(written[1], u"bad");
+  ASSERT_FALSE(written.empty());
+  EXPECT_NE(written.back().find(u"bad"), std::u16string::npos);
+  EXPECT_TRUE(sink->text().starts_with(u"goodbad"));
 }
 
 TEST(SinkWriterTest, FinishReturnsAFailureNoWriteReturned) {
@@ -178,7 +218,7 @@ TEST(SinkWriterTest, FinishReturnsAFailureNoWriteReturned) {
   EXPECT_EQ(DescriptionOfLastError(), u"disk full");
   // Writes after Finish are refused, not lost silently.
   EXPECT_TRUE(FAILED(Write(writer.Sink(), u"after")));
-  EXPECT_EQ(sink->written().size(), 2u);
+  EXPECT_EQ(sink->text(), u"firstlast");
 }
 
 TEST(SinkWriterTest, EndingWithoutFinishStillMakesTheWrites) {
@@ -188,7 +228,7 @@ TEST(SinkWriterTest, EndingWithoutFinishStillMakesTheWrites) {
     ASSERT_EQ(Write(writer.Sink(), u"one"), S_OK);
     ASSERT_EQ(Write(writer.Sink(), u"two"), S_OK);
   }
-  EXPECT_EQ(sink->written(), (std::vector<std::u16string>{u"one", u"two"}));
+  EXPECT_EQ(sink->text(), u"onetwo");
 }
 
 TEST(SinkWriterTest, AFancySinkGetsCopiesOfTheWordArrays) {

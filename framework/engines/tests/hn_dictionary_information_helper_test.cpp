@@ -40,7 +40,11 @@ class FakeInformation final
     *error = code;
     return S_OK;
   }
-  HRESULT GetDictionaryFilePath(LONG, BSTR, BSTR*) override { return E_NOTIMPL; }
+  HRESULT GetDictionaryFilePath(LONG, BSTR name, BSTR* path) override {
+    if (FAILED(fail)) return fail;
+    *path = AllocBstr(u"/data/" + std::u16string(BstrView(name)));
+    return S_OK;
+  }
   HRESULT GetDictionaryMangledName(LONG, BSTR name, BSTR* reference) override {
     if (FAILED(fail)) return fail;
     *reference = AllocBstr(u"file:///" + std::u16string(BstrView(name)));
@@ -83,6 +87,7 @@ TEST(HNDictionaryInformationHelperTest, AnswersPassThrough) {
   EXPECT_EQ(helper.RenameDictionary(2, u"file:///new.zduej", u"file:///old.zduej"), 0);
   EXPECT_EQ(engine->last, u"file:///old.zduej>file:///new.zduej");
   EXPECT_EQ(helper.GetDictionaryMangledName(2, u"x.zduej"), u"file:///x.zduej");
+  EXPECT_EQ(helper.GetDictionaryFilePath(2, u"x.zduej"), u"/data/x.zduej");
   EXPECT_EQ(helper.LimitNewFileName(2), 40);
 
   engine->code = 4;  // the engine's own refusal comes back as its code
@@ -105,6 +110,7 @@ TEST(HNDictionaryInformationHelperTest, FailuresAnswerTheFailureValues) {
     EXPECT_EQ(helper.DeleteDictionary(2, u"file:///a.zduej"), -1);
     EXPECT_EQ(helper.RenameDictionary(2, u"file:///b.zduej", u"file:///a.zduej"), -1);
     EXPECT_EQ(helper.GetDictionaryMangledName(2, u"a"), u"");
+    EXPECT_EQ(helper.GetDictionaryFilePath(2, u"a"), u"");
     EXPECT_EQ(helper.LimitNewFileName(2), -1);
     EXPECT_EQ(helper.IsValidNewFileName(2, u"a"), -1);
   }

@@ -18,6 +18,11 @@ std::u16string ClassKey(REFCLSID clsid) {
   return u"CLSID\\" + GuidToU16String(clsid);
 }
 
+// The ProgID the class's key names: with its version when it has one.
+std::u16string VersionedProgId(const LocalServerClassInfo& c) {
+  return c.version.empty() ? c.progid : c.progid + u"." + c.version;
+}
+
 }  // namespace
 
 std::string BusNameForProgram(const std::filesystem::path& program) {
@@ -53,7 +58,12 @@ std::vector<ClassRegistryValue> ClassRegistryValues(std::span<const LocalServerC
     values.push_back({key, u"", c.description});
     values.push_back({key + u"\\LocalServer32", u"", server});
     values.push_back({key + u"\\LocalServer32", u"BusName", bus_name});
-    values.push_back({key + u"\\ProgID", u"", c.progid});
+    values.push_back({key + u"\\ProgID", u"", VersionedProgId(c)});
+    if (!c.version.empty()) {
+      values.push_back({key + u"\\VersionIndependentProgID", u"", c.progid});
+      values.push_back({VersionedProgId(c), u"", c.description});
+      values.push_back({VersionedProgId(c) + u"\\CLSID", u"", GuidToU16String(c.clsid)});
+    }
     values.push_back({c.progid, u"", c.description});
     values.push_back({c.progid + u"\\CLSID", u"", GuidToU16String(c.clsid)});
   }
@@ -95,7 +105,7 @@ HRESULT RegisterLocalServer(std::span<const LocalServerClassInfo> classes,
 HRESULT UnregisterLocalServer(std::span<const LocalServerClassInfo> classes,
                               const std::filesystem::path& program) {
   for (const auto& c : classes) {
-    for (const std::u16string& key : {ClassKey(c.clsid), c.progid}) {
+    for (const std::u16string& key : {ClassKey(c.clsid), VersionedProgId(c), c.progid}) {
       LSTATUS status = RegDeleteTree(HKEY_CLASSES_ROOT, key.c_str());
       if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
         return HRESULT_FROM_WIN32(status);

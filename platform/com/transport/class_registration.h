@@ -7,7 +7,10 @@
 //   CLSID\{clsid}\ProgID          = progid
 //   <progid>                      = description
 //   <progid>\CLSID                = {clsid}
-// and the program has a D-Bus service file for its bus name.
+// and the program has a D-Bus service file for its bus name. A class with a
+// versioned ProgID also has <progid>.<version> (description, CLSID), which
+// CLSID\{clsid}\ProgID names, and CLSID\{clsid}\VersionIndependentProgID
+// = progid.
 //
 // Threading: any thread. Not guaranteed: atomicity across entries (a failed
 // registration may leave some of them; unregistering removes them all).
@@ -37,8 +40,9 @@ std::optional<std::string> LocalServerBusName(REFCLSID clsid);
 
 struct LocalServerClassInfo {
   CLSID clsid;
-  std::u16string progid;
+  std::u16string progid;  // without a version
   std::u16string description;
+  std::u16string version;  // "1" for "<progid>.1"; empty for none
 };
 
 // One string value to write: HKEY_CLASSES_ROOT\<key>, value `name` (empty

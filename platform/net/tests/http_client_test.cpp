@@ -62,5 +62,24 @@ TEST(HttpClientTest, ASilentServerTimesOutAndARefusalFails) {
   EXPECT_THROW(HttpClient().Get("http://127.0.0.1:" + std::to_string(closed) + "/"), NetException);
 }
 
+TEST(HttpClientTest, ABodyPastTheCapEndsTheExchange) {
+  const std::string body(5000, 'x');
+  const std::string answer = "HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + body;
+  struct Case {
+    std::size_t cap;
+    bool fits;
+  } cases[] = {{5000, true}, {4999, false}, {0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cap);
+    OneShotServer server(answer);
+    HttpClient client({}, std::chrono::seconds(60), c.cap);
+    if (c.fits) {
+      EXPECT_EQ(client.Get(server.url()).body, body);
+    } else {
+      EXPECT_THROW(client.Get(server.url()), BodyTooLargeException);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pellam

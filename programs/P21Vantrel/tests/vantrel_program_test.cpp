@@ -1,11 +1,11 @@
 // The batch translator as real processes over the sandbox's bus, with the
 // stand-in English and Japanese engines: its registration switches, its
 // automation object (by a client here and by the script host), what fails,
-// a second start that hands its names to the first, a start by the user
-// that translates its names and ends, and calls that arrive while a run is
-// under way.
+// a second start whose names become rows of the first one's window, a start
+// by the user with names, and calls that arrive while a run is under way.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -158,13 +158,26 @@ class VantrelProgramTest : public ::testing::Test {
 };
 
 std::string Registration() {
-  return ExportOrEmpty(u"HKCR\\P21Vantrel.Application") +
+  return ExportOrEmpty(u"HKCR\\P21Vantrel.Application.1") +
+         ExportOrEmpty(u"HKCR\\P21Vantrel.Application") +
          ExportOrEmpty(u"HKCR\\CLSID\\{B7A1C6BF-9185-4483-A60F-CC3EDD660DB8}");
 }
 
 TEST_F(VantrelProgramTest, RegistrationSwitchesRegisterAndUnregisterAndEnd) {
   const std::string registered = Registration();
-  EXPECT_NE(registered.find("LocalServer32"), std::string::npos);
+  const std::string id = "{B7A1C6BF-9185-4483-A60F-CC3EDD660DB8}";
+  const std::string c = "[HKEY_CLASSES_ROOT\\CLSID\\" + id;
+  const std::string title = "@=\"Pellam2020 Vantrel Application Class\"\n";
+  const std::string program = fs::canonical(Program()).string();
+  EXPECT_EQ(registered,
+            "Pellam Registry 1\n[HKEY_CLASSES_ROOT\\P21Vantrel.Application.1]\n" + title +
+                "[HKEY_CLASSES_ROOT\\P21Vantrel.Application.1\\CLSID]\n@=\"" + id + "\"\n" +
+                "Pellam Registry 1\n[HKEY_CLASSES_ROOT\\P21Vantrel.Application]\n" + title +
+                "[HKEY_CLASSES_ROOT\\P21Vantrel.Application\\CLSID]\n@=\"" + id + "\"\n" +
+                "Pellam Registry 1\n" + c + "]\n" + title + c + "\\LocalServer32]\n@=\"" +
+                program + "\"\n\"BusName\"=\"org.pellam.Server.P21Vantrel\"\n" + c +
+                "\\ProgID]\n@=\"P21Vantrel.Application.1\"\n" + c +
+                "\\VersionIndependentProgID]\n@=\"P21Vantrel.Application\"\n");
   EXPECT_EQ(RunProgram(Program() + " /unregserver").status, 0);
   EXPECT_EQ(Registration(), "");
   CLSID clsid{};
@@ -230,33 +243,72 @@ TEST_F(VantrelProgramTest, AJobThatFailsFailsItsCall) {
       << "Quit ends nothing";
 }
 
-TEST_F(VantrelProgramTest, ASecondStartHandsItsNamesToTheFirst) {
-  ComPtr<IVantrelTranslation> first = CreateVantrel();
-  ASSERT_TRUE(first);
-  const fs::path text = Copy(kEucText, "tutor.ja.euc");
-  fs::create_directories(folder_ / "tree" / "sub");
-  Copy(kEucText, "tree/sub/b.txt");
-  // Relative names, from another folder than the first instance's.
-  const testing::ProgramRun second =
-      RunProgram("cd " + folder_.string() + " && " + Program() + " tutor.ja.euc tree");
-  EXPECT_EQ(second.status, 0) << second.err;
-  EXPECT_TRUE(IsNamedMutexHeldElsewhere(kMutex)) << "the first instance runs on";
-  EXPECT_TRUE(Eventually([&] { return !OutputOf(text).empty(); }))
-      << "the first instance translates the handed-over file";
-  const fs::path tree_output =
-      folder_ / "(E) Translation of tree" / "sub" / "(E) Translation of sub" / "b.txt";
-  EXPECT_TRUE(Eventually([&] { return fs::exists(tree_output) && fs::file_size(tree_output) > 0; }))
-      << "and the handed-over folder";
+// Starts the program as the user does, in the background (its window on
+// the offscreen platform), and waits until it serves.
+void StartByTheUser(const std::string& arguments) {
+  const testing::ProgramRun run = RunProgram("(QT_QPA_PLATFORM=offscreen " + Program() + " " +
+                                             arguments + " >/dev/null 2>&1 &)");
+  ASSERT_EQ(run.status, 0);
+  ASSERT_TRUE(
+      Eventually([] { return !testing::BusNameOwnerPid(BusNameForProgram(Program())).empty(); }));
 }
 
-TEST_F(VantrelProgramTest, AStartByTheUserTranslatesItsNamesAndEnds) {
-  const fs::path text = Copy(kEucText, "tutor.ja.euc");
-  const testing::ProgramRun run = RunProgram(Program() + " " + text.string());
+// Ends a program whose window keeps it running (nothing outside can close it).
+void EndWindowedInstance() {
+  const std::string pid = testing::BusNameOwnerPid(BusNameForProgram(Program()));
+  if (!pid.empty()) ::kill(std::stoi(pid), SIGTERM);
+}
+
+// Rows added to the list start at once.
+class StartInList {
+ public:
+  StartInList() {
+    EXPECT_EQ(prefs_.SetDWORD(batch::vantrel_pref::kStartTranslationInList, 1), ERROR_SUCCESS);
+  }
+  ~StartInList() { (void)prefs_.DeleteValue(batch::vantrel_pref::kStartTranslationInList); }
+
+ private:
+  batch::VantrelPrefFile prefs_;
+};
+
+TEST_F(VantrelProgramTest, ASecondStartsFilesBecomeRowsOfTheFirstWindowAndTranslate) {
+  StartInList start;
+  StartByTheUser("");
+  // The list takes files by their extension.
+  const fs::path text = Copy(kEucText, "tutor.txt");
+  fs::create_directories(folder_ / "sub");
+  const fs::path other = Copy(kEucText, "sub/b.txt");
+  // Relative names, from another folder than the first instance's.
+  const testing::ProgramRun second =
+      RunProgram("cd " + folder_.string() + " && " + Program() + " tutor.txt sub/b.txt");
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_TRUE(IsNamedMutexHeldElsewhere(kMutex)) << "the first instance runs on";
+  EXPECT_TRUE(Eventually([&] { return !OutputOf(text).empty() && !OutputOf(other).empty(); }))
+      << "the first instance translates the handed-over files";
+
+  // A script's file becomes a row of the window too, and its call waits for it.
+  const fs::path page = Copy(kJapanesePage, "ch04.ja.html");
+  const fs::path script = folder_ / "translate.vbs";
+  std::ofstream(script) << "Set v = CreateObject(\"P21Vantrel.Application\")\n"
+                           "v.TranslateFile \""
+                        << page.string() << "\"\n";
+  const testing::ProgramRun run = RunProgram(kBin + "/pellam-script " + script.string());
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_FALSE(OutputOf(text).empty());
-  const testing::ProgramRun failing = RunProgram(Program() + " " + (folder_ / "no.txt").string());
-  EXPECT_EQ(failing.status, 0) << "the failure is told, the program ends";
-  EXPECT_NE(failing.err.find("P21Vantrel: "), std::string::npos) << failing.err;
+  EXPECT_TRUE(Eventually([&] { return !OutputOf(page).empty(); }));
+  EndWindowedInstance();
+}
+
+TEST_F(VantrelProgramTest, AStartByTheUserShowsItsNamesAndTranslatesThem) {
+  StartInList start;
+  const fs::path text = Copy(kEucText, "tutor.txt");
+  fs::create_directories(folder_ / "tree" / "sub");
+  const fs::path nested = Copy(kEucText, "tree/sub/c.txt");
+  StartByTheUser(text.string() + " " + (folder_ / "tree").string() + " " +
+                 (folder_ / "no.txt").string());
+  EXPECT_TRUE(Eventually([&] { return !OutputOf(text).empty() && !OutputOf(nested).empty(); }))
+      << "a file and a folder's file";
+  EXPECT_TRUE(IsNamedMutexHeldElsewhere(kMutex)) << "the window keeps the program";
+  EndWindowedInstance();
 }
 
 TEST_F(VantrelProgramTest, CallsDuringARunAreQueuedNotNested) {

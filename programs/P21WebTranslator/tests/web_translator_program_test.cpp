@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -45,11 +49,17 @@
 #include "platform/com/transport/running_object_table.h"
 #include "platform/net/http_client.h"
 #include "platform/net/tcp_listener.h"
+#include "platform/net/socket_io.h"
+#include "platform/net/net_exception.h"
 #include "platform/registry/reg_key.h"
+#include "platform/fs/suite_paths.h"
 #include "platform/sys/process.h"
 #include "platform/testing/program_run.h"
+#include "web/command_url.h"
 #include "web/engine_owner.h"
 #include "web/http_connection.h"
+#include "web/toolbar_page.h"
+#include "standins/web_options/web_options_window.h"
 #include "web/testing/test_origin.h"
 
 namespace pellam {
@@ -549,7 +559,8 @@ TEST_F(TranslatedPagesTest, PagesInEveryCharsetComeBackTranslatedWholeAndHeading
     for (const std::u16string& prog_id : c.prog_ids) expected = BareTranslation(prog_id.c_str(), expected);
     const std::string target = origin.Target(name);
     const std::string command_url =
-        "http://127.0.0.1:" + std::to_string(proxy.port) + "/" + c.direction + "|TranslatePage|" + target;
+        "http://127.0.0.1:" + std::to_string(proxy.port) + "/" +
+        web::EscapePageUrl(std::string(c.direction) + "|TranslatePage|" + target);
     const std::string whole = WithoutProxyLinks(reference["TranslatePage|"], target, command_url);
     EXPECT_EQ(whole, ToUtf8(expected)) << FirstDifference(whole, ToUtf8(expected));
   }
@@ -557,15 +568,20 @@ TEST_F(TranslatedPagesTest, PagesInEveryCharsetComeBackTranslatedWholeAndHeading
 
 // A page too long for one call streams through a run of the engine: the
 // same translation, whole, from the first piece already read on.
-TEST_F(TranslatedPagesTest, APageTooLongForOneCallStreamsTheSameTranslation) {
-  PageOrigin origin;
-  RunningProxy proxy(4096);
-  ASSERT_GT(proxy.port, 0);
+// A page longer than one call takes, streamed through a run.
+std::string PageTooLongForOneCall() {
   std::string page = "<html><head><title>I am a student.</title></head><body>\n";
   while (page.size() <= web::kWholePageUnits + 4096) {
     page += "<p>The weather is fine today. <b>I am</b> a student.</p>\n";
   }
-  page += "</body></html>\n";
+  return page + "</body></html>\n";
+}
+
+TEST_F(TranslatedPagesTest, APageTooLongForOneCallStreamsTheSameTranslation) {
+  PageOrigin origin;
+  RunningProxy proxy(4096);
+  ASSERT_GT(proxy.port, 0);
+  const std::string page = PageTooLongForOneCall();
   origin.Add("/long.html", "text/html; charset=UTF-8", page);
   const std::string expected =
       ToUtf8(BareTranslation(u"P21EJTranslationEngine.TranslationEngine", ToUtf16(page)));
@@ -826,6 +842,512 @@ TEST_F(TranslatedPagesTest, PreparedEnginesServeTheNextPageWhileTheirInputsHold)
   engine.reset();
   restyled.reset();
   web::ReleaseHeldEngines();
+}
+
+// --- Interlinear pages, links, the toolbar page and the options ---
+
+// Sets a value of "Proxy Server Preferences" as the options applet does.
+void SetProxyValue(std::u16string_view name, DWORD value) {
+  auto key = RegKey::Create(HKEY_CURRENT_USER,
+                            std::u16string(kWebTranslatorKey) + u"\\Proxy Server Preferences");
+  ASSERT_TRUE(key);
+  ASSERT_EQ(key->WriteDword(name, value), ERROR_SUCCESS);
+}
+
+// The text of `page` from its BODY start tag on, markup left out and every
+// run of white space made one blank.
+std::string BodyText(const std::string& page) {
+  std::string lower = page;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::size_t at = lower.find("<body");
+  if (at == std::string::npos) at = 0;
+  std::string text;
+  bool in_tag = false;
+  for (; at < page.size(); ++at) {
+    const char c = page[at];
+    if (c == '<') in_tag = true;
+    if (!in_tag) {
+      const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+      if (!blank) text += c;
+      else if (!text.empty() && text.back() != ' ') text += ' ';
+    }
+    if (c == '>') in_tag = false;
+  }
+  return text;
+}
+
+// The interlinear page without its translations: each block's "<BR>" and
+// dark-red FONT element taken out; the translations in order.
+std::string WithoutTranslations(std::string page, std::vector<std::string>* translations) {
+  const std::string open = "<FONT COLOR=\"#803030\">";
+  for (std::size_t at; (at = page.find(open)) != std::string::npos;) {
+    const std::size_t close = page.find("</FONT>", at);
+    if (close == std::string::npos) break;
+    if (translations) translations->push_back(page.substr(at + open.size(), close - at - open.size()));
+    std::size_t from = at;
+    if (from >= 4 && page.compare(from - 4, 4, "<BR>") == 0) from -= 4;
+    page.erase(from, close + 7 - from);
+  }
+  return page;
+}
+
+// The interlinear page holds the page as it was, block by block, and its
+// blocks' translations are the whole page's text (`whole`), in order.
+void ExpectInterlinear(const std::string& both, const std::string& page, const std::string& whole) {
+  std::vector<std::string> translations;
+  const std::string original = WithoutTranslations(both, &translations);
+  EXPECT_EQ(BodyText(original), BodyText(page))
+      << FirstDifference(BodyText(original), BodyText(page));
+  const std::string whole_text = BodyText(whole);
+  ASSERT_GT(translations.size(), 20u);
+  std::size_t from = 0;
+  for (const std::string& translation : translations) {
+    const std::string text = BodyText("<body>" + translation);
+    if (text.empty() || text == " ") continue;
+    const std::size_t at = whole_text.find(text.substr(text.front() == ' '), from);
+    ASSERT_NE(at, std::string::npos) << text;
+    from = at;
+  }
+}
+
+TEST_F(TranslatedPagesTest, InterlinearPagesShowEachBlockAsItWasThenItsTranslation) {
+  PageOrigin origin;
+  SetProxyValue(u"ProxyEnabled", 1);
+  RunningProxy proxy(4096);
+  ASSERT_GT(proxy.port, 0);
+  const std::string docs = "/usr/share/doc/debian-reference-";
+  const struct {
+    std::string file;
+    const char* direction;
+  } cases[] = {
+      {docs + "en/docs/apa.en.html", "English_to_Japanese"},
+      {docs + "ja/docs/apa.ja.html", "Japanese_to_English"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string page = ReadFileBytes(c.file);
+    ASSERT_FALSE(page.empty());
+    const std::string name = "/" + std::filesystem::path(c.file).filename().string();
+    origin.Add(name, "text/html", page);
+    const std::string prefix = std::string(c.direction) + "|";
+    const HttpResponse both =
+        ThroughProxy(proxy.port, prefix + "TranslatePageInterlinear|", origin.Target(name));
+    ASSERT_EQ(both.status, 200) << both.body.substr(0, 500);
+    EXPECT_EQ(both.Header("Content-Type"), "text/html; charset=UTF-8");
+    const HttpResponse whole = ThroughProxy(proxy.port, prefix + "TranslatePage|", origin.Target(name));
+    ASSERT_EQ(whole.status, 200);
+    ExpectInterlinear(both.body, page, whole.body);
+  }
+  // A frame set: its frames come back through the proxy, interlinear too.
+  origin.Add("/d/menu.html", "text/html", "<html><body><p>I am a student.</p></body></html>");
+  origin.Add("/d/frames.html", "text/html",
+             "<html><head><title>Frames</title></head><frameset cols=\"30%,70%\">"
+             "<frame src=\"menu.html\"><frame src=\"/d/menu.html\"></frameset></html>");
+  const HttpResponse frames = ThroughProxy(proxy.port, "English_to_Japanese|TranslatePageInterlinear|",
+                                           origin.Target("/d/frames.html"));
+  ASSERT_EQ(frames.status, 200);
+  const std::string frame_url = "http://127.0.0.1:" + std::to_string(proxy.port) +
+                                "/f|English_to_Japanese|TranslatePageInterlinear|" +
+                                origin.Target("/d/menu.html");
+  EXPECT_EQ(frames.body.find("src=\"menu.html\""), std::string::npos) << frames.body;
+  std::size_t rewritten = 0;
+  for (std::size_t at = 0; (at = frames.body.find("src=\"" + frame_url + "\"", at)) != std::string::npos; ++at) {
+    ++rewritten;
+  }
+  EXPECT_EQ(rewritten, 2u) << frames.body;
+  const HttpResponse frame = HttpClient({}, std::chrono::seconds(120)).Get(frame_url);
+  ASSERT_EQ(frame.status, 200);
+  EXPECT_NE(frame.body.find("I am a student.<BR><FONT COLOR=\"#803030\">"), std::string::npos)
+      << frame.body;
+  RegDeleteTree(HKEY_CURRENT_USER, kWebTranslatorKey.data());
+}
+
+// Streamed through a run, the page's side is read again from what the
+// engine read (after the part read ahead) and from the rest once it is done.
+TEST_F(TranslatedPagesTest, ALongInterlinearPageStreamsEachBlockAsItWasThenItsTranslation) {
+  PageOrigin origin;
+  RunningProxy proxy(4096);
+  ASSERT_GT(proxy.port, 0);
+  const std::string page = PageTooLongForOneCall();
+  origin.Add("/long.html", "text/html; charset=UTF-8", page);
+  for (const char* delivery : {"", "/c"}) {
+    SCOPED_TRACE(delivery);
+    const std::string target = origin.Target(std::string("/long.html") + delivery);
+    const HttpResponse both =
+        ThroughProxy(proxy.port, "English_to_Japanese|TranslatePageInterlinear|", target);
+    ASSERT_EQ(both.status, 200) << both.body.substr(0, 500);
+    const HttpResponse whole = ThroughProxy(proxy.port, "English_to_Japanese|TranslatePage|", target);
+    ASSERT_EQ(whole.status, 200);
+    ExpectInterlinear(both.body, page, whole.body);
+  }
+}
+
+TEST_F(TranslatedPagesTest, BaseAnchorsAndFramesLeadBackThroughTheProxy) {
+  PageOrigin origin;
+  SetProxyValue(u"ProxyEnabled", 1);
+  RunningProxy proxy(4096);
+  ASSERT_GT(proxy.port, 0);
+  const std::string own = "127.0.0.1:" + std::to_string(proxy.port);
+  const std::string o = origin.Target("");
+  origin.Add("/d/links.html", "text/html",
+             "<html><head><title>L</title></head><body><a name=\"top\"></a><p>I am a student.</p>"
+             "<a href=\"#top\">top</a><a href=\"other.html\">o</a><img src=\"pic.gif\" alt=\"\">"
+             "<link rel=\"stylesheet\" href=\"s.css\"></body></html>");
+  origin.Add("/d/q.html?x=1&y=2", "text/html", "<body><a href=\"#s\">s</a></body>");
+  origin.Add("/d/own.html", "text/html",
+             "<html><head><base href=\"http://" + o + "/else/\"></head><body><a href=\"#s\">s</a>"
+             "</body></html>");
+  origin.Add("/d/frames.html", "text/html",
+             "<html><frameset cols=\"50%,50%\"><frame src=\"menu.html\"><frame src=\"/top.html\">"
+             "<frame src=\"http://" + o + "/abs.html\"><iframe src=\"http://" + own +
+             "/f|TranslatePage|" + o + "/nested.html\"></iframe></frameset></html>");
+  for (const char* path : {"/d/menu.html", "/top.html", "/abs.html", "/nested.html"}) {
+    origin.Add(path, "text/html", "<p>I am a student.</p>");
+  }
+  origin.Add("/d/pic.gif", "image/gif", "GIF89a-bytes");
+  origin.Add("/d/s.css", "text/css", "p { color: green }");
+  const std::string command = "http://" + own + "/English_to_Japanese%7CTranslatePage%7C" + o;
+  const std::string frame = "http://" + own + "/f|English_to_Japanese|TranslatePage|" + o;
+  const struct {
+    std::string path;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {"/d/links.html",
+       {"<BASE href=\"http://" + o + "/d/links.html\">", "href=\"" + command + "/d/links.html#top\"",
+        "href=\"other.html\"", "src=\"pic.gif\"", "href=\"s.css\""},
+       {}},
+      {"/d/q.html?x=1&y=2", {"href=\"" + command + "/d/q.html%3Fx%3D1%26y%3D2#s\""}, {}},
+      {"/d/own.html", {"href=\"#s\"", "<base href=\"http://" + o + "/else/\">"}, {"<BASE href="}},
+      {"/d/frames.html",
+       {"src=\"" + frame + "/d/menu.html\"", "src=\"" + frame + "/top.html\"",
+        "src=\"" + frame + "/abs.html\"",
+        // Already a command URL of the proxy: the proxy reads the inner one.
+        "src=\"" + frame.substr(0, frame.size() - o.size()) + own + "/f|TranslatePage|" + o +
+            "/nested.html\""},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const HttpResponse got = ThroughProxy(proxy.port, "English_to_Japanese|TranslatePage|", origin.Target(c.path));
+    ASSERT_EQ(got.status, 200) << got.body;
+    for (const std::string& text : c.present) EXPECT_NE(got.body.find(text), std::string::npos) << text << "\n" << got.body;
+    for (const std::string& text : c.absent) EXPECT_EQ(got.body.find(text), std::string::npos) << text << "\n" << got.body;
+  }
+  // Each of those leads back through the proxy: frames translated, the
+  // anchor's page again, images and style sheets by the BASE as they are.
+  HttpClient direct({}, std::chrono::seconds(120));
+  for (const std::string& url : {frame + "/d/menu.html", frame + "/top.html", frame + "/abs.html",
+                                 "http://" + own + "/f|English_to_Japanese|TranslatePage|" + own +
+                                     "/f|TranslatePage|" + o + "/nested.html",
+                                 command + "/d/links.html"}) {
+    SCOPED_TRACE(url);
+    const HttpResponse got = direct.Get(url);
+    EXPECT_EQ(got.status, 200);
+    EXPECT_NE(got.body.find("学生"), std::string::npos) << got.body;
+  }
+  HttpClient browser(own, std::chrono::seconds(120));
+  EXPECT_EQ(browser.Get("http://" + o + "/d/pic.gif").body, "GIF89a-bytes");
+  EXPECT_EQ(browser.Get("http://" + o + "/d/s.css").body, "p { color: green }");
+  // With "ProxyEnabled" off frames stay as the page has them (the proxy
+  // reads its settings again within a second).
+  SetProxyValue(u"ProxyEnabled", 0);
+  HttpResponse got;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    got = ThroughProxy(proxy.port, "English_to_Japanese|TranslatePage|", origin.Target("/d/frames.html"));
+    if (got.body.find("src=\"menu.html\"") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_NE(got.body.find("src=\"menu.html\""), std::string::npos) << got.body;
+  EXPECT_NE(got.body.find("src=\"/top.html\""), std::string::npos) << got.body;
+  RegDeleteTree(HKEY_CURRENT_USER, kWebTranslatorKey.data());
+}
+
+// The applets the proxy `parent` started that still run.
+std::vector<pid_t> RunningApplets(pid_t parent) {
+  std::vector<pid_t> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", error);
+    if (ppid == parent && state != 'Z' && !error &&
+        exe.filename() == "P21WebTranslatorOptions") {
+      found.push_back(std::stoi(name));
+    }
+  }
+  return found;
+}
+
+TEST_F(TranslatedPagesTest, TheToolbarPageItsImagesAndTheOptionsItOpens) {
+  PageOrigin origin;
+  origin.Add("/d/p.html", "text/html", "<p>I am a student.</p>");
+  // The applet the proxy starts shows on no display.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  RunningProxy proxy(4096);
+  unsetenv("QT_QPA_PLATFORM");
+  ASSERT_GT(proxy.port, 0);
+  const std::string own = "http://127.0.0.1:" + std::to_string(proxy.port) + "/";
+  const std::string target = origin.Target("/d/p.html");
+  HttpClient direct({}, std::chrono::seconds(120));
+  const struct {
+    std::string prefix;
+    std::string current;  // the image without a link
+    std::vector<std::string> links;
+  } toolbars[] = {
+      {"hncmd|TranslatePage|", "kTranslatePageDisabled.gif/\" alt=\"Translate Page\">",
+       {"UnTranslated|", "TranslatePageInterlinear|", "TranslatePageHAndA|"}},
+      {"hncmd|", "kShowOriginalDisabled.gif/\" alt=\"Show Untranslated\">",
+       {"TranslatePage|", "TranslatePageInterlinear|", "TranslatePageHAndA|"}},
+      {"hncmd|translatepagehanda|", "kTranslateHNADisabled.gif/\"",
+       {"UnTranslated|", "TranslatePage|", "TranslatePageInterlinear|"}},
+  };
+  std::string token;
+  for (const auto& t : toolbars) {
+    SCOPED_TRACE(t.prefix);
+    const HttpResponse page = direct.Get(own + t.prefix + target);
+    ASSERT_EQ(page.status, 200);
+    EXPECT_EQ(page.Header("Content-Type"), "text/html; charset=UTF-8");
+    EXPECT_EQ(page.Header("Content-Length"), std::to_string(page.body.size()));
+    EXPECT_NE(page.body.find("<IMG src=\"" + own + "prxy|" + t.current), std::string::npos) << page.body;
+    for (const std::string& link : t.links) {
+      EXPECT_NE(page.body.find("onClick=\"OpenURLInOpenerWindow('" + own + link + target + "')\">"),
+                std::string::npos)
+          << link << "\n" << page.body;
+    }
+    EXPECT_NE(page.body.find("top.opener.location.href = newURL"), std::string::npos);
+    const std::string options = "<A href=\"" + own + "ShowOptionsDlg|";
+    const std::size_t at = page.body.find(options);
+    ASSERT_NE(at, std::string::npos) << page.body;
+    token = page.body.substr(at + options.size(), 32);
+    EXPECT_EQ(page.body.compare(at + options.size() + 32, t.prefix.size() + 1, "|" + t.prefix), 0);
+  }
+  // An old browser gets its commands in new windows; the target is escaped
+  // for a script inside an attribute.
+  {
+    UniqueFd browser = SilentConnection(proxy.port);
+    const std::string request = "GET " + own + "hncmd|TranslatePage|" + target +
+                                "?a='b\"c<d\\e HTTP/1.0\r\nUser-Agent: Mozilla/5.0 Netscape6/6.2\r\n\r\n";
+    ASSERT_EQ(::send(browser.get(), request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    std::string page;
+    char block[4096];
+    for (ssize_t n; (n = ::recv(browser.get(), block, sizeof block, 0)) > 0;) page.append(block, n);
+    EXPECT_NE(page.find("window.open(newURL)"), std::string::npos) << page;
+    EXPECT_NE(page.find("/d/p.html?a=\\x27b\\x22c\\x3Cd\\x5Ce')\""), std::string::npos) << page;
+    EXPECT_NE(page.find("/d/p.html?a=&#39;b&quot;c&lt;d\\e\">"), std::string::npos) << page;
+  }
+  // The images; a name without a resource gets an empty image, no name a
+  // refusal.
+  for (const std::string_view image : web::kToolbarImages) {
+    const HttpResponse gif = direct.Get(own + "prxy|" + std::string(image) + ".gif/");
+    EXPECT_EQ(gif.status, 200) << image;
+    EXPECT_EQ(gif.Header("Content-Type"), "image/gif");
+    EXPECT_TRUE(gif.body.starts_with("GIF89a")) << image;
+  }
+  const HttpResponse none = direct.Get(own + "prxy|kNoSuchImage.gif/");
+  EXPECT_EQ(none.status, 200);
+  EXPECT_EQ(none.Header("Content-Length"), "0");
+  EXPECT_EQ(none.Header("Content-Type"), "image/gif");
+  for (const char* bad : {"prxy|.gif/", "prxy|/"}) {
+    const HttpResponse refused = direct.Get(own + bad);
+    EXPECT_EQ(refused.status, 400) << bad;
+    EXPECT_EQ(refused.body, "BAD PRIVATE URL\r\n");
+  }
+  // Without the toolbar's token no applet starts.
+  for (const std::string& url : {own + "ShowOptionsDlg|hncmd|TranslatePage|" + target,
+                                 own + "ShowOptionsDlg|0123|hncmd|TranslatePage|" + target}) {
+    EXPECT_EQ(direct.Get(url).status, 403) << url;
+  }
+  EXPECT_TRUE(RunningApplets(proxy.program.pid()).empty());
+  // With it the applet starts and the toolbar comes again; a second time
+  // the running applet comes forward and the new one ends.
+  const std::string options = own + "ShowOptionsDlg|" + token + "|hncmd|TranslatePage|" + target;
+  const HttpResponse again = direct.Get(options);
+  EXPECT_EQ(again.status, 200);
+  EXPECT_NE(again.body.find("kTranslatePageDisabled.gif"), std::string::npos);
+  std::vector<pid_t> applets;
+  for (int attempt = 0; attempt < 1200 && applets.empty(); ++attempt) {
+    applets = RunningApplets(proxy.program.pid());
+    if (applets.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_EQ(applets.size(), 1u);
+  // Give the first one time to listen before the second asks for it.
+  const std::filesystem::path socket = SuiteRuntimeFolder() / "web-translator-options";
+  for (int attempt = 0; attempt < 1200 && !std::filesystem::exists(socket); ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(direct.Get(options).status, 200);
+  std::vector<pid_t> now;
+  for (int attempt = 0; attempt < 1200; ++attempt) {
+    now = RunningApplets(proxy.program.pid());
+    if (now.size() == 1) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(now, applets);
+  for (const pid_t applet : applets) ::kill(applet, SIGTERM);
+}
+
+// A setting changed in the applet's window counts for the proxy's next
+// request: pages opened without a command are then translated whole.
+TEST_F(TranslatedPagesTest, ASettingChangedInTheOptionsWindowCountsForTheNextRequest) {
+  PageOrigin origin;
+  origin.Add("/p.html", "text/html", "<p>I am a student.</p>");
+  RunningProxy proxy(4096);
+  ASSERT_GT(proxy.port, 0);
+  HttpClient browser("127.0.0.1:" + std::to_string(proxy.port), std::chrono::seconds(120));
+  const std::string url = "http://" + origin.Target("/p.html");
+  EXPECT_EQ(browser.Get(url).status, 200);
+  {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int argc = 1;
+    char name[] = "web_translator_program_tests";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    standins::WebOptionsWindow window;
+    window.show();
+    window.initial_mode().setCurrentIndex(window.initial_mode().findData(0x4Au));
+    QTest::mouseClick(window.buttons().button(QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+  }
+  HttpResponse got;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    got = browser.Get(url);
+    if (got.status == 302) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(got.status, 302);
+  EXPECT_EQ(got.Header("Location"),
+            "http://127.0.0.1:" + std::to_string(proxy.port) + "/TranslatePage|" + origin.Target("/p.html"));
+  RegDeleteTree(HKEY_CURRENT_USER, kWebTranslatorKey.data());
+}
+
+// What a command prints on its standard output.
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char block[4096];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, pipe)) > 0;) out.append(block, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// Headless Chromium through the proxy `port`, loopback included: the DOM of
+// `url` once its scripts ran. Empty without Chromium.
+std::string ChromiumDom(int port, const std::string& url, const std::string& flags = "") {
+  const char* browser = nullptr;
+  for (const char* name : {"/usr/bin/chromium", "/usr/bin/chromium-browser"}) {
+    if (::access(name, X_OK) == 0) browser = name;
+  }
+  if (!browser) return {};
+  static int profiles = 0;
+  const std::string profile = ::testing::TempDir() + "/chromium-" + std::to_string(++profiles);
+  return Output(std::string("timeout 120 ") + browser +
+                " --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir=" + profile +
+                " --proxy-server=http://127.0.0.1:" + std::to_string(port) +
+                " '--proxy-bypass-list=<-loopback>' --virtual-time-budget=20000 " + flags +
+                " --dump-dom '" + url + "' 2>/dev/null");
+}
+
+// A browser set to the proxy: a page in each mode; the toolbar in a window of
+// its own switches the window that opened it to interlinear; an HTTPS site
+// (a test certificate the browser is told to accept) loads through a tunnel.
+// Optional in CI: skipped without Chromium (and, for HTTPS, openssl).
+TEST_F(TranslatedPagesTest, ChromiumUsesEveryModeTheToolbarAndHttpsThroughTheProxy) {
+  if (::access("/usr/bin/chromium", X_OK) != 0 && ::access("/usr/bin/chromium-browser", X_OK) != 0) {
+    GTEST_SKIP() << "no Chromium on this machine";
+  }
+  PageOrigin origin;
+  origin.Add("/c/page.html", "text/html",
+             "<html><head><title>School</title></head><body><h1>School</h1>"
+             "<p>I am a student.</p></body></html>");
+  std::uint16_t https_port = 0;
+  {
+    TcpListener free(0, 1);
+    https_port = free.port();
+  }
+  auto key = RegKey::Create(HKEY_CURRENT_USER,
+                            std::u16string(kWebTranslatorKey) + u"\\Proxy Server Preferences");
+  ASSERT_TRUE(key);
+  ASSERT_EQ(key->WriteString(u"ProxyPrefs_TunnelPorts", ToUtf16(std::to_string(https_port))), ERROR_SUCCESS);
+  RunningProxy proxy(4096);
+  ASSERT_GT(proxy.port, 0);
+  const std::string own = "http://127.0.0.1:" + std::to_string(proxy.port) + "/";
+  const std::string target = origin.Target("/c/page.html");
+  const struct {
+    const char* command;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  } modes[] = {
+      {"UnTranslated|", {"<p>I am a student.</p>"}, {"学生", "803030"}},
+      {"English_to_Japanese|TranslatePage|", {"学生"}, {"I am a student", "803030"}},
+      {"English_to_Japanese|TranslatePageInterlinear|",
+       {"I am a student.<br><font color=\"#803030\">", "学生"}, {}},
+      {"English_to_Japanese|TranslatePageHAndA|",
+       {"<p>I am a student.</p>", "School<font color=\"#803030\"> "}, {}},
+  };
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.command);
+    const std::string dom = ChromiumDom(proxy.port, own + m.command + target);
+    for (const std::string& text : m.present) EXPECT_NE(dom.find(text), std::string::npos) << text << "\n" << dom;
+    for (const std::string& text : m.absent) EXPECT_EQ(dom.find(text), std::string::npos) << text << "\n" << dom;
+  }
+  // The page opens its toolbar, which switches it to interlinear.
+  origin.Add("/c/opener.html", "text/html",
+             "<html><head><title>Opener</title><script>"
+             "if (location.href.indexOf('UnTranslated') >= 0) {"
+             " var bar = window.open('" + own + "hncmd|UnTranslated|" + origin.Target("/c/opener.html") +
+             "', 'toolbar');"
+             " var wait = setInterval(function () {"
+             "  var links = bar.document.querySelectorAll('a[onclick]');"
+             "  for (var i = 0; i < links.length; ++i)"
+             "   if (links[i].getAttribute('onclick').indexOf('TranslatePageInterlinear|') >= 0) {"
+             "    clearInterval(wait);"
+             "    links[i].click();"
+             "   }"
+             " }, 100);"
+             "}</script></head><body><p>I am a student.</p></body></html>");
+  const std::string switched = ChromiumDom(proxy.port, own + "UnTranslated|" + origin.Target("/c/opener.html"),
+                                           "--disable-popup-blocking");
+  EXPECT_NE(switched.find("I am a student.<br><font color=\"#803030\">"), std::string::npos) << switched;
+  // HTTPS through the tunnel, to a port the settings list.
+  if (::access("/usr/bin/openssl", X_OK) != 0) GTEST_SKIP() << "no openssl for the HTTPS origin";
+  const std::string dir = ::testing::TempDir() + "/https-origin";
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
+                         " -addext subjectAltName=IP:127.0.0.1 -keyout " + dir + "/key.pem -out " +
+                         dir + "/cert.pem >/dev/null 2>&1").c_str()),
+            0);
+  const std::string spki = Output("openssl x509 -in " + dir + "/cert.pem -pubkey -noout |"
+                                  " openssl pkey -pubin -outform der |"
+                                  " openssl dgst -sha256 -binary | base64");
+  Process server = Process::Start("/usr/bin/openssl",
+                                  {"s_server", "-quiet", "-accept", "127.0.0.1:" + std::to_string(https_port),
+                                   "-cert", dir + "/cert.pem", "-key", dir + "/key.pem", "-www"});
+  for (int attempt = 0; attempt < 600; ++attempt) {
+    try {
+      ConnectTcp("127.0.0.1", https_port, DeadlineAfter(std::chrono::seconds(5)));
+      break;
+    } catch (const NetException&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  const std::string secure =
+      ChromiumDom(proxy.port, "https://127.0.0.1:" + std::to_string(https_port) + "/",
+                  "--ignore-certificate-errors-spki-list=" + spki.substr(0, spki.find('\n')));
+  server.Kill();
+  server.Wait(10000);
+  EXPECT_NE(secure.find("s_server"), std::string::npos) << secure;
+  RegDeleteTree(HKEY_CURRENT_USER, kWebTranslatorKey.data());
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "platform/storage/storage.h"
 #include "platform/storage/storage_file.h"
 #include "styles/app/style_list.h"
+#include "styles/app/tests/dialog_driver.h"
 #include "styles/app/tests/style_fixture.h"
 #include "styles/app/tool_command.h"
 #include "styles/transfer/user_data_kind.h"
@@ -35,112 +36,22 @@
 namespace pellam::styles {
 namespace {
 
+using testing::AlertText;
+using testing::Changes;
+using testing::Click;
+using testing::Control;
+using testing::EngineKey;
 using testing::kEJ;
 using testing::kJE;
 using testing::kWaitMs;
 using testing::LoopUntil;
 using testing::NameStyles;
+using testing::OnDialog;
+using testing::ReadStore;
+using testing::ScreenshotFolder;
+using testing::StopDialogWatches;
+using testing::Store;
 namespace fs = std::filesystem;
-
-// The style store: every value below it, "<subkey path>\<value name>" -> data.
-using Store = std::map<std::u16string, std::vector<std::uint8_t>>;
-
-void ReadTree(const RegKey& key, const std::u16string& path, Store& store) {
-  for (const RegValue& value : key.Values()) store[path + u"\\" + value.name] = value.data;
-  for (const std::u16string& name : key.SubkeyNames()) {
-    if (auto sub = RegKey::Open(key.get(), name, KEY_READ))
-      ReadTree(*sub, path + u"\\" + name, store);
-  }
-}
-
-Store ReadStore() {
-  Store store;
-  if (auto key = RegKey::Open(HKEY_CURRENT_USER, kTranslationEnginePrefsKey, KEY_READ)) {
-    ReadTree(*key, u"", store);
-  }
-  return store;
-}
-
-// What changed between two reads: "+name", "-name", "*name", sorted.
-std::set<std::string> Changes(const Store& before, const Store& after) {
-  std::set<std::string> changes;
-  for (const auto& [name, data] : after) {
-    const auto old = before.find(name);
-    if (old == before.end()) {
-      changes.insert("+" + ToUtf8(name));
-    } else if (old->second != data) {
-      changes.insert("*" + ToUtf8(name));
-    }
-  }
-  for (const auto& [name, data] : before) {
-    if (!after.count(name)) changes.insert("-" + ToUtf8(name));
-  }
-  return changes;
-}
-
-// The engine key's path in the store, as Changes writes it.
-std::string EngineKey(const char* pair) {
-  return "\\" + ToUtf8(framework::FindEngineForLanguagePair(pair).GetFullName());
-}
-
-std::string ScreenshotFolder() {
-  const char* folder = std::getenv("PELLAM_SCREENSHOT_DIR");
-  return folder ? folder : "";
-}
-
-// The dialog watches still waiting; StopDialogWatches ends them.
-std::vector<QPointer<QTimer>>& DialogWatches() {
-  static std::vector<QPointer<QTimer>> watches;
-  return watches;
-}
-
-void StopDialogWatches() {
-  for (QPointer<QTimer>& watch : DialogWatches()) delete watch.data();
-  DialogWatches().clear();
-}
-
-// Runs `drive` on the next modal dialog whose object name is `name` ("alert"
-// for an alert box) once it shows; gives up after kWaitMs. `*driven` turns
-// true when it ran.
-void OnDialog(const QString& name, std::function<void(QDialog*)> drive, bool* driven = nullptr) {
-  auto* timer = new QTimer;
-  DialogWatches().emplace_back(timer);
-  const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + kWaitMs;
-  QObject::connect(timer, &QTimer::timeout, [=] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    const bool match =
-        dialog && (name == "alert" ? dynamic_cast<framework::AlertDialog*>(dialog) != nullptr
-                                   : dialog->objectName() == name);
-    if (!match && QDateTime::currentMSecsSinceEpoch() < deadline) return;
-    timer->stop();
-    timer->deleteLater();
-    if (!match) return;
-    if (driven) *driven = true;
-    if (!ScreenshotFolder().empty()) {
-      dialog->grab().save(QString::fromStdString(ScreenshotFolder()) + "/dialog_" + name + "_" +
-                          QString::number(framework::GetUiLanguageSetting().GetIndex()) + ".png");
-    }
-    drive(dialog);
-  });
-  timer->start(10);
-}
-
-template <typename Widget = QWidget>
-Widget* Control(QDialog* dialog, const char* id) {
-  return dialog->findChild<Widget*>(QString::fromLatin1(id));
-}
-
-void Click(QDialog* dialog, const char* id) {
-  QAbstractButton* button = Control<QAbstractButton>(dialog, id);
-  ASSERT_TRUE(button) << id;
-  button->click();
-}
-
-// The text of an alert box's message.
-QString AlertText(QDialog* alert) {
-  auto* label = Control<QLabel>(alert, "667");
-  return label ? label->text() : QString();
-}
 
 class StyleCommandsTest : public testing::WindowFixture {
  protected:
@@ -148,31 +59,13 @@ class StyleCommandsTest : public testing::WindowFixture {
     StopDialogWatches();
     WindowFixture::TearDown();
   }
-  MainWindow& OpenOn(const char* pair, const char* style) {
-    MainWindow& window = Open(pair, style);
-    EXPECT_TRUE(LoopUntil([&] { return window.view()->SelectedStyle() == style; })) << style;
-    return window;
-  }
   // Waits until the reloaded list has (or lacks) the style.
   bool WaitForStyle(const std::string& id, bool present) {
     return LoopUntil([&] { return (window_->styles().Find(id) != nullptr) == present; });
   }
   // A preference of the style's stored record.
   static std::string Preference(const char* pair, const std::string& id, std::u16string_view name) {
-    std::string title;
-    ComPtr<ITranslationEngine3> engine;
-    EXPECT_EQ(Engine(pair, &title).As(&engine), S_OK);
-    ComPtr<IDispatch> prefs;
-    EXPECT_EQ(engine->GetDefaultPreferences(prefs.GetAddressOf()), S_OK);
-    const TranslationEnginePrefsFile store;
-    EXPECT_TRUE(framework::LoadEnginePrefsFromKey(prefs.Get(), store.key(), title, id)) << id;
-    return ToUtf8(PreferencesAccessor(prefs.Get()).GetPreference(name));
-  }
-  void Trigger(int id) {
-    QAction* action = window_->command_action(id);
-    ASSERT_TRUE(action) << id;
-    ASSERT_TRUE(action->isEnabled()) << id;
-    action->trigger();
+    return ToUtf8(PreferencesAccessor(StoredStyle(pair, id).Get()).GetPreference(name));
   }
 };
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include <QAction>
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
@@ -141,6 +142,31 @@ class WindowFixture : public StyleFixture {
         QTest::qWaitFor([&] { return window_->GetCurrentLanguagePair() == pair; }, kWaitMs));
     QCoreApplication::processEvents();
     return *window_;
+  }
+
+  // A window on `pair` with `style` selected.
+  MainWindow& OpenOn(const char* pair, const char* style) {
+    MainWindow& window = Open(pair, style);
+    EXPECT_TRUE(LoopUntil([&] { return window.view()->SelectedStyle() == style; })) << style;
+    return window;
+  }
+  // Runs a command of the window as its menu entry does; it must be enabled.
+  void Trigger(int id) {
+    QAction* action = window_->command_action(id);
+    ASSERT_TRUE(action) << id;
+    ASSERT_TRUE(action->isEnabled()) << id;
+    action->trigger();
+  }
+  // The style's stored record, loaded into the engine's default preferences.
+  static ComPtr<IDispatch> StoredStyle(const char* pair, const std::string& id) {
+    std::string title;
+    ComPtr<ITranslationEngine3> engine;
+    EXPECT_EQ(Engine(pair, &title).As(&engine), S_OK);
+    ComPtr<IDispatch> prefs;
+    EXPECT_EQ(engine->GetDefaultPreferences(prefs.GetAddressOf()), S_OK);
+    const TranslationEnginePrefsFile store;
+    EXPECT_TRUE(framework::LoadEnginePrefsFromKey(prefs.Get(), store.key(), title, id)) << id;
+    return prefs;
   }
 
   void Screenshot(const std::string& name) {

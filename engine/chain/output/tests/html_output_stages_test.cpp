@@ -253,5 +253,18 @@ TEST_F(StageTest, WebSettingsInsertTextsAndRewriteAnchorsAndFrames) {
             u"<IFRAME src=\"http://127.0.0.1:80/go/o/i\">");
 }
 
+TEST_F(StageTest, ARootRelativeFrameKeepsThePortOfTheBase) {
+  StringTokenSource source(u"<HTML><HEAD></HEAD><FRAMESET><FRAME src=\"/f.html\"></FRAMESET>",
+                           &allocator_, &store_);
+  SGMLTokenizer tokenizer(&source, tags_.get(), &allocator_, &store_);
+  HTMLStartOfBodyFilter filter(&tokenizer, tags_.get(), &allocator_, &store_);
+  filter.SetBaseURL(u"my-host:8000/d/p.html");
+  filter.SetPageURL(u"http://127.0.0.1:8080/TranslatePage%7Cmy-host:8000/d/p.html");
+  filter.SetLinkPrefix(u"127.0.0.1:8080/f|", u"TranslatePage|");
+  EXPECT_NE(Joined(Drain(filter)).find(
+                u"<FRAME src=\"http://127.0.0.1:8080/f|TranslatePage|my-host:8000/f.html\">"),
+            std::u16string::npos);
+}
+
 }  // namespace
 }  // namespace pellam::chain
