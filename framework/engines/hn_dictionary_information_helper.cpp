@@ -89,15 +89,6 @@ std::u16string HNDictionaryInformationHelper::GetDictionaryMangledName(
   return std::u16string(reference.view());
 }
 
-std::u16string HNDictionaryInformationHelper::GetDictionaryFilePath(
-    LONG kind, std::u16string_view reference) const {
-  if (!info_) return {};
-  Bstr name(reference);
-  Bstr path;
-  if (FAILED(info_->GetDictionaryFilePath(kind, name.Get(), path.Receive()))) return {};
-  return std::u16string(path.view());
-}
-
 int HNDictionaryInformationHelper::LimitNewFileName(LONG kind) const {
   return CodeOf(info_, [&](auto* info, int* limit) { return info->LimitNewFileName(kind, limit); });
 }

@@ -45,8 +45,6 @@ class HNDictionaryInformationHelper {
   std::u16string GetDictionaryFilePath(LONG kind, std::u16string_view reference) const;
   // The reference the engine uses for a file name; empty on failure.
   std::u16string GetDictionaryMangledName(LONG kind, std::u16string_view file_name) const;
-  // The full path of a reference's file; empty on failure.
-  std::u16string GetDictionaryFilePath(LONG kind, std::u16string_view reference) const;
   // The longest new file name of the kind; -1 on failure.
   int LimitNewFileName(LONG kind) const;
   // 0 when the name is valid, else the engine's error code; -1 on failure.
