@@ -13,8 +13,8 @@
 // without a direction segment takes the pair used last.
 //
 // A page whose text ends within kWholePageUnits is translated by one
-// synchronous call to the engine; a longer one streams through a run of
-// the engine while it arrives.
+// synchronous call to the engine, whole or interlinear; a longer one
+// streams through a run of the engine while it arrives.
 //
 // Threading: Run on the connection's own thread; Stop from any thread (it
 // shuts the socket down, ends a running fetch and stops a running

@@ -566,35 +566,6 @@ TEST_F(TranslatedPagesTest, PagesInEveryCharsetComeBackTranslatedWholeAndHeading
   }
 }
 
-// A page too long for one call streams through a run of the engine: the
-// same translation, whole, from the first piece already read on.
-// A page longer than one call takes, streamed through a run.
-std::string PageTooLongForOneCall() {
-  std::string page = "<html><head><title>I am a student.</title></head><body>\n";
-  while (page.size() <= web::kWholePageUnits + 4096) {
-    page += "<p>The weather is fine today. <b>I am</b> a student.</p>\n";
-  }
-  return page + "</body></html>\n";
-}
-
-TEST_F(TranslatedPagesTest, APageTooLongForOneCallStreamsTheSameTranslation) {
-  PageOrigin origin;
-  RunningProxy proxy(4096);
-  ASSERT_GT(proxy.port, 0);
-  const std::string page = PageTooLongForOneCall();
-  origin.Add("/long.html", "text/html; charset=UTF-8", page);
-  const std::string expected =
-      ToUtf8(BareTranslation(u"P21EJTranslationEngine.TranslationEngine", ToUtf16(page)));
-  for (const char* delivery : {"", "/c"}) {
-    SCOPED_TRACE(delivery);
-    const std::string target = origin.Target(std::string("/long.html") + delivery);
-    const HttpResponse got = ThroughProxy(proxy.port, "English_to_Japanese|TranslatePage|", target);
-    ASSERT_EQ(got.status, 200) << got.body.substr(0, 500);
-    const std::string whole = WithoutProxyLinks(got.body, target, "");
-    EXPECT_EQ(whole, expected) << FirstDifference(whole, expected);
-  }
-}
-
 TEST_F(TranslatedPagesTest, AUrlWithoutDirectionTakesThePairLastUsedAlsoAfterARestart) {
   PageOrigin origin;
   const std::string page = "<html><head><title>私は学生です。</title></head><body>"
@@ -962,23 +933,33 @@ TEST_F(TranslatedPagesTest, InterlinearPagesShowEachBlockAsItWasThenItsTranslati
   RegDeleteTree(HKEY_CURRENT_USER, kWebTranslatorKey.data());
 }
 
-// Streamed through a run, the page's side is read again from what the
-// engine read (after the part read ahead) and from the rest once it is done.
-TEST_F(TranslatedPagesTest, ALongInterlinearPageStreamsEachBlockAsItWasThenItsTranslation) {
+// A page too long for one call streams through a run of the engine: the
+// same translation, whole, from the first piece already read on; and
+// interlinear, the page's side read again from what the engine read (after
+// the part read ahead) and from the rest once it is done.
+TEST_F(TranslatedPagesTest, APageTooLongForOneCallStreamsTheSameTranslation) {
   PageOrigin origin;
   RunningProxy proxy(4096);
   ASSERT_GT(proxy.port, 0);
-  const std::string page = PageTooLongForOneCall();
+  std::string page = "<html><head><title>I am a student.</title></head><body>\n";
+  while (page.size() <= web::kWholePageUnits + 4096) {
+    page += "<p>The weather is fine today. <b>I am</b> a student.</p>\n";
+  }
+  page += "</body></html>\n";
   origin.Add("/long.html", "text/html; charset=UTF-8", page);
+  const std::string expected =
+      ToUtf8(BareTranslation(u"P21EJTranslationEngine.TranslationEngine", ToUtf16(page)));
   for (const char* delivery : {"", "/c"}) {
     SCOPED_TRACE(delivery);
     const std::string target = origin.Target(std::string("/long.html") + delivery);
+    const HttpResponse got = ThroughProxy(proxy.port, "English_to_Japanese|TranslatePage|", target);
+    ASSERT_EQ(got.status, 200) << got.body.substr(0, 500);
+    const std::string whole = WithoutProxyLinks(got.body, target, "");
+    EXPECT_EQ(whole, expected) << FirstDifference(whole, expected);
     const HttpResponse both =
         ThroughProxy(proxy.port, "English_to_Japanese|TranslatePageInterlinear|", target);
     ASSERT_EQ(both.status, 200) << both.body.substr(0, 500);
-    const HttpResponse whole = ThroughProxy(proxy.port, "English_to_Japanese|TranslatePage|", target);
-    ASSERT_EQ(whole.status, 200);
-    ExpectInterlinear(both.body, page, whole.body);
+    ExpectInterlinear(both.body, page, got.body);
   }
 }
 
