@@ -4,8 +4,11 @@
 
 #include <charconv>
 #include <cstdio>
+#include <optional>
 
 #include "framework/texts/ui_language_setting.h"
+#include "interfaces/translation_engine.h"
+#include "platform/com/bstr.h"
 #include "platform/net/net_exception.h"
 #include "platform/fs/resources.h"
 #include "platform/net/peer_owner.h"
@@ -89,6 +92,22 @@ std::string MediaType(const HttpMessage& message) {
   while (!media.empty() && (media.front() == ' ' || media.front() == '\t')) media.remove_prefix(1);
   while (!media.empty() && (media.back() == ' ' || media.back() == '\t')) media.remove_suffix(1);
   return AsciiToLower(media);
+}
+
+// The whole page translated by one synchronous call: a run costs some ten
+// calls between the processes more (the engine's reads and queries of the
+// source, sink and progress objects), each a round trip through the bus.
+// Nothing when the call fails: the engine logged an error, which only a
+// run shows with the page, or the engine is gone, which the run then finds.
+std::optional<std::u16string> TranslateAtOnce(IDispatch* engine, const std::u16string& page) {
+  ComPtr<ITranslationEngine3> translator;
+  Bstr translation;
+  if (FAILED(engine->QueryInterface(IID_ITranslationEngine3,
+                                    reinterpret_cast<void**>(translator.GetAddressOf()))) ||
+      FAILED(translator->Translate(Bstr(page).Get(), translation.Receive()))) {
+    return std::nullopt;
+  }
+  return translation.str();
 }
 
 // The links a translated page is given: its own URL on the origin; the URL
@@ -316,6 +335,24 @@ void HttpConnection::ServeTranslatedPage(SimpleUrlFetcher& fetcher, const HttpMe
   PageBodyReader body([&](std::span<char> b) { return fetcher.Read(b); }, response);
   PageDecoder decoder(body, framework::CodePageOfContentType(response.Header("content-type")));
   const auto source = MakeComObject<ProxyTranslationSource>(decoder);
+  // A page that ends within kWholePageUnits goes to the engine in one call;
+  // a longer one, or one the call fails for, goes through a run, which
+  // also gives the engine's logged errors.
+  if (source->ReadAhead(kWholePageUnits)) {
+    if (std::optional<std::u16string> translation =
+            TranslateAtOnce(engine.engine().Get(), source->ahead())) {
+      SendTranslatedHead(response);
+      const PageLinks links =
+          LinksOf(request, response, context_.fetch.own_port, direction_segment_);
+      if (interlinear) {
+        WriteInterlinearText(source->ahead(), std::move(*translation), engine.target_language(),
+                             socket_, links);
+      } else {
+        WriteTranslatedText(std::move(*translation), socket_, links);
+      }
+      return;
+    }
+  }
   // After the run: a read the engine server may still be in (it left, or
   // did not stop) is ended, and the source lets the decoder go.
   struct Release {

@@ -12,9 +12,14 @@
 // translated in UTF-8 (whole, interlinear, or headings-and-anchors); a URL
 // without a direction segment takes the pair used last.
 //
+// A page whose text ends within kWholePageUnits is translated by one
+// synchronous call to the engine, whole or interlinear; a longer one
+// streams through a run of the engine while it arrives.
+//
 // Threading: Run on the connection's own thread; Stop from any thread (it
 // shuts the socket down, ends a running fetch and stops a running
-// translation, so Run returns soon).
+// translation, so Run returns soon; a page translated by one call ends
+// that call first).
 // Not guaranteed: an answer to a request that arrives after Stop.
 #pragma once
 
@@ -22,6 +27,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -52,6 +58,9 @@ struct ConnectionContext {
   FetchContext fetch;
   uid_t allowed_uid = 0;  // the only user whose processes may connect
 };
+
+// The longest page text (UTF-16 units) translated by one call.
+inline constexpr std::size_t kWholePageUnits = 32 * 1024;
 
 // The mode of the page last served, shared by all connections ('E' at start).
 std::uint32_t LastPageTranslation();

@@ -1,6 +1,8 @@
 #include "web/page_translation.h"
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "engine/chain/markup/builtin_markup_schemes.h"
 #include "engine/chain/markup/html_tag_translator.h"
@@ -53,42 +55,43 @@ struct OutputStages {
   MetaCharsetFilter meta;
 };
 
-// The whole page, or with `source` the page interlinear.
-void WriteRunPage(TranslationRun& run, ProxyTranslationSource* source,
-                  std::u16string_view target_language, ConnectionSocket& socket,
-                  const PageLinks& links) {
+// What a translated page's chain reads: the translation piece by piece
+// (empty at the end; handed the consumer, to flush before it waits), for
+// an interlinear page the page itself in the same way (none for a whole
+// page), and once the page is written the errors the engine logged.
+struct PageSides {
+  std::function<std::u16string(Utf8SocketConsumer&)> translated;
+  std::function<std::u16string(Utf8SocketConsumer&)> untranslated;
+  std::function<std::u16string()> logged_errors;
+};
+
+// The whole page, or with an untranslated side the page interlinear, whose
+// side is read with "HTMLMarkupJ" when the target language is Japanese.
+void RunPageChain(const PageSides& sides, std::u16string_view target_language,
+                  ConnectionSocket& socket, const PageLinks& links) {
   chain::TokenAllocator allocator;
   chain::TokenTextStore store;
   chain::SGMLMarkupTags tags;
   LoadScheme(tags, store);
   Utf8SocketConsumer* out = nullptr;
-  // Before each wait for the engine, what is buffered goes to the browser.
-  TextProducer producer([&] { return run.NextText([&] { out->Flush(); }); }, &allocator, &store);
+  TextProducer producer([&] { return sides.translated(*out); }, &allocator, &store);
   chain::SGMLTokenizer tokenizer(&producer, &tags, &allocator, &store);
   chain::Producer* translated = &tokenizer;
   chain::SGMLMarkupTags page_tags;
   std::optional<ShowBothFormatter> both;
-  if (source) {
+  const bool interlinear = static_cast<bool>(sides.untranslated);
+  if (interlinear) {
     LoadScheme(page_tags, store,
                target_language == u"Japanese" ? "builtin://HTMLMarkupJ" : "builtin://HTMLMarkup");
-    // The page as the engine read it; what it did not read once it is done.
-    auto untranslated = [&]() -> std::u16string {
-      for (;;) {
-        std::u16string text;
-        if (source->TakeRead(text) || !text.empty()) return text;
-        if (run.EngineDone()) return source->ReadRest();
-        out->Flush();
-        run.WaitForEngine();
-      }
-    };
-    translated = &both.emplace(&tokenizer, untranslated, &page_tags, &allocator, &store);
+    translated = &both.emplace(
+        &tokenizer, [&] { return sides.untranslated(*out); }, &page_tags, &allocator, &store);
   }
-  OutputStages stages(translated, source ? &page_tags : &tags, &allocator, &store, links);
+  OutputStages stages(translated, interlinear ? &page_tags : &tags, &allocator, &store, links);
   Utf8SocketConsumer consumer(&stages.meta, &store, socket);
   out = &consumer;
   while (consumer.Step()) {
   }
-  const std::u16string errors = run.LoggedErrors();
+  const std::u16string errors = sides.logged_errors();
   if (!errors.empty()) {
     consumer.Write(kClosingTags);
     consumer.Write(EscapeHtml(ToUtf8(errors)));
@@ -96,16 +99,51 @@ void WriteRunPage(TranslationRun& run, ProxyTranslationSource* source,
   consumer.Flush();
 }
 
+// The translation as the run gives it; before each wait for the engine,
+// what is buffered goes to the browser.
+PageSides RunSides(TranslationRun& run) {
+  return {[&run](Utf8SocketConsumer& out) { return run.NextText([&] { out.Flush(); }); }, {},
+          [&run] { return run.LoggedErrors(); }};
+}
+
+// A text given whole, as the one piece of its side.
+std::function<std::u16string(Utf8SocketConsumer&)> GivenWhole(std::u16string& text) {
+  return [&text](Utf8SocketConsumer&) { return std::exchange(text, {}); };
+}
+
 }  // namespace
 
 void WriteTranslatedPage(TranslationRun& run, ConnectionSocket& socket, const PageLinks& links) {
-  WriteRunPage(run, nullptr, {}, socket, links);
+  RunPageChain(RunSides(run), {}, socket, links);
 }
 
 void WriteInterlinearPage(TranslationRun& run, ProxyTranslationSource& source,
                           std::u16string_view target_language, ConnectionSocket& socket,
                           const PageLinks& links) {
-  WriteRunPage(run, &source, target_language, socket, links);
+  PageSides sides = RunSides(run);
+  // The page as the engine read it; what it did not read once it is done.
+  sides.untranslated = [&](Utf8SocketConsumer& out) -> std::u16string {
+    for (;;) {
+      std::u16string text;
+      if (source.TakeRead(text) || !text.empty()) return text;
+      if (run.EngineDone()) return source.ReadRest();
+      out.Flush();
+      run.WaitForEngine();
+    }
+  };
+  RunPageChain(sides, target_language, socket, links);
+}
+
+void WriteTranslatedText(std::u16string translation, ConnectionSocket& socket,
+                         const PageLinks& links) {
+  RunPageChain({GivenWhole(translation), {}, [] { return std::u16string(); }}, {}, socket, links);
+}
+
+void WriteInterlinearText(std::u16string page, std::u16string translation,
+                          std::u16string_view target_language, ConnectionSocket& socket,
+                          const PageLinks& links) {
+  RunPageChain({GivenWhole(translation), GivenWhole(page), [] { return std::u16string(); }},
+               target_language, socket, links);
 }
 
 void WriteHeadingsAndAnchorsPage(PageDecoder& decoder, ComPtr<IDispatch> engine,

@@ -6,10 +6,12 @@
 // command URL, lead its frames back through the proxy in the same mode, and
 // name UTF-8 in its META elements.
 //
-//   whole page:  TranslationRun → TextProducer → SGMLTokenizer →
+//   whole page:  TranslationRun (or the page translated at once) →
+//                TextProducer → SGMLTokenizer →
 //                HTMLStartOfBodyFilter → MetaCharsetFilter → Utf8SocketConsumer
 //   interlinear: as the whole page, with ShowBothFormatter (which reads
-//                the page again from the source) after the SGMLTokenizer
+//                the page again: from the source, or as it went to the
+//                engine at once) after the SGMLTokenizer
 //   headings and anchors:  PageDecoder → TextProducer → SGMLTokenizer →
 //                HandADontCopyFilter → HeadingsAndAnchorsFilter →
 //                InlineTranslationFilter → HTMLTagTranslator →
@@ -44,12 +46,20 @@ struct PageLinks {
 // Writes what the run translates, then, when the engine logged errors,
 // closing tags and the errors' text.
 void WriteTranslatedPage(TranslationRun& run, ConnectionSocket& socket, const PageLinks& links);
+// Writes `translation`, the whole page translated by one call.
+void WriteTranslatedText(std::u16string translation, ConnectionSocket& socket,
+                         const PageLinks& links);
 
 // Writes the page interlinear: each block of the page as the engine read it
 // from `source` (which keeps a copy), then the block's translation. The
 // page's side is read with "HTMLMarkupJ" when the target language is
 // Japanese.
 void WriteInterlinearPage(TranslationRun& run, ProxyTranslationSource& source,
+                          std::u16string_view target_language, ConnectionSocket& socket,
+                          const PageLinks& links);
+// Writes `page` interlinear with `translation`, the page translated by one
+// call, as WriteInterlinearPage does.
+void WriteInterlinearText(std::u16string page, std::u16string translation,
                           std::u16string_view target_language, ConnectionSocket& socket,
                           const PageLinks& links);
 

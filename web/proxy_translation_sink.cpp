@@ -7,11 +7,15 @@ namespace pellam::web {
 
 HRESULT ProxyTranslationSink::WriteCharacters(BSTR data) {
   return GuardComCall(STG_E_READFAULT, [&] {
+    bool was_empty;
     {
       std::lock_guard lock(mutex_);
+      was_empty = queued_.empty();
       queued_ += BstrView(data);
     }
-    ready_.Set();
+    // The taker takes the whole queue: only the first text after a take
+    // needs to wake it.
+    if (was_empty) ready_.Set();
     return S_OK;
   });
 }

@@ -33,7 +33,8 @@ class ProxyTranslationSink final
   bool Take(std::u16string& text, bool& done);
   // Whether the engine has called Done.
   bool done();
-  // Signalled (auto-reset) by every write and by MarkDone.
+  // Signalled (auto-reset) by a write to an empty queue (the taker takes
+  // it whole, so later writes join it unseen) and by MarkDone.
   HANDLE ready() const { return ready_.get(); }
 
  private:

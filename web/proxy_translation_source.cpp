@@ -1,5 +1,8 @@
 #include "web/proxy_translation_source.h"
 
+#include <utility>
+
+#include "platform/base/hresult_exception.h"
 #include "platform/com/bstr.h"
 #include "platform/com/com_guard.h"
 #include "web/page_decoder.h"
@@ -12,7 +15,14 @@ HRESULT ProxyTranslationSource::ReadCharacters(BSTR* data) {
   return GuardComCall(STG_E_READFAULT, [&] {
     std::lock_guard lock(mutex_);
     if (!decoder_) return E_ABORT;
-    std::u16string text = decoder_->NextChunk();
+    std::u16string text;
+    if (!ahead_.empty()) {
+      text = std::exchange(ahead_, {});
+    } else if (FAILED(failure_)) {
+      return failure_;
+    } else {
+      text = decoder_->NextChunk();
+    }
     if (notify_) {
       copy_ += text;
       if (text.empty()) ended_ = true;
@@ -20,6 +30,20 @@ HRESULT ProxyTranslationSource::ReadCharacters(BSTR* data) {
     }
     return AnswerBstr(text, data);
   });
+}
+
+bool ProxyTranslationSource::ReadAhead(std::size_t units) {
+  std::lock_guard lock(mutex_);
+  bool ended = false;
+  failure_ = GuardComCall(STG_E_READFAULT, [&] {
+    while (!ended && ahead_.size() < units && decoder_) {
+      const std::u16string piece = decoder_->NextChunk();
+      ended = piece.empty();
+      ahead_ += piece;
+    }
+    return S_OK;
+  });
+  return ended && SUCCEEDED(failure_);
 }
 
 void ProxyTranslationSource::KeepCopy(HANDLE notify) {
@@ -36,8 +60,9 @@ bool ProxyTranslationSource::TakeRead(std::u16string& text) {
 
 std::u16string ProxyTranslationSource::ReadRest() {
   std::lock_guard lock(mutex_);
-  std::u16string rest = std::move(copy_);
+  std::u16string rest = std::move(copy_) + std::exchange(ahead_, {});
   copy_.clear();
+  ThrowIfFailed(failure_);
   while (decoder_ && !ended_) {
     const std::u16string text = decoder_->NextChunk();
     if (text.empty()) ended_ = true;

@@ -1,7 +1,8 @@
 // ProxyTranslationSource: the page the engine server translates, read from
-// the fetched response through its decoder, one piece per ReadCharacters;
-// an empty piece ends it. A failure to read the page reaches the engine as
-// the failure's HRESULT, or STG_E_READFAULT for one that carries none.
+// the fetched response through its decoder, one piece per ReadCharacters
+// (first the text read ahead, if any); an empty piece ends it. A failure to
+// read the page reaches the engine as the failure's HRESULT, or
+// STG_E_READFAULT for one that carries none, after the text read before it.
 //
 // Threading: the engine's calls arrive on threads of the call pool, one at
 // a time (a lock orders them); the decoder is not used elsewhere meanwhile.
@@ -13,6 +14,7 @@
 // guaranteed: anything after a failed read.
 #pragma once
 
+#include <cstddef>
 #include <mutex>
 #include <string>
 
@@ -31,6 +33,13 @@ class ProxyTranslationSource final
   // `decoder` must outlive every call.
   explicit ProxyTranslationSource(PageDecoder& decoder) : decoder_(&decoder) {}
   HRESULT ReadCharacters(BSTR* data) override;
+  // Reads the page ahead until it ends or `units` UTF-16 units came, before
+  // the source is handed to the engine; true when the page ended there
+  // (and read well). A failure stops it and reaches the engine's read after
+  // the text read ahead.
+  bool ReadAhead(std::size_t units);
+  // The text read ahead (until the engine reads it).
+  const std::u16string& ahead() const { return ahead_; }
   // Reads from now on fail with E_ABORT.
   void Detach();
 
@@ -40,13 +49,16 @@ class ProxyTranslationSource final
   // Moves the copy kept so far to `text` (replacing it); true once the
   // engine has read the end of the page.
   bool TakeRead(std::u16string& text);
-  // What the engine did not read (after the copy not yet taken): for when
-  // it is done. Raises what reading the page raises.
+  // What the engine did not read (after the copy not yet taken, the text
+  // read ahead included): for when it is done. Raises what reading the page
+  // raises, and the read ahead's failure again.
   std::u16string ReadRest();
 
  private:
   std::mutex mutex_;
   PageDecoder* decoder_;  // guarded by mutex_; null once detached
+  std::u16string ahead_;  // guarded by mutex_; given by the first read
+  HRESULT failure_ = S_OK;  // of the read ahead; guarded by mutex_
   HANDLE notify_ = nullptr;
   std::u16string copy_;  // guarded by mutex_
   bool ended_ = false;   // guarded by mutex_: the end was read

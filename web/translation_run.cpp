@@ -70,6 +70,7 @@ TranslationRun::TranslationRun(IDispatch* engine, ITranslationSource* source,
     : sink_(std::move(sink)), logger_(MakeComObject<Logger>()) {
   engine_.Attach(engine);
   engine->AddRef();
+  watch_ = std::make_unique<CallbackWatch>(engine);
   ComPtr<ITranslationEngine3> translator;
   HRESULT hr = engine_.As(&translator);
   if (SUCCEEDED(hr)) hr = translator->put_ErrorInterface(logger_.Get());
@@ -92,7 +93,7 @@ TranslationRun::~TranslationRun() {
   while (!done && std::chrono::steady_clock::now() < give_up) {
     sink_->Take(text, done);
     if (done) break;
-    const HRESULT hr = WaitForCallbackFrom(engine_.Get(), sink_->ready(), kTerminateWaitMs);
+    const HRESULT hr = watch_->Wait(sink_->ready(), kTerminateWaitMs);
     if (hr != S_OK) break;
   }
 }
@@ -122,9 +123,9 @@ std::u16string TranslationRun::NextText(const std::function<void()>& before_wait
 
 void TranslationRun::WaitForEngine() {
   if (stopped_.load()) throw ExceptionFromEngine(E_ABORT, logger_->Text());
-  const HRESULT hr = WaitForCallbackFrom(
-      engine_.Get(), sink_->ready(),
-      static_cast<DWORD>(std::chrono::milliseconds(kSilenceLimit).count()));
+  const HRESULT hr =
+      watch_->Wait(sink_->ready(),
+                   static_cast<DWORD>(std::chrono::milliseconds(kSilenceLimit).count()));
   if (hr == RPC_S_CALLPENDING) throw ExceptionFromEngine(RPC_E_TIMEOUT, logger_->Text());
   if (hr != S_OK) throw ExceptionFromEngine(hr, logger_->Text());
 }

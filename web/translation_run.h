@@ -18,12 +18,17 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "platform/base/hresult_exception.h"
 #include "platform/com/com_ptr.h"
 #include "web/proxy_translation_sink.h"
+
+namespace pellam {
+class CallbackWatch;
+}
 
 namespace pellam::web {
 
@@ -72,6 +77,9 @@ class TranslationRun {
   class Logger;
 
   ComPtr<IDispatch> engine_;
+  // The engine server watched once for the run: every wait asking the bus
+  // afresh cost a round trip to the bus daemon.
+  std::unique_ptr<CallbackWatch> watch_;
   ComPtr<ProxyTranslationSink> sink_;
   ComPtr<Logger> logger_;
   ComPtr<IDispatch> background_;  // the running translation

@@ -1,14 +1,18 @@
 // The benchmark's origin: answers GET /<n>k with n KiB of text/html on
-// 127.0.0.1, from a fixed set of threads that each accept and serve one
-// connection at a time (keep-alive honoured), so that it costs the proxies
-// in front of it as little as possible. Prints its port, then serves until
-// killed.
+// 127.0.0.1, or, when started with a page file, every GET with that page's
+// bytes (text/html, read once at the start), from a fixed set of threads
+// that each accept and serve one connection at a time (keep-alive
+// honoured), so that it costs the proxies in front of it as little as
+// possible. Prints its port, then serves until killed.
+// Usage: web_bench_origin [page file]
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +22,10 @@
 #include "platform/net/tcp_listener.h"
 
 namespace {
+
+// The page every request gets, when one was given.
+std::string g_page;
+bool g_has_page = false;
 
 void Serve(pellam::UniqueFd fd) {
   std::string in;
@@ -37,6 +45,15 @@ void Serve(pellam::UniqueFd fd) {
           slash == std::string::npos ? 1 : std::strtoul(head.c_str() + slash + 2, nullptr, 10);
       const bool keep = head.find("HTTP/1.1") != std::string::npos &&
                         head.find("onnection: close") == std::string::npos;
+      if (g_has_page) {
+        pellam::SendAll(fd.get(),
+                        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                            std::to_string(g_page.size()) +
+                            (keep ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n") + g_page,
+                        pellam::kNoDeadline);
+        if (!keep) return;
+        continue;
+      }
       // The body goes out from one fixed block, so that a big page costs
       // the origin no memory and little time; the head goes with its first
       // part, in one send.
@@ -63,7 +80,17 @@ void Serve(pellam::UniqueFd fd) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    std::ifstream file(argv[1], std::ios::binary);
+    std::stringstream bytes;
+    if (!file || !(bytes << file.rdbuf())) {
+      std::fprintf(stderr, "cannot read %s\n", argv[1]);
+      return 1;
+    }
+    g_page = bytes.str();
+    g_has_page = true;
+  }
   pellam::TcpListener listener(0, 1, 1024);
   std::printf("%u\n", listener.port());
   std::fflush(stdout);

@@ -1,9 +1,10 @@
 // The page chains with an engine in this process: headings-and-anchors
 // pages (what goes to the engine, where the translation lands, what is
 // dropped), whole pages through the background run (links, META charset,
-// logged errors after the page), a run that cannot start, and the
-// interlinear stage (how blocks of the page and of its translation pair up)
-// alone and through the run.
+// logged errors after the page), a run that cannot start, the source's
+// reading ahead and the sink's wake-ups, and the interlinear stage (how
+// blocks of the page and of its translation pair up) alone, through the run
+// and from a page translated at once.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "platform/com/co_runtime.h"
 #include "platform/com/com_object.h"
 #include "platform/com/dispatch_impl.h"
+#include "platform/text/char_class.h"
 #include "platform/text/utf.h"
 #include "web/connection_socket.h"
 #include "web/error_pages.h"
@@ -84,19 +86,19 @@ class PageChainTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    int fds[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    socket_.emplace(UniqueFd(fds[0]), std::chrono::seconds(30));
-    browser_ = fds[1];
-    reader_ = std::thread([this] {
-      char block[4096];
-      for (ssize_t n; (n = ::read(browser_, block, sizeof block)) > 0;) got_.append(block, n);
-    });
+    Connect();
   }
   void TearDown() override {
     if (reader_.joinable()) Received();
     ::close(browser_);
     CoUninitialize();
+  }
+
+  // A new browser for the next page, once the last one's was received.
+  void Reconnect() {
+    ::close(browser_);
+    got_.clear();
+    Connect();
   }
 
   // What the browser got, once the proxy's side is closed.
@@ -105,6 +107,7 @@ class PageChainTest : public ::testing::Test {
     reader_.join();
     return got_;
   }
+
 
   // A decoder over a page answered with `headers`.
   PageDecoder& Decoder(const std::string& page, const std::string& headers = "",
@@ -140,6 +143,17 @@ class PageChainTest : public ::testing::Test {
   std::optional<PageDecoder> decoder_;
 
  private:
+  void Connect() {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    socket_.emplace(UniqueFd(fds[0]), std::chrono::seconds(30));
+    browser_ = fds[1];
+    reader_ = std::thread([this] {
+      char block[4096];
+      for (ssize_t n; (n = ::read(browser_, block, sizeof block)) > 0;) got_.append(block, n);
+    });
+  }
+
   int browser_ = -1;
   std::thread reader_;
   std::string got_;
@@ -244,6 +258,92 @@ TEST_F(PageChainTest, TheSourceAnswersANullPointerAndReadFailures) {
   EXPECT_EQ(source->ReadCharacters(text.Receive()), S_OK);
   EXPECT_EQ(text.view(), u"Wiki");
   EXPECT_EQ(source->ReadCharacters(text.Receive()), STG_E_READFAULT);
+}
+
+// Read ahead, a page that ends within the limit is whole; the engine's
+// reads give the text read ahead first, then what follows, then the end.
+constexpr std::string_view kShortPage = "<p>Hello, world.</p>";
+
+void ExpectReadAhead(PageDecoder& decoder, std::size_t units, bool whole) {
+  const auto source = MakeComObject<ProxyTranslationSource>(decoder);
+  EXPECT_EQ(source->ReadAhead(units), whole);
+  EXPECT_EQ(source->ahead(), ToUtf16(kShortPage));
+  Bstr text;
+  EXPECT_EQ(source->ReadCharacters(text.Receive()), S_OK);
+  EXPECT_EQ(text.view(), ToUtf16(kShortPage));
+  EXPECT_EQ(source->ReadCharacters(text.Receive()), S_OK);
+  EXPECT_EQ(text.view(), u"") << "the end";
+}
+
+TEST_F(PageChainTest, TheSourceHandsAWholePageReadAheadOverFirst) {
+  ExpectReadAhead(Decoder(std::string(kShortPage)), 1000, true);
+}
+
+TEST_F(PageChainTest, TheSourceHandsTextReadAheadOverFirstBeforeTheEndIsSeen) {
+  // The limit is reached before the end is seen: not whole.
+  ExpectReadAhead(Decoder(std::string(kShortPage)), 4, false);
+}
+
+// A body that fails while read ahead: the good text reaches the engine,
+// then the failure, as when the engine read it itself.
+TEST_F(PageChainTest, AFailureWhileReadingAheadReachesTheEngineAfterTheGoodText) {
+  const auto source = MakeComObject<ProxyTranslationSource>(
+      Decoder("4\r\nWiki\r\nzz\r\n", "Transfer-Encoding: chunked\r\n", 65001));
+  EXPECT_FALSE(source->ReadAhead(1000));
+  Bstr text;
+  EXPECT_EQ(source->ReadCharacters(text.Receive()), S_OK);
+  EXPECT_EQ(text.view(), u"Wiki");
+  EXPECT_EQ(source->ReadCharacters(text.Receive()), STG_E_READFAULT);
+  EXPECT_EQ(source->ReadCharacters(text.Receive()), STG_E_READFAULT);
+}
+
+// The rest of a page the engine did not read holds what was read ahead;
+// a failure while reading ahead is raised there again.
+TEST_F(PageChainTest, TheRestOfAPageHoldsWhatWasReadAheadAndItsFailure) {
+  const auto whole = MakeComObject<ProxyTranslationSource>(Decoder(std::string(kShortPage)));
+  whole->KeepCopy(nullptr);
+  EXPECT_FALSE(whole->ReadAhead(4));
+  EXPECT_EQ(whole->ReadRest(), ToUtf16(kShortPage));
+  std::u16string text;
+  EXPECT_TRUE(whole->TakeRead(text)) << "the end was read";
+
+  const auto cut = MakeComObject<ProxyTranslationSource>(
+      Decoder("4\r\nWiki\r\nzz\r\n", "Transfer-Encoding: chunked\r\n", 65001));
+  EXPECT_FALSE(cut->ReadAhead(1000));
+  try {
+    cut->ReadRest();
+    ADD_FAILURE() << "no failure";
+  } catch (const HresultException& e) {
+    EXPECT_EQ(e.hr(), STG_E_READFAULT);
+  }
+}
+
+// The sink wakes its taker for the first text after a take and for the
+// end; texts that join a waiting one need no wake-up of their own.
+TEST_F(PageChainTest, TheSinkWakesItsTakerOncePerTakeAndAtTheEnd) {
+  const auto sink = MakeComObject<ProxyTranslationSink>();
+  auto signalled = [&] { return WaitForSingleObject(sink->ready(), 0) == WAIT_OBJECT_0; };
+  std::u16string text;
+  bool done = true;
+  EXPECT_FALSE(sink->Take(text, done));
+  EXPECT_FALSE(done);
+  EXPECT_FALSE(signalled());
+  EXPECT_EQ(sink->WriteCharacters(Bstr(u"one ").Get()), S_OK);
+  EXPECT_TRUE(signalled());
+  EXPECT_EQ(sink->WriteCharacters(Bstr(u"two ").Get()), S_OK);
+  EXPECT_FALSE(signalled()) << "a text joining one not yet taken wakes nobody";
+  EXPECT_TRUE(sink->Take(text, done));
+  EXPECT_EQ(text, u"one two ");
+  EXPECT_FALSE(done);
+  EXPECT_EQ(sink->WriteCharacters(Bstr(u"four").Get()), S_OK);
+  EXPECT_TRUE(signalled()) << "the first text after a take wakes the taker";
+  sink->MarkDone();
+  EXPECT_TRUE(signalled());
+  EXPECT_TRUE(sink->Take(text, done));
+  EXPECT_EQ(text, u"four");
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(sink->Take(text, done));
+  EXPECT_TRUE(done);
 }
 
 // The interlinear stage over a translation given as text (tokenized as the
@@ -379,13 +479,16 @@ TEST(InterlinearSchemeTest, APageReadAsJapaneseMarkupStillPairsItsBlocks) {
             "<body><p>日本語<BR><FONT COLOR=\"#803030\">Japanese</FONT></p></body>");
 }
 
-TEST_F(PageChainTest, AnInterlinearPageThroughTheRunHasEveryBlockTwice) {
+TEST_F(PageChainTest, AnInterlinearPageThroughTheRunHasEveryBlockTwiceAsWhenGivenWhole) {
   auto engine = MakeComObject<FakeEngine>();
   std::string long_page = "<html><head><title>t</title></head><body>";
   for (int i = 0; i < 2000; ++i) long_page += "<p>block " + std::to_string(i) + "</p>\n";
   long_page += "</body></html>";
   PageDecoder& decoder = Decoder(long_page, "Content-Type: text/html; charset=utf-8\r\n");
   const auto source = MakeComObject<ProxyTranslationSource>(decoder);
+  // As the proxy does for a page too long for one call: its start is read
+  // ahead before the run, and the page's side still gets it first.
+  ASSERT_FALSE(source->ReadAhead(100));
   const auto sink = MakeComObject<ProxyTranslationSink>();
   source->KeepCopy(sink->ready());
   {
@@ -400,6 +503,13 @@ TEST_F(PageChainTest, AnInterlinearPageThroughTheRunHasEveryBlockTwice) {
     EXPECT_NE(page.find(expected), std::string::npos) << expected << "\n" << page.substr(0, 300);
   }
   EXPECT_NE(page.find("<BASE href=\"http://origin.test/dir/page.html\">"), std::string::npos);
+
+  // The same page and translation given whole, as after one call: the same
+  // bytes.
+  Reconnect();
+  WriteInterlinearText(ToUtf16(long_page), ToUpper(ToUtf16(long_page)), u"English", *socket_,
+                       links_);
+  EXPECT_EQ(Received(), page);
 }
 
 }  // namespace

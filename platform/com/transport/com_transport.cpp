@@ -645,17 +645,21 @@ HRESULT WaitForCallbackFrom(IUnknown* from, HANDLE done, DWORD timeout_ms) {
 }
 
 HRESULT WaitForCallbackFrom(std::span<IUnknown* const> from, HANDLE done, DWORD timeout_ms) {
-  std::vector<std::shared_ptr<Event>> watches;
-  std::vector<HANDLE> handles{done};
+  return CallbackWatch(from).Wait(done, timeout_ms);
+}
+
+CallbackWatch::CallbackWatch(std::span<IUnknown* const> from) {
   for (IUnknown* peer : from) {
     if (!peer) continue;
-    if (auto gone = ComTransport::Get().WatchOwner(peer)) {
-      handles.push_back(gone->get());
-      watches.push_back(std::move(gone));
-    }
+    if (auto gone = ComTransport::Get().WatchOwner(peer)) watches_.push_back(std::move(gone));
   }
+}
+
+HRESULT CallbackWatch::Wait(HANDLE done, DWORD timeout_ms) const {
+  std::vector<HANDLE> handles{done};
+  for (const auto& gone : watches_) handles.push_back(gone->get());
   // Nobody on the bus can call back once this process has lost it.
-  if (!watches.empty()) handles.push_back(ComTransport::Get().LostEvent().get());
+  if (!watches_.empty()) handles.push_back(ComTransport::Get().LostEvent().get());
   DWORD index = 0;
   const HRESULT hr = CoWaitForMultipleHandles(0, timeout_ms, static_cast<ULONG>(handles.size()),
                                               handles.data(), &index);

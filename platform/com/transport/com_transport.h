@@ -25,6 +25,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/com/bus/bus_connection.h"
 #include "platform/com/com_ptr.h"
@@ -184,6 +185,21 @@ HRESULT WaitForCallbackFrom(IUnknown* from, HANDLE done, DWORD timeout_ms);
 // servers): RPC_E_DISCONNECTED when the owner of any proxy of `from` leaves
 // the bus first. Local objects and null entries are not watched.
 HRESULT WaitForCallbackFrom(std::span<IUnknown* const> from, HANDLE done, DWORD timeout_ms);
+
+// The watches of WaitForCallbackFrom made once, for a caller that waits for
+// callbacks of the same processes many times: each watch asks the bus who
+// owns a name, a round trip to the bus daemon, when it is made; Wait asks
+// nobody. Threading: Wait from any thread.
+class CallbackWatch {
+ public:
+  explicit CallbackWatch(std::span<IUnknown* const> from);
+  explicit CallbackWatch(IUnknown* from) : CallbackWatch(std::span<IUnknown* const>(&from, 1)) {}
+  // As WaitForCallbackFrom, for the processes watched since construction.
+  HRESULT Wait(HANDLE done, DWORD timeout_ms) const;
+
+ private:
+  std::vector<std::shared_ptr<Event>> watches_;
+};
 
 // The process whose call the calling thread is serving, as a key no other
 // running process shares (bus::IncomingCall::process); empty when the thread

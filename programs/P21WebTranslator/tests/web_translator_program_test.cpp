@@ -57,6 +57,7 @@
 #include "platform/testing/program_run.h"
 #include "web/command_url.h"
 #include "web/engine_owner.h"
+#include "web/http_connection.h"
 #include "web/toolbar_page.h"
 #include "standins/web_options/web_options_window.h"
 #include "web/testing/test_origin.h"
@@ -861,6 +862,25 @@ std::string WithoutTranslations(std::string page, std::vector<std::string>* tran
   return page;
 }
 
+// The interlinear page holds the page as it was, block by block, and its
+// blocks' translations are the whole page's text (`whole`), in order.
+void ExpectInterlinear(const std::string& both, const std::string& page, const std::string& whole) {
+  std::vector<std::string> translations;
+  const std::string original = WithoutTranslations(both, &translations);
+  EXPECT_EQ(BodyText(original), BodyText(page))
+      << FirstDifference(BodyText(original), BodyText(page));
+  const std::string whole_text = BodyText(whole);
+  ASSERT_GT(translations.size(), 20u);
+  std::size_t from = 0;
+  for (const std::string& translation : translations) {
+    const std::string text = BodyText("<body>" + translation);
+    if (text.empty() || text == " ") continue;
+    const std::size_t at = whole_text.find(text.substr(text.front() == ' '), from);
+    ASSERT_NE(at, std::string::npos) << text;
+    from = at;
+  }
+}
+
 TEST_F(TranslatedPagesTest, InterlinearPagesShowEachBlockAsItWasThenItsTranslation) {
   PageOrigin origin;
   SetProxyValue(u"ProxyEnabled", 1);
@@ -885,24 +905,9 @@ TEST_F(TranslatedPagesTest, InterlinearPagesShowEachBlockAsItWasThenItsTranslati
         ThroughProxy(proxy.port, prefix + "TranslatePageInterlinear|", origin.Target(name));
     ASSERT_EQ(both.status, 200) << both.body.substr(0, 500);
     EXPECT_EQ(both.Header("Content-Type"), "text/html; charset=UTF-8");
-    std::vector<std::string> translations;
-    const std::string original = WithoutTranslations(both.body, &translations);
-    // The page as it was is all there, block by block.
-    EXPECT_EQ(BodyText(original), BodyText(page))
-        << FirstDifference(BodyText(original), BodyText(page));
-    // Every block's translation is the whole page's text, in order.
     const HttpResponse whole = ThroughProxy(proxy.port, prefix + "TranslatePage|", origin.Target(name));
     ASSERT_EQ(whole.status, 200);
-    const std::string whole_text = BodyText(whole.body);
-    ASSERT_GT(translations.size(), 20u);
-    std::size_t from = 0;
-    for (const std::string& translation : translations) {
-      const std::string text = BodyText("<body>" + translation);
-      if (text.empty() || text == " ") continue;
-      const std::size_t at = whole_text.find(text.substr(text.front() == ' '), from);
-      ASSERT_NE(at, std::string::npos) << text;
-      from = at;
-    }
+    ExpectInterlinear(both.body, page, whole.body);
   }
   // A frame set: its frames come back through the proxy, interlinear too.
   origin.Add("/d/menu.html", "text/html", "<html><body><p>I am a student.</p></body></html>");
@@ -926,6 +931,36 @@ TEST_F(TranslatedPagesTest, InterlinearPagesShowEachBlockAsItWasThenItsTranslati
   EXPECT_NE(frame.body.find("I am a student.<BR><FONT COLOR=\"#803030\">"), std::string::npos)
       << frame.body;
   RegDeleteTree(HKEY_CURRENT_USER, kWebTranslatorKey.data());
+}
+
+// A page too long for one call streams through a run of the engine: the
+// same translation, whole, from the first piece already read on; and
+// interlinear, the page's side read again from what the engine read (after
+// the part read ahead) and from the rest once it is done.
+TEST_F(TranslatedPagesTest, APageTooLongForOneCallStreamsTheSameTranslation) {
+  PageOrigin origin;
+  RunningProxy proxy(4096);
+  ASSERT_GT(proxy.port, 0);
+  std::string page = "<html><head><title>I am a student.</title></head><body>\n";
+  while (page.size() <= web::kWholePageUnits + 4096) {
+    page += "<p>The weather is fine today. <b>I am</b> a student.</p>\n";
+  }
+  page += "</body></html>\n";
+  origin.Add("/long.html", "text/html; charset=UTF-8", page);
+  const std::string expected =
+      ToUtf8(BareTranslation(u"P21EJTranslationEngine.TranslationEngine", ToUtf16(page)));
+  for (const char* delivery : {"", "/c"}) {
+    SCOPED_TRACE(delivery);
+    const std::string target = origin.Target(std::string("/long.html") + delivery);
+    const HttpResponse got = ThroughProxy(proxy.port, "English_to_Japanese|TranslatePage|", target);
+    ASSERT_EQ(got.status, 200) << got.body.substr(0, 500);
+    const std::string whole = WithoutProxyLinks(got.body, target, "");
+    EXPECT_EQ(whole, expected) << FirstDifference(whole, expected);
+    const HttpResponse both =
+        ThroughProxy(proxy.port, "English_to_Japanese|TranslatePageInterlinear|", target);
+    ASSERT_EQ(both.status, 200) << both.body.substr(0, 500);
+    ExpectInterlinear(both.body, page, got.body);
+  }
 }
 
 TEST_F(TranslatedPagesTest, BaseAnchorsAndFramesLeadBackThroughTheProxy) {

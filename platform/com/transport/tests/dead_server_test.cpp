@@ -43,6 +43,9 @@ TEST(DeadServerTest, WaitForACallbackEndsWhenTheServerIsKilled) {
             S_OK);
   // The callback that would set `done` never comes: the server dies.
   Event done(Event::Kind::kManual);
+  // A watch made once, while the server lives, also sees it go.
+  const CallbackWatch watch(object.Get());
+  EXPECT_EQ(watch.Wait(done.get(), 0), RPC_S_CALLPENDING);
   auto waiting = std::async(std::launch::async, [&] {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     return WaitForCallbackFrom(object.Get(), done.get(), INFINITE);
@@ -50,6 +53,7 @@ TEST(DeadServerTest, WaitForACallbackEndsWhenTheServerIsKilled) {
   ::kill(pid.get()->lVal, SIGKILL);
   ASSERT_EQ(waiting.wait_for(30s), std::future_status::ready) << "the wait did not end";
   EXPECT_EQ(waiting.get(), RPC_E_DISCONNECTED);
+  EXPECT_EQ(watch.Wait(done.get(), 30'000), RPC_E_DISCONNECTED);
   // A wait begun after the server is gone ends at once, and a set event wins.
   EXPECT_EQ(WaitForCallbackFrom(object.Get(), done.get(), INFINITE), RPC_E_DISCONNECTED);
   // Waiting on a chain of peers: the one that is gone ends the wait.
@@ -58,6 +62,7 @@ TEST(DeadServerTest, WaitForACallbackEndsWhenTheServerIsKilled) {
   done.Set();
   EXPECT_EQ(WaitForCallbackFrom(object.Get(), done.get(), INFINITE), S_OK);
   EXPECT_EQ(WaitForCallbackFrom(chain, done.get(), INFINITE), S_OK);
+  EXPECT_EQ(watch.Wait(done.get(), INFINITE), S_OK);
 }
 
 TEST(DeadServerTest, AServerWhoseBusGoesAwayEnds) {
