@@ -91,6 +91,8 @@ class VantrelDialog final : public QMainWindow, public MainDialog {
   void TranslateSelected();
   void RequestStop() { stop_ = true; }
   void ShowErrorLog();
+  // The options sheet, modal; its OK stores the settings the next files take.
+  void ShowSettingsSheet();
 
   FileList* file_list() const { return list_; }
   ErrorLogWindow* error_log_window() const { return log_window_.get(); }
