@@ -78,7 +78,10 @@ class OptionsSheetTest : public ::testing::Test {
     QObject::connect(&boxes, &QTimer::timeout, [&] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         messages_.push_back(box->text().toStdString());
-        box->done(answer);
+        if (QAbstractButton* button = box->button(answer))
+          button->click();
+        else
+          box->done(answer);
       }
     });
     boxes.start(20);
