@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,6 +34,7 @@
 #include "batch/app/options_sheet.h"
 #include "batch/documents/html_prefs_file.h"
 #include "batch/documents/vantrel_pref_file.h"
+#include "framework/texts/ui_language_setting.h"
 #include "platform/fs/suite_paths.h"
 #include "platform/registry/reg_key.h"
 
@@ -241,6 +244,32 @@ TEST_F(OptionsSheetTest, TheSheetSitsBelowItsOwnerWithoutApply) {
           EXPECT_NE(button->text(), "Apply") << "no Apply button";
       },
       false);
+}
+
+// Every caption, label and button of every page has its text in each UI
+// language. With PELLAM_SCREENSHOT_DIR set, each page is also saved there as
+// "<language>-<page>.png" for a person to look at.
+TEST_F(OptionsSheetTest, EveryPageHasItsTextsInTheThreeLanguages) {
+  const char* grabs = std::getenv("PELLAM_SCREENSHOT_DIR");
+  for (int language : {0, 1, 2}) {
+    framework::GetUiLanguageSetting().SetIndex(language);
+    RunSheet(
+        [&](OptionsSheet& sheet) {
+          EXPECT_FALSE(sheet.windowTitle().isEmpty()) << language;
+          for (int index : {kGeneral, kHtml, kErrors}) {
+            sheet.SetActivePage(index);
+            EXPECT_FALSE(sheet.page(index)->caption().isEmpty()) << language << " " << index;
+            for (auto* button : sheet.page(index)->findChildren<QAbstractButton*>())
+              EXPECT_FALSE(button->text().isEmpty()) << language << " " << index;
+            for (auto* label : sheet.page(index)->findChildren<QLabel*>())
+              EXPECT_FALSE(label->text().isEmpty()) << language << " " << index;
+            if (grabs)
+              sheet.grab().save(QStringLiteral("%1/%2-%3.png").arg(grabs).arg(language).arg(index));
+          }
+        },
+        false);
+  }
+  framework::GetUiLanguageSetting().SetIndex(0);
 }
 
 std::vector<std::string> StoredHtml() {
