@@ -63,12 +63,16 @@ std::optional<std::string> String(const char* name) {
 class OptionsSheetTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    framework::GetUiLanguageSetting().SetIndex(0);
+    ClearKeys();
+    owner_.setGeometry(100, 100, 400, 300);
+  }
+  // Later tests of the program read these settings: none is left behind.
+  void TearDown() override { ClearKeys(); }
+  static void ClearKeys() {
     for (const char16_t* path : {kVantrelKey, kHtmlKey})
       if (auto key = RegKey::Open(HKEY_CURRENT_USER, path, KEY_ALL_ACCESS))
         (void)key->DeleteTree(u"");
-    for (const char16_t* path : {kVantrelKey, kHtmlKey})
-      (void)RegKey::Open(HKEY_CURRENT_USER, path, KEY_ALL_ACCESS);
-    owner_.setGeometry(100, 100, 400, 300);
   }
 
   // Runs a sheet modally: `act` on it once the loop runs, then `finish`
