@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "batch/app/error_log_window.h"
+#include "batch/app/options_sheet.h"
 #include "batch/app/queue_failure_alert.h"
 #include "batch/app/vantrel_texts.h"
 #include "batch/documents/html_prefs_file.h"
@@ -117,7 +118,6 @@ VantrelDialog::VantrelDialog(DialogHost& host, IUnknown* applet, FileList::Sourc
   add_files_ = MakeButton(kAddFiles, central);
   add_folder_ = MakeButton(kAddFolder, central);
   prefs_ = MakeButton(kPrefs, central);
-  prefs_->setEnabled(false);  // the options sheet is not part of this program yet
   exit_ = MakeButton(kExit, central);
   buttons->addStretch();
   for (QPushButton* button : {start_, add_files_, add_folder_, prefs_, exit_})
@@ -127,6 +127,7 @@ VantrelDialog::VantrelDialog(DialogHost& host, IUnknown* applet, FileList::Sourc
   connect(start_, &QPushButton::clicked, this, [this] { StartOrStop(); });
   connect(add_files_, &QPushButton::clicked, this, [this] { AddFilesFromDialog(); });
   connect(add_folder_, &QPushButton::clicked, this, [this] { AddFolderFromDialog(); });
+  connect(prefs_, &QPushButton::clicked, this, [this] { ShowSettingsSheet(); });
   connect(exit_, &QPushButton::clicked, this, [this] { close(); });
   setCentralWidget(central);
   setMinimumSize(500, 200);
@@ -173,8 +174,8 @@ void VantrelDialog::BuildMenus() {
   });
 
   QMenu* options = menuBar()->addMenu(Text(kMenuOptions));
-  QAction* prefs = options->addAction(Text(kMenuPreferences));
-  prefs->setEnabled(false);  // see the Prefs button
+  connect(options->addAction(Text(kMenuPreferences)), &QAction::triggered, this,
+          [this] { ShowSettingsSheet(); });
   QAction* style = options->addAction(Text(kMenuEditStyle));
   connect(style, &QAction::triggered, this, [this] {
     Guarded([this] {
@@ -590,6 +591,13 @@ bool VantrelDialog::IsQuitRequested() {
 
 void VantrelDialog::ClearStopRequest() {
   stop_ = false;
+}
+
+void VantrelDialog::ShowSettingsSheet() {
+  Guarded([this] {
+    OptionsSheet sheet(this, [this] { log_window_->hide(); });
+    sheet.Run();
+  });
 }
 
 void VantrelDialog::ShowErrorLog() {

@@ -91,10 +91,13 @@ class VantrelDialog final : public QMainWindow, public MainDialog {
   void TranslateSelected();
   void RequestStop() { stop_ = true; }
   void ShowErrorLog();
+  // The options sheet, modal; its OK stores the settings the next files take.
+  void ShowSettingsSheet();
 
   FileList* file_list() const { return list_; }
   ErrorLogWindow* error_log_window() const { return log_window_.get(); }
   QPushButton* start_button() const { return start_; }
+  QPushButton* prefs_button() const { return prefs_; }
   QProgressBar* progress_bar() const { return progress_; }
   QLabel* count_label() const { return count_; }
   QMenu* edit_menu() const { return edit_menu_; }

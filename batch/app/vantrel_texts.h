@@ -67,6 +67,35 @@ inline constexpr int kErrorLogCaption = 21070;
 inline constexpr int kItemNoMatch = 21071;
 inline constexpr int kPageNotRead = 21072;
 inline constexpr int kAboutText = 21073;
+inline constexpr int kSheetCaption = 21100;
+inline constexpr int kSheetOk = 21101;
+inline constexpr int kSheetCancel = 21102;
+inline constexpr int kGeneralPage = 21110;
+inline constexpr int kOutputFormatGroup = 21111;
+inline constexpr int kFormatSame = 21112;
+inline constexpr int kFormatText = 21113;
+inline constexpr int kFormatWorkspace = 21114;
+inline constexpr int kStartAtOnce = 21115;
+inline constexpr int kOpenResult = 21116;
+inline constexpr int kSaveInFolder = 21117;
+inline constexpr int kBrowseFolder = 21118;
+inline constexpr int kDefaultFolder = 21119;
+inline constexpr int kIllegalFolder = 21120;
+inline constexpr int kSelectOutputFolder = 21121;
+inline constexpr int kErrorPage = 21130;
+inline constexpr int kOnErrors = 21131;
+inline constexpr int kWritePartial = 21132;
+inline constexpr int kAppendErrors = 21133;
+inline constexpr int kErrorsShown = 21134;
+inline constexpr int kShowWarnings = 21135;
+inline constexpr int kHtmlPage = 21140;
+inline constexpr int kHtmlIntro = 21141;
+inline constexpr int kHtmlAdd = 21142;
+inline constexpr int kHtmlDelete = 21143;
+inline constexpr int kHtmlExtension = 21144;
+inline constexpr int kHtmlFactory = 21145;
+inline constexpr int kHtmlFactoryQuestion = 21146;
+inline constexpr int kSettingsNotStored = 21150;
 }  // namespace vantrel_text
 
 // The text of `id` in the current UI language.

@@ -27,24 +27,28 @@ HtmlPrefsFile::HtmlPrefsFile() : RegistryInterfaceOnKey(OpenHtmlKey()) {}
 ExtensionLists HtmlPrefsFile::ReadExtensionLists(bool reset) {
   DWORD saved = 0;
   if (!ReadDWORD(kWasSaved, saved)) saved = 0;
-  if (saved == 0 || reset) WriteExtensionLists(GetFactoryExtensionLists());
+  if (saved == 0 || reset) (void)WriteExtensionLists(GetFactoryExtensionLists());
   ExtensionLists lists;
   ReadNumberedValues(*this, kHtmlBase, lists.html);
   ReadNumberedValues(*this, kSgmlBase, lists.sgml);
   return lists;
 }
 
-void HtmlPrefsFile::WriteExtensionLists(const ExtensionLists& lists) {
-  auto replace = [this](const char* base, const std::vector<std::string>& list) {
+LSTATUS HtmlPrefsFile::WriteExtensionLists(const ExtensionLists& lists) {
+  LSTATUS result = ERROR_SUCCESS;
+  auto keep = [&result](LSTATUS status) {
+    if (result == ERROR_SUCCESS) result = status;
+  };
+  auto replace = [this, &keep](const char* base, const std::vector<std::string>& list) {
     std::string ignored;
     for (std::size_t i = 0; GetString(base + std::to_string(i), ignored); ++i)
-      (void)DeleteValue(base + std::to_string(i));
-    for (std::size_t i = 0; i < list.size(); ++i)
-      (void)SetString(base + std::to_string(i), list[i]);
+      keep(DeleteValue(base + std::to_string(i)));
+    for (std::size_t i = 0; i < list.size(); ++i) keep(SetString(base + std::to_string(i), list[i]));
   };
   replace(kHtmlBase, lists.html);
   replace(kSgmlBase, lists.sgml);
-  (void)SetDWORD(kWasSaved, 1);
+  keep(SetDWORD(kWasSaved, 1));
+  return result;
 }
 
 ExtensionLists HtmlPrefsFile::GetFactoryExtensionLists() {

@@ -30,8 +30,10 @@ class HtmlPrefsFile final : public RegistryInterfaceOnKey {
   // The stored lists; the defaults are written first when the key holds none
   // yet, or when `reset` asks for them.
   ExtensionLists ReadExtensionLists(bool reset);
-  // Replaces every numbered value of both lists and marks them saved.
-  void WriteExtensionLists(const ExtensionLists& lists);
+  // Replaces every numbered value of both lists and marks them saved;
+  // ERROR_SUCCESS, or the first refused write's status (the others are still
+  // tried).
+  LSTATUS WriteExtensionLists(const ExtensionLists& lists);
   // htm, html, asp, aspx, shtm, shtml; no SGML extension.
   static ExtensionLists GetFactoryExtensionLists();
 };

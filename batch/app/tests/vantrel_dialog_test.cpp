@@ -6,6 +6,7 @@
 // request words; the error-log window; the texts in three languages.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -275,6 +277,41 @@ TEST_F(VantrelDialogTest, FilesAFolderADroppedTextAndAPageBecomeRows) {
   EXPECT_EQ(list().topLevelItem(0)->text(FileList::kSize),
             QString("%1 Byte").arg(sizeof(kJapanese) - 1));
   EXPECT_TRUE(dialog_->start_button()->isEnabled());
+}
+
+// Prefs opens the options sheet over the window; its OK stores the settings
+// and turning warnings off hides the error log.
+TEST_F(VantrelDialogTest, PrefsOpensTheOptionsSheetWhoseOkStoresTheSettings) {
+  ASSERT_EQ(VantrelPrefFile().SetDWORD(vantrel_pref::kShowWarningsToo, 1), ERROR_SUCCESS);
+  ASSERT_EQ(VantrelPrefFile().SetDWORD(vantrel_pref::kOutputFileFormat, 0), ERROR_SUCCESS);
+  dialog_->show();
+  dialog_->ShowErrorLog();
+  ASSERT_TRUE(dialog_->error_log_window()->isVisible());
+  bool seen = false;
+  QTimer::singleShot(0, dialog_.get(), [&] {
+    auto* sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(sheet);
+    seen = true;
+    auto* tabs = sheet->findChild<QTabWidget*>();
+    for (int page = 0; page < tabs->count(); ++page) tabs->setCurrentIndex(page);
+    for (auto* button : sheet->findChildren<QAbstractButton*>()) {
+      if (button->text() == "Also show &warnings") button->click();
+      if (button->text() == "Output in te&xt format") button->click();
+    }
+    sheet->accept();
+  });
+  dialog_->prefs_button()->click();
+  EXPECT_TRUE(seen);
+  EXPECT_FALSE(dialog_->error_log_window()->isVisible());
+  DWORD format = 0;
+  DWORD warnings = 1;
+  ASSERT_TRUE(VantrelPrefFile().ReadDWORD(vantrel_pref::kOutputFileFormat, format));
+  ASSERT_TRUE(VantrelPrefFile().ReadDWORD(vantrel_pref::kShowWarningsToo, warnings));
+  EXPECT_EQ(format, 1u);
+  EXPECT_EQ(warnings, 0u);
+  // The other tests write results in the source's format.
+  ASSERT_EQ(VantrelPrefFile().SetDWORD(vantrel_pref::kOutputFileFormat, 0), ERROR_SUCCESS);
+  ASSERT_EQ(VantrelPrefFile().SetDWORD(vantrel_pref::kShowWarningsToo, 1), ERROR_SUCCESS);
 }
 
 TEST_F(VantrelDialogTest, APageThatCannotBeHadIsLoggedNotAdded) {
