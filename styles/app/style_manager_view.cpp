@@ -11,6 +11,7 @@
 #include "framework/styles/style_name_converter.h"
 #include "framework/texts/ui_language_names.h"
 #include "platform/text/utf.h"
+#include "styles/app/qt_text.h"
 #include "styles/app/style_list.h"
 #include "styles/app/style_model.h"
 #include "styles/app/style_summary.h"
@@ -19,10 +20,6 @@ namespace pellam::styles {
 namespace {
 
 constexpr int kMaxListWidth = 200;
-
-QString Q(std::u16string_view text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The summary's row images: a coloured mark per section kind, none for items.
 QIcon SummaryIcon(int image) {

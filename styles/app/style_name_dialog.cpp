@@ -8,16 +8,13 @@
 #include "framework/ui/option_chooser_button_support_templates.h"
 #include "platform/text/utf.h"
 #include "styles/app/dialog_buttons.h"
+#include "styles/app/qt_text.h"
 #include "styles/app/style_model.h"
 
 namespace pellam::styles {
 namespace {
 
 constexpr int kNameAlert = 302;
-
-QString Texts(int ui_index, const char* english, const char* japanese) {
-  return QString::fromUtf8(ui_index == 0 ? english : japanese);
-}
 
 }  // namespace
 

@@ -11,23 +11,11 @@
 #include "framework/ui/alert_dialog.h"
 #include "platform/text/utf.h"
 #include "styles/app/dialog_buttons.h"
+#include "styles/app/qt_text.h"
 #include "styles/app/style_model.h"
 
 namespace pellam::styles {
 namespace {
-
-QString Texts(int ui_index, const char* english, const char* japanese) {
-  return QString::fromUtf8(ui_index == 0 ? english : japanese);
-}
-
-QString Q(std::u16string_view text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::u16string ToU16(const QString& text) {
-  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
-                        static_cast<std::size_t>(text.size()));
-}
 
 // A stamp of the style as local date and time; empty when missing or 0.
 QString StampText(const PreferencesAccessor& prefs, std::u16string_view name) {

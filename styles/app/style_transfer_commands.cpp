@@ -5,6 +5,7 @@
 #include "framework/ui/alert_dialog.h"
 #include "platform/text/utf.h"
 #include "styles/app/overwrite_or_new_dialog.h"
+#include "styles/app/qt_text.h"
 #include "styles/app/style_template.h"
 #include "styles/app/user_data_kinds.h"
 #include "styles/transfer/style_exporter.h"
@@ -12,15 +13,6 @@
 
 namespace pellam::styles {
 namespace {
-
-QString Q(std::u16string_view text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::u16string ToU16(const QString& text) {
-  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
-                        static_cast<std::size_t>(text.size()));
-}
 
 std::optional<std::filesystem::path> RunChooser(QFileDialog& chooser) {
   chooser.setOption(QFileDialog::DontUseNativeDialog);
