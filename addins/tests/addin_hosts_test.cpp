@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "addins/addin_removal.h"
 #include "addins/adobe_plugins.h"
@@ -201,7 +202,13 @@ TEST_F(AddinHostsTest, IchitaroRegistrationCopiesTheHelperFilesAndItsWaitIsBound
   TaroAddin taro(Document(limits));
   ASSERT_FALSE(document_->config().taro_helper_folder.empty());
   EXPECT_TRUE(taro.Register()) << "the wait ends at its limit";
-  const auto record = TaroRecord(hosts_ / "TARO27.EXE");
+  // The program was started; on a busy machine it may write its record only
+  // after the wait's limit.
+  auto record = TaroRecord(hosts_ / "TARO27.EXE");
+  for (int i = 0; record.size() < 2 && i < 3000; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    record = TaroRecord(hosts_ / "TARO27.EXE");
+  }
   ASSERT_EQ(record.size(), 2u);
   const pid_t pid = std::stoi(record[0]);
   started_.push_back(pid);

@@ -125,16 +125,18 @@ class OnePageServer {
 void WhenModal(std::function<void(QWidget*)> drive) {
   auto tries = std::make_shared<int>(0);
   auto poll = std::make_shared<std::function<void()>>();
-  *poll = [drive, tries, poll] {
+  // The poll holds itself weakly (no cycle to leak); each pending timer holds
+  // it strongly.
+  *poll = [drive, tries, weak = std::weak_ptr(poll)] {
     if (QWidget* modal = QApplication::activeModalWidget()) {
       drive(modal);
     } else if (++*tries < 500) {
-      QTimer::singleShot(20, *poll);
+      QTimer::singleShot(20, [self = weak.lock()] { (*self)(); });
     } else {
       ADD_FAILURE() << "no modal dialog came up";
     }
   };
-  QTimer::singleShot(0, *poll);
+  QTimer::singleShot(0, [poll] { (*poll)(); });
 }
 
 class VantrelDialogTest : public ::testing::Test {
