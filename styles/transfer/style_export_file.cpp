@@ -116,10 +116,10 @@ class Reader {
 };
 
 PROPSPEC Property(PROPID id) {
-  PROPSPEC spec{};
-  spec.ulKind = PRSPEC_PROPID;
-  spec.propid = id;
-  return spec;
+  PROPSPEC key{};
+  key.ulKind = PRSPEC_PROPID;
+  key.propid = id;
+  return key;
 }
 
 }  // namespace
@@ -182,12 +182,12 @@ void StyleExportFile::WriteSummaryInformation(IDispatch* prefs) {
   for (const auto& [id, name] : {std::pair{PIDSI_AUTHOR, u"PreferencesAuthor"},
                                  std::pair{PIDSI_COMMENTS, u"PreferencesComments"}}) {
     std::u16string text = style.GetPreferenceNoThrow(name);
-    const PROPSPEC spec = Property(id);
+    const PROPSPEC key = Property(id);
     PROPVARIANT value;
     PropVariantInit(&value);
     value.vt = VT_LPWSTR;
     value.pwszVal = text.data();
-    ThrowIfFailed(summary->WriteMultiple(1, &spec, &value, PID_FIRST_USABLE));
+    ThrowIfFailed(summary->WriteMultiple(1, &key, &value, PID_FIRST_USABLE));
   }
   ThrowIfFailed(summary->Commit(STGC_DEFAULT));
 }
@@ -300,10 +300,10 @@ void StyleExportFile::ReadSummaryInformation(IDispatch* prefs) const {
         summary) {
       for (auto [id, text] :
            {std::pair{PIDSI_COMMENTS, &comments}, std::pair{PIDSI_AUTHOR, &author}}) {
-        const PROPSPEC spec = Property(id);
+        const PROPSPEC key = Property(id);
         PROPVARIANT value;
         PropVariantInit(&value);
-        if (SUCCEEDED(summary->ReadMultiple(1, &spec, &value))) {
+        if (SUCCEEDED(summary->ReadMultiple(1, &key, &value))) {
           if (value.vt == VT_LPWSTR && value.pwszVal) *text = value.pwszVal;
           if (value.vt == VT_LPSTR && value.pszVal) *text = ToUtf16(value.pszVal);
         }
